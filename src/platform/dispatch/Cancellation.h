@@ -1,0 +1,41 @@
+#pragma once
+// Cooperative cancellation: long jobs check their token between steps, and blocking
+// reads register a callback to break out early. Copies of a token share one state.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kelmo {
+
+class CancellationToken {
+public:
+    // A fresh, uncancelled token.
+    CancellationToken();
+
+    bool isCancelled() const;
+    void cancel() const;
+
+    // Runs `callback` once when the token is cancelled (at once, on this thread, when
+    // it already is). Callbacks run on the cancelling thread.
+    void onCancel(std::function<void()> callback) const;
+
+    // A token that is cancelled with this one, and can also be cancelled alone.
+    CancellationToken child() const;
+
+    // A token that is never cancelled by anyone else.
+    static CancellationToken none() { return CancellationToken(); }
+
+private:
+    struct State {
+        mutable std::mutex mutex;
+        bool cancelled = false;
+        std::vector<std::function<void()>> callbacks;
+    };
+    std::shared_ptr<State> state_;
+};
+
+// Thrown by jobs that stop because their token was cancelled.
+struct Cancelled {};
+
+}  // namespace kelmo

@@ -1,0 +1,46 @@
+#pragma once
+// One pool of worker threads for the whole program. Pixel work, decoding and
+// background jobs all run here, so the cores are never oversubscribed.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kelmo {
+
+class ThreadPool {
+public:
+    explicit ThreadPool(unsigned threads);
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    // The program-wide pool, sized to the machine's cores, created on first use.
+    static ThreadPool& shared();
+
+    unsigned size() const { return static_cast<unsigned>(workers_.size()); }
+
+    void submit(std::function<void()> task);
+
+    // Runs body(i) for every i in [0, count) and returns when all are done. The caller
+    // takes part, so this is safe to call from inside a pool task even when every
+    // worker is busy: items nobody else has picked up are run by the caller.
+    void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body);
+
+    // True on one of this pool's worker threads.
+    bool isWorkerThread() const;
+
+private:
+    void work();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace kelmo

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/dispatch/Cancellation.h"
+#include "platform/dispatch/Group.h"
+#include "platform/dispatch/ManualMainExecutor.h"
+#include "platform/dispatch/QueueExecutor.h"
+#include "platform/dispatch/ThreadPool.h"
+
+namespace kelmo {
+namespace {
+
+TEST(ThreadPool, ParallelForRunsEveryIndexOnceEvenWhenCalledFromEveryWorker) {
+    ThreadPool pool(3);
+    std::atomic<int> outerDone{0};
+    std::vector<std::atomic<int>> hits(3 * 200);
+    Group group;
+    // Every worker is busy with an outer job that itself fans out: the callers must
+    // run the inner items themselves instead of waiting for a free worker.
+    for (int job = 0; job < 3; ++job) {
+        group.enter();
+        pool.submit([&, job] {
+            pool.parallelFor(200, [&](std::size_t i) { hits[job * 200 + i]++; });
+            outerDone++;
+            group.leave();
+        });
+    }
+    ASSERT_TRUE(group.wait(seconds(20)));
+    EXPECT_EQ(outerDone, 3);
+    for (auto& h : hits) EXPECT_EQ(h.load(), 1);
+}
+
+TEST(ThreadPool, ParallelForRethrowsAfterAllItemsFinished) {
+    ThreadPool pool(4);
+    std::atomic<int> ran{0};
+    EXPECT_THROW(pool.parallelFor(50,
+                                  [&](std::size_t i) {
+                                      ran++;
+                                      if (i == 7) throw std::runtime_error("bad item");
+                                  }),
+                 std::runtime_error);
+    EXPECT_EQ(ran, 50);
+}
+
+TEST(QueueExecutor, SerialRunsInOrderOneAtATime) {
+    auto queue = QueueExecutor::serial("test.serial");
+    std::mutex mutex;
+    std::vector<int> order;
+    std::atomic<int> inside{0}, most{0};
+    Group group;
+    for (int i = 0; i < 100; ++i) {
+        group.run(*queue, [&, i] {
+            int now = ++inside;
+            most = std::max(most.load(), now);
+            {
+                std::lock_guard lock(mutex);
+                order.push_back(i);
+            }
+            --inside;
+        });
+    }
+    ASSERT_TRUE(group.wait(seconds(20)));
+    EXPECT_EQ(most, 1);
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(QueueExecutor, WidthBoundsConcurrencyAndCanBeWidened) {
+    ThreadPool pool(8);
+    auto queue = QueueExecutor::concurrent("test.ops", 2, pool);
+    std::atomic<int> inside{0}, most{0};
+    std::atomic<bool> release{false};
+    Group group;
+    for (int i = 0; i < 6; ++i) {
+        group.run(*queue, [&] {
+            int now = ++inside;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --inside;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(most, 2);
+    queue->setWidth(3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(most, 3);
+    release = true;
+    ASSERT_TRUE(group.wait(seconds(20)));
+}
+
+TEST(QueueExecutor, CancelPendingDropsOnlyWaitingTasks) {
+    auto queue = QueueExecutor::serial("test.cancel");
+    std::atomic<bool> release{false};
+    std::atomic<int> ran{0};
+    Group group;
+    group.enter();
+    queue->post([&] {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ran++;
+        group.leave();
+    });
+    for (int i = 0; i < 5; ++i) queue->post([&] { ran++; });
+    queue->cancelPending();
+    release = true;
+    ASSERT_TRUE(group.wait(seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ran, 1);
+}
+
+TEST(Group, NotifyRunsOnceAfterTheLastLeaves) {
+    ManualMainExecutor main;
+    Group group;
+    int notified = 0;
+    group.enter();
+    group.enter();
+    group.notify(main, [&] { notified++; });
+    group.leave();
+    main.runPending();
+    EXPECT_EQ(notified, 0);
+    group.leave();
+    main.runPending();
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(group.wait(seconds(0)));
+}
+
+TEST(Cancellation, ChildFollowsParentButNotTheOtherWay) {
+    CancellationToken parent;
+    CancellationToken child = parent.child();
+    CancellationToken lone = parent.child();
+    int calls = 0;
+    child.onCancel([&] { calls++; });
+    lone.cancel();
+    EXPECT_FALSE(parent.isCancelled());
+    EXPECT_FALSE(child.isCancelled());
+    parent.cancel();
+    parent.cancel();
+    EXPECT_TRUE(child.isCancelled());
+    EXPECT_EQ(calls, 1);
+    int late = 0;
+    child.onCancel([&] { late++; });  // already cancelled: runs at once
+    EXPECT_EQ(late, 1);
+}
+
+TEST(ManualMainExecutor, TimersFireInTimeOrderOnlyWhenTheClockReachesThem) {
+    ManualMainExecutor main;
+    std::vector<std::string> fired;
+    main.postAfter(seconds(3), [&] { fired.push_back("3s"); });
+    main.postAfter(seconds(1), [&] {
+        fired.push_back("1s");
+        main.postAfter(seconds(1), [&] { fired.push_back("2s"); });
+    });
+    Timer dropped = main.postAfter(seconds(2.5), [&] { fired.push_back("cancelled"); });
+    dropped.cancel();
+
+    main.advance(seconds(2.999));
+    EXPECT_EQ(fired, (std::vector<std::string>{"1s", "2s"}));
+    main.advance(seconds(0.001));
+    EXPECT_EQ(fired, (std::vector<std::string>{"1s", "2s", "3s"}));
+    EXPECT_EQ(main.timerCount(), 0u);
+}
+
+TEST(ManualMainExecutor, RunUntilWaitsForBackgroundPosts) {
+    ManualMainExecutor main;
+    std::atomic<bool> delivered{false};
+    auto queue = QueueExecutor::serial("test.background");
+    queue->post([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        main.post([&] {
+            EXPECT_TRUE(main.isMainThread());
+            delivered = true;
+        });
+    });
+    EXPECT_TRUE(main.runUntil([&] { return delivered.load(); }));
+}
+
+}  // namespace
+}  // namespace kelmo
