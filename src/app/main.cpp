@@ -1,6 +1,6 @@
 // Kelmo's entry: until the application shell lands, a single window that shows the
 // product's name.
-#include "engine/Product.h"
+#include "platform/core/Product.h"
 
 #include <QApplication>
 #include <QLabel>

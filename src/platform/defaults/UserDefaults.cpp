@@ -1,0 +1,134 @@
+#include "platform/defaults/UserDefaults.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+
+#include "platform/core/Product.h"
+
+namespace kelmo {
+
+bool UserDefaults::boolValue(const std::string& key, bool fallback) const {
+    auto value = data(key);
+    if (!value) return fallback;
+    if (*value == "true" || *value == "1") return true;
+    if (*value == "false" || *value == "0") return false;
+    return fallback;
+}
+
+FileUserDefaults::FileUserDefaults(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+std::filesystem::path FileUserDefaults::standardFolder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::filesystem::path base;
+    if (config && *config == '/') {
+        base = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home && *home ? home : "/tmp") / ".config";
+    }
+    return base / kProductName;
+}
+
+std::filesystem::path FileUserDefaults::fileFor(const std::string& key) const {
+    // Keys are the program's own names, but keep the file name to a safe alphabet so
+    // that no key can name a path outside the folder.
+    static const char* hex = "0123456789ABCDEF";
+    std::string name;
+    for (unsigned char c : key) {
+        if (std::isalnum(c) || c == '.' || c == '_' || c == '-') {
+            name += static_cast<char>(c);
+        } else {
+            name += '%';
+            name += hex[c >> 4];
+            name += hex[c & 15];
+        }
+    }
+    if (name.empty() || name[0] == '.') name = "%" + name;
+    return folder_ / name;
+}
+
+std::optional<std::string> FileUserDefaults::data(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    int fd = ::open(fileFor(key).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> result;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+        std::size_t done = 0;
+        bool failed = false;
+        while (done < bytes.size()) {
+            ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failed = n < 0;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (!failed) {
+            bytes.resize(done);
+            result = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+bool FileUserDefaults::setData(const std::string& key, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    ::chmod(folder_.c_str(), 0700);
+    auto target = fileFor(key);
+    std::random_device random;
+    auto temporary = folder_ / (".tmp-" + std::to_string(random()) + "-" + target.filename().string());
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < value.size()) {
+        ssize_t n = ::write(fd, value.data() + done, value.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+void FileUserDefaults::remove(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    ::unlink(fileFor(key).c_str());
+}
+
+std::optional<std::string> MemoryUserDefaults::data(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto found = values_.find(key);
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+}
+
+bool MemoryUserDefaults::setData(const std::string& key, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    values_[key] = value;
+    return true;
+}
+
+void MemoryUserDefaults::remove(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    values_.erase(key);
+}
+
+}  // namespace kelmo
