@@ -1,0 +1,32 @@
+#pragma once
+// A volume with a fade-in and a fade-out: the level of one timeline cut or sound.
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstddef>
+#include <functional>
+
+namespace kelmo {
+
+struct TimelineLevel {
+    double volume = 1;   // 0..1, 1 = unchanged
+    double fadeIn = 0;   // seconds
+    double fadeOut = 0;  // seconds
+
+    friend bool operator==(const TimelineLevel&, const TimelineLevel&) = default;
+
+    // Volume in 0..1 and both fades finite and not negative (lengths are not checked).
+    bool hasValidValues() const;
+};
+
+std::size_t hashValue(const TimelineLevel& level);
+
+// "volume", "fadeIn", "fadeOut", all required.
+void to_json(nlohmann::json& out, const TimelineLevel& level);
+void from_json(const nlohmann::json& in, TimelineLevel& level);
+
+}  // namespace kelmo
+
+template <>
+struct std::hash<kelmo::TimelineLevel> {
+    std::size_t operator()(const kelmo::TimelineLevel& l) const { return kelmo::hashValue(l); }
+};
