@@ -1,0 +1,68 @@
+#pragma once
+// The timeline's output canvas: its own size and colour, black bars, and up to eight
+// video layers drawn above the timeline's own picture, bottom first.
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/Uuid.h"
+#include "platform/core/Url.h"
+#include "timeline/model/ClipMotion.h"
+
+namespace kelmo {
+
+struct Frame;
+
+struct VideoLayer {
+    Uuid id = Uuid::random();
+    Url source;          // a clip item of the project
+    double offset = 0;   // timeline second at which the layer begins
+    double start = 0;    // first source second shown
+    double end = 0;      // source second at which the layer ends
+    ClipMotion motion;
+    bool hidden = false;
+
+    // The timeline seconds the layer covers: offset .. offset + (end - start).
+    double timelineEnd() const { return offset + (end - start); }
+
+    friend bool operator==(const VideoLayer&, const VideoLayer&) = default;
+};
+
+struct TimelineCanvas {
+    static constexpr std::size_t kMaximumLayers = 8;
+    static constexpr std::int64_t kMaximumArea = 8192LL * 4320LL;
+
+    std::int64_t width = 0;   // 0 with height 0: follow the timeline's own picture size
+    std::int64_t height = 0;
+    std::int64_t background = 0;  // 0xRRGGBB
+    double bars = 0;              // each bar's height as a fraction of the canvas height
+    std::vector<VideoLayer> layers;
+
+    friend bool operator==(const TimelineCanvas&, const TimelineCanvas&) = default;
+
+    // Sizes, colour, bars and layers in range, each layer showing one of the clips
+    // among `items` with a valid motion and an id of its own.
+    bool isValid(const std::vector<Frame>& items) const;
+};
+
+std::size_t hashValue(const VideoLayer& layer);
+std::size_t hashValue(const TimelineCanvas& canvas);
+
+// Every key required; no ranges are checked while decoding.
+void to_json(nlohmann::json& out, const VideoLayer& layer);
+void from_json(const nlohmann::json& in, VideoLayer& layer);
+void to_json(nlohmann::json& out, const TimelineCanvas& canvas);
+void from_json(const nlohmann::json& in, TimelineCanvas& canvas);
+
+}  // namespace kelmo
+
+template <>
+struct std::hash<kelmo::VideoLayer> {
+    std::size_t operator()(const kelmo::VideoLayer& v) const { return kelmo::hashValue(v); }
+};
+template <>
+struct std::hash<kelmo::TimelineCanvas> {
+    std::size_t operator()(const kelmo::TimelineCanvas& v) const { return kelmo::hashValue(v); }
+};
