@@ -1,0 +1,104 @@
+#include "projects/Session.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/JsonCoding.h"
+#include "projects/LUTOption.h"
+#include "projects/Recovery.h"
+
+namespace kelmo {
+namespace {
+
+using nlohmann::json;
+
+Frame frameAt(const std::string& path) { return Frame{Url::fromFilePath(path)}; }
+
+TEST(SessionCoding, OnlyItemsAndLutsAreRequiredAndWritten) {
+    json minimal = {{"items", json::array({json(frameAt("/a/IMG_1.jpg"))})}, {"luts", json::object()}};
+    auto session = minimal.get<Session>();
+    EXPECT_EQ(session.items.size(), 1u);
+    EXPECT_FALSE(session.selected);
+    EXPECT_FALSE(session.timeline);
+    EXPECT_FALSE(session.audioMix);
+    EXPECT_FALSE(session.canvas);
+    json again = session;
+    EXPECT_EQ(again.size(), 2u);
+    EXPECT_TRUE(again.contains("items") && again.contains("luts"));
+
+    EXPECT_THROW((json{{"items", json::array()}}).get<Session>(), JsonDecodeError);
+    EXPECT_THROW((json{{"luts", json::object()}}).get<Session>(), JsonDecodeError);
+    EXPECT_THROW((json{{"items", json::array()}, {"luts", {{"Teal", 3}}}}).get<Session>(), JsonDecodeError);
+}
+
+TEST(SessionCoding, FullDocumentRoundTrips) {
+    Session session;
+    session.items = {frameAt("/shoot/A.mov"), frameAt("/shoot/b c.jpg")};
+    session.selected = session.items[1].url;
+    session.luts = {{"Teal", Url::fromFilePath("/luts/teal.cube")}};
+    TimelineCut cut;
+    cut.source = session.items[0].url;
+    cut.end = 2.5;
+    cut.sound = TimelineLevel{0.5, 0.1, 0.2};
+    session.timeline = std::vector<TimelineCut>{cut};
+    session.audioMix = TimelineMix{{TimelineLevel{}}, {}, 0.8};
+    session.canvas = TimelineCanvas{1920, 1080, 0, 0, {}};
+    json encoded = session;
+    EXPECT_EQ(encoded["selected"], "file:///shoot/b%20c.jpg");
+    EXPECT_EQ(encoded.get<Session>(), session);
+}
+
+TEST(SessionEquality, LutOrderIsIrrelevantAndAnEmptyTimelineIsNotNone) {
+    json a = json::parse(R"({"items":[],"luts":{"A":"file:///l/a.cube","B":"file:///l/b.cube"}})");
+    json b = json::parse(R"({"luts":{"B":"file:///l/b.cube","A":"file:///l/a.cube"},"items":[]})");
+    EXPECT_EQ(a.get<Session>(), b.get<Session>());
+    Session none, empty;
+    empty.timeline = std::vector<TimelineCut>{};
+    EXPECT_NE(none, empty);
+}
+
+TEST(TimelineCutCoding, WritesTheFiveRequiredKeysOnly) {
+    TimelineCut cut;
+    cut.source = Url::fromFilePath("/shoot/A.mov");
+    cut.end = 1;
+    json encoded = cut;
+    std::vector<std::string> keys;
+    for (auto it = encoded.begin(); it != encoded.end(); ++it) keys.push_back(it.key());
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"end", "id", "muted", "source", "start"}));
+    EXPECT_EQ(encoded.get<TimelineCut>(), cut);
+    json noMuted = encoded;
+    noMuted.erase("muted");
+    EXPECT_THROW(noMuted.get<TimelineCut>(), JsonDecodeError);
+}
+
+TEST(RecoveryCoding, AbsentEditsStayAbsentAndRevisionsRoundTrip) {
+    json stored = json::parse(R"({"items":[],"luts":{},"projectURL":"file:///p/Shoot.kelmo"})");
+    auto recovery = stored.get<Recovery>();
+    EXPECT_FALSE(recovery.hasEdits.has_value());
+    EXPECT_EQ(recovery.projectURL, Url::fromFilePath("/p/Shoot.kelmo"));
+
+    recovery.hasEdits = false;
+    recovery.modified = Date{700000000.25};
+    recovery.revision = ProjectRevision{Date{700000000.25}, 2049, 18446744073709551000ull, 1234, 1678307200, 250000000};
+    recovery.saveFailure = "Save a copy first.";
+    json encoded = recovery;
+    EXPECT_EQ(encoded.get<Recovery>(), recovery);
+
+    json negativeInode = encoded;
+    negativeInode["revision"]["inode"] = -1;
+    EXPECT_THROW(negativeInode.get<Recovery>(), JsonDecodeError);
+}
+
+TEST(LUTOption, ANameWithoutUrlDiffersFromOneWithUrl) {
+    LUTOption bare{"Teal", std::nullopt};
+    LUTOption linked{"Teal", Url::fromFilePath("/l/teal.cube")};
+    EXPECT_NE(bare, linked);
+    EXPECT_NE(std::hash<LUTOption>{}(bare), std::hash<LUTOption>{}(linked));
+    EXPECT_EQ(lutRoleFromRawValue("camera"), LUTRole::camera);
+    EXPECT_FALSE(lutRoleFromRawValue("Look"));
+}
+
+}  // namespace
+}  // namespace kelmo
