@@ -77,6 +77,23 @@ struct Coder {
     static Json encode(const T& value) { return Json(value); }
 };
 
+// Enumerations are stored by name. Calling their to_json/from_json directly makes a
+// missing coding a compile error instead of the JSON library's silent fallback to
+// the enumeration's number.
+template <class T>
+struct Coder<T, std::enable_if_t<std::is_enum_v<T>>> {
+    static T decode(const Json& value) {
+        T out{};
+        from_json(value, out);
+        return out;
+    }
+    static Json encode(T value) {
+        Json out;
+        to_json(out, value);
+        return out;
+    }
+};
+
 template <>
 struct Coder<double> {
     static double decode(const Json& value) { return readDouble(value); }
