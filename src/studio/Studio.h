@@ -1,0 +1,252 @@
+#pragma once
+// The one application model. It owns the open document, the selection and every
+// piece of state the views show, and every view and sheet reads and changes the
+// document only through it. All its state lives on the main thread; slow work runs
+// on its queues and hands results back with the generation counter it was started
+// under, so stale results are dropped.
+#include <QObject>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "delivery/ExportScope.h"
+#include "engine/Cube.h"
+#include "engine/Frame.h"
+#include "engine/ShotFlag.h"
+#include "platform/core/Date.h"
+#include "platform/core/Url.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/Executor.h"
+#include "platform/dispatch/QueueExecutor.h"
+#include "projects/LUTOption.h"
+#include "projects/ProjectAutosave.h"
+#include "projects/ProjectFile.h"
+#include "projects/Session.h"
+
+namespace kelmo {
+
+// What the studio needs of the machine and the program around it; tests pass their own.
+struct StudioEnvironment {
+    MainExecutor* main = nullptr;      // required
+    bool persist = false;              // read and write user defaults at all
+    UserDefaults* defaults = nullptr;  // required when persist is set
+    std::uint64_t physicalMemory = 0;  // bytes; 0 asks the machine
+};
+
+class Studio : public QObject {
+    Q_OBJECT
+
+public:
+    // The published state the views observe; `changed` names the one that changed.
+    enum class Property {
+        lutBrowser, timelineOpen, album, project, savingProject, homeRequested, openingProject,
+        recentProjects, canUndo, canRedo, choosing, marked, playing, picking, showClipping, comparing,
+        split, cursor, dragging, showCustom, presentExport, scope, failures, message, busy, issue,
+        loading, importingLooks, autoCamera, fileProgress, activeName, cancelling,
+    };
+    Q_ENUM(Property)
+
+    static constexpr double kCoalesceSeconds = 0.42;
+    static constexpr std::size_t kUndoLimit = 45;
+    static constexpr double kMessageSeconds = 3;
+    static constexpr double kWorkingSetDelay = 0.18;
+    static constexpr int kStripLimit = 224;
+    static constexpr const char* kAutoCameraKey = "kelmo.camera.auto";
+    static constexpr const char* kRecentKey = "kelmo.local.recentProjects.v1";
+    static constexpr const char* kStoreKey = "kelmo.local.set.v1";
+
+    explicit Studio(StudioEnvironment environment, QObject* parent = nullptr);
+    ~Studio() override;
+
+    // --- Published state (read) -------------------------------------------------
+    const Session& album() const { return album_; }
+    const ProjectFileRef& project() const { return project_; }
+    const std::optional<LUTRole>& lutBrowser() const { return lutBrowser_; }
+    bool timelineOpen() const { return timelineOpen_; }
+    bool savingProject() const { return savingProject_; }
+    bool homeRequested() const { return homeRequested_; }
+    bool openingProject() const { return openingProject_; }
+    const std::vector<Url>& recentProjects() const { return recentProjects_; }
+    bool canUndo() const { return canUndo_; }
+    bool canRedo() const { return canRedo_; }
+    bool choosing() const { return choosing_; }
+    const std::unordered_set<Url>& marked() const { return marked_; }
+    bool playing() const { return playing_; }
+    bool picking() const { return picking_; }
+    bool showClipping() const { return showClipping_; }
+    bool comparing() const { return comparing_; }
+    double split() const { return split_; }
+    double cursor() const { return cursor_; }
+    bool dragging() const { return dragging_; }
+    bool showCustom() const { return showCustom_; }
+    bool presentExport() const { return presentExport_; }
+    ExportScope scope() const { return scope_; }
+    const std::unordered_map<Url, std::string>& failures() const { return failures_; }
+    const std::optional<std::string>& message() const { return message_; }
+    const std::optional<std::string>& busy() const { return busy_; }
+    const std::optional<std::string>& issue() const { return issue_; }
+    bool loading() const { return loading_; }
+    bool importingLooks() const { return importingLooks_; }
+    bool autoCamera() const { return autoCamera_; }
+    const std::optional<double>& fileProgress() const { return fileProgress_; }
+    const std::string& activeName() const { return activeName_; }
+    bool cancelling() const { return cancelling_; }
+
+    // --- Bindings (write) ----------------------------------------------------------
+    // Plain setters announce the change and do nothing else, with three exceptions:
+    // album goes through replaceSession, failures drops the preparing cache, and
+    // autoCamera is persisted.
+    void setAlbum(Session album) { replaceSession(std::move(album)); }
+    void setFailures(std::unordered_map<Url, std::string> failures);
+    void setAutoCamera(bool on);
+    void setLutBrowser(std::optional<LUTRole> role) { assign(lutBrowser_, role, Property::lutBrowser); }
+    void setTimelineOpen(bool on) { assign(timelineOpen_, on, Property::timelineOpen); }
+    void setSavingProject(bool on) { assign(savingProject_, on, Property::savingProject); }
+    void setHomeRequested(bool on) { assign(homeRequested_, on, Property::homeRequested); }
+    void setOpeningProject(bool on) { assign(openingProject_, on, Property::openingProject); }
+    void setRecentProjects(std::vector<Url> urls) { assign(recentProjects_, std::move(urls), Property::recentProjects); }
+    void setChoosing(bool on) { assign(choosing_, on, Property::choosing); }
+    void setMarked(std::unordered_set<Url> urls) { assign(marked_, std::move(urls), Property::marked); }
+    void setPlaying(bool on) { assign(playing_, on, Property::playing); }
+    void setPicking(bool on) { assign(picking_, on, Property::picking); }
+    void setShowClipping(bool on) { assign(showClipping_, on, Property::showClipping); }
+    void setComparing(bool on) { assign(comparing_, on, Property::comparing); }
+    void setSplit(double value) { assign(split_, value, Property::split); }
+    void setCursor(double value) { assign(cursor_, value, Property::cursor); }
+    void setDragging(bool on) { assign(dragging_, on, Property::dragging); }
+    void setShowCustom(bool on) { assign(showCustom_, on, Property::showCustom); }
+    void setPresentExport(bool on) { assign(presentExport_, on, Property::presentExport); }
+    void setScope(ExportScope scope) { assign(scope_, scope, Property::scope); }
+    void setMessage(std::optional<std::string> text) { assign(message_, std::move(text), Property::message); }
+    void setBusy(std::optional<std::string> title) { assign(busy_, std::move(title), Property::busy); }
+    void setIssue(std::optional<std::string> text) { assign(issue_, std::move(text), Property::issue); }
+    void setLoading(bool on) { assign(loading_, on, Property::loading); }
+    void setImportingLooks(bool on) { assign(importingLooks_, on, Property::importingLooks); }
+    void setFileProgress(std::optional<double> value) { assign(fileProgress_, value, Property::fileProgress); }
+    void setActiveName(std::string name) { assign(activeName_, std::move(name), Property::activeName); }
+    void setCancelling(bool on) { assign(cancelling_, on, Property::cancelling); }
+    void setProject(ProjectFileRef file) { assign(project_, std::move(file), Property::project); }
+
+    // --- The document ------------------------------------------------------------------
+    // Stores a new document and drops the caches derived from the old one. No undo,
+    // no save.
+    void replaceSession(Session album);
+    // Pushes an undo snapshot, unless `key` continues the last edit within 0.42 s.
+    void recordUndo(const std::optional<std::string>& key = std::nullopt);
+    // Notes an edit for the project autosave and re-arms the working-set write.
+    void scheduleSaves();
+    // Undo (false) or redo (true) one snapshot of the document and project file.
+    void stepHistory(bool forward);
+    // Whether the grade on show needs a cube that the look library lacks.
+    bool isMissingLUT(const Frame& frame) const;
+
+    // --- Current shot lookups ----------------------------------------------------------
+    std::optional<std::size_t> itemIndex(const Url& url) const;
+    std::size_t selectedIndex() const;
+    std::optional<Frame> currentFrame() const;
+
+    // --- Selection and choosing -----------------------------------------------------------
+    void selectItem(const Url& url);
+    void clickShot(const Url& url, bool shift, bool command);
+    void selectAdjacentShot(int step);
+    void beginChoosingShots();
+    std::vector<Frame> markedItems() const;
+
+    // --- Messages, flags and questions -------------------------------------------------
+    void showMessage(std::optional<std::string> text);
+    void setShotFlag(std::optional<ShotFlag> flag, const std::optional<Url>& url = std::nullopt);
+    bool hasContent() const;
+    std::size_t selectionCount() const;
+    std::size_t pickCount();
+    std::vector<Frame> pickedItems() const;
+    bool containsMovies();
+    bool canOpenTimeline();
+    std::vector<std::string> customLookNames() const;
+
+    // --- Look library ------------------------------------------------------------------------
+    const std::unordered_map<std::string, Cube>& library() const { return library_; }
+    std::uint64_t libraryRevision() const { return libraryRevision_; }
+
+    // --- Plumbing visible to the rest of the studio and to tests ---------------------
+    MainExecutor& main() { return *environment_.main; }
+    const std::vector<std::pair<Session, ProjectFileRef>>& undoStack() const { return undoStack_; }
+    const std::vector<std::pair<Session, ProjectFileRef>>& redoStack() const { return redoStack_; }
+    const std::optional<std::string>& watchKey() const { return watchKey_; }
+    bool persists() const { return environment_.persist; }
+    std::uint64_t readID() const { return readID_; }
+    // The index of each item URL in the document, rebuilt by preview reconciliation.
+    void rebuildPositions();
+
+signals:
+    void changed(kelmo::Studio::Property property);
+
+private:
+    template <class T, class V>
+    void assign(T& field, V&& value, Property property) {
+        field = std::forward<V>(value);
+        emit changed(property);
+    }
+    void writeWorkingSet();
+    void writeAutosave();
+    // Hooks of the preview pipeline: re-plan background work around the current shot,
+    // and read the current shot anew.
+    void replanPreviews();
+    void readCurrent();
+
+    StudioEnvironment environment_;
+
+    // Document, project and undo.
+    Session album_;
+    ProjectFileRef project_ = ProjectFile::make();
+    std::vector<std::pair<Session, ProjectFileRef>> undoStack_, redoStack_;
+    std::optional<Clock::TimePoint> lastTouch_;  // none: the distant past
+    std::optional<std::string> watchKey_;
+    ProjectAutosave automaticSaves_;
+    std::optional<LUTRole> lutBrowser_;
+    bool timelineOpen_ = false, savingProject_ = false, homeRequested_ = false, openingProject_ = false;
+    std::vector<Url> recentProjects_;
+    bool canUndo_ = false, canRedo_ = false;
+
+    // Look library.
+    std::unordered_map<std::string, Cube> library_;
+    std::uint64_t libraryRevision_ = 0;
+
+    // Selection, modes and view state.
+    bool choosing_ = false;
+    std::unordered_set<Url> marked_;
+    bool playing_ = false, picking_ = false, showClipping_ = false, comparing_ = false;
+    double split_ = 0.5, cursor_ = 0;
+    bool dragging_ = false, showCustom_ = false, presentExport_ = false;
+    ExportScope scope_ = ExportScope::current;
+
+    // Texts and flags of the current shot.
+    std::unordered_map<Url, std::string> failures_;
+    std::optional<std::string> message_, busy_, issue_;
+    bool loading_ = false, importingLooks_ = false, autoCamera_ = true;
+
+    // Export run.
+    std::optional<double> fileProgress_;
+    std::string activeName_;
+    bool cancelling_ = false;
+
+    // Derived caches, dropped with every new document.
+    std::optional<std::size_t> cachedPickCount_;
+    std::optional<bool> cachedPreparing_, fallbackMovies_, indexedMovies_;
+    std::unordered_map<Url, std::size_t> positions_;
+
+    // Generation counters.
+    std::uint64_t readID_ = 0, revision_ = 0, lookVersion_ = 0, filmID_ = 0;
+
+    // Queues and pending work.
+    std::shared_ptr<QueueExecutor> queue_, placeholderQueue_;
+    std::shared_ptr<QueueExecutor> renderQueue_, auxiliary_, thumbsQueue_, instant_, reader_, movieReader_;
+    Timer saveItem_, notice_;
+};
+
+}  // namespace kelmo

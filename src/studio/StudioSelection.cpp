@@ -1,0 +1,87 @@
+// Moving the selection, and shot-choosing mode in which clicks build the set of shots
+// a batch command acts on.
+#include "studio/Studio.h"
+
+namespace kelmo {
+
+void Studio::selectItem(const Url& url) {
+    if (busy_) return;
+    if (album_.selected == url) return;
+    if (choosing_) {
+        auto marks = marked_;
+        marks.insert(url);
+        setMarked(std::move(marks));
+    }
+    Session next = album_;
+    next.selected = url;
+    replaceSession(std::move(next));
+    replanPreviews();
+    watchKey_.reset();  // edits of two shots never share an undo step
+    scheduleSaves();
+    readCurrent();
+}
+
+void Studio::clickShot(const Url& url, bool shift, bool command) {
+    if (busy_ || album_.items.empty()) return;
+    auto clicked = itemIndex(url);
+    if (!clicked) return;
+    if (!choosing_ && !shift && !command) {
+        selectItem(url);
+        return;
+    }
+    const std::size_t current = selectedIndex();
+    const Url reference = album_.items[current].url;
+    auto marks = choosing_ ? marked_ : std::unordered_set<Url>{reference};
+    if (!choosing_) setChoosing(true);
+    if (shift) {
+        auto [low, high] = std::minmax(current, *clicked);
+        for (std::size_t i = low; i <= high; ++i) marks.insert(album_.items[i].url);
+        setMarked(std::move(marks));
+        return;
+    }
+    if (url == reference) {
+        setMarked(std::move(marks));
+        showMessage("This is your reference shot");
+        return;
+    }
+    if (!marks.erase(url)) marks.insert(url);
+    setMarked(std::move(marks));
+}
+
+void Studio::selectAdjacentShot(int step) {
+    if (album_.items.empty() || busy_) return;
+    long target = static_cast<long>(selectedIndex()) + step;
+    target = std::clamp<long>(target, 0, static_cast<long>(album_.items.size()) - 1);
+    selectItem(album_.items[static_cast<std::size_t>(target)].url);
+}
+
+void Studio::beginChoosingShots() {
+    if (busy_) return;
+    auto current = currentFrame();
+    if (!current) return;
+    bool on = !choosing_;
+    setChoosing(on);
+    setMarked(on ? std::unordered_set<Url>{current->url} : std::unordered_set<Url>{});
+    if (on) showMessage("Click shots to include them · Shift-click for a range");
+}
+
+std::vector<Frame> Studio::markedItems() const {
+    if (!choosing_) return album_.items;
+    std::vector<Frame> out;
+    for (const auto& item : album_.items)
+        if (marked_.contains(item.url)) out.push_back(item);
+    return out;
+}
+
+void Studio::replanPreviews() {
+    // The background preview jobs re-plan around the new current shot here once the
+    // preview pipeline is attached; until then there is no queued work to re-plan.
+}
+
+void Studio::readCurrent() {
+    // Every new read of the current shot moves the read counter, so results and
+    // grading snapshots taken under the old one are refused.
+    ++readID_;
+}
+
+}  // namespace kelmo

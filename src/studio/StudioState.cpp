@@ -1,0 +1,137 @@
+// Construction, the published bindings with side effects, and the document plumbing
+// every edit goes through: replacing the document, undo snapshots and saves.
+#include <nlohmann/json.hpp>
+
+#include "engine/CameraConversion.h"
+#include "projects/Recovery.h"
+#include "studio/PreviewCache.h"
+#include "studio/Studio.h"
+
+namespace kelmo {
+
+Studio::Studio(StudioEnvironment environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)) {
+    for (const auto& [title, cube] : builtInCameraCubes()) library_.emplace(title, cube);
+
+    queue_ = QueueExecutor::concurrent("Kelmo.strip", 1);
+    placeholderQueue_ = QueueExecutor::concurrent("Kelmo.placeholders", 1);
+    renderQueue_ = QueueExecutor::serial("Kelmo.render");
+    auxiliary_ = QueueExecutor::serial("Kelmo.feedback");
+    thumbsQueue_ = QueueExecutor::serial("Kelmo.tiles");
+    instant_ = QueueExecutor::serial("Kelmo.camera");
+    reader_ = QueueExecutor::serial("Kelmo.focus");
+    movieReader_ = QueueExecutor::concurrent("Kelmo.poster");
+
+    if (environment_.physicalMemory == 0) environment_.physicalMemory = physicalMemoryBytes();
+
+    if (!environment_.persist || !environment_.defaults) return;
+    // A stored Boolean is the setting; nothing stored, or anything else, means on.
+    bool stored = true;
+    if (auto raw = environment_.defaults->data(kAutoCameraKey); raw && (*raw == "true" || *raw == "false"))
+        stored = *raw == "true";
+    setAutoCamera(stored);
+}
+
+Studio::~Studio() {
+    saveItem_.cancel();
+    notice_.cancel();
+    automaticSaves_.cancel();
+}
+
+void Studio::setAutoCamera(bool on) {
+    autoCamera_ = on;
+    if (environment_.persist && environment_.defaults) environment_.defaults->setBool(kAutoCameraKey, on);
+    emit changed(Property::autoCamera);
+}
+
+void Studio::setFailures(std::unordered_map<Url, std::string> failures) {
+    failures_ = std::move(failures);
+    cachedPreparing_.reset();
+    emit changed(Property::failures);
+}
+
+void Studio::replaceSession(Session album) {
+    album_ = std::move(album);
+    cachedPickCount_.reset();
+    cachedPreparing_.reset();
+    fallbackMovies_.reset();
+    emit changed(Property::album);
+}
+
+void Studio::recordUndo(const std::optional<std::string>& key) {
+    const auto now = main().clock().now();
+    bool continues = key && watchKey_ == key && lastTouch_ && toSeconds(now - *lastTouch_) <= kCoalesceSeconds;
+    if (!continues) {
+        undoStack_.emplace_back(album_, project_);
+        if (undoStack_.size() > kUndoLimit) undoStack_.erase(undoStack_.begin());
+    }
+    watchKey_ = key;
+    lastTouch_ = now;
+    redoStack_.clear();
+    assign(canUndo_, true, Property::canUndo);
+    assign(canRedo_, false, Property::canRedo);
+}
+
+void Studio::scheduleSaves() {
+    if (!environment_.persist) return;
+    automaticSaves_.schedule(
+        main(), project_, [this] { return project_; }, [this] { writeAutosave(); });
+    saveItem_.cancel();
+    saveItem_ = main().postAfter(seconds(kWorkingSetDelay), [this] { writeWorkingSet(); });
+}
+
+void Studio::writeAutosave() {
+    // The background project write belongs to the project layer; until a project has
+    // been saved or opened there is no file to write, so there is nothing to do here.
+    if (!project_->url || !project_->modified || project_->saveFailure || project_->needsResume) return;
+}
+
+void Studio::writeWorkingSet() {
+    if (!environment_.persist || !environment_.defaults) return;
+    Recovery record;
+    record.session = album_;
+    record.projectURL = project_->url;
+    record.modified = project_->modified;
+    record.revision = project_->revision;
+    record.saveFailure = project_->saveFailure;
+    try {
+        nlohmann::json json = record;
+        environment_.defaults->setData(kStoreKey, json.dump());
+    } catch (const std::exception&) {
+        // A value that cannot be written (a number that is not finite) leaves the last
+        // good record in place rather than storing a broken one.
+    }
+}
+
+bool Studio::isMissingLUT(const Frame& frame) const {
+    const Grade& grade = frame.grade;
+    if (grade.look == "Winter" && !library_.contains("Winter")) return true;
+    if (grade.camera && !library_.contains(*grade.camera)) return true;
+    static const char* builtIn[] = {"Clean", "Winter", "Honey", "Chrome", "Mist", "Mono"};
+    for (const char* name : builtIn)
+        if (grade.look == name) return false;
+    return !library_.contains(grade.look);
+}
+
+}  // namespace kelmo
+
+namespace kelmo {
+
+void Studio::stepHistory(bool forward) {
+    auto& from = forward ? redoStack_ : undoStack_;
+    auto& to = forward ? undoStack_ : redoStack_;
+    if (from.empty() || busy_) return;
+    auto [session, file] = std::move(from.back());
+    from.pop_back();
+    to.emplace_back(album_, project_);
+    // A step never continues the edit before it.
+    watchKey_.reset();
+    if (file != project_) setProject(std::move(file));
+    replaceSession(std::move(session));
+    assign(canUndo_, !undoStack_.empty(), Property::canUndo);
+    assign(canRedo_, !redoStack_.empty(), Property::canRedo);
+    scheduleSaves();
+    readCurrent();
+}
+
+}  // namespace kelmo
