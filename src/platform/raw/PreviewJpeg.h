@@ -1,0 +1,26 @@
+#pragma once
+// Decodes the JPEG preview embedded in a RAW file for a thumbnail.
+//
+// WIRING: this is a small stand-in over libjpeg until the stills layer's thumbnail
+// decoder (scaled DCT decode, orientation applied) is available; rawThumbnail calls
+// only this function, so replacing its body is the whole change.
+#include "platform/raw/RawBitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace kelmo {
+
+// The preview as 8-bit RGBA whose longer side is at most `maxPixelSize` (never
+// enlarged), with the orientation its own Exif header records applied (LibRaw writes
+// the RAW file's orientation there when the camera's preview has none). None when
+// the bytes are not a decodable JPEG, `maxPixelSize` is not positive, or the JPEG
+// claims more than 256,000,000 pixels.
+std::optional<RawBitmap8> decodePreviewJpeg(const std::uint8_t* data, std::size_t size, int maxPixelSize);
+
+// The Exif orientation (1...8) recorded in a JPEG's APP1 segment body ("Exif\0\0"
+// followed by a TIFF header); 1 when there is none or it cannot be read.
+int exifOrientation(const std::uint8_t* app1, std::size_t size);
+
+}  // namespace kelmo

@@ -1,0 +1,228 @@
+#pragma once
+// Writes small, valid DNG files for RAW tests and benchmarks: an uncompressed 16-bit
+// Bayer (RGGB) mosaic of a known linear scene, whose colour matrix makes the camera
+// space equal to linear sRGB, so a correct development gives the scene's own colours
+// back. Optionally an embedded preview (JPEG or plain 8-bit RGB) sits in the first
+// directory with the mosaic in a sub-directory, as cameras write them.
+//
+// Header-only so that the benchmarks, which do not link the test-support library,
+// can use it too.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <jpeglib.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+namespace kelmo::test {
+
+using LinearRgb = std::array<double, 3>;
+
+enum class DngPreview { none, jpeg, rgb8 };
+
+struct SyntheticDngOptions {
+    int width = 64;
+    int height = 48;
+    // The TIFF orientation of the picture (1 upright, 6 turned a quarter clockwise...).
+    int orientation = 1;
+    std::string make = "Kelmo";
+    std::string model = "Synthetic Bayer";
+    // Linear scene colour at a pixel, in 0..1 of the white level.
+    std::function<LinearRgb(int x, int y)> scene;
+    // The camera's white balance as the file records it.
+    LinearRgb asShotNeutral = {1.0, 1.0, 1.0};
+    std::uint16_t blackLevel = 0;
+    std::uint16_t whiteLevel = 65535;
+    DngPreview preview = DngPreview::none;
+    int previewWidth = 32;
+    int previewHeight = 24;
+};
+
+// The default scene: an 18 % grey upper half, a red lower-left and a blue lower-right
+// quarter.
+inline LinearRgb patchScene(int x, int y, int width, int height) {
+    if (y < height / 2) return {0.18, 0.18, 0.18};
+    if (x < width / 2) return {0.50, 0.08, 0.04};
+    return {0.05, 0.10, 0.45};
+}
+
+namespace detail {
+
+inline std::uint16_t encodeSample(double linear, const SyntheticDngOptions& o) {
+    double clamped = std::fmin(std::fmax(linear, 0.0), 1.0);
+    return static_cast<std::uint16_t>(std::lround(o.blackLevel + clamped * (o.whiteLevel - o.blackLevel)));
+}
+
+inline std::vector<std::uint8_t> previewPixels(const SyntheticDngOptions& o,
+                                               const std::function<LinearRgb(int, int)>& scene) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(o.previewWidth) * o.previewHeight * 3);
+    for (int y = 0; y < o.previewHeight; ++y)
+        for (int x = 0; x < o.previewWidth; ++x) {
+            LinearRgb c = scene(x * o.width / o.previewWidth, y * o.height / o.previewHeight);
+            for (int k = 0; k < 3; ++k) {
+                double v = std::fmin(std::fmax(c[k], 0.0), 1.0);
+                double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+                rgb[(static_cast<std::size_t>(y) * o.previewWidth + x) * 3 + k] =
+                    static_cast<std::uint8_t>(std::lround(e * 255));
+            }
+        }
+    return rgb;
+}
+
+inline std::vector<std::uint8_t> encodeJpeg(const std::vector<std::uint8_t>& rgb, int width, int height) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&cinfo, &out, &outSize);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<std::size_t>(cinfo.next_scanline) * width * 3]);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(out, out + outSize);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
+}
+
+}  // namespace detail
+
+// Writes the DNG to `path`; throws std::runtime_error when libtiff fails.
+inline void writeSyntheticDng(const std::string& path, const SyntheticDngOptions& options = {}) {
+    const SyntheticDngOptions& o = options;
+    auto scene = o.scene ? o.scene : [&](int x, int y) { return patchScene(x, y, o.width, o.height); };
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) throw std::runtime_error("cannot create " + path);
+
+    const std::uint8_t dngVersion[4] = {1, 4, 0, 0};
+    // XYZ (D65) to linear sRGB: with it as the colour matrix the camera's primaries are
+    // the sRGB primaries.
+    const float colorMatrix[9] = {3.2404542f, -1.5371385f, -0.4985314f, -0.9692660f, 1.8760108f,
+                                  0.0415560f, 0.0556434f,  -0.2040259f, 1.0572252f};
+    const float neutral[3] = {static_cast<float>(o.asShotNeutral[0]), static_cast<float>(o.asShotNeutral[1]),
+                              static_cast<float>(o.asShotNeutral[2])};
+
+    auto commonTags = [&] {
+        TIFFSetField(tif, TIFFTAG_MAKE, o.make.c_str());
+        TIFFSetField(tif, TIFFTAG_MODEL, o.model.c_str());
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(o.orientation));
+        TIFFSetField(tif, TIFFTAG_DNGVERSION, dngVersion);
+        TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, (o.make + " " + o.model).c_str());
+        TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, colorMatrix);
+        TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, static_cast<std::uint16_t>(21));  // D65
+        TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+    };
+
+    bool ok = true;
+    if (o.preview != DngPreview::none) {
+        std::vector<std::uint8_t> rgb = detail::previewPixels(o, scene);
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(o.previewWidth));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(o.previewHeight));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(3));
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(o.previewHeight));
+        commonTags();
+        std::uint64_t subIfd = 0;
+        TIFFSetField(tif, TIFFTAG_SUBIFD, 1, &subIfd);
+        if (o.preview == DngPreview::jpeg) {
+            // A complete JPEG stream as the one strip: what LibRaw hands out as the
+            // embedded preview.
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+            std::vector<std::uint8_t> jpeg = detail::encodeJpeg(rgb, o.previewWidth, o.previewHeight);
+            ok = TIFFWriteRawStrip(tif, 0, jpeg.data(), static_cast<tmsize_t>(jpeg.size())) >= 0;
+        } else {
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+            ok = TIFFWriteEncodedStrip(tif, 0, rgb.data(), static_cast<tmsize_t>(rgb.size())) >= 0;
+        }
+        ok = ok && TIFFWriteDirectory(tif);
+    }
+
+    // The mosaic: red at even rows and columns, blue at odd rows and columns.
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(o.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(o.height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(16));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(1));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 32803);  // colour filter array
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(std::max(1, 65536 / (o.width * 2))));
+    const std::uint16_t repeat[2] = {2, 2};
+    const std::uint8_t pattern[4] = {0, 1, 1, 2};
+    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
+    TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, pattern);
+    const float black = o.blackLevel;
+    const std::uint32_t white = o.whiteLevel;
+    TIFFSetField(tif, TIFFTAG_BLACKLEVEL, 1, &black);
+    TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white);
+    if (o.preview == DngPreview::none) commonTags();
+
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(o.width));
+    for (int y = 0; ok && y < o.height; ++y) {
+        for (int x = 0; x < o.width; ++x) {
+            int channel = (y % 2 == 0) ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2);
+            // The sensor records the scene scaled by the inverse white balance.
+            double value = scene(x, y)[channel] * o.asShotNeutral[channel];
+            row[static_cast<std::size_t>(x)] = detail::encodeSample(value, o);
+        }
+        ok = TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y)) >= 0;
+    }
+    ok = ok && TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    if (!ok) {
+        std::remove(path.c_str());
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+// Writes a DNG whose mosaic directory claims `width` × `height` 16-bit samples and
+// whose file is extended (sparsely, nothing is written) to hold them: a file that
+// opens as a huge sensor without costing disk space. Throws std::runtime_error.
+inline void writeHugeDngHeader(const std::string& path, std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> b;
+    auto u16 = [&](unsigned v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); };
+    auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF); };
+    struct Entry { unsigned tag, type; std::uint32_t count, value; };
+    const std::uint32_t dataOffset = 512;
+    const Entry entries[] = {
+        {254, 4, 1, 0}, {256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 16}, {259, 3, 1, 1},
+        {262, 3, 1, 32803}, {273, 4, 1, dataOffset}, {277, 3, 1, 1}, {278, 4, 1, height},
+        {279, 4, 1, width * height * 2}, {284, 3, 1, 1},
+        {33421, 3, 2, 2u | 2u << 16}, {33422, 1, 4, 0x02010100}, {50706, 1, 4, 0x00000401},
+    };
+    b.insert(b.end(), {'I', 'I', 42, 0});
+    u32(8);
+    u16(sizeof entries / sizeof entries[0]);
+    for (const Entry& e : entries) { u16(e.tag); u16(e.type); u32(e.count); u32(e.value); }
+    u32(0);
+    b.resize(dataOffset, 0);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + path);
+    const bool ok = ::write(fd, b.data(), b.size()) == static_cast<ssize_t>(b.size()) &&
+                    ::ftruncate(fd, static_cast<off_t>(dataOffset) + off_t(width) * height * 2) == 0;
+    ::close(fd);
+    if (!ok) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace kelmo::test
