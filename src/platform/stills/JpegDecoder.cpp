@@ -1,0 +1,240 @@
+// JPEG through libjpeg-turbo. libjpeg reports fatal errors by calling error_exit,
+// which must not return: ours jumps back to the guarded call that started the work.
+// Only plain C state lives between a setjmp and the library calls it guards, so the
+// jump skips no destructor.
+#include "platform/stills/ExifBlock.h"
+#include "platform/stills/StillDecoder.h"
+
+#include <cstdio>  // jpeglib.h needs FILE
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace kelmo {
+
+namespace {
+
+constexpr std::size_t kSourceBuffer = 64 * 1024;
+
+struct Errors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    bool corruptData = false;  // the entropy decoder ran out of data inside a scan
+};
+
+struct Source {
+    jpeg_source_mgr manager;
+    const StillInput* input = nullptr;
+    std::uint64_t offset = 0;
+    bool reachedEnd = false;
+    JOCTET buffer[kSourceBuffer];
+};
+
+const JOCTET kFakeEnd[2] = {0xFF, JPEG_EOI};
+
+void errorExit(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<Errors*>(info->err)->jump, 1);
+}
+
+void emitMessage(j_common_ptr info, int level) {
+    // Warnings only; nothing is printed. A scan cut short by a missing tail shows up as
+    // the decoder hitting our fake end marker.
+    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER) reinterpret_cast<Errors*>(info->err)->corruptData = true;
+}
+
+void outputMessage(j_common_ptr) {}
+
+void initSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr info) {
+    auto* source = reinterpret_cast<Source*>(info->src);
+    const std::size_t got = source->input->readAt(source->offset, source->buffer, kSourceBuffer);
+    if (got == 0) {
+        // Past the end: hand out an end marker, as libjpeg's own sources do, and note it.
+        source->reachedEnd = true;
+        source->manager.next_input_byte = kFakeEnd;
+        source->manager.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    source->offset += got;
+    source->manager.next_input_byte = source->buffer;
+    source->manager.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr info, long count) {
+    if (count <= 0) return;
+    auto* source = reinterpret_cast<Source*>(info->src);
+    const auto skip = static_cast<std::size_t>(count);
+    if (skip <= source->manager.bytes_in_buffer) {
+        source->manager.next_input_byte += skip;
+        source->manager.bytes_in_buffer -= skip;
+        return;
+    }
+    source->offset += skip - source->manager.bytes_in_buffer;
+    source->manager.bytes_in_buffer = 0;
+    source->manager.next_input_byte = source->buffer;
+}
+
+void termSource(j_decompress_ptr) {}
+
+bool isExifMarker(const jpeg_saved_marker_ptr marker) {
+    return marker->marker == JPEG_APP0 + 1 && marker->data_length >= 14 &&
+           std::memcmp(marker->data, "Exif\0\0", 6) == 0;
+}
+
+class JpegDecoder final : public StillDecoder {
+public:
+    explicit JpegDecoder(const StillInput& input) : input_(input), source_(std::make_unique<Source>()) {
+        info_.err = jpeg_std_error(&errors_.manager);
+        errors_.manager.error_exit = errorExit;
+        errors_.manager.emit_message = emitMessage;
+        errors_.manager.output_message = outputMessage;
+        created_ = guardedCreate();
+        if (!created_) return;
+        source_->input = &input_;
+        source_->manager.init_source = initSource;
+        source_->manager.fill_input_buffer = fillInput;
+        source_->manager.skip_input_data = skipInput;
+        source_->manager.resync_to_restart = jpeg_resync_to_restart;
+        source_->manager.term_source = termSource;
+        source_->manager.bytes_in_buffer = 0;
+        source_->manager.next_input_byte = nullptr;
+        info_.src = &source_->manager;
+    }
+
+    ~JpegDecoder() override {
+        if (created_) jpeg_destroy_decompress(&info_);
+    }
+
+    StillInfo readInfo() override {
+        if (!created_ || !guardedReadHeader()) throw StillError("unreadable JPEG header");
+        requireStillLimits(info_.image_width, info_.image_height);
+        if (info_.data_precision != 8) throw StillError("unsupported JPEG precision");
+
+        StillInfo info;
+        info.format = StillFormat::jpeg;
+        info.width = static_cast<int>(info_.image_width);
+        info.height = static_cast<int>(info_.image_height);
+        info.bitsPerSample = 8;
+        // A CMYK picture's profile describes ink, not the RGB we hand out.
+        const bool cmyk = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
+        if (!cmyk) info.icc = readIcc();
+        for (jpeg_saved_marker_ptr marker = info_.marker_list; marker; marker = marker->next) {
+            if (!isExifMarker(marker)) continue;
+            const ExifFacts facts = readExifFacts({marker->data + 6, marker->data_length - 6});
+            info.orientation = facts.orientation;
+            info.dates = facts.dates;
+            break;
+        }
+        headerInfo_ = info;
+        haveHeader_ = true;
+        return info;
+    }
+
+    StillPixels decode(int reduction) override {
+        if (!haveHeader_) readInfo();
+        const bool cmyk = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
+        info_.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+        info_.scale_num = 1;
+        info_.scale_denom = static_cast<unsigned>(reduction == 2 || reduction == 4 || reduction == 8 ? reduction : 1);
+        if (!guardedCalcDimensions()) throw StillError("unreadable JPEG");
+        requireStillLimits(info_.output_width, info_.output_height);
+        if (info_.output_components != 4) throw StillError("unexpected JPEG output");
+
+        StillPixels pixels = StillPixels::allocate(static_cast<int>(info_.output_width),
+                                                   static_cast<int>(info_.output_height), PixelLayout::rgba8);
+        auto& samples = pixels.as<std::uint8_t>();
+        std::vector<JSAMPROW> rows(static_cast<std::size_t>(pixels.height));
+        for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = samples.data() + y * pixels.rowBytes();
+        if (!guardedDecode(rows.data(), info_.output_height)) throw StillError("broken JPEG data");
+        // A file that ends inside its picture data is refused rather than shown half grey.
+        if (source_->reachedEnd && errors_.corruptData) throw StillError("truncated JPEG");
+        if (cmyk) convertCmyk(samples, info_.saw_Adobe_marker);
+        pixels.icc = headerInfo_.icc;
+        return pixels;
+    }
+
+private:
+    bool guardedCreate() {
+        if (setjmp(errors_.jump)) return false;
+        jpeg_create_decompress(&info_);
+        return true;
+    }
+
+    bool guardedReadHeader() {
+        if (setjmp(errors_.jump)) return false;
+        jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xFFFF);
+        return jpeg_read_header(&info_, TRUE) == JPEG_HEADER_OK;
+    }
+
+    bool guardedReadIcc(JOCTET** data, unsigned* length) {
+        if (setjmp(errors_.jump)) return false;
+        return jpeg_read_icc_profile(&info_, data, length);
+    }
+
+    bool guardedCalcDimensions() {
+        if (setjmp(errors_.jump)) return false;
+        jpeg_calc_output_dimensions(&info_);
+        return true;
+    }
+
+    bool guardedDecode(JSAMPROW* rows, JDIMENSION height) {
+        if (setjmp(errors_.jump)) return false;
+        if (!jpeg_start_decompress(&info_)) return false;
+        while (info_.output_scanline < height) {
+            const JDIMENSION done = info_.output_scanline;
+            if (jpeg_read_scanlines(&info_, rows + done, height - done) == 0) return false;
+        }
+        jpeg_abort_decompress(&info_);
+        return true;
+    }
+
+    std::vector<std::uint8_t> readIcc() {
+        JOCTET* data = nullptr;
+        unsigned length = 0;
+        std::vector<std::uint8_t> icc;
+        if (guardedReadIcc(&data, &length) && data) icc.assign(data, data + length);
+        std::free(data);
+        return icc;
+    }
+
+    // Plain ink-to-light conversion; Adobe writes its CMYK inverted.
+    static void convertCmyk(std::vector<std::uint8_t>& samples, bool inverted) {
+        for (std::size_t i = 0; i + 3 < samples.size(); i += 4) {
+            int c = samples[i], m = samples[i + 1], y = samples[i + 2], k = samples[i + 3];
+            if (!inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                y = 255 - y;
+                k = 255 - k;
+            }
+            samples[i] = static_cast<std::uint8_t>((c * k + 127) / 255);
+            samples[i + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+            samples[i + 2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+            samples[i + 3] = 255;
+        }
+    }
+
+    StillInput input_;
+    std::unique_ptr<Source> source_;
+    jpeg_decompress_struct info_{};
+    Errors errors_{};
+    bool created_ = false;
+    bool haveHeader_ = false;
+    StillInfo headerInfo_;
+};
+
+}  // namespace
+
+std::unique_ptr<StillDecoder> makeJpegDecoder(const StillInput& input) {
+    return std::make_unique<JpegDecoder>(input);
+}
+
+}  // namespace kelmo

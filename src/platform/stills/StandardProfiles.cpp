@@ -1,0 +1,61 @@
+#include "platform/stills/StandardProfiles.h"
+
+#include <lcms2.h>
+
+#include <array>
+
+namespace kelmo {
+
+namespace {
+
+cmsToneCurve* buildCurve(TransferCurve curve) {
+    switch (curve) {
+        case TransferCurve::sRGB: {
+            const cmsFloat64Number p[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+            return cmsBuildParametricToneCurve(nullptr, 4, p);
+        }
+        case TransferCurve::rec709: {
+            const cmsFloat64Number p[5] = {1.0 / 0.45, 1.0 / 1.099, 0.099 / 1.099, 1.0 / 4.5, 0.081};
+            return cmsBuildParametricToneCurve(nullptr, 4, p);
+        }
+        case TransferCurve::linear: return cmsBuildGamma(nullptr, 1.0);
+        case TransferCurve::gamma22: return cmsBuildGamma(nullptr, 2.2);
+        case TransferCurve::adobe: return cmsBuildGamma(nullptr, 563.0 / 256.0);
+        case TransferCurve::gamma28: return cmsBuildGamma(nullptr, 2.8);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> makeRgbProfile(const RgbPrimaries& p, TransferCurve curve) {
+    const cmsCIExyY white = {p.whiteX, p.whiteY, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{p.redX, p.redY, 1.0}, {p.greenX, p.greenY, 1.0}, {p.blueX, p.blueY, 1.0}};
+    cmsToneCurve* tone = buildCurve(curve);
+    if (!tone) return {};
+    cmsToneCurve* curves[3] = {tone, tone, tone};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(tone);
+    if (!profile) return {};
+    std::vector<std::uint8_t> bytes;
+    cmsUInt32Number size = 0;
+    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        bytes.resize(size);
+        if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) bytes.clear();
+    }
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+std::vector<std::uint8_t> standardProfile(StandardProfile profile) {
+    switch (profile) {
+        case StandardProfile::sRGB: return makeRgbProfile(RgbPrimaries::sRGB(), TransferCurve::sRGB);
+        case StandardProfile::linearSRGB: return makeRgbProfile(RgbPrimaries::sRGB(), TransferCurve::linear);
+        case StandardProfile::displayP3: return makeRgbProfile(RgbPrimaries::displayP3(), TransferCurve::sRGB);
+        case StandardProfile::adobeRGB: return makeRgbProfile(RgbPrimaries::adobeRGB(), TransferCurve::adobe);
+        case StandardProfile::rec2020: return makeRgbProfile(RgbPrimaries::rec2020(), TransferCurve::rec709);
+    }
+    return {};
+}
+
+}  // namespace kelmo

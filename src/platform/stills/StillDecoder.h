@@ -1,0 +1,62 @@
+#pragma once
+// The one small interface every still format sits behind. Each format keeps its
+// library's quirks (error jumps, byte orders, colour modes) inside its own decoder;
+// callers ask for a picture, never for a codec.
+#include "platform/stills/StillFormat.h"
+#include "platform/stills/StillInfo.h"
+#include "platform/stills/StillInput.h"
+#include "platform/stills/StillPixels.h"
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+namespace kelmo {
+
+// Any picture a decoder cannot read. It never leaves the stills layer: the public
+// calls turn it into their caller's sentence.
+class StillError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// No side longer than this and no more pixels than this: a header declaring more is
+// refused before anything is allocated for it.
+inline constexpr std::int64_t kMaxStillSide = 65'535;
+inline constexpr std::int64_t kMaxStillPixels = 256'000'000;
+
+inline bool withinStillLimits(std::int64_t width, std::int64_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxStillSide && height <= kMaxStillSide &&
+           width * height <= kMaxStillPixels;
+}
+
+// Throws StillError unless the size passes withinStillLimits.
+void requireStillLimits(std::int64_t width, std::int64_t height);
+
+class StillDecoder {
+public:
+    virtual ~StillDecoder() = default;
+
+    // Reads the header and metadata, no pixels. Throws StillError for a file that is
+    // not a readable picture of this format or is beyond the pixel limits.
+    virtual StillInfo readInfo() = 0;
+
+    // Decodes the picture as stored (orientation not applied), with the profile of
+    // readInfo. `reduction` (1, 2, 4 or 8) allows a format that can shrink cheaply
+    // while decoding (JPEG's scaled DCT) to return about 1/reduction of each side,
+    // never fewer than side / reduction rounded up; others return the full size.
+    // Call readInfo first. Throws StillError.
+    virtual StillPixels decode(int reduction) = 0;
+};
+
+std::unique_ptr<StillDecoder> makeJpegDecoder(const StillInput& input);
+std::unique_ptr<StillDecoder> makePngDecoder(const StillInput& input);
+std::unique_ptr<StillDecoder> makeTiffDecoder(const StillInput& input);
+std::unique_ptr<StillDecoder> makeHeifDecoder(const StillInput& input);
+std::unique_ptr<StillDecoder> makeWebpDecoder(const StillInput& input);
+
+// The decoder for the input's content (its first bytes decide); throws StillError
+// for a format we do not read.
+std::unique_ptr<StillDecoder> makeStillDecoder(const StillInput& input);
+
+}  // namespace kelmo

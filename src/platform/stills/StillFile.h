@@ -1,0 +1,64 @@
+#pragma once
+// Reading still pictures (JPEG, PNG, TIFF, HEIF/HEIC, WebP) by URL or from memory:
+// the header facts without decoding, and the upright picture at full size or fitted
+// to a long edge. The format is told by the file's content, never by its name.
+//
+//   StillFile file = StillFile::open(url);            // header only; throws Problem
+//   file.info().orientedWidth();                       // upright full size
+//   StillPixels picture = file.decode(1800);           // upright, long edge <= 1800
+//   StillPixels linear = toWorkingSpace(picture);      // see WorkingSpace.h
+#include "platform/core/Url.h"
+#include "platform/stills/StillInfo.h"
+#include "platform/stills/StillInput.h"
+#include "platform/stills/StillPixels.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kelmo {
+
+// "Couldn’t open <name>. Check the file and your computer’s camera or codec support."
+std::string stillOpenMessage(const std::string& fileName);
+
+class StillFile {
+public:
+    // Opens the file through the safe local file check (regular files only, no link
+    // as the last component, never blocking on a FIFO) and reads its header. Throws
+    // Problem with stillOpenMessage(the URL's last path component) for a refused URL,
+    // an unreadable or unknown file, or a picture beyond 65,535 pixels a side or
+    // 256,000,000 pixels.
+    static StillFile open(const Url& url);
+    // The same for a picture held in memory (an embedded preview); none when the
+    // bytes are not a readable picture.
+    static std::optional<StillFile> fromBytes(std::vector<std::uint8_t> bytes);
+
+    const StillInfo& info() const { return info_; }
+
+    // The upright picture (orientation applied) with its profile. maxPixelSize 0 or
+    // less asks for the full size; otherwise the longer side is at most that many
+    // pixels (each side rounded down, never enlarged). JPEGs are decoded straight at
+    // a reduced scale when that is enough. Blocks; throws Problem with the open
+    // message when the pixels turn out broken (a truncated file, say).
+    StillPixels decode(int maxPixelSize = 0) const;
+
+private:
+    StillFile(StillInput input, StillInfo info, std::string fileName);
+
+    StillInput input_;
+    StillInfo info_;
+    std::string fileName_;
+};
+
+// Shorthands for one-off reads; each throws Problem with the open message.
+StillInfo readStillInfo(const Url& url);
+StillPixels decodeStill(const Url& url, int maxPixelSize = 0);
+// A picture whose long edge is at most maxPixelSize, orientation applied.
+StillPixels thumbnail(const Url& url, int maxPixelSize);
+// The same for a picture in memory; none for unreadable bytes or a maxPixelSize of 0
+// or less.
+std::optional<StillPixels> thumbnail(std::span<const std::uint8_t> bytes, int maxPixelSize);
+
+}  // namespace kelmo

@@ -1,0 +1,20 @@
+#pragma once
+// The still picture formats we read, told apart by their first bytes, never by the
+// file's name.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kelmo {
+
+enum class StillFormat { unknown, jpeg, png, tiff, heif, webp };
+
+// How many leading bytes detectStillFormat wants to see (fewer is fine for a short file).
+inline constexpr std::size_t kStillSignatureBytes = 64;
+
+StillFormat detectStillFormat(std::span<const std::uint8_t> head);
+
+std::string_view stillFormatName(StillFormat format);
+
+}  // namespace kelmo

@@ -1,0 +1,56 @@
+#pragma once
+// A decoded still picture owned as one interleaved RGBA buffer, with the ICC profile
+// that describes its values. Decoders hand these out; the pixel engine builds images
+// from them.
+#include <cstddef>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+namespace kelmo {
+
+// How the samples are stored: four per pixel (red, green, blue, alpha), alpha not
+// premultiplied, rows packed without padding.
+enum class PixelLayout {
+    rgba8,      // 0..255
+    rgba16,     // 0..65535, native byte order
+    rgbaFloat,  // 32-bit float, 1 is full scale; values outside 0..1 allowed
+};
+
+// What the colour values mean.
+enum class StillColour {
+    encoded,             // as the file holds them: described by `icc`, sRGB when it is empty
+    extendedLinearSRGB,  // the working space: linear sRGB primaries, D65, not clipped
+};
+
+using StillSamples = std::variant<std::vector<std::uint8_t>, std::vector<std::uint16_t>, std::vector<float>>;
+
+struct StillPixels {
+    int width = 0;
+    int height = 0;
+    StillSamples samples;
+    std::vector<std::uint8_t> icc;
+    StillColour colour = StillColour::encoded;
+
+    // A zero-filled buffer of the given size and layout.
+    static StillPixels allocate(int width, int height, PixelLayout layout);
+
+    PixelLayout layout() const { return static_cast<PixelLayout>(samples.index()); }
+    bool empty() const { return width <= 0 || height <= 0; }
+    std::size_t pixelCount() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+    std::size_t bytesPerSample() const;
+    std::size_t rowBytes() const { return static_cast<std::size_t>(width) * 4 * bytesPerSample(); }
+
+    // The first sample; the caller picks the type that layout() names.
+    const void* data() const;
+    void* data();
+
+    template <typename T>
+    std::vector<T>& as() { return std::get<std::vector<T>>(samples); }
+    template <typename T>
+    const std::vector<T>& as() const { return std::get<std::vector<T>>(samples); }
+
+    bool operator==(const StillPixels&) const = default;
+};
+
+}  // namespace kelmo
