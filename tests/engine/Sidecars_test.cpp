@@ -8,10 +8,22 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 #include <string>
 
 namespace kelmo::CameraMetadata {
 namespace {
+
+// Runs `work` on its own detached thread and waits up to ten seconds for its result,
+// so that a read blocked on a pipe fails the test instead of hanging it.
+template <typename Work>
+auto resultWithin10s(Work work) -> std::optional<decltype(work())> {
+    std::packaged_task<decltype(work())()> task(std::move(work));
+    auto result = task.get_future();
+    std::thread(std::move(task)).detach();
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
+    return result.get();
+}
 
 using test::bytes;
 
@@ -71,9 +83,9 @@ TEST_F(SidecarsTest, linksFoldersAndPipesAreSkippedWithoutBlocking) {
     folder.write("C0001M01.xml", "<real/>");
 
     // A pipe with no writer would hold an ordinary open for ever.
-    auto reading = std::async(std::launch::async, [&] { return readSidecars(clip); });
-    ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "blocked on the pipe";
-    EXPECT_EQ(reading.get(), std::vector<Bytes>{bytes("<real/>")});
+    const auto sidecars = resultWithin10s([clip = clip] { return readSidecars(clip); });
+    ASSERT_TRUE(sidecars) << "blocked on the pipe";
+    EXPECT_EQ(*sidecars, std::vector<Bytes>{bytes("<real/>")});
 }
 
 TEST_F(SidecarsTest, aSidecarOverTheLimitFailsTheRead) {
