@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -227,6 +228,14 @@ TEST_F(RawDevelopTest, Rw2BorderIsCutFromPanasonicSizedPictures) {
     // The cut picture is the middle of the uncut one.
     EXPECT_EQ(std::vector<std::uint16_t>(cut.bitmap.pixel(0, 0), cut.bitmap.pixel(0, 0) + 4),
               std::vector<std::uint16_t>(kept.bitmap.pixel(2, 2), kept.bitmap.pixel(2, 2) + 4));
+
+    // A full-size development of this sensor takes well over a second; cancelling
+    // it while it runs stops it with Cancelled rather than a picture or a sentence.
+    CancellationToken token;
+    auto run = std::async(std::launch::async, [&] { return developRaw(rw2, 0, token); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    token.cancel();
+    EXPECT_THROW(run.get(), Cancelled);
 }
 
 TEST_F(RawDevelopTest, ConcurrentDevelopmentsAgree) {

@@ -88,7 +88,6 @@ bool RawSession::cancelled() const { return state_->sawCancel || state_->cancel.
 RawStep RawSession::open(const std::string& path) {
     State& s = *state_;
     if (!s.raw || s.opened) return RawStep::failed;
-    if (s.cancel.isCancelled()) return s.answer(LIBRAW_CANCELLED_BY_CALLBACK);
     if (path.empty() || path.find('\0') != std::string::npos) return RawStep::failed;
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return RawStep::failed;
