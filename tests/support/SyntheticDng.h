@@ -7,10 +7,12 @@
 //
 // Header-only so that the benchmarks, which do not link the test-support library,
 // can use it too.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>

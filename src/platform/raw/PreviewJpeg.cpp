@@ -62,7 +62,7 @@ bool decode(const std::uint8_t* data, std::size_t size, int maxPixelSize, std::v
     orientation = 1;
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
         if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
-            orientation = exifOrientation(m->data, m->data_length);
+            orientation = previewExifOrientation(m->data, m->data_length);
             break;
         }
     }
@@ -97,7 +97,7 @@ bool decode(const std::uint8_t* data, std::size_t size, int maxPixelSize, std::v
 
 }  // namespace
 
-int exifOrientation(const std::uint8_t* app1, std::size_t size) {
+int previewExifOrientation(const std::uint8_t* app1, std::size_t size) {
     if (size < 6 + 8 || std::memcmp(app1, "Exif\0\0", 6) != 0) return 1;
     const std::uint8_t* tiff = app1 + 6;
     const std::size_t length = size - 6;

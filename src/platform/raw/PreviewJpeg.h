@@ -21,6 +21,6 @@ std::optional<RawBitmap8> decodePreviewJpeg(const std::uint8_t* data, std::size_
 
 // The Exif orientation (1...8) recorded in a JPEG's APP1 segment body ("Exif\0\0"
 // followed by a TIFF header); 1 when there is none or it cannot be read.
-int exifOrientation(const std::uint8_t* app1, std::size_t size);
+int previewExifOrientation(const std::uint8_t* app1, std::size_t size);
 
 }  // namespace kelmo

@@ -31,16 +31,16 @@ std::vector<std::uint8_t> exifWithOrientation(bool little, int orientation) {
 }
 
 TEST(PreviewJpeg, ReadsExifOrientationInBothByteOrders) {
-    EXPECT_EQ(exifOrientation(exifWithOrientation(true, 6).data(), exifWithOrientation(true, 6).size()), 6);
+    EXPECT_EQ(previewExifOrientation(exifWithOrientation(true, 6).data(), exifWithOrientation(true, 6).size()), 6);
     const auto big = exifWithOrientation(false, 8);
-    EXPECT_EQ(exifOrientation(big.data(), big.size()), 8);
+    EXPECT_EQ(previewExifOrientation(big.data(), big.size()), 8);
     const auto bad = exifWithOrientation(true, 12);
-    EXPECT_EQ(exifOrientation(bad.data(), bad.size()), 1);
+    EXPECT_EQ(previewExifOrientation(bad.data(), bad.size()), 1);
     // Cut short inside the entry table, or not Exif at all: upright.
     const auto whole = exifWithOrientation(true, 6);
-    EXPECT_EQ(exifOrientation(whole.data(), 6 + 8 + 2 + 12 + 4), 1);
+    EXPECT_EQ(previewExifOrientation(whole.data(), 6 + 8 + 2 + 12 + 4), 1);
     const std::string junk = "Exif\0\0XX*\0\xff\xff\xff\x7f";
-    EXPECT_EQ(exifOrientation(reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size()), 1);
+    EXPECT_EQ(previewExifOrientation(reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size()), 1);
 }
 
 TEST(PreviewJpeg, DecodesScaledAndRefusesGarbage) {
