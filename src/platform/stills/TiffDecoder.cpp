@@ -193,9 +193,9 @@ private:
         } else {
             l.colours = 3;
         }
-        if (l.samplesPerPixel < l.colours) throw StillError("TIFF with too few samples");
+        if (photometricDirect && l.samplesPerPixel < l.colours) throw StillError("TIFF with too few samples");
 
-        if (extra && extraCount > 0 && l.samplesPerPixel > l.colours) {
+        if (photometricDirect && extra && extraCount > 0 && l.samplesPerPixel > l.colours) {
             const std::uint16_t kind = extra[0];
             if (kind == EXTRASAMPLE_ASSOCALPHA || kind == EXTRASAMPLE_UNASSALPHA) {
                 l.alphaIndex = l.colours;
