@@ -10,14 +10,17 @@ void Group::enter() const {
 }
 
 void Group::leave() const {
+    // A waiter may destroy this Group as soon as the count reaches zero, so work on a
+    // copy of the shared state and wake the waiters while still holding its lock.
+    auto state = state_;
     std::vector<std::pair<Executor*, Task>> ready;
     {
-        std::lock_guard lock(state_->mutex);
-        if (--state_->count > 0) return;
-        state_->count = 0;
-        ready.swap(state_->waiting);
+        std::lock_guard lock(state->mutex);
+        if (--state->count > 0) return;
+        state->count = 0;
+        ready.swap(state->waiting);
+        state->empty.notify_all();
     }
-    state_->empty.notify_all();
     for (auto& [executor, task] : ready) executor->post(std::move(task));
 }
 
