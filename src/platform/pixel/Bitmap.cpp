@@ -1,0 +1,48 @@
+#include "platform/pixel/Bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace kelmo::pixel {
+
+std::size_t bytesPerPixel(PixelFormat f) {
+    switch (f) {
+    case PixelFormat::RGBA8:
+    case PixelFormat::BGRA8: return 4;
+    case PixelFormat::RGB8: return 3;
+    case PixelFormat::RGBA16:
+    case PixelFormat::RGBAh: return 8;
+    case PixelFormat::RGB16: return 6;
+    case PixelFormat::RGBAf: return 16;
+    case PixelFormat::RGBf: return 12;
+    }
+    return 4;
+}
+
+bool hasAlpha(PixelFormat f) {
+    return f != PixelFormat::RGB8 && f != PixelFormat::RGB16 && f != PixelFormat::RGBf;
+}
+
+bool isOutputFormat(PixelFormat f) {
+    return f == PixelFormat::RGBA8 || f == PixelFormat::RGBA16 || f == PixelFormat::RGBAh || f == PixelFormat::RGBAf;
+}
+
+Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) {
+    if (width <= 0 || height <= 0) return;
+    width_ = width;
+    height_ = height;
+    rowBytes_ = static_cast<std::ptrdiff_t>(bytesPerPixel(format) * static_cast<std::size_t>(width));
+    std::size_t bytes = static_cast<std::size_t>(rowBytes_) * static_cast<std::size_t>(height);
+    storage_ = std::shared_ptr<std::byte[]>(new std::byte[bytes]());
+    data_ = storage_.get();
+}
+
+Bitmap Bitmap::clone() const {
+    Bitmap copy(width_, height_, format_);
+    std::size_t bytes = bytesPerPixel(format_) * static_cast<std::size_t>(width_);
+    for (int y = 0; y < height_; ++y) std::memcpy(copy.row<std::byte>(y), row<std::byte>(y), bytes);
+    return copy;
+}
+
+}  // namespace kelmo::pixel

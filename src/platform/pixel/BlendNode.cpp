@@ -1,0 +1,195 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/pixel/Kernels.h"
+#include "platform/pixel/Nodes.h"
+
+// Compositing on premultiplied colour. The separable blend modes use the usual
+// compositing formula  out = top·(1 − Ab) + bottom·(1 − At) + At·Ab·B(bottom, top)
+// with B the mode's function of the unpremultiplied colours; alpha is
+// At + Ab − At·Ab.
+
+namespace kelmo::pixel::detail {
+
+namespace {
+
+IRect unionExtent(Combine kind, const NodePtr& top, const NodePtr& bottom) {
+    (void)kind;
+    return top->extent().unite(bottom->extent());
+}
+
+bool opaqueResult(Combine kind, const NodePtr& top, const NodePtr& bottom) {
+    // Both inputs opaque over the same extent: every mode but addition gives alpha 1
+    // (addition sums alpha).
+    return kind != Combine::addition && top->opaque() && bottom->opaque() && top->extent() == bottom->extent();
+}
+
+}  // namespace
+
+BlendNode::BlendNode(Combine kind, NodePtr top, NodePtr bottom, NodePtr mask, float amount)
+    : Node(unionExtent(kind, top, bottom), opaqueResult(kind, top, bottom)), kind_(kind), top_(std::move(top)),
+      bottom_(std::move(bottom)), mask_(std::move(mask)), amount_(amount) {}
+
+bool BlendNode::rowCapable() const {
+    return top_->rowCapable() && bottom_->rowCapable() && (!mask_ || mask_->rowCapable());
+}
+
+double BlendNode::footprint() const {
+    double f = top_->footprint() + bottom_->footprint();
+    return mask_ ? f + mask_->footprint() : f;
+}
+
+void BlendNode::combine(const Planes& t, const Planes& b, const Planes* m, int n, const Planes& o) const {
+    const float* __restrict tr = t.r;
+    const float* __restrict tg = t.g;
+    const float* __restrict tb = t.b;
+    const float* __restrict ta = t.a;
+    const float* __restrict br = b.r;
+    const float* __restrict bg = b.g;
+    const float* __restrict bb = b.b;
+    const float* __restrict ba = b.a;
+    float* __restrict orr = o.r;
+    float* __restrict og = o.g;
+    float* __restrict ob = o.b;
+    float* __restrict oa = o.a;
+    auto separable = [&](auto mix) {
+        for (int i = 0; i < n; ++i) {
+            const float At = ta[i], Ab = ba[i], k = At * Ab;
+            orr[i] = tr[i] * (1 - Ab) + br[i] * (1 - At) + mix(tr[i], At, br[i], Ab, k);
+            og[i] = tg[i] * (1 - Ab) + bg[i] * (1 - At) + mix(tg[i], At, bg[i], Ab, k);
+            ob[i] = tb[i] * (1 - Ab) + bb[i] * (1 - At) + mix(tb[i], At, bb[i], Ab, k);
+            oa[i] = At + Ab - k;
+        }
+    };
+    switch (kind_) {
+    case Combine::sourceOver:
+        for (int i = 0; i < n; ++i) {
+            const float k = 1 - ta[i];
+            orr[i] = tr[i] + br[i] * k;
+            og[i] = tg[i] + bg[i] * k;
+            ob[i] = tb[i] + bb[i] * k;
+            oa[i] = ta[i] + ba[i] * k;
+        }
+        break;
+    case Combine::multiply:
+        separable([](float s, float, float d, float, float) { return s * d; });
+        break;
+    case Combine::screen:
+        // B = s + d − s·d  →  At·Ab·B = s·Ab + d·At − s·d.
+        separable([](float s, float As, float d, float Ad, float) { return s * Ad + d * As - s * d; });
+        break;
+    case Combine::overlay:
+        // Hard light with the layers swapped: multiply where the bottom is dark, screen
+        // where it is light.
+        separable([](float s, float As, float d, float Ad, float k) {
+            const float dark = 2 * s * d;
+            const float light = k - 2 * (Ad - d) * (As - s);
+            return 2 * d <= Ad ? dark : light;
+        });
+        break;
+    case Combine::darken:
+        separable([](float s, float As, float d, float Ad, float) { return std::min(s * Ad, d * As); });
+        break;
+    case Combine::lighten:
+        separable([](float s, float As, float d, float Ad, float) { return std::max(s * Ad, d * As); });
+        break;
+    case Combine::addition:
+        for (int i = 0; i < n; ++i) {
+            orr[i] = tr[i] + br[i];
+            og[i] = tg[i] + bg[i];
+            ob[i] = tb[i] + bb[i];
+            oa[i] = ta[i] + ba[i];
+        }
+        break;
+    case Combine::dissolve: {
+        const float k = amount_, j = 1 - amount_;
+        // top is the target: bottom·(1 − t) + top·t.
+        for (int i = 0; i < n; ++i) {
+            orr[i] = br[i] * j + tr[i] * k;
+            og[i] = bg[i] * j + tg[i] * k;
+            ob[i] = bb[i] * j + tb[i] * k;
+            oa[i] = ba[i] * j + ta[i] * k;
+        }
+        break;
+    }
+    case Combine::maskLuminance:
+    case Combine::maskAlpha: {
+        const bool luminance = kind_ == Combine::maskLuminance;
+        const float* __restrict mr = m->r;
+        const float* __restrict mg = m->g;
+        const float* __restrict mb = m->b;
+        const float* __restrict ma = m->a;
+        for (int i = 0; i < n; ++i) {
+            float w = luminance ? 0.2126f * mr[i] + 0.7152f * mg[i] + 0.0722f * mb[i] : ma[i];
+            w = w > 0 ? (w < 1 ? w : 1.0f) : 0.0f;
+            const float j = 1 - w;
+            orr[i] = tr[i] * w + br[i] * j;
+            og[i] = tg[i] * w + bg[i] * j;
+            ob[i] = tb[i] * w + bb[i] * j;
+            oa[i] = ta[i] * w + ba[i] * j;
+        }
+        break;
+    }
+    }
+}
+
+void BlendNode::fetchRowInside(int x, int y, int n, const Planes& out) const {
+    PlaneBuffer top, bottom, mask;
+    const Planes t = top.planes(), b = bottom.planes(), m = mask.planes();
+    top_->fetchRow(x, y, n, t);
+    bottom_->fetchRow(x, y, n, b);
+    if (mask_) mask_->fetchRow(x, y, n, m);
+    combine(t, b, mask_ ? &m : nullptr, n, out);
+}
+
+void BlendNode::renderInside(const Tile& tile) const {
+    const IRect& r = tile.rect;
+    const std::size_t floats = 4 * std::size_t(r.area());
+    Scratch topBuffer(floats), bottomBuffer(floats), maskBuffer(mask_ ? floats : 16);
+    const Tile t = topBuffer.tile(r), b = bottomBuffer.tile(r), m = maskBuffer.tile(r);
+    top_->render(t);
+    bottom_->render(b);
+    if (mask_) mask_->render(m);
+    PlaneBuffer tp, bp, mp, op;
+    const Planes tpl = tp.planes(), bpl = bp.planes(), mpl = mp.planes(), opl = op.planes();
+    for (int y = r.y0; y < r.y1; ++y) {
+        for (int x = r.x0; x < r.x1; x += kChunk) {
+            const int n = std::min(kChunk, r.x1 - x);
+            const auto count = std::size_t(n);
+            kernels::deinterleave(t.at(x, y), count, tpl.r, tpl.g, tpl.b, tpl.a);
+            kernels::deinterleave(b.at(x, y), count, bpl.r, bpl.g, bpl.b, bpl.a);
+            if (mask_) kernels::deinterleave(m.at(x, y), count, mpl.r, mpl.g, mpl.b, mpl.a);
+            combine(tpl, bpl, mask_ ? &mpl : nullptr, n, opl);
+            kernels::interleave(opl.r, opl.g, opl.b, opl.a, count, tile.at(x, y));
+        }
+    }
+}
+
+// ---- Area average ------------------------------------------------------------------
+
+AreaAverageNode::AreaAverageNode(NodePtr input, const IRect& area)
+    : Node(area.empty() ? IRect{} : IRect{0, 0, 1, 1}, false), input_(std::move(input)), area_(area) {}
+
+void AreaAverageNode::renderInside(const Tile& tile) const {
+    double sum[4] = {0, 0, 0, 0};
+    const int w = area_.width();
+    const int band = std::max(1, int((std::size_t(1) << 18) / std::size_t(w)));
+    for (int y0 = area_.y0; y0 < area_.y1; y0 += band) {
+        const IRect region{area_.x0, y0, area_.x1, std::min(area_.y1, y0 + band)};
+        Scratch s(4 * std::size_t(region.area()));
+        const Tile in = s.tile(region);
+        input_->render(in);
+        for (int y = region.y0; y < region.y1; ++y) {
+            const float* p = in.at(region.x0, y);
+            double row[4] = {0, 0, 0, 0};
+            for (int i = 0; i < w; ++i)
+                for (int c = 0; c < 4; ++c) row[c] += p[4 * i + c];
+            for (int c = 0; c < 4; ++c) sum[c] += row[c];
+        }
+    }
+    const double count = double(area_.area());
+    float* dst = tile.at(0, 0);
+    for (int c = 0; c < 4; ++c) dst[c] = float(sum[c] / count);
+}
+
+}  // namespace kelmo::pixel::detail

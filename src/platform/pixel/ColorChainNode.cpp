@@ -1,0 +1,40 @@
+#include "platform/pixel/Kernels.h"
+#include "platform/pixel/Nodes.h"
+
+namespace kelmo::pixel::detail {
+
+ColorChainNode::ColorChainNode(NodePtr input, std::vector<PixelOpPtr> ops, const IRect& extent, bool opaque)
+    : Node(extent, opaque), input_(std::move(input)), ops_(std::move(ops)),
+      // Steps see straight colour; an opaque input needs no division, an opaque result
+      // no multiplication.
+      unpremultiply_(!input_->opaque() || !input_->extent().contains(extent)), premultiply_(!opaque) {}
+
+void ColorChainNode::run(const Planes& p, int n) const {
+    const auto count = std::size_t(n);
+    if (unpremultiply_) kernels::unpremultiply(p.r, p.g, p.b, p.a, count);
+    const PixelSpan span{p.r, p.g, p.b, p.a, count};
+    for (const PixelOpPtr& op : ops_) op->apply(span);
+    if (premultiply_) kernels::premultiply(p.r, p.g, p.b, p.a, count);
+}
+
+void ColorChainNode::fetchRowInside(int x, int y, int n, const Planes& out) const {
+    input_->fetchRow(x, y, n, out);
+    run(out, n);
+}
+
+void ColorChainNode::renderInside(const Tile& tile) const {
+    input_->render(tile);
+    PlaneBuffer buffer;
+    const Planes p = buffer.planes();
+    for (int y = tile.rect.y0; y < tile.rect.y1; ++y) {
+        for (int x = tile.rect.x0; x < tile.rect.x1; x += kChunk) {
+            const int n = std::min(kChunk, tile.rect.x1 - x);
+            float* row = tile.at(x, y);
+            kernels::deinterleave(row, std::size_t(n), p.r, p.g, p.b, p.a);
+            run(p, n);
+            kernels::interleave(p.r, p.g, p.b, p.a, std::size_t(n), row);
+        }
+    }
+}
+
+}  // namespace kelmo::pixel::detail

@@ -1,0 +1,291 @@
+#include "platform/pixel/ColorOps.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/pixel/Kernels.h"
+
+namespace kelmo::pixel {
+
+namespace {
+
+constexpr double kLumaR = 0.2126, kLumaG = 0.7152, kLumaB = 0.0722;
+
+class IdentityOp final : public PixelOp {
+public:
+    void apply(const PixelSpan&) const override {}
+    bool isIdentity() const override { return true; }
+};
+
+std::array<double, 16> identity16() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
+PixelOpPtr matrixOp(const std::array<double, 16>& m, const Vec4& bias = {0, 0, 0, 0}) {
+    return std::make_shared<ColorMatrixOp>(m, bias);
+}
+
+class GammaOp final : public PixelOp {
+public:
+    explicit GammaOp(double power) : power_(power) {}
+    void apply(const PixelSpan& px) const override {
+        const float p = static_cast<float>(power_);
+        kernels::powSigned(px.r, px.count, p);
+        kernels::powSigned(px.g, px.count, p);
+        kernels::powSigned(px.b, px.count, p);
+    }
+    bool isIdentity() const override { return power_ == 1; }
+    PixelOpPtr fusedWith(const PixelOp& next) const override {
+        if (auto* g = dynamic_cast<const GammaOp*>(&next)) return std::make_shared<GammaOp>(power_ * g->power_);
+        return nullptr;
+    }
+
+private:
+    double power_;
+};
+
+class HighlightShadowOp final : public PixelOp {
+public:
+    HighlightShadowOp(double highlight, double shadow)
+        : highlight_(std::clamp(highlight, 0.0, 2.0)), shadow_(std::clamp(shadow, -1.0, 1.0)) {}
+    void apply(const PixelSpan& px) const override {
+        kernels::highlightShadow(px.r, px.g, px.b, px.count, float(highlight_), float(shadow_));
+    }
+    bool isIdentity() const override { return highlight_ == 1 && shadow_ == 0; }
+
+private:
+    double highlight_, shadow_;
+};
+
+class ClampOp final : public PixelOp {
+public:
+    ClampOp(const Vec4& lo, const Vec4& hi) {
+        for (int i = 0; i < 4; ++i) {
+            lo_[i] = float(lo[i]);
+            hi_[i] = float(hi[i]);
+        }
+    }
+    void apply(const PixelSpan& px) const override { kernels::clamp4(px.r, px.g, px.b, px.a, px.count, lo_, hi_); }
+    bool isIdentity() const override {
+        for (int i = 0; i < 4; ++i)
+            if (!(std::isinf(lo_[i]) && lo_[i] < 0 && std::isinf(hi_[i]) && hi_[i] > 0)) return false;
+        return true;
+    }
+    bool writesAlpha() const override { return true; }
+
+private:
+    float lo_[4], hi_[4];
+};
+
+class TransferOp final : public PixelOp {
+public:
+    TransferOp(const TransferCurve& curve, bool encode, bool precise)
+        : curve_(curve), encode_(encode), precise_(precise) {}
+    void apply(const PixelSpan& px) const override {
+        auto run = encode_ ? kernels::encode : kernels::decode;
+        run(curve_, precise_, px.r, px.count);
+        run(curve_, precise_, px.g, px.count);
+        run(curve_, precise_, px.b, px.count);
+    }
+    bool isIdentity() const override { return curve_.isLinear(); }
+    PixelOpPtr fusedWith(const PixelOp& next) const override {
+        auto* t = dynamic_cast<const TransferOp*>(&next);
+        if (t && t->curve_ == curve_ && t->encode_ != encode_) return std::make_shared<IdentityOp>();
+        return nullptr;
+    }
+
+private:
+    TransferCurve curve_;
+    bool encode_;
+    bool precise_;
+};
+
+class UnpremultiplyStoredOp final : public PixelOp {
+public:
+    void apply(const PixelSpan& px) const override { kernels::unpremultiply(px.r, px.g, px.b, px.a, px.count); }
+};
+
+class AlphaOneOp final : public PixelOp {
+public:
+    void apply(const PixelSpan& px) const override { kernels::alphaToOne(px.r, px.g, px.b, px.a, px.count); }
+    bool writesAlpha() const override { return true; }
+    bool makesOpaque() const override { return true; }
+};
+
+// Chromaticity of a black body (Kim et al. cubic fit of the Planckian locus).
+void planckianXY(double kelvin, double& x, double& y) {
+    const double t = std::clamp(kelvin, 1667.0, 25000.0);
+    const double t2 = t * t, t3 = t2 * t;
+    x = t <= 4000 ? -0.2661239e9 / t3 - 0.2343589e6 / t2 + 0.8776956e3 / t + 0.179910
+                  : -3.0258469e9 / t3 + 2.1070379e6 / t2 + 0.2226347e3 / t + 0.240390;
+    const double x2 = x * x, x3 = x2 * x;
+    if (t <= 2222)
+        y = -1.1063814 * x3 - 1.34811020 * x2 + 2.18555832 * x - 0.20219683;
+    else if (t <= 4000)
+        y = -0.9549476 * x3 - 1.37418593 * x2 + 2.09137015 * x - 0.16748867;
+    else
+        y = 3.0817580 * x3 - 5.87338670 * x2 + 3.75112997 * x - 0.37001483;
+}
+
+// White point of a (temperature, tint) pair, as XYZ with Y = 1.
+std::array<double, 3> whiteOf(double kelvin, double tint) {
+    auto uv = [](double k, double& u, double& v) {
+        double x, y;
+        planckianXY(k, x, y);
+        double d = -2 * x + 12 * y + 3;
+        u = 4 * x / d;
+        v = 6 * y / d;
+    };
+    double u, v, u1, v1;
+    uv(kelvin, u, v);
+    uv(std::clamp(kelvin, 1667.0, 25000.0) + 1, u1, v1);
+    // Unit normal of the locus; positive tint moves below it, toward magenta.
+    double du = u1 - u, dv = v1 - v, len = std::hypot(du, dv);
+    if (len > 0) {
+        double nu = dv / len, nv = -du / len;  // points toward lower v for a locus running right
+        if (nv > 0) {
+            nu = -nu;
+            nv = -nv;
+        }
+        u += nu * tint / 3000;
+        v += nv * tint / 3000;
+    }
+    double d = 2 * u - 8 * v + 4;
+    double x = 3 * u / d, y = 2 * v / d;
+    return {x / y, 1, (1 - x - y) / y};
+}
+
+}  // namespace
+
+ColorMatrixOp::ColorMatrixOp(const std::array<double, 16>& m, const Vec4& bias) : m_(m), bias_(bias) {
+    bool alphaUntouched = m_[12] == 0 && m_[13] == 0 && m_[14] == 0 && m_[15] == 1 && bias_[3] == 0 && m_[3] == 0 &&
+                          m_[7] == 0 && m_[11] == 0;
+    bool diagonal = m_[1] == 0 && m_[2] == 0 && m_[4] == 0 && m_[6] == 0 && m_[8] == 0 && m_[9] == 0;
+    kind_ = !alphaUntouched ? Kind::full : diagonal ? Kind::gains : Kind::rgb;
+    for (int i = 0; i < 16; ++i) f_[i] = static_cast<float>(m_[i]);
+    for (int i = 0; i < 4; ++i) fb_[i] = static_cast<float>(bias_[i]);
+}
+
+void ColorMatrixOp::apply(const PixelSpan& px) const {
+    switch (kind_) {
+    case Kind::gains: {
+        const float gain[3] = {f_[0], f_[5], f_[10]};
+        kernels::scaleBias3(px.r, px.g, px.b, px.count, gain, fb_);
+        break;
+    }
+    case Kind::rgb: {
+        const float m[9] = {f_[0], f_[1], f_[2], f_[4], f_[5], f_[6], f_[8], f_[9], f_[10]};
+        kernels::matrix3(px.r, px.g, px.b, px.count, m, fb_);
+        break;
+    }
+    case Kind::full: kernels::matrix4(px.r, px.g, px.b, px.a, px.count, f_, fb_); break;
+    }
+}
+
+bool ColorMatrixOp::isIdentity() const { return m_ == identity16() && bias_ == Vec4{0, 0, 0, 0}; }
+
+bool ColorMatrixOp::makesOpaque() const {
+    return m_[12] == 0 && m_[13] == 0 && m_[14] == 0 && m_[15] == 0 && bias_[3] == 1;
+}
+
+PixelOpPtr ColorMatrixOp::fusedWith(const PixelOp& next) const {
+    auto* n = dynamic_cast<const ColorMatrixOp*>(&next);
+    if (!n) return nullptr;
+    // next ∘ this: N·(M·x + b) + c.
+    std::array<double, 16> m{};
+    Vec4 bias{};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) m[i * 4 + j] += n->m_[i * 4 + k] * m_[k * 4 + j];
+        bias[i] = n->bias_[i];
+        for (int k = 0; k < 4; ++k) bias[i] += n->m_[i * 4 + k] * bias_[k];
+    }
+    return std::make_shared<ColorMatrixOp>(m, bias);
+}
+
+namespace ops {
+
+PixelOpPtr colorMatrix(const Vec4& r, const Vec4& g, const Vec4& b, const Vec4& a, const Vec4& bias) {
+    return matrixOp({r[0], r[1], r[2], r[3], g[0], g[1], g[2], g[3], b[0], b[1], b[2], b[3], a[0], a[1], a[2], a[3]},
+                    bias);
+}
+
+PixelOpPtr exposureAdjust(double ev) {
+    double k = std::exp2(ev);
+    return colorMatrix({k, 0, 0, 0}, {0, k, 0, 0}, {0, 0, k, 0});
+}
+
+PixelOpPtr colorControls(double s, double brightness, double contrast) {
+    // Saturation: c' = Y + s·(c − Y); then + brightness; then (c − 0.5)·contrast + 0.5.
+    const double w[3] = {kLumaR, kLumaG, kLumaB};
+    std::array<double, 16> m = identity16();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i * 4 + j] = contrast * ((1 - s) * w[j] + (i == j ? s : 0));
+    double offset = contrast * brightness + 0.5 * (1 - contrast);
+    return matrixOp(m, {offset, offset, offset, 0});
+}
+
+PixelOpPtr gammaAdjust(double power) { return std::make_shared<GammaOp>(power); }
+
+PixelOpPtr highlightShadowAdjust(double highlightAmount, double shadowAmount) {
+    return std::make_shared<HighlightShadowOp>(highlightAmount, shadowAmount);
+}
+
+PixelOpPtr temperatureAndTint(double neutralKelvin, double neutralTint, double targetKelvin, double targetTint) {
+    // Bradford cone response; sRGB primaries to XYZ.
+    const Matrix3 cone{0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296};
+    const Matrix3 coneInv{0.9869929, -0.1470543, 0.1599627, 0.4323053, 0.5183603, 0.0492912,
+                          -0.0085287, 0.0400428, 0.9684867};
+    const Matrix3 toXYZ{0.4124564, 0.3575761, 0.1804375, 0.2126729, 0.7151522, 0.0721750,
+                        0.0193339, 0.1191920, 0.9503041};
+    const Matrix3 fromXYZ{3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108, 0.0415560,
+                          0.0556434, -0.2040259, 1.0572252};
+    auto mul = [](const Matrix3& a, const Matrix3& b) {
+        Matrix3 r{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k) r[i * 3 + j] += a[i * 3 + k] * b[k * 3 + j];
+        return r;
+    };
+    auto src = whiteOf(neutralKelvin, neutralTint), dst = whiteOf(targetKelvin, targetTint);
+    double s[3], d[3];
+    for (int i = 0; i < 3; ++i) {
+        s[i] = cone[i * 3] * src[0] + cone[i * 3 + 1] * src[1] + cone[i * 3 + 2] * src[2];
+        d[i] = cone[i * 3] * dst[0] + cone[i * 3 + 1] * dst[1] + cone[i * 3 + 2] * dst[2];
+    }
+    Matrix3 scale{d[0] / s[0], 0, 0, 0, d[1] / s[1], 0, 0, 0, d[2] / s[2]};
+    Matrix3 m = mul(fromXYZ, mul(coneInv, mul(scale, mul(cone, toXYZ))));
+    return linearMatrix(m);  // both whites have Y = 1: colour shifts, exposure stays
+}
+
+PixelOpPtr colorClamp(const Vec4& min, const Vec4& max) { return std::make_shared<ClampOp>(min, max); }
+
+PixelOpPtr linearMatrix(const Matrix3& m) {
+    return matrixOp({m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0, 0, 0, 0, 1});
+}
+
+PixelOpPtr transferEncode(const TransferCurve& curve, bool precise) {
+    return std::make_shared<TransferOp>(curve, true, precise);
+}
+
+PixelOpPtr transferDecode(const TransferCurve& curve, bool precise) {
+    return std::make_shared<TransferOp>(curve, false, precise);
+}
+
+std::vector<PixelOpPtr> convertFromWorking(const ColorSpace& space) {
+    std::vector<PixelOpPtr> steps;
+    if (!space.hasWorkingPrimaries()) steps.push_back(linearMatrix(space.fromWorking()));
+    if (!space.transfer().isLinear()) steps.push_back(transferEncode(space.transfer()));
+    return steps;
+}
+
+std::vector<PixelOpPtr> convertToWorking(const ColorSpace& space) {
+    std::vector<PixelOpPtr> steps;
+    if (!space.transfer().isLinear()) steps.push_back(transferDecode(space.transfer()));
+    if (!space.hasWorkingPrimaries()) steps.push_back(linearMatrix(space.toWorking()));
+    return steps;
+}
+
+PixelOpPtr unpremultiplyStored() { return std::make_shared<UnpremultiplyStoredOp>(); }
+PixelOpPtr alphaOne() { return std::make_shared<AlphaOneOp>(); }
+
+}  // namespace ops
+}  // namespace kelmo::pixel

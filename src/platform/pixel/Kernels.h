@@ -1,0 +1,66 @@
+#pragma once
+// The vectorised inner loops of the pixel engine. Each is compiled twice, for the
+// baseline instruction set and for AVX2/FMA (x86-64-v3), and the loader picks the
+// one the processor runs; nothing above this file knows about instruction sets.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/pixel/ColorSpace.h"
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define KELMO_PIXEL_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define KELMO_PIXEL_KERNEL
+#endif
+
+namespace kelmo::pixel::kernels {
+
+// Colour steps on planes of n floats.
+void powSigned(float* v, std::size_t n, float power);
+// Transfer curves, mirrored for negative values. `precise` evaluates the power in
+// double precision (round trips to float precision); otherwise in float (about three
+// units in the last place, plenty for 8- and 16-bit output).
+void encode(const TransferCurve& curve, bool precise, float* v, std::size_t n);
+void decode(const TransferCurve& curve, bool precise, float* v, std::size_t n);
+void scaleBias3(float* r, float* g, float* b, std::size_t n, const float* gain, const float* bias);
+void matrix3(float* r, float* g, float* b, std::size_t n, const float* m, const float* bias);
+void matrix4(float* r, float* g, float* b, float* a, std::size_t n, const float* m, const float* bias);
+void highlightShadow(float* r, float* g, float* b, std::size_t n, float highlight, float shadow);
+void clamp4(float* r, float* g, float* b, float* a, std::size_t n, const float* lo, const float* hi);
+void premultiply(float* r, float* g, float* b, const float* a, std::size_t n);
+void unpremultiply(float* r, float* g, float* b, const float* a, std::size_t n);
+void alphaToOne(float* r, float* g, float* b, float* a, std::size_t n);
+
+// Interleaved RGBA floats to planes and back.
+void deinterleave(const float* rgba, std::size_t n, float* r, float* g, float* b, float* a);
+void interleave(const float* r, const float* g, const float* b, const float* a, std::size_t n, float* rgba);
+
+// Source loading: code values to planes. `lut` maps each integer code to its value
+// (normalised, possibly decoded); `premultiplyByAlpha` multiplies the colour by
+// alpha afterwards (straight-alpha sources). Alpha is always code/max.
+void load8(const std::uint8_t* p, std::size_t n, int channels, int order, const float* lut, bool premultiplyByAlpha,
+           float* r, float* g, float* b, float* a);
+void load16(const std::uint16_t* p, std::size_t n, int channels, const float* lut, bool premultiplyByAlpha, float* r,
+            float* g, float* b, float* a);
+void loadHalf(const std::uint16_t* p, std::size_t n, bool premultiplyByAlpha, float* r, float* g, float* b, float* a);
+void loadFloat(const float* p, std::size_t n, int channels, bool premultiplyByAlpha, float* r, float* g, float* b,
+               float* a);
+
+// Stores planes as interleaved RGBA; integer formats are clamped to 0..1 and rounded.
+void store8(const float* r, const float* g, const float* b, const float* a, std::size_t n, std::uint8_t* out);
+void store16(const float* r, const float* g, const float* b, const float* a, std::size_t n, std::uint16_t* out);
+void storeHalf(const float* r, const float* g, const float* b, const float* a, std::size_t n, std::uint16_t* out);
+// Interleaved floats to the same formats.
+void store8(const float* rgba, std::size_t n, std::uint8_t* out);
+void store16(const float* rgba, std::size_t n, std::uint16_t* out);
+void storeHalf(const float* rgba, std::size_t n, std::uint16_t* out);
+
+// Interleaved RGBA rows (n pixels, 4n floats): out = Σ weight[k]·in[k].
+void weightedSum(const float* const* rows, const float* weights, int taps, std::size_t floats, float* out);
+// out[x] = Σ_k w[k]·in[x + k·step] for x in 0..floats (horizontal filtering of an
+// interleaved row with step 4).
+void correlate(const float* in, const float* weights, int taps, std::size_t step, std::size_t floats, float* out);
+// Median of nine rows, element-wise.
+void median9(const float* const* rows, std::size_t floats, float* out);
+
+}  // namespace kelmo::pixel::kernels

@@ -1,0 +1,94 @@
+#pragma once
+// The recipe behind an Image: an immutable graph of nodes, each of which can fill any
+// rectangle of picture space with premultiplied float RGBA. Nodes that can produce one
+// row on its own (sources, colour chains over them, crops, offsets, blends of such)
+// are "row-capable": a whole chain of them streams from the source buffer to the
+// output buffer a few hundred pixels at a time, with no intermediate picture.
+// Everything else (blurs, resampling) works on tiles and asks its input for the
+// padded rectangle it needs.
+#include <cstddef>
+#include <memory>
+
+#include "platform/pixel/Geometry.h"
+
+namespace kelmo::pixel::detail {
+
+// Pixels per row run: four planes of this many floats fit the first-level cache.
+constexpr int kChunk = 512;
+
+// Premultiplied RGBA floats; rows ascend in y (the first row is rect.y0).
+struct Tile {
+    IRect rect;
+    float* data = nullptr;
+    std::ptrdiff_t stride = 0;  // floats from one row to the next
+
+    float* at(int x, int y) const { return data + (y - rect.y0) * stride + 4 * std::ptrdiff_t(x - rect.x0); }
+    Tile sub(const IRect& r) const { return {r, at(r.x0, r.y0), stride}; }
+};
+
+// One run of a row in planar form, each plane at least kChunk floats.
+struct Planes {
+    float* r;
+    float* g;
+    float* b;
+    float* a;
+    Planes offset(int by) const { return {r + by, g + by, b + by, a + by}; }
+};
+
+// kChunk floats ×4 on the stack, aligned for vector loads.
+struct PlaneBuffer {
+    alignas(64) float v[4 * kChunk];
+    Planes planes() { return {v, v + kChunk, v + 2 * kChunk, v + 3 * kChunk}; }
+};
+
+class Node {
+public:
+    Node(const IRect& extent, bool opaque) : extent_(extent), opaque_(opaque) {}
+    virtual ~Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    const IRect& extent() const { return extent_; }
+    // Alpha is 1 at every pixel of the extent.
+    bool opaque() const { return opaque_; }
+    virtual bool rowCapable() const { return false; }
+    // Input pixels read per output pixel, roughly: lets the renderer size its tiles so
+    // that a strong downscale does not pull a huge region into one tile.
+    virtual double footprint() const { return 1; }
+
+    // Fills the whole tile; pixels outside the extent are 0.
+    void render(const Tile& tile) const;
+    // Pixels x..x+n−1 of row y (n ≤ kChunk); 0 outside the extent.
+    void fetchRow(int x, int y, int n, const Planes& out) const;
+
+    // The same with the rectangle known to lie inside the extent.
+    virtual void renderInside(const Tile& tile) const;
+    virtual void fetchRowInside(int x, int y, int n, const Planes& out) const;
+
+private:
+    IRect extent_;
+    bool opaque_;
+};
+
+using NodePtr = std::shared_ptr<const Node>;
+
+void zero(const Tile& tile);
+void zero(const Planes& p, int n);
+
+// Temporary floats from a per-thread pool, so tiles do not allocate (and fault in
+// fresh pages) on every render.
+class Scratch {
+public:
+    explicit Scratch(std::size_t floats);
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    float* data() const { return data_; }
+    Tile tile(const IRect& r) const { return {r, data_, 4 * std::ptrdiff_t(r.width())}; }
+
+private:
+    float* data_;
+    std::size_t capacity_;
+};
+
+}  // namespace kelmo::pixel::detail

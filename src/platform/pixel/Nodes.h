@@ -1,0 +1,256 @@
+#pragma once
+// The node kinds behind Image's operations (internal to the pixel engine).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/pixel/Bitmap.h"
+#include "platform/pixel/Node.h"
+#include "platform/pixel/PixelOp.h"
+
+namespace kelmo::pixel::detail {
+
+// ---- Sources and generators ------------------------------------------------------
+
+// Pixels in memory; extent (0, 0, width, height), buffer row 0 at the top.
+class SourceNode final : public Node {
+public:
+    struct Layout {
+        const std::byte* pixels;
+        int width, height;
+        std::ptrdiff_t rowBytes;
+        PixelFormat format;
+        bool premultiplyAtLoad;  // straight-alpha colour is premultiplied as it is read
+        const float* lut;        // integer formats: code → value (normalised, maybe decoded)
+    };
+    SourceNode(std::shared_ptr<const void> owner, const Layout& layout);
+    bool rowCapable() const override { return true; }
+    void fetchRowInside(int x, int y, int n, const Planes& out) const override;
+    // For the plain-copy path of the renderer.
+    const Layout& layout() const { return layout_; }
+
+private:
+    std::shared_ptr<const void> owner_;
+    Layout layout_;
+};
+
+// One colour everywhere (premultiplied).
+class ConstantNode final : public Node {
+public:
+    explicit ConstantNode(const std::array<float, 4>& premultiplied);
+    bool rowCapable() const override { return true; }
+    void fetchRowInside(int x, int y, int n, const Planes& out) const override;
+
+private:
+    std::array<float, 4> c_;
+};
+
+// Colour c0 inside radius r0, c1 outside r1, linear in the distance between.
+class RadialGradientNode final : public Node {
+public:
+    RadialGradientNode(double cx, double cy, double r0, double r1, const std::array<float, 4>& c0,
+                       const std::array<float, 4>& c1);
+    bool rowCapable() const override { return true; }
+    void fetchRowInside(int x, int y, int n, const Planes& out) const override;
+
+private:
+    double cx_, cy_, r0_, r1_;
+    std::array<float, 4> c0_, c1_;
+};
+
+// ---- Per-pixel chains -------------------------------------------------------------
+
+// Consecutive per-pixel steps run in one pass over each run of pixels.
+class ColorChainNode final : public Node {
+public:
+    ColorChainNode(NodePtr input, std::vector<PixelOpPtr> ops, const IRect& extent, bool opaque);
+    bool rowCapable() const override { return input_->rowCapable(); }
+    double footprint() const override { return input_->footprint(); }
+    void fetchRowInside(int x, int y, int n, const Planes& out) const override;
+    void renderInside(const Tile& tile) const override;
+    const NodePtr& input() const { return input_; }
+    const std::vector<PixelOpPtr>& ops() const { return ops_; }
+    // Runs the steps over planes holding premultiplied colour.
+    void run(const Planes& p, int n) const;
+
+private:
+    NodePtr input_;
+    std::vector<PixelOpPtr> ops_;
+    bool unpremultiply_;
+    bool premultiply_;
+};
+
+// ---- Geometry ---------------------------------------------------------------------
+
+class CropNode final : public Node {
+public:
+    CropNode(NodePtr input, const IRect& rect);
+    bool rowCapable() const override { return input_->rowCapable(); }
+    double footprint() const override { return input_->footprint(); }
+    void fetchRowInside(int x, int y, int n, const Planes& out) const override;
+    void renderInside(const Tile& tile) const override;
+    const NodePtr& input() const { return input_; }
+
+private:
+    NodePtr input_;
+};
+
+// Translation by whole pixels: no resampling.
+class OffsetNode final : public Node {
+public:
+    OffsetNode(NodePtr input, int dx, int dy);
+    bool rowCapable() const override { return input_->rowCapable(); }
+    double footprint() const override { return input_->footprint(); }
+    void fetchRowInside(int x, int y, int n, const Planes& out) const override;
+    void renderInside(const Tile& tile) const override;
+    const NodePtr& input() const { return input_; }
+    int dx() const { return dx_; }
+    int dy() const { return dy_; }
+
+private:
+    NodePtr input_;
+    int dx_, dy_;
+};
+
+// Edge pixels repeated outwards without end.
+class ClampNode final : public Node {
+public:
+    explicit ClampNode(NodePtr input);
+    bool rowCapable() const override { return input_->rowCapable(); }
+    double footprint() const override { return input_->footprint(); }
+    void fetchRowInside(int x, int y, int n, const Planes& out) const override;
+    void renderInside(const Tile& tile) const override;
+
+private:
+    NodePtr input_;
+};
+
+enum class Filter { nearest, linear };
+
+// Any affine map, sampled per output pixel (bilinear or nearest).
+class AffineNode final : public Node {
+public:
+    AffineNode(NodePtr input, const Affine& transform, Filter filter);
+    double footprint() const override;
+    void renderInside(const Tile& tile) const override;
+
+private:
+    void renderPart(const Tile& tile) const;
+    NodePtr input_;
+    Affine forward_, inverse_;
+    Filter filter_;
+};
+
+// Axis-aligned scale x' = sx·x + tx, y' = sy·y + ty (sx, sy > 0) through a separable
+// Lanczos-3 filter widened by the scale factor when downsampling (anti-aliased).
+// Taps outside the input's extent are left out and the rest renormalised, so edges
+// are not darkened; an output pixel only partly covered by the exact transformed
+// extent gets that coverage as its alpha weight.
+class ScaleNode final : public Node {
+public:
+    ScaleNode(NodePtr input, double sx, double sy, double tx, double ty, const Rect& exactExtent);
+    double footprint() const override;
+    void renderInside(const Tile& tile) const override;
+
+private:
+    NodePtr input_;
+    double sx_, sy_, tx_, ty_;
+    Rect exact_;
+};
+
+// Integer box reduction: output pixel (i, j) is the mean of the input block
+// [x0 + kx·i, x0 + kx·(i+1)) × [y0 + ky·j, …) of the input extent's origin (x0, y0).
+class BoxReduceNode final : public Node {
+public:
+    BoxReduceNode(NodePtr input, int kx, int ky);
+    double footprint() const override { return double(kx_) * ky_ * input_->footprint(); }
+    void renderInside(const Tile& tile) const override;
+
+private:
+    NodePtr input_;
+    int kx_, ky_;
+};
+
+// ---- Neighbourhood filters -------------------------------------------------------
+
+class BlurNode final : public Node {
+public:
+    BlurNode(NodePtr input, double sigma);
+    double footprint() const override { return input_->footprint(); }
+    void renderInside(const Tile& tile) const override;
+
+private:
+    NodePtr input_;
+    int radius_;
+    std::vector<float> weights_;
+};
+
+class MedianNode final : public Node {
+public:
+    explicit MedianNode(NodePtr input);
+    double footprint() const override { return input_->footprint(); }
+    void renderInside(const Tile& tile) const override;
+
+private:
+    NodePtr input_;
+};
+
+class ConvolutionNode final : public Node {
+public:
+    ConvolutionNode(NodePtr input, std::vector<float> weights, int size, const std::array<float, 4>& bias);
+    double footprint() const override { return input_->footprint(); }
+    void renderInside(const Tile& tile) const override;
+
+private:
+    NodePtr input_;
+    std::vector<float> weights_;
+    int size_;
+    std::array<float, 4> bias_;
+};
+
+class NoiseReductionNode final : public Node {
+public:
+    NoiseReductionNode(NodePtr input, float level, float sharpness);
+    double footprint() const override { return input_->footprint(); }
+    void renderInside(const Tile& tile) const override;
+
+private:
+    NodePtr input_;
+    float level_, sharpness_;
+};
+
+// ---- Compositing -------------------------------------------------------------------
+
+enum class Combine {
+    sourceOver, multiply, screen, overlay, darken, lighten, addition, dissolve, maskLuminance, maskAlpha
+};
+
+// Combines `top` with `bottom`, weighted by `mask` for the two masked kinds.
+class BlendNode final : public Node {
+public:
+    BlendNode(Combine kind, NodePtr top, NodePtr bottom, NodePtr mask, float amount);
+    bool rowCapable() const override;
+    double footprint() const override;
+    void fetchRowInside(int x, int y, int n, const Planes& out) const override;
+    void renderInside(const Tile& tile) const override;
+
+private:
+    void combine(const Planes& top, const Planes& bottom, const Planes* mask, int n, const Planes& out) const;
+    Combine kind_;
+    NodePtr top_, bottom_, mask_;
+    float amount_;
+};
+
+// The mean of a rectangle of the input, as one pixel at (0, 0).
+class AreaAverageNode final : public Node {
+public:
+    AreaAverageNode(NodePtr input, const IRect& area);
+    void renderInside(const Tile& tile) const override;
+
+private:
+    NodePtr input_;
+    IRect area_;
+};
+
+}  // namespace kelmo::pixel::detail

@@ -1,0 +1,53 @@
+#pragma once
+// A per-pixel colour step: immutable data plus the loop that applies it to a span of
+// pixels. The renderer gathers consecutive steps into one pass: it loads a short run
+// of pixels (a few hundred) into four planes, runs every step over them in turn while
+// they sit in the first-level cache, and stores them once. Steps never see a whole
+// picture and never allocate.
+//
+// A new kind of step (a colour cube, a curve) subclasses PixelOp and implements
+// apply(); `Image::applying` then fuses it with its neighbours.
+#include <cstddef>
+#include <memory>
+
+namespace kelmo::pixel {
+
+// One run of pixels in planar form. Colour is unpremultiplied (straight) and in the
+// extended linear sRGB working space unless a preceding step converted it: values
+// below 0 and above 1 are ordinary and must keep their meaning. The four planes never
+// overlap; each holds `count` floats.
+struct PixelSpan {
+    float* r;
+    float* g;
+    float* b;
+    float* a;
+    std::size_t count;
+};
+
+class PixelOp;
+using PixelOpPtr = std::shared_ptr<const PixelOp>;
+
+class PixelOp {
+public:
+    virtual ~PixelOp() = default;
+
+    // Transforms the pixels in place. Called from many threads at once, so it must
+    // not change the step.
+    virtual void apply(const PixelSpan& pixels) const = 0;
+
+    // A step that changes nothing is dropped when the chain is built.
+    virtual bool isIdentity() const { return false; }
+    // Whether the step may change alpha. A chain whose steps leave alpha alone keeps
+    // an opaque picture opaque and skips the premultiply/unpremultiply work.
+    virtual bool writesAlpha() const { return false; }
+    // Whether every output alpha is 1 (a step that makes the picture opaque).
+    virtual bool makesOpaque() const { return false; }
+    // A single step equal to this step followed by `next`, or null when the two do not
+    // combine. A combined step may itself be an identity (a curve and its inverse).
+    virtual PixelOpPtr fusedWith(const PixelOp& next) const {
+        (void)next;
+        return nullptr;
+    }
+};
+
+}  // namespace kelmo::pixel

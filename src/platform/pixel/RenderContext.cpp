@@ -1,0 +1,178 @@
+#include "platform/pixel/RenderContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/dispatch/ThreadPool.h"
+#include "platform/pixel/ColorOps.h"
+#include "platform/pixel/Kernels.h"
+#include "platform/pixel/Nodes.h"
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace kelmo::pixel {
+
+using namespace detail;
+
+namespace {
+
+// Subnormal floats are flushed to zero while a render task runs: the tails of blur
+// kernels and the darkest shadows would otherwise take the slow path of the FPU.
+class FlushSubnormals {
+public:
+    FlushSubnormals() {
+#if defined(__SSE__)
+        saved_ = _mm_getcsr();
+        _mm_setcsr(saved_ | 0x8040);  // flush-to-zero, denormals-are-zero
+#endif
+    }
+    ~FlushSubnormals() {
+#if defined(__SSE__)
+        _mm_setcsr(saved_);
+#endif
+    }
+
+private:
+    unsigned saved_ = 0;
+};
+
+// Writes one run of planar pixels (premultiplied) into the output format.
+void storeRun(const Planes& p, int n, PixelFormat format, std::byte* dst) {
+    const auto count = std::size_t(n);
+    switch (format) {
+    case PixelFormat::RGBAf: kernels::interleave(p.r, p.g, p.b, p.a, count, reinterpret_cast<float*>(dst)); break;
+    case PixelFormat::RGBAh: kernels::storeHalf(p.r, p.g, p.b, p.a, count, reinterpret_cast<std::uint16_t*>(dst)); break;
+    case PixelFormat::RGBA16: kernels::store16(p.r, p.g, p.b, p.a, count, reinterpret_cast<std::uint16_t*>(dst)); break;
+    default: kernels::store8(p.r, p.g, p.b, p.a, count, reinterpret_cast<std::uint8_t*>(dst)); break;
+    }
+}
+
+void storeInterleaved(const float* rgba, int n, PixelFormat format, std::byte* dst) {
+    const auto count = std::size_t(n);
+    switch (format) {
+    case PixelFormat::RGBAf: std::memcpy(dst, rgba, 16 * count); break;
+    case PixelFormat::RGBAh: kernels::storeHalf(rgba, count, reinterpret_cast<std::uint16_t*>(dst)); break;
+    case PixelFormat::RGBA16: kernels::store16(rgba, count, reinterpret_cast<std::uint16_t*>(dst)); break;
+    default: kernels::store8(rgba, count, reinterpret_cast<std::uint8_t*>(dst)); break;
+    }
+}
+
+// A source already in the output's layout is copied row by row.
+bool copiesDirectly(const Node& root, PixelFormat format) {
+    auto* source = dynamic_cast<const SourceNode*>(&root);
+    if (!source) return false;
+    const auto& l = source->layout();
+    return !l.premultiplyAtLoad && l.format == format && (format == PixelFormat::RGBAf || format == PixelFormat::RGBAh);
+}
+
+}  // namespace
+
+RenderContext::RenderContext(ThreadPool& pool) : pool_(pool) {}
+
+RenderContext& RenderContext::shared() {
+    static RenderContext context(ThreadPool::shared());
+    return context;
+}
+
+Bitmap RenderContext::render(const Image& image, const Rect& bounds, PixelFormat format,
+                             const ColorSpace& space) const {
+    const IRect b = IRect::rounded(bounds);
+    if (b.empty() || b.isInfinite()) return Bitmap();
+    Bitmap out(b.width(), b.height(), format);
+    render(image, b.toRect(), out.data(), out.rowBytes(), format, space);
+    return out;
+}
+
+void RenderContext::render(const Image& image, const Rect& bounds, void* data, std::ptrdiff_t rowBytes,
+                           PixelFormat format, const ColorSpace& space) const {
+    if (!isOutputFormat(format)) throw std::invalid_argument("pixel format cannot be rendered to");
+    const IRect b = IRect::rounded(bounds);
+    if (b.empty()) return;
+    if (b.isInfinite()) throw std::invalid_argument("cannot render an infinite rectangle");
+    auto* base = static_cast<std::byte*>(data);
+    const std::size_t pixelBytes = bytesPerPixel(format);
+    auto rowOut = [&](int y) { return base + rowBytes * std::ptrdiff_t(b.y1 - 1 - y); };
+
+    // Encoding into the output space joins the picture's own colour chain. Integer
+    // outputs take the float-precision curve, which is exact at their resolution.
+    Image target = image;
+    if (!space.isWorkingSpace()) {
+        std::vector<PixelOpPtr> steps;
+        if (!space.hasWorkingPrimaries()) steps.push_back(ops::linearMatrix(space.fromWorking()));
+        const bool precise = format == PixelFormat::RGBAf || format == PixelFormat::RGBAh;
+        if (!space.transfer().isLinear()) steps.push_back(ops::transferEncode(space.transfer(), precise));
+        target = image.applying(steps);
+    }
+    if (target.isEmpty()) {
+        for (int y = b.y0; y < b.y1; ++y) std::memset(rowOut(y), 0, pixelBytes * std::size_t(b.width()));
+        return;
+    }
+    const Node& root = *target.node();
+    const unsigned threads = std::max(1u, pool_.size());
+
+    if (root.rowCapable()) {
+        // Full-width strips, a few per thread so uneven work evens out.
+        const int height = b.height();
+        const std::int64_t pixels = b.area();
+        const int byWork = int(std::max<std::int64_t>(1, (1 << 15) / std::max(1, b.width())));
+        const int rowsPerTask = std::max(byWork, (height + int(threads) * 4 - 1) / (int(threads) * 4));
+        const std::size_t tasks = std::size_t((height + rowsPerTask - 1) / rowsPerTask);
+        const bool direct = copiesDirectly(root, format);
+        (void)pixels;
+        pool_.parallelFor(tasks, [&](std::size_t task) {
+            FlushSubnormals flush;
+            const int y0 = b.y0 + int(task) * rowsPerTask, y1 = std::min(b.y1, y0 + rowsPerTask);
+            if (direct) {
+                const auto& l = static_cast<const SourceNode&>(root).layout();
+                const IRect& e = root.extent();
+                for (int y = y0; y < y1; ++y) {
+                    std::byte* dst = rowOut(y);
+                    std::memset(dst, 0, pixelBytes * std::size_t(b.width()));
+                    if (y < e.y0 || y >= e.y1) continue;
+                    const int x0 = std::max(b.x0, e.x0), x1 = std::min(b.x1, e.x1);
+                    if (x1 <= x0) continue;
+                    const std::byte* src = l.pixels + l.rowBytes * std::ptrdiff_t(l.height - 1 - y) +
+                                           std::ptrdiff_t(pixelBytes) * x0;
+                    std::memcpy(dst + pixelBytes * std::size_t(x0 - b.x0), src, pixelBytes * std::size_t(x1 - x0));
+                }
+                return;
+            }
+            PlaneBuffer buffer;
+            const Planes p = buffer.planes();
+            for (int y = y0; y < y1; ++y) {
+                std::byte* dst = rowOut(y);
+                for (int x = b.x0; x < b.x1; x += kChunk) {
+                    const int n = std::min(kChunk, b.x1 - x);
+                    root.fetchRow(x, y, n, p);
+                    storeRun(p, n, format, dst + pixelBytes * std::size_t(x - b.x0));
+                }
+            }
+        });
+        return;
+    }
+
+    // Tiles: smaller when the recipe reads many input pixels per output pixel, and
+    // small enough that every thread gets several.
+    const double footprint = std::max(1.0, root.footprint());
+    int side = int(std::clamp(256.0 / std::sqrt(footprint), 32.0, 256.0));
+    const double perThread = std::sqrt(double(b.area()) / (4.0 * threads));
+    side = std::max(16, std::min(side, int(std::ceil(perThread))));
+    const int columns = (b.width() + side - 1) / side, rows = (b.height() + side - 1) / side;
+    pool_.parallelFor(std::size_t(columns) * std::size_t(rows), [&](std::size_t index) {
+        FlushSubnormals flush;
+        const int cx = int(index % std::size_t(columns)), cy = int(index / std::size_t(columns));
+        const IRect r{b.x0 + cx * side, b.y0 + cy * side, std::min(b.x1, b.x0 + (cx + 1) * side),
+                      std::min(b.y1, b.y0 + (cy + 1) * side)};
+        Scratch s(4 * std::size_t(r.area()));
+        const Tile tile = s.tile(r);
+        root.render(tile);
+        for (int y = r.y0; y < r.y1; ++y)
+            storeInterleaved(tile.at(r.x0, y), r.width(), format, rowOut(y) + pixelBytes * std::size_t(r.x0 - b.x0));
+    });
+}
+
+}  // namespace kelmo::pixel

@@ -1,0 +1,40 @@
+#pragma once
+// Renders pictures into memory on the shared thread pool. The context splits the
+// requested rectangle into work items: full-width strips when the whole recipe can
+// stream row by row (a source and colour steps, crops, blends of such), square tiles
+// otherwise; every item runs the recipe for its own pixels, so nothing full-frame is
+// kept between steps. Safe to use from any number of threads at once.
+#include <cstddef>
+
+#include "platform/pixel/Bitmap.h"
+#include "platform/pixel/ColorSpace.h"
+#include "platform/pixel/Image.h"
+
+namespace kelmo {
+class ThreadPool;
+}
+
+namespace kelmo::pixel {
+
+class RenderContext {
+public:
+    explicit RenderContext(ThreadPool& pool);
+    // The program's one context, on ThreadPool::shared() (working space: extended
+    // linear sRGB; no cached intermediates).
+    static RenderContext& shared();
+
+    // Renders `bounds` of `image` (edges rounded to whole pixels) into `data`: the
+    // first row is the top of `bounds`, rows `rowBytes` apart. Output is premultiplied
+    // RGBA (RGBA8, RGBA16, RGBAh or RGBAf), encoded in `space` (its primaries and
+    // curve); integer formats clamp to 0..1. Pixels outside the image's extent are
+    // written as transparent black. Blocks until done.
+    void render(const Image& image, const Rect& bounds, void* data, std::ptrdiff_t rowBytes, PixelFormat format,
+                const ColorSpace& space) const;
+    // The same into a new packed bitmap of the rounded bounds' size.
+    Bitmap render(const Image& image, const Rect& bounds, PixelFormat format, const ColorSpace& space) const;
+
+private:
+    ThreadPool& pool_;
+};
+
+}  // namespace kelmo::pixel

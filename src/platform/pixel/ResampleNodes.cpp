@@ -1,0 +1,179 @@
+#include <cmath>
+#include <vector>
+
+#include "platform/pixel/Kernels.h"
+#include "platform/pixel/Nodes.h"
+
+namespace kelmo::pixel::detail {
+
+namespace {
+
+double lanczos3(double x) {
+    x = std::fabs(x);
+    if (x < 1e-12) return 1;
+    if (x >= 3) return 0;
+    const double px = M_PI * x;
+    return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+}
+
+// The filter taps of a run of output pixels along one axis.
+struct Axis {
+    std::vector<int> first, count;
+    std::vector<float> weights;  // count[j] weights per pixel, back to back
+    std::vector<std::size_t> offset;
+    std::vector<float> coverage;
+    int lo = 0, hi = 0;  // input range touched
+};
+
+Axis taps(int outStart, int outCount, double s, double t, int inLo, int inHi, double exactLo, double exactHi) {
+    Axis a;
+    a.first.resize(std::size_t(outCount));
+    a.count.resize(std::size_t(outCount));
+    a.offset.resize(std::size_t(outCount));
+    a.coverage.resize(std::size_t(outCount));
+    const double f = std::max(1.0, 1.0 / s);  // filter widened when reducing
+    const double support = 3 * f;
+    bool any = false;
+    std::vector<double> w;
+    for (int j = 0; j < outCount; ++j) {
+        const double X = outStart + j + 0.5;
+        const double u = (X - t) / s;
+        int i0 = int(std::floor(u - support - 0.5)) + 1, i1 = int(std::ceil(u + support - 0.5));
+        i0 = std::max(i0, inLo);
+        i1 = std::min(i1, inHi);
+        w.clear();
+        double sum = 0;
+        for (int i = i0; i < i1; ++i) {
+            const double v = lanczos3((i + 0.5 - u) / f);
+            w.push_back(v);
+            sum += v;
+        }
+        const double cover = std::clamp(std::min(X + 0.5, exactHi) - std::max(X - 0.5, exactLo), 0.0, 1.0);
+        a.coverage[std::size_t(j)] = float(cover);
+        a.offset[std::size_t(j)] = a.weights.size();
+        if (i1 <= i0 || std::fabs(sum) < 1e-9) {
+            a.first[std::size_t(j)] = i0;
+            a.count[std::size_t(j)] = 0;
+            continue;
+        }
+        a.first[std::size_t(j)] = i0;
+        a.count[std::size_t(j)] = i1 - i0;
+        for (double v : w) a.weights.push_back(float(v / sum));
+        a.lo = any ? std::min(a.lo, i0) : i0;
+        a.hi = any ? std::max(a.hi, i1) : i1;
+        any = true;
+    }
+    if (!any) a.lo = a.hi = 0;
+    return a;
+}
+
+}  // namespace
+
+ScaleNode::ScaleNode(NodePtr input, double sx, double sy, double tx, double ty, const Rect& exactExtent)
+    : Node(IRect::enclosing(exactExtent), false), input_(std::move(input)), sx_(sx), sy_(sy), tx_(tx), ty_(ty),
+      exact_(exactExtent) {}
+
+double ScaleNode::footprint() const { return input_->footprint() * std::max(1.0, 1.0 / (sx_ * sy_)); }
+
+void ScaleNode::renderInside(const Tile& tile) const {
+    const IRect& e = input_->extent();
+    const IRect& o = tile.rect;
+    const int w = o.width();
+    const Axis cols = taps(o.x0, w, sx_, tx_, e.x0, e.x1, exact_.minX(), exact_.maxX());
+    const Axis rows = taps(o.y0, o.height(), sy_, ty_, e.y0, e.y1, exact_.minY(), exact_.maxY());
+    if (cols.hi <= cols.lo || rows.hi <= rows.lo) return zero(tile);
+
+    // Horizontal pass into H, one row per input row, fed by bands of the input.
+    const int inWidth = cols.hi - cols.lo;
+    const std::size_t rowFloats = 4 * std::size_t(w);
+    Scratch h(rowFloats * std::size_t(rows.hi - rows.lo));
+    const int band = std::max(1, int((std::size_t(1) << 20) / (4 * std::size_t(inWidth))));
+    for (int b0 = rows.lo; b0 < rows.hi; b0 += band) {
+        const int b1 = std::min(rows.hi, b0 + band);
+        const IRect region{cols.lo, b0, cols.hi, b1};
+        Scratch s(4 * std::size_t(region.area()));
+        const Tile in = s.tile(region);
+        input_->render(in);
+        for (int r = b0; r < b1; ++r) {
+            const float* src = in.at(cols.lo, r);
+            float* dst = h.data() + rowFloats * std::size_t(r - rows.lo);
+            for (int j = 0; j < w; ++j) {
+                const int n = cols.count[std::size_t(j)];
+                const float* wt = cols.weights.data() + cols.offset[std::size_t(j)];
+                const float* p = src + 4 * std::ptrdiff_t(cols.first[std::size_t(j)] - cols.lo);
+                float acc[4] = {0, 0, 0, 0};
+                for (int k = 0; k < n; ++k)
+                    for (int c = 0; c < 4; ++c) acc[c] += wt[k] * p[4 * k + c];
+                for (int c = 0; c < 4; ++c) dst[4 * j + c] = acc[c];
+            }
+        }
+    }
+
+    // Vertical pass, then the edge coverage.
+    std::vector<const float*> pointers;
+    for (int i = 0; i < o.height(); ++i) {
+        float* dst = tile.at(o.x0, o.y0 + i);
+        const int n = rows.count[std::size_t(i)];
+        if (n == 0) {
+            std::fill(dst, dst + rowFloats, 0.0f);
+            continue;
+        }
+        pointers.resize(std::size_t(n));
+        for (int k = 0; k < n; ++k)
+            pointers[std::size_t(k)] = h.data() + rowFloats * std::size_t(rows.first[std::size_t(i)] + k - rows.lo);
+        kernels::weightedSum(pointers.data(), rows.weights.data() + rows.offset[std::size_t(i)], n, rowFloats, dst);
+        const float cy = rows.coverage[std::size_t(i)];
+        for (int j = 0; j < w; ++j) {
+            const float k = cy * cols.coverage[std::size_t(j)];
+            if (k != 1)
+                for (int c = 0; c < 4; ++c) dst[4 * j + c] *= k;
+        }
+    }
+}
+
+// ---- Box reduction ---------------------------------------------------------------
+
+namespace {
+IRect reducedExtent(const IRect& e, int kx, int ky) {
+    if (e.empty()) return {};
+    return {0, 0, (e.width() + kx - 1) / kx, (e.height() + ky - 1) / ky};
+}
+}  // namespace
+
+BoxReduceNode::BoxReduceNode(NodePtr input, int kx, int ky)
+    : Node(reducedExtent(input->extent(), kx, ky), input->opaque()), input_(std::move(input)), kx_(kx), ky_(ky) {}
+
+void BoxReduceNode::renderInside(const Tile& tile) const {
+    const IRect& e = input_->extent();
+    const IRect& o = tile.rect;
+    const int w = o.width();
+    const int x0 = e.x0 + kx_ * o.x0, x1 = std::min(e.x1, e.x0 + kx_ * o.x1);
+    const std::size_t rowFloats = 4 * std::size_t(w);
+    Scratch sums(rowFloats);
+    // One output row at a time, from the ky input rows of its block.
+    for (int j = o.y0; j < o.y1; ++j) {
+        const int y0 = e.y0 + ky_ * j, y1 = std::min(e.y1, y0 + ky_);
+        const IRect region{x0, y0, x1, y1};
+        Scratch s(4 * std::size_t(region.area()));
+        const Tile in = s.tile(region);
+        input_->renderInside(in);
+        float* acc = sums.data();
+        std::fill(acc, acc + rowFloats, 0.0f);
+        for (int y = y0; y < y1; ++y) {
+            const float* src = in.at(x0, y);
+            for (int i = 0; i < w; ++i) {
+                const int bx0 = x0 + kx_ * i, bx1 = std::min(x1, bx0 + kx_);
+                for (int x = bx0; x < bx1; ++x)
+                    for (int c = 0; c < 4; ++c) acc[4 * i + c] += src[4 * (x - x0) + c];
+            }
+        }
+        float* dst = tile.at(o.x0, j);
+        for (int i = 0; i < w; ++i) {
+            const int bx0 = x0 + kx_ * i, bx1 = std::min(x1, bx0 + kx_);
+            const float k = 1.0f / float((bx1 - bx0) * (y1 - y0));
+            for (int c = 0; c < 4; ++c) dst[4 * i + c] = acc[4 * i + c] * k;
+        }
+    }
+}
+
+}  // namespace kelmo::pixel::detail
