@@ -1,0 +1,419 @@
+#include "platform/media/FrameConversion.h"
+
+#include "platform/dispatch/ThreadPool.h"
+#include "platform/media/ColorMath.h"
+#include "platform/media/FrameAccess.h"
+#include "platform/media/PixelKernel.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace kelmo {
+
+using namespace media;
+
+void conversionSize(int width, int height, const ConversionOptions& options, int& outWidth, int& outHeight) {
+    if (options.width > 0 && options.height > 0) {
+        outWidth = options.width;
+        outHeight = options.height;
+        return;
+    }
+    double scale = 1.0;
+    if (options.maxWidth > 0 && width > options.maxWidth) scale = std::min(scale, double(options.maxWidth) / width);
+    if (options.maxHeight > 0 && height > options.maxHeight) scale = std::min(scale, double(options.maxHeight) / height);
+    outWidth = std::max(1, static_cast<int>(std::lround(width * scale)));
+    outHeight = std::max(1, static_cast<int>(std::lround(height * scale)));
+    if (options.maxWidth > 0) outWidth = std::min(outWidth, std::max(options.maxWidth, 1));
+    if (options.maxHeight > 0) outHeight = std::min(outHeight, std::max(options.maxHeight, 1));
+}
+
+namespace {
+
+// One component of the source: where its samples lie and how they are coded.
+struct Channel {
+    int plane = 0;
+    int offset = 0;
+    int step = 1;
+    int shift = 0;
+    bool wide = false;  // 16-bit little-endian words
+    int shiftX = 0;     // log2 subsampling
+    int shiftY = 0;
+};
+
+// Formats read directly: little-endian integer samples of up to 16 bits, Y′CbCr
+// (with or without alpha), grey or RGB, planar, semi-planar or packed.
+bool readsDirectly(const AVPixFmtDescriptor* d) {
+    if (!d) return false;
+    if (d->flags & (AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL |
+                    AV_PIX_FMT_FLAG_FLOAT | AV_PIX_FMT_FLAG_BAYER))
+        return false;
+    if (d->nb_components != 1 && d->nb_components != 3 && d->nb_components != 4) return false;
+    for (int i = 0; i < d->nb_components; ++i) {
+        const AVComponentDescriptor& c = d->comp[i];
+        if (c.depth > 16 || c.depth + c.shift > 16 || c.depth != d->comp[0].depth) return false;
+        const int bytes = c.depth + c.shift > 8 ? 2 : 1;
+        if (c.step < bytes || c.step % bytes != 0) return false;
+    }
+    return true;
+}
+
+Channel channel(const AVPixFmtDescriptor* d, int index) {
+    const AVComponentDescriptor& c = d->comp[index];
+    Channel ch;
+    ch.plane = c.plane;
+    ch.offset = c.offset;
+    ch.step = c.step;
+    ch.shift = c.shift;
+    ch.wide = c.depth + c.shift > 8;
+    const bool chroma = (index == 1 || index == 2) && !(d->flags & AV_PIX_FMT_FLAG_RGB);
+    ch.shiftX = chroma ? d->log2_chroma_w : 0;
+    ch.shiftY = chroma ? d->log2_chroma_h : 0;
+    return ch;
+}
+
+template <bool Wide>
+void unpackSamples(const std::uint8_t* row, const Channel& ch, int count, float* out) {
+    const std::uint8_t* p = row + ch.offset;
+    if constexpr (Wide) {
+        if (ch.step == 2 && ch.shift == 0) {
+            const auto* w = reinterpret_cast<const std::uint16_t*>(p);
+            for (int i = 0; i < count; ++i) out[i] = static_cast<float>(w[i]);
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            std::uint16_t v;
+            std::memcpy(&v, p + static_cast<std::ptrdiff_t>(i) * ch.step, 2);
+            out[i] = static_cast<float>(v >> ch.shift);
+        }
+    } else {
+        if (ch.step == 1 && ch.shift == 0) {
+            for (int i = 0; i < count; ++i) out[i] = static_cast<float>(p[i]);
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            out[i] = static_cast<float>(p[static_cast<std::ptrdiff_t>(i) * ch.step] >> ch.shift);
+    }
+}
+
+void unpack(const AVFrame* f, const Channel& ch, int row, int count, float* out) {
+    const std::uint8_t* base = f->data[ch.plane] + static_cast<std::ptrdiff_t>(row) * f->linesize[ch.plane];
+    if (ch.wide) unpackSamples<true>(base, ch, count, out);
+    else unpackSamples<false>(base, ch, count, out);
+}
+
+// Where each output column finds its chroma: two neighbouring samples and a weight.
+struct Upsampling {
+    bool leftSited2x = false;  // the common case, done without tables
+    std::vector<int> first, second;
+    std::vector<float> weight;
+};
+
+Upsampling horizontalUpsampling(int width, int chromaWidth, int shiftX, bool centred) {
+    Upsampling up;
+    if (shiftX == 1 && !centred) {
+        up.leftSited2x = true;
+        return up;
+    }
+    up.first.resize(width);
+    up.second.resize(width);
+    up.weight.resize(width);
+    const double scale = 1.0 / (1 << shiftX);
+    for (int x = 0; x < width; ++x) {
+        const double pos = centred ? (x + 0.5) * scale - 0.5 : x * scale;
+        const int i0 = static_cast<int>(std::floor(pos));
+        const double frac = pos - i0;
+        up.first[x] = std::clamp(i0, 0, chromaWidth - 1);
+        up.second[x] = std::clamp(i0 + 1, 0, chromaWidth - 1);
+        up.weight[x] = static_cast<float>(frac);
+    }
+    return up;
+}
+
+void upsampleRow(const Upsampling& up, const float* in, int chromaWidth, int width, float* out) {
+    if (up.leftSited2x) {
+        const int pairs = width / 2;
+        for (int k = 0; k < pairs; ++k) {
+            const float c0 = in[k];
+            const float c1 = in[std::min(k + 1, chromaWidth - 1)];
+            out[2 * k] = c0;
+            out[2 * k + 1] = 0.5f * (c0 + c1);
+        }
+        if (width & 1) out[width - 1] = in[std::min(pairs, chromaWidth - 1)];
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        const float c0 = in[up.first[x]], c1 = in[up.second[x]];
+        out[x] = c0 + up.weight[x] * (c1 - c0);
+    }
+}
+
+struct Plan {
+    const AVFrame* frame = nullptr;
+    const AVPixFmtDescriptor* pixel = nullptr;
+    int width = 0, height = 0;
+    Channel channels[4];
+    bool gray = false, alpha = false;
+    bool verticalTopSited = false;
+    Upsampling up;
+    int chromaWidth = 0, chromaHeight = 0;
+    PixelKernel kernel{};
+    bool streaming = false;
+};
+
+void buildKernel(Plan& plan, const ColorTags& tags) {
+    const AVPixFmtDescriptor* d = plan.pixel;
+    const int depth = d->comp[0].depth;
+    const double maxCode = std::ldexp(1.0, depth) - 1.0;
+    const double unit = std::ldexp(1.0, depth - 8);
+    PixelKernel& k = plan.kernel;
+    const bool rgbFormat = (d->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+    const bool limited = tags.range == ColorRange::limited && !rgbFormat;
+    double m[9] = {0};
+    double off[3] = {0, 0, 0};
+    if (rgbFormat || tags.matrix == ColorMatrix::rgb) {
+        // a, b, c are R, G, B for RGB formats, G, B, R for Y′CbCr planes holding RGB.
+        const double s = limited ? 1.0 / (219.0 * unit) : 1.0 / maxCode;
+        const double o = limited ? 16.0 * unit : 0.0;
+        off[0] = off[1] = off[2] = o;
+        if (rgbFormat) {
+            m[0] = m[4] = m[8] = s;
+        } else {
+            m[2] = s;  // R from c
+            m[3] = s;  // G from a
+            m[7] = s;  // B from b
+        }
+    } else {
+        const double ys = limited ? 1.0 / (219.0 * unit) : 1.0 / maxCode;
+        const double cs = limited ? 1.0 / (224.0 * unit) : 1.0 / maxCode;
+        off[0] = limited ? 16.0 * unit : 0.0;
+        off[1] = off[2] = std::ldexp(1.0, depth - 1);
+        if (tags.matrix == ColorMatrix::ycgco) {
+            m[0] = ys, m[1] = -cs, m[2] = cs;
+            m[3] = ys, m[4] = cs, m[5] = 0;
+            m[6] = ys, m[7] = -cs, m[8] = -cs;
+        } else {
+            const auto [kr, kb] = ColorMath::lumaCoefficients(tags.matrix);
+            const double kg = 1.0 - kr - kb;
+            m[0] = ys, m[1] = 0, m[2] = 2.0 * (1.0 - kr) * cs;
+            m[3] = ys, m[4] = -2.0 * kb * (1.0 - kb) / kg * cs, m[5] = -2.0 * kr * (1.0 - kr) / kg * cs;
+            m[6] = ys, m[7] = 2.0 * (1.0 - kb) * cs, m[8] = 0;
+        }
+        if (plan.gray) m[1] = m[2] = m[4] = m[5] = m[7] = m[8] = 0;
+    }
+    for (int i = 0; i < 9; ++i) k.matrix[i] = static_cast<float>(m[i]);
+    for (int i = 0; i < 3; ++i) k.offset[i] = static_cast<float>(off[i]);
+    k.transfer = &TransferTable::forTransfer(tags.transfer);
+    if (k.transfer->isIdentity()) k.transfer = nullptr;
+    k.convertPrimaries = !ColorMath::isSRGBPrimaries(tags.primaries);
+    const ColorMatrix3 p = ColorMath::toLinearSRGB(tags.primaries);
+    for (int i = 0; i < 9; ++i) k.primaries[i] = p[i];
+    k.alphaScale = static_cast<float>(1.0 / maxCode);
+}
+
+struct Scratch {
+    std::vector<float> a, b, c, alpha, row0, row1;
+    void reserve(std::size_t width) {
+        for (auto* v : {&a, &b, &c, &alpha, &row0, &row1})
+            if (v->size() < width) v->resize(width);
+    }
+};
+
+// One chroma row for luma row y: vertically interpolated at chroma resolution,
+// then upsampled to full width.
+void chromaRow(const Plan& plan, const Channel& ch, int y, Scratch& s, float* out) {
+    const int cw = plan.chromaWidth;
+    float* rowOut = ch.shiftX ? s.row0.data() : out;
+    if (ch.shiftY == 0) {
+        unpack(plan.frame, ch, y, cw, rowOut);
+    } else {
+        const double scale = 1.0 / (1 << ch.shiftY);
+        const double pos = plan.verticalTopSited ? y * scale : (y + 0.5) * scale - 0.5;
+        const int j0 = static_cast<int>(std::floor(pos));
+        const float frac = static_cast<float>(pos - j0);
+        const int r0 = std::clamp(j0, 0, plan.chromaHeight - 1);
+        const int r1 = std::clamp(j0 + 1, 0, plan.chromaHeight - 1);
+        unpack(plan.frame, ch, r0, cw, rowOut);
+        if (frac != 0.0f && r1 != r0) {
+            unpack(plan.frame, ch, r1, cw, s.row1.data());
+            const float* other = s.row1.data();
+            for (int i = 0; i < cw; ++i) rowOut[i] += frac * (other[i] - rowOut[i]);
+        }
+    }
+    if (ch.shiftX) upsampleRow(plan.up, rowOut, cw, plan.width, out);
+}
+
+void convertRows(const Plan& plan, int firstRow, int endRow, FloatRGBABuffer& out) {
+    thread_local Scratch scratch;
+    scratch.reserve(static_cast<std::size_t>(std::max(plan.width, plan.chromaWidth)) + 16);
+    const float mid = plan.kernel.offset[1];
+    for (int y = firstRow; y < endRow; ++y) {
+        unpack(plan.frame, plan.channels[0], y, plan.width, scratch.a.data());
+        if (plan.gray) {
+            std::fill_n(scratch.b.data(), plan.width, mid);
+            std::fill_n(scratch.c.data(), plan.width, mid);
+        } else {
+            chromaRow(plan, plan.channels[1], y, scratch, scratch.b.data());
+            chromaRow(plan, plan.channels[2], y, scratch, scratch.c.data());
+        }
+        const float* alpha = nullptr;
+        if (plan.alpha) {
+            unpack(plan.frame, plan.channels[3], y, plan.width, scratch.alpha.data());
+            alpha = scratch.alpha.data();
+        }
+        convertPixels(plan.kernel, scratch.a.data(), scratch.b.data(), scratch.c.data(), alpha, plan.width, out.row(y),
+                      plan.streaming);
+    }
+    if (plan.streaming) finishStreaming();
+}
+
+// Rescaling, and formats not read directly, go through swscale into 16-bit 4:4:4
+// of the same family (Y′CbCr stays Y′CbCr with its range, so the matrix and the
+// curve are still ours).
+struct ScaledFrame {
+    AVFrame* frame = nullptr;
+    ~ScaledFrame() { av_frame_free(&frame); }
+};
+
+void rescale(const AVFrame* source, const AVPixFmtDescriptor* d, const ColorTags& tags, int width, int height,
+             ScaledFrame& into) {
+    const bool rgb = (d->flags & AV_PIX_FMT_FLAG_RGB) || (d->flags & AV_PIX_FMT_FLAG_PAL) || d->nb_components < 3;
+    const bool alpha = (d->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    const bool gray = d->nb_components < 3 && !(d->flags & AV_PIX_FMT_FLAG_PAL);
+    const AVPixelFormat target = gray ? AV_PIX_FMT_GRAY16LE
+                                 : rgb ? AV_PIX_FMT_RGBA64LE
+                                       : (alpha ? AV_PIX_FMT_YUVA444P16LE : AV_PIX_FMT_YUV444P16LE);
+    into.frame = av_frame_alloc();
+    if (!into.frame) throw std::bad_alloc();
+    into.frame->format = target;
+    into.frame->width = width;
+    into.frame->height = height;
+    if (av_frame_get_buffer(into.frame, 64) < 0) throw std::bad_alloc();
+
+    const bool down = width < source->width || height < source->height;
+    thread_local SwsContext* context = nullptr;
+    context = sws_getCachedContext(context, source->width, source->height, static_cast<AVPixelFormat>(source->format),
+                                   width, height, target,
+                                   (down ? SWS_AREA : SWS_BICUBIC) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                   nullptr, nullptr);
+    if (!context) throw std::runtime_error("no scaler for this picture");
+    const int range = tags.range == ColorRange::full ? 1 : 0;
+    const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(context, coefficients, range, coefficients, range, 0, 1 << 16, 1 << 16);
+    sws_scale(context, source->data, source->linesize, 0, source->height, into.frame->data, into.frame->linesize);
+    into.frame->color_range = source->color_range;
+}
+
+}  // namespace
+
+void convertFrame(const DecodedFrame& decoded, FloatRGBABuffer& into, const ConversionOptions& options) {
+    const AVFrame* source = FrameAccess::frame(decoded);
+    if (!source) throw std::invalid_argument("no frame to convert");
+    int width, height;
+    conversionSize(source->width, source->height, options, width, height);
+    const ColorTags tags = decoded.colors().resolved(source->width, source->height);
+
+    const AVPixFmtDescriptor* pixel = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source->format));
+    if (!pixel) throw std::invalid_argument("frame without a pixel format");
+    ScaledFrame scaled;
+    const AVFrame* frame = source;
+    if (width != source->width || height != source->height || !readsDirectly(pixel)) {
+        rescale(source, pixel, tags, width, height, scaled);
+        frame = scaled.frame;
+        pixel = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    }
+
+    Plan plan;
+    plan.frame = frame;
+    plan.pixel = pixel;
+    plan.width = frame->width;
+    plan.height = frame->height;
+    plan.gray = pixel->nb_components == 1;
+    plan.alpha = pixel->nb_components == 4;
+    for (int i = 0; i < pixel->nb_components; ++i) plan.channels[i] = channel(pixel, i);
+    const AVChromaLocation location = source->chroma_location;
+    const bool centred = location == AVCHROMA_LOC_CENTER || location == AVCHROMA_LOC_TOP;
+    plan.verticalTopSited = location == AVCHROMA_LOC_TOPLEFT || location == AVCHROMA_LOC_TOP;
+    if (!plan.gray) {
+        const Channel& chroma = plan.channels[1];
+        plan.chromaWidth = AV_CEIL_RSHIFT(plan.width, chroma.shiftX);
+        plan.chromaHeight = AV_CEIL_RSHIFT(plan.height, chroma.shiftY);
+        if (chroma.shiftX) plan.up = horizontalUpsampling(plan.width, plan.chromaWidth, chroma.shiftX, centred);
+    } else {
+        plan.chromaWidth = plan.width;
+    }
+    buildKernel(plan, tags);
+
+    const bool orient = options.orientation && !options.orientation->isIdentity();
+    FloatRGBABuffer upright;
+    FloatRGBABuffer& target = orient ? upright : into;
+    target.resize(plan.width, plan.height);
+    // Large pictures are written past the cache: they are not read again soon.
+    plan.streaming = static_cast<std::size_t>(plan.width) * plan.height * 16 > (16u << 20);
+
+    const int rowsPerBand = std::max(1, 32768 / std::max(plan.width, 1));
+    const int bands = (plan.height + rowsPerBand - 1) / rowsPerBand;
+    ThreadPool::shared().parallelFor(static_cast<std::size_t>(bands), [&](std::size_t band) {
+        const int first = static_cast<int>(band) * rowsPerBand;
+        convertRows(plan, first, std::min(plan.height, first + rowsPerBand), target);
+    });
+    target.sourceColors = tags;
+    target.time = decoded.time();
+    if (orient) {
+        into = orientPicture(upright, *options.orientation);
+    }
+}
+
+FloatRGBABuffer convertFrame(const DecodedFrame& frame, const ConversionOptions& options) {
+    FloatRGBABuffer out;
+    convertFrame(frame, out, options);
+    return out;
+}
+
+FloatRGBABuffer orientPicture(const FloatRGBABuffer& picture, const TrackTransform& transform) {
+    const int w = picture.width(), h = picture.height();
+    const MediaRect bounds = transform.apply(MediaRect{0, 0, double(w), double(h)});
+    const auto inverse = transform.inverted();
+    if (!inverse || w == 0 || h == 0) return picture.empty() ? FloatRGBABuffer() : orientPicture(picture, {});
+    const int outW = std::max(1, static_cast<int>(std::lround(bounds.width)));
+    const int outH = std::max(1, static_cast<int>(std::lround(bounds.height)));
+    FloatRGBABuffer out(outW, outH);
+    out.sourceColors = picture.sourceColors;
+    out.time = picture.time;
+
+    // Source position of an output pixel centre, walked by constant steps.
+    auto source = [&](double X, double Y, double& x, double& y) {
+        inverse->apply(X + bounds.x, Y + bounds.y, x, y);
+    };
+    double x0, y0, x1, y1, x2, y2;
+    source(0.5, 0.5, x0, y0);
+    source(1.5, 0.5, x1, y1);
+    source(0.5, 1.5, x2, y2);
+    const double dxX = x1 - x0, dyX = y1 - y0, dxY = x2 - x0, dyY = y2 - y0;
+
+    constexpr int tile = 64;
+    const int tilesX = (outW + tile - 1) / tile, tilesY = (outH + tile - 1) / tile;
+    ThreadPool::shared().parallelFor(static_cast<std::size_t>(tilesX) * tilesY, [&](std::size_t t) {
+        const int tx = static_cast<int>(t % tilesX) * tile, ty = static_cast<int>(t / tilesX) * tile;
+        for (int Y = ty; Y < std::min(outH, ty + tile); ++Y) {
+            float* row = out.row(Y);
+            for (int X = tx; X < std::min(outW, tx + tile); ++X) {
+                const double sx = x0 + X * dxX + Y * dxY, sy = y0 + X * dyX + Y * dyY;
+                const int ix = static_cast<int>(std::floor(sx)), iy = static_cast<int>(std::floor(sy));
+                float* o = row + 4 * static_cast<std::ptrdiff_t>(X);
+                if (ix >= 0 && iy >= 0 && ix < w && iy < h) std::memcpy(o, picture.pixel(ix, iy), 16);
+                else o[0] = o[1] = o[2] = o[3] = 0.0f;
+            }
+        }
+    });
+    return out;
+}
+
+}  // namespace kelmo

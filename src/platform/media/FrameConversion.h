@@ -1,0 +1,42 @@
+#pragma once
+// The one conversion from a decoded frame to working-space pixels, shared by
+// posters, playback, analysis and export: Y′CbCr (8 to 16 bits, 4:2:0, 4:2:2,
+// 4:4:4, limited or full range, BT.601 / 709 / 2020 matrices) or RGB code values
+// become float RGBA with the clip's transfer decoded to linear light and its
+// primaries converted to the sRGB primaries. Values outside 0..1 are kept. Runs on
+// the shared thread pool, vectorised where the processor allows.
+#include "platform/media/DecodedFrame.h"
+#include "platform/media/FloatRGBABuffer.h"
+#include "platform/media/TrackTransform.h"
+
+#include <optional>
+
+namespace kelmo {
+
+struct ConversionOptions {
+    // An exact output size, when both are above 0 (before the orientation).
+    int width = 0;
+    int height = 0;
+    // Otherwise a bound: the picture is scaled down, keeping its aspect, to fit
+    // within maxWidth × maxHeight (0 means no bound on that side); never enlarged.
+    int maxWidth = 0;
+    int maxHeight = 0;
+    // Applied after scaling: the track's preferred transform, so the picture comes
+    // out the way it is shown.
+    std::optional<TrackTransform> orientation;
+};
+
+// The output size for a picture of width × height under the options, before the
+// orientation; each side at least 1.
+void conversionSize(int width, int height, const ConversionOptions& options, int& outWidth, int& outHeight);
+
+FloatRGBABuffer convertFrame(const DecodedFrame& frame, const ConversionOptions& options = {});
+// The same into a caller's buffer, whose storage is reused when large enough.
+void convertFrame(const DecodedFrame& frame, FloatRGBABuffer& into, const ConversionOptions& options = {});
+
+// Turns a picture by an axis-aligned transform (quarter turns and mirrors), or
+// resamples it by nearest pixel for any other invertible one (outside the source
+// transparent). The result's origin is the transformed picture's top left.
+FloatRGBABuffer orientPicture(const FloatRGBABuffer& picture, const TrackTransform& transform);
+
+}  // namespace kelmo

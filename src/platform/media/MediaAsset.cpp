@@ -1,0 +1,197 @@
+#include "platform/media/MediaAsset.h"
+
+#include "platform/core/Problem.h"
+#include "platform/media/FFmpegSupport.h"
+#include "platform/media/MediaErrors.h"
+#include "platform/media/QuickTimeMetadata.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+#include <cmath>
+
+namespace kelmo {
+
+struct MediaAsset::State {
+    std::shared_ptr<const MediaFile> file;
+    MediaTime duration;
+    std::vector<MediaTrack> tracks;
+    std::vector<MetadataItem> metadata;
+};
+
+namespace {
+
+using namespace media;
+
+std::string codeText(std::uint32_t tag) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        const char ch = static_cast<char>((tag >> (8 * i)) & 0xFF);
+        if (ch == 0) break;
+        s += ch;
+    }
+    return s;
+}
+
+MediaKind kindOf(const AVStream* stream) {
+    const AVCodecParameters* par = stream->codecpar;
+    switch (par->codec_type) {
+        case AVMEDIA_TYPE_VIDEO:
+            return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) ? MediaKind::other : MediaKind::video;
+        case AVMEDIA_TYPE_AUDIO: return MediaKind::audio;
+        case AVMEDIA_TYPE_SUBTITLE: return MediaKind::text;
+        case AVMEDIA_TYPE_DATA:
+            return par->codec_tag == MKTAG('t', 'm', 'c', 'd') ? MediaKind::timecode : MediaKind::metadata;
+        default: return MediaKind::other;
+    }
+}
+
+TrackTransform displayTransform(const AVStream* stream) {
+    const auto* matrix =
+        reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!matrix) return {};
+    // [a b u; c d v; tx ty w] in 16.16 fixed point, as the track header stores it.
+    auto fixed = [](std::int32_t v) { return static_cast<double>(v) / 65536.0; };
+    return {fixed(matrix[0]), fixed(matrix[1]), fixed(matrix[3]),
+            fixed(matrix[4]), fixed(matrix[6]), fixed(matrix[7])};
+}
+
+void checkPictureLimits(const AVFormatContext* format, const std::string& name) {
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* par = format->streams[i]->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO || (par->width == 0 && par->height == 0)) continue;
+        if (!pictureWithinLimits(par->width, par->height)) throw Problem(MediaErrors::tooLarge(name));
+    }
+}
+
+// A video track whose first sample lies beyond the end of the file (a header
+// without its media data) cannot show anything.
+bool firstSampleInFile(AVStream* stream, std::uint64_t fileSize) {
+    if (avformat_index_get_entries_count(stream) <= 0) return true;  // an empty track
+    const AVIndexEntry* first = avformat_index_get_entry(stream, 0);
+    if (!first) return true;
+    return first->pos >= 0 && static_cast<std::uint64_t>(first->pos) + static_cast<std::uint64_t>(first->size) <= fileSize;
+}
+
+MediaTrack describe(AVStream* stream, int index, const QuickTimeMetadata& metadata) {
+    const AVCodecParameters* par = stream->codecpar;
+    MediaTrack track;
+    track.index = index;
+    track.trackID = static_cast<std::uint32_t>(stream->id);
+    track.kind = kindOf(stream);
+    track.codec = avcodec_get_name(par->codec_id);
+    track.codecTag = codeText(par->codec_tag);
+    if (const AVDictionaryEntry* handler = av_dict_get(stream->metadata, "handler_name", nullptr, 0))
+        track.handlerName = handler->value;
+    const MediaTime start =
+        stream->start_time != AV_NOPTS_VALUE ? mediaTime(stream->start_time, stream->time_base) : MediaTime::zero();
+    const MediaTime duration =
+        stream->duration != AV_NOPTS_VALUE ? mediaTime(stream->duration, stream->time_base) : MediaTime::zero();
+    track.timeRange = {start, duration};
+    track.sampleCount = stream->nb_frames;
+
+    if (track.kind == MediaKind::video) {
+        const AVRational rate = stream->avg_frame_rate;
+        if (rate.num > 0 && rate.den > 0) track.nominalFrameRate = static_cast<float>(av_q2d(rate));
+        track.pixelWidth = par->width;
+        track.pixelHeight = par->height;
+        double width = par->width;
+        const AVRational aspect = stream->sample_aspect_ratio.num > 0 ? stream->sample_aspect_ratio
+                                                                       : par->sample_aspect_ratio;
+        if (aspect.num > 0 && aspect.den > 0 && aspect.num != aspect.den) width = width * aspect.num / aspect.den;
+        track.naturalSize = {width, static_cast<double>(par->height)};
+        track.preferredTransform = displayTransform(stream);
+        track.colors = colorTags(par->color_primaries, par->color_trc, par->color_space, par->color_range);
+        if (const AVPixFmtDescriptor* pixel = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par->format))) {
+            track.bitDepth = pixel->comp[0].depth;
+            if (track.colors.range == ColorRange::unspecified &&
+                (par->format == AV_PIX_FMT_YUVJ420P || par->format == AV_PIX_FMT_YUVJ422P ||
+                 par->format == AV_PIX_FMT_YUVJ444P || par->format == AV_PIX_FMT_YUVJ440P))
+                track.colors.range = ColorRange::full;
+        }
+    } else if (track.kind == MediaKind::audio) {
+        track.sampleRate = par->sample_rate;
+        track.channels = par->ch_layout.nb_channels;
+    }
+    if (auto found = metadata.tracks.find(track.trackID); found != metadata.tracks.end()) track.metadata = found->second;
+    return track;
+}
+
+}  // namespace
+
+MediaAsset MediaAsset::open(const Url& url, const MediaReadOptions& options) {
+    auto stop = std::make_shared<MediaStop>(options);
+    const std::string name = url.lastPathComponent();
+    stop->throwIfStopped(name);
+    auto file = MediaFile::open(url);
+    Demuxer demuxer(file, stop);
+    AVFormatContext* format = demuxer.context();
+
+    // The header's sizes are checked before any decoder runs, and the decoders that
+    // probing opens carry the same limit.
+    checkPictureLimits(format, name);
+    std::vector<AVDictionary*> probeOptions(format->nb_streams, nullptr);
+    for (auto& o : probeOptions) o = decoderOptions(1);
+    const int probed = avformat_find_stream_info(format, probeOptions.data());
+    for (auto& o : probeOptions) av_dict_free(&o);
+    if (probed < 0) demuxer.fail(false);
+    stop->throwIfStopped(name);
+    checkPictureLimits(format, name);
+
+    const QuickTimeMetadata metadata = readQuickTimeMetadata(
+        [&](std::uint64_t offset, void* into, std::size_t size) {
+            return file->readAt(offset, into, size) == static_cast<long long>(size);
+        },
+        file->size());
+
+    auto state = std::make_shared<State>();
+    state->file = file;
+    state->metadata = metadata.movie;
+    bool anyVideo = false, anyPlayableVideo = false;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream* stream = format->streams[i];
+        MediaTrack track = describe(stream, static_cast<int>(i), metadata);
+        if (track.kind == MediaKind::video) {
+            anyVideo = true;
+            if (firstSampleInFile(stream, file->size())) anyPlayableVideo = true;
+        }
+        state->tracks.push_back(std::move(track));
+    }
+    if (anyVideo && !anyPlayableVideo) throw Problem(MediaErrors::unreadable(name));
+    if (state->tracks.empty()) throw Problem(MediaErrors::unreadable(name));
+
+    if (format->duration != AV_NOPTS_VALUE && format->duration >= 0) {
+        state->duration = MediaTime(format->duration, AV_TIME_BASE);
+    } else {
+        MediaTime longest = MediaTime::zero();
+        for (const auto& t : state->tracks)
+            if (t.timeRange.end() > longest) longest = t.timeRange.end();
+        state->duration = longest;
+    }
+    return MediaAsset(std::move(state));
+}
+
+MediaAsset::MediaAsset(std::shared_ptr<const State> state) : state_(std::move(state)) {}
+
+const Url& MediaAsset::url() const { return state_->file->url(); }
+const std::string& MediaAsset::name() const { return state_->file->name(); }
+MediaTime MediaAsset::duration() const { return state_->duration; }
+const std::vector<MediaTrack>& MediaAsset::tracks() const { return state_->tracks; }
+const std::vector<MetadataItem>& MediaAsset::metadata() const { return state_->metadata; }
+const std::shared_ptr<const MediaFile>& MediaAsset::file() const { return state_->file; }
+
+std::vector<const MediaTrack*> MediaAsset::tracks(MediaKind kind) const {
+    std::vector<const MediaTrack*> out;
+    for (const auto& t : state_->tracks)
+        if (t.kind == kind) out.push_back(&t);
+    return out;
+}
+
+const MediaTrack* MediaAsset::firstVideoTrack() const {
+    for (const auto& t : state_->tracks)
+        if (t.kind == MediaKind::video) return &t;
+    return nullptr;
+}
+
+}  // namespace kelmo

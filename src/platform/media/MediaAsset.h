@@ -1,0 +1,52 @@
+#pragma once
+// A movie file opened for reading: probed once (duration, tracks, metadata), then
+// shared read-only by any number of frame readers on any threads. Opening is safe
+// against outside input: only a local regular file, only the QuickTime / MPEG-4
+// demuxer, no data references to other files or locations, no protocol but the
+// file itself, and pictures of at most 65,535 pixels a side and 256,000,000 pixels.
+// A playlist, a concat list or a reference movie renamed .mov is refused as
+// unreadable.
+#include "platform/core/Url.h"
+#include "platform/media/MediaReadOptions.h"
+#include "platform/media/MediaTime.h"
+#include "platform/media/MediaTrack.h"
+#include "platform/media/MetadataItem.h"
+
+#include <memory>
+#include <vector>
+
+namespace kelmo {
+
+class MediaFile;
+
+class MediaAsset {
+public:
+    // Opens and probes the clip. Throws Problem with the unreadable or too-large
+    // sentence, Cancelled when the token is cancelled, Problem with the timed-out
+    // sentence past the deadline. Blocks on disk reads.
+    static MediaAsset open(const Url& url, const MediaReadOptions& options = {});
+
+    const Url& url() const;
+    // The file name, for messages.
+    const std::string& name() const;
+    // The movie's duration (its header's, in microseconds).
+    MediaTime duration() const;
+
+    const std::vector<MediaTrack>& tracks() const;
+    std::vector<const MediaTrack*> tracks(MediaKind kind) const;
+    // The first video track, or null.
+    const MediaTrack* firstVideoTrack() const;
+
+    // The movie-level metadata items (the movie box's and its user data's).
+    const std::vector<MetadataItem>& metadata() const;
+
+    // The opened file, shared with the readers made from this asset.
+    const std::shared_ptr<const MediaFile>& file() const;
+
+private:
+    struct State;
+    explicit MediaAsset(std::shared_ptr<const State> state);
+    std::shared_ptr<const State> state_;
+};
+
+}  // namespace kelmo

@@ -1,0 +1,39 @@
+#pragma once
+// The opened clip file every demuxer of one asset reads from: checked once to be a
+// regular local file (no link as its last component, never a FIFO or a device, no
+// blocking open), then read by position, so several readers can share it from
+// several threads and nothing opens the file by name again.
+#include "platform/core/Url.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kelmo {
+
+class MediaFile {
+public:
+    // Throws Problem (the unreadable-movie sentence) for a URL that fails the safe
+    // local file check or a file that is not a regular file of at least one byte.
+    static std::shared_ptr<const MediaFile> open(const Url& url);
+    ~MediaFile();
+    MediaFile(const MediaFile&) = delete;
+    MediaFile& operator=(const MediaFile&) = delete;
+
+    // Reads up to `size` bytes at `offset`, retrying interrupted reads; returns the
+    // count read (0 at the end), or −1 on an error.
+    long long readAt(std::uint64_t offset, void* into, std::size_t size) const;
+    std::uint64_t size() const { return size_; }
+    const std::string& name() const { return name_; }  // last path component, for messages
+    const Url& url() const { return url_; }
+
+private:
+    MediaFile(int fd, std::uint64_t size, Url url, std::string name);
+    int fd_;
+    std::uint64_t size_;
+    Url url_;
+    std::string name_;
+};
+
+}  // namespace kelmo

@@ -1,0 +1,51 @@
+#pragma once
+// What probing tells about one track of a movie.
+#include "platform/media/ColorTags.h"
+#include "platform/media/MediaTime.h"
+#include "platform/media/MetadataItem.h"
+#include "platform/media/TrackTransform.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelmo {
+
+enum class MediaKind { video, audio, metadata, timecode, text, other };
+
+struct MediaTrack {
+    int index = 0;               // position among the asset's tracks
+    std::uint32_t trackID = 0;   // the file's track number
+    MediaKind kind = MediaKind::other;
+    std::string codec;           // decoder name: "h264", "hevc", "prores", "aac", ...
+    std::string codecTag;        // the sample description's four-character code: "avc1", "hvc1", ...
+    std::string handlerName;
+    MediaTimeRange timeRange;    // in the track's own timescale
+    std::int64_t sampleCount = 0;
+
+    // Video. The nominal frame rate is what the file states on average (samples ÷
+    // duration), kept in single precision like the platform; 0 when unknown.
+    float nominalFrameRate = 0;
+    MediaSize naturalSize;       // the coded size with the pixel aspect applied
+    int pixelWidth = 0;          // coded picture size
+    int pixelHeight = 0;
+    TrackTransform preferredTransform;
+    ColorTags colors;
+    int bitDepth = 0;            // per component; 0 when unknown
+    // The format description's log transfer function, when the file names one.
+    std::optional<std::string> logTransferFunction;
+
+    // Audio.
+    int sampleRate = 0;
+    int channels = 0;
+
+    std::vector<MetadataItem> metadata;
+
+    // The natural size turned by the preferred transform.
+    MediaSize displaySize() const { return preferredTransform.displaySize(naturalSize); }
+    // 1 ÷ nominal frame rate, or 1/30 s when the rate is not above 0.
+    double frameDurationSeconds() const { return nominalFrameRate > 0 ? 1.0 / nominalFrameRate : 1.0 / 30.0; }
+};
+
+}  // namespace kelmo
