@@ -1,5 +1,7 @@
 #include "engine/Meter.h"
 
+#include "platform/pixel/RenderContext.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -54,6 +56,21 @@ Meter meterRaster(std::span<const float> rgba) {
     meter.tint = sortedPercentile(tints, 0.5);
     meter.reliable = warmths.size() > 240;
     return meter;
+}
+
+Meter meter(const pixel::Image& image) {
+    std::vector<float> raster(kMeterSide * kMeterSide * 4, 0.0f);
+    const pixel::Rect extent = image.extent();
+    // An empty picture leaves the raster black. One without bounds (a constant colour)
+    // has nothing to scale and is metered as it lies.
+    if (!extent.isEmpty()) {
+        const pixel::Image square =
+            extent.isInfinite() ? image : image.scaled(kMeterSide / extent.width, kMeterSide / extent.height);
+        pixel::RenderContext::shared().render(square, {0, 0, kMeterSide, kMeterSide}, raster.data(),
+                                              kMeterSide * 4 * sizeof(float), pixel::PixelFormat::RGBAf,
+                                              pixel::ColorSpace::linearSRGB());
+    }
+    return meterRaster(raster);
 }
 
 }  // namespace kelmo::Engine

@@ -2,6 +2,8 @@
 // The exposure and colour meter: an exposure key and the colour balance of a
 // picture's neutral areas, read from an 80 × 80 rendering of it. Automatic balance,
 // matching and the batch commands choose exposure, warmth and tint from it.
+#include "platform/pixel/Image.h"
+
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -32,5 +34,12 @@ double sortedPercentile(std::span<const double> sorted, double fraction);
 // Meters a raster of kMeterSide² RGBA pixels (16 bytes each). Pixels whose luminance
 // is not finite are skipped; the centre of the frame counts double.
 Meter meterRaster(std::span<const float> rgba);
+
+// Meters a picture (normally developed or camera-converted, in the working space):
+// scales it to 80 × 80 regardless of its aspect ratio, renders the square at the
+// origin as linear sRGB floats through the shared render context (what the picture
+// does not cover reads as black) and meters that raster. Renders on the calling
+// thread's behalf; safe on any thread.
+Meter meter(const pixel::Image& image);
 
 }  // namespace kelmo::Engine

@@ -18,6 +18,16 @@ PixelSize fitLongEdgeSize(double width, double height, double length) {
     return {std::floor(width * s), std::floor(height * s)};
 }
 
+pixel::Image fitLongEdge(const pixel::Image& image, double length) {
+    const pixel::Rect extent = image.extent();
+    const double s = fitLongEdgeScale(extent.width, extent.height, length);
+    if (s == 1) return image;
+    // The crop size comes from the exact scaled size, not from the scaled extent,
+    // which the renderer rounds outwards to whole pixels.
+    const PixelSize size = fitLongEdgeSize(extent.width, extent.height, length);
+    return image.scaled(s, s).cropped({0, 0, size.width, size.height});
+}
+
 PixelSize movieSize(std::optional<int> requestedLongEdge, bool shareMP4, double width, double height) {
     const double longEdge = std::max(width, height);
     if (!(width > 0) || !(height > 0) || !std::isfinite(longEdge)) return {0, 0};

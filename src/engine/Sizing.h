@@ -1,6 +1,8 @@
 #pragma once
 // Image and movie sizing shared by loading, previews, thumbnails, analysis and the
-// movie writers. Pure arithmetic on pixel sizes; never fails.
+// movie writers. Never fails.
+#include "platform/pixel/Image.h"
+
 #include <optional>
 
 namespace kelmo::Engine {
@@ -19,6 +21,11 @@ double fitLongEdgeScale(double width, double height, double length);
 // The whole-pixel size fitLongEdge gives a picture of this size: unchanged when the
 // scale is 1, else the scaled width and height rounded down.
 PixelSize fitLongEdgeSize(double width, double height, double length);
+
+// The picture scaled down (high-quality downsampling) so that its longer side is at
+// most `length`, then cropped to the whole pixels from the origin,
+// fitLongEdgeSize's width × height. Returns the picture itself when the scale is 1.
+pixel::Image fitLongEdge(const pixel::Image& image, double length);
 
 // Movies never exceed this long edge in the shareable H.264 ("Share MP4") format.
 inline constexpr int kShareMovieLongEdge = 1920;

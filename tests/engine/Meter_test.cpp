@@ -1,5 +1,7 @@
 #include "engine/Meter.h"
 
+#include "platform/pixel/Bitmap.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -109,6 +111,51 @@ TEST(Meter, LuminanceFloorCentreWeightAndNonFinitePixels) {
     EXPECT_NEAR(none.key, std::log2(0.15), 1e-12);  // −2.737
     EXPECT_EQ(none.warmth, 0.15);
     EXPECT_FALSE(none.reliable);
+}
+
+pixel::Image uniformPicture(int width, int height, float r, float g, float b) {
+    pixel::Bitmap bitmap(width, height, pixel::PixelFormat::RGBAf);
+    for (int y = 0; y < height; ++y) {
+        float* row = bitmap.row<float>(y);
+        for (int x = 0; x < width; ++x) {
+            row[x * 4] = r;
+            row[x * 4 + 1] = g;
+            row[x * 4 + 2] = b;
+            row[x * 4 + 3] = 1;
+        }
+    }
+    return pixel::Image::fromBitmap(bitmap, std::nullopt);
+}
+
+TEST(Meter, GreyPictureMetersItsOwnLevel) {
+    // Linear grey 0.18 meters log2(0.18) = −2.474, neutral and reliable, whatever the
+    // picture's size and aspect ratio.
+    for (const auto& [w, h] : {std::pair{600, 400}, std::pair{80, 80}, std::pair{33, 250}}) {
+        const Engine::Meter meter = Engine::meter(uniformPicture(w, h, 0.18f, 0.18f, 0.18f));
+        EXPECT_NEAR(meter.key, std::log2(0.18), 1e-5) << w << "x" << h;
+        EXPECT_NEAR(meter.warmth, 0, 1e-6);
+        EXPECT_NEAR(meter.tint, 0, 1e-6);
+        EXPECT_TRUE(meter.reliable);
+    }
+    const Engine::Meter warm = Engine::meter(uniformPicture(300, 200, 0.4f, 0.2f, 0.2f));
+    EXPECT_NEAR(warm.warmth, 1, 1e-5);
+    EXPECT_NEAR(warm.tint, 0.5, 1e-5);
+}
+
+TEST(Meter, PictureAwayFromTheOriginLeavesBlack) {
+    // Moved right by three quarters of its width: after scaling, the raster's left 60
+    // columns are uncovered and read as black (luminance 0.001), which holds both the
+    // median and the 78th percentile.
+    const pixel::Image moved = uniformPicture(400, 400, 0.18f, 0.18f, 0.18f).translated(300, 0);
+    const Engine::Meter meter = Engine::meter(moved);
+    EXPECT_LT(meter.key, std::log2(0.18) - 3);
+    EXPECT_GE(meter.key, std::log2(0.001) - 1e-9);
+    EXPECT_TRUE(meter.reliable);  // the covered half is still neutral
+    EXPECT_NEAR(meter.warmth, 0, 1e-6);
+
+    const Engine::Meter empty = Engine::meter(pixel::Image());
+    EXPECT_NEAR(empty.key, std::log2(0.001), 1e-9);
+    EXPECT_FALSE(empty.reliable);
 }
 
 }  // namespace

@@ -25,6 +25,18 @@ TEST(Sizing, FitLongEdge) {
     EXPECT_DOUBLE_EQ(Engine::fitLongEdgeScale(6000, 4000, 1280), 1280.0 / 6000);
 }
 
+TEST(Sizing, FitLongEdgeOfAPicture) {
+    const auto picture = [](double w, double h) {
+        return pixel::Image::constant({0.5, 0.5, 0.5, 1}).cropped({0, 0, w, h});
+    };
+    const pixel::Image large = picture(6000, 4000);
+    const pixel::Image fitted = Engine::fitLongEdge(large, 1280);
+    EXPECT_EQ(fitted.extent(), (pixel::Rect{0, 0, 1280, 853}));
+    const pixel::Image small = picture(1000, 800);
+    EXPECT_TRUE(Engine::fitLongEdge(small, 1280).isSameRecipe(small));
+    EXPECT_EQ(Engine::fitLongEdge(picture(333, 999), 100).extent(), (pixel::Rect{0, 0, 33, 100}));
+}
+
 TEST(Sizing, MovieSize) {
     const struct {
         std::optional<int> edge;
