@@ -19,6 +19,8 @@
 #include "engine/Cube.h"
 #include "engine/Frame.h"
 #include "engine/ShotFlag.h"
+#include "engine/Source.h"
+#include "platform/pixel/Bitmap.h"
 #include "platform/core/Date.h"
 #include "platform/core/Url.h"
 #include "platform/defaults/UserDefaults.h"
@@ -28,8 +30,13 @@
 #include "projects/ProjectAutosave.h"
 #include "projects/ProjectFile.h"
 #include "projects/Session.h"
+#include "studio/PreviewCache.h"
 
 namespace kelmo {
+
+// A picture the views show as it is: 8-bit RGBA in sRGB.
+using Picture = pixel::Bitmap;
+using PreviewCache = BasicPreviewCache<Source>;
 
 // What the studio needs of the machine and the program around it; tests pass their own.
 struct StudioEnvironment {
@@ -37,6 +44,7 @@ struct StudioEnvironment {
     bool persist = false;              // read and write user defaults at all
     UserDefaults* defaults = nullptr;  // required when persist is set
     std::uint64_t physicalMemory = 0;  // bytes; 0 asks the machine
+    PreviewCache::Loader loader;       // decodes an item's preview (the engine's source loading)
 };
 
 class Studio : public QObject {
@@ -49,6 +57,20 @@ public:
         recentProjects, canUndo, canRedo, choosing, marked, playing, picking, showClipping, comparing,
         split, cursor, dragging, showCustom, presentExport, scope, failures, message, busy, issue,
         loading, importingLooks, autoCamera, fileProgress, activeName, cancelling,
+        source, preview, cameraPreview, cameraThumbs, before, thumbs, styles,
+    };
+
+    // The current shot as a grading sheet saw it when it opened; handed back on save
+    // and compared with the studio again.
+    struct GradeSnapshot {
+        Frame frame;
+        pixel::Image image;  // the very recipe `source` held (compared by identity)
+        double time = 0;
+        std::vector<pixel::Image> frames;
+        std::unordered_map<std::string, Cube> library;
+        std::map<std::string, Url> luts;
+        std::uint64_t readID = 0;
+        std::uint64_t libraryRevision = 0;
     };
     Q_ENUM(Property)
 
@@ -97,6 +119,13 @@ public:
     const std::optional<double>& fileProgress() const { return fileProgress_; }
     const std::string& activeName() const { return activeName_; }
     bool cancelling() const { return cancelling_; }
+    const std::optional<Source>& source() const { return source_; }
+    const std::optional<Picture>& preview() const { return preview_; }
+    const std::optional<Picture>& cameraPreview() const { return cameraPreview_; }
+    const std::optional<Picture>& before() const { return before_; }
+    const std::unordered_map<Url, Picture>& thumbs() const { return thumbs_; }
+    const std::unordered_map<Url, Picture>& cameraThumbs() const { return cameraThumbs_; }
+    const std::unordered_map<std::string, Picture>& styles() const { return styles_; }
 
     // --- Bindings (write) ----------------------------------------------------------
     // Plain setters announce the change and do nothing else, with three exceptions:
@@ -132,6 +161,19 @@ public:
     void setActiveName(std::string name) { assign(activeName_, std::move(name), Property::activeName); }
     void setCancelling(bool on) { assign(cancelling_, on, Property::cancelling); }
     void setProject(ProjectFileRef file) { assign(project_, std::move(file), Property::project); }
+    void setSource(std::optional<Source> source) { assign(source_, std::move(source), Property::source); }
+    void setPreview(std::optional<Picture> picture) { assign(preview_, std::move(picture), Property::preview); }
+    void setCameraPreview(std::optional<Picture> picture) {
+        assign(cameraPreview_, std::move(picture), Property::cameraPreview);
+    }
+    void setBefore(std::optional<Picture> picture) { assign(before_, std::move(picture), Property::before); }
+    void setThumbs(std::unordered_map<Url, Picture> pictures) { assign(thumbs_, std::move(pictures), Property::thumbs); }
+    void setCameraThumbs(std::unordered_map<Url, Picture> pictures) {
+        assign(cameraThumbs_, std::move(pictures), Property::cameraThumbs);
+    }
+    void setStyles(std::unordered_map<std::string, Picture> pictures) {
+        assign(styles_, std::move(pictures), Property::styles);
+    }
 
     // --- The document ------------------------------------------------------------------
     // Stores a new document and drops the caches derived from the old one. No undo,
@@ -157,6 +199,11 @@ public:
     void selectAdjacentShot(int step);
     void beginChoosingShots();
     std::vector<Frame> markedItems() const;
+    // Whether a grading sheet may open on the current shot now.
+    bool canGradeCurrentShot() const;
+    std::optional<GradeSnapshot> currentGradeSnapshot() const;
+    // Whether the snapshot still describes the current shot; every sheet asks before it saves.
+    bool isGradeSnapshotCurrent(const GradeSnapshot& snapshot) const;
 
     // --- Messages, flags and questions -------------------------------------------------
     void showMessage(std::optional<std::string> text);
@@ -175,6 +222,7 @@ public:
 
     // --- Plumbing visible to the rest of the studio and to tests ---------------------
     MainExecutor& main() { return *environment_.main; }
+    PreviewCache& cache() { return *cache_; }
     const std::vector<std::pair<Session, ProjectFileRef>>& undoStack() const { return undoStack_; }
     const std::vector<std::pair<Session, ProjectFileRef>>& redoStack() const { return redoStack_; }
     const std::optional<std::string>& watchKey() const { return watchKey_; }
@@ -235,6 +283,13 @@ private:
     std::string activeName_;
     bool cancelling_ = false;
 
+    // Pictures of the current shot and the set.
+    std::optional<Source> source_;
+    std::optional<Picture> preview_, cameraPreview_, before_;
+    std::optional<Framing> beforeCrop_;
+    std::unordered_map<Url, Picture> thumbs_, cameraThumbs_;
+    std::unordered_map<std::string, Picture> styles_;
+
     // Derived caches, dropped with every new document.
     std::optional<std::size_t> cachedPickCount_;
     std::optional<bool> cachedPreparing_, fallbackMovies_, indexedMovies_;
@@ -247,6 +302,7 @@ private:
     std::shared_ptr<QueueExecutor> queue_, placeholderQueue_;
     std::shared_ptr<QueueExecutor> renderQueue_, auxiliary_, thumbsQueue_, instant_, reader_, movieReader_;
     Timer saveItem_, notice_;
+    std::unique_ptr<PreviewCache> cache_;
 };
 
 }  // namespace kelmo

@@ -85,3 +85,29 @@ void Studio::readCurrent() {
 }
 
 }  // namespace kelmo
+
+namespace kelmo {
+
+bool Studio::canGradeCurrentShot() const {
+    auto current = currentFrame();
+    if (!current || !source_ || !preview_) return false;
+    if (current->needsBalance || loading_ || playing_ || busy_ || importingLooks_) return false;
+    if (failures_.contains(current->url)) return false;
+    return !isMissingLUT(*current);
+}
+
+std::optional<Studio::GradeSnapshot> Studio::currentGradeSnapshot() const {
+    if (!canGradeCurrentShot()) return std::nullopt;
+    return GradeSnapshot{*currentFrame(), source_->image, source_->time, source_->frames,
+                         library_,        album_.luts,    readID_,       libraryRevision_};
+}
+
+bool Studio::isGradeSnapshotCurrent(const GradeSnapshot& snapshot) const {
+    if (!canGradeCurrentShot()) return false;
+    if (readID_ != snapshot.readID || libraryRevision_ != snapshot.libraryRevision) return false;
+    auto current = currentFrame();
+    if (!current || !(*current == snapshot.frame)) return false;
+    return source_ && source_->image.isSameRecipe(snapshot.image);
+}
+
+}  // namespace kelmo

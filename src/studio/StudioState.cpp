@@ -23,6 +23,7 @@ Studio::Studio(StudioEnvironment environment, QObject* parent)
     movieReader_ = QueueExecutor::concurrent("Kelmo.poster");
 
     if (environment_.physicalMemory == 0) environment_.physicalMemory = physicalMemoryBytes();
+    cache_ = std::make_unique<PreviewCache>(previewCacheBudget(environment_.physicalMemory), environment_.loader);
 
     if (!environment_.persist || !environment_.defaults) return;
     // A stored Boolean is the setting; nothing stored, or anything else, means on.

@@ -237,3 +237,17 @@ TEST(StudioMissingLuts, NamesTheCubesTheLibraryLacks) {
 
 }  // namespace
 }  // namespace kelmo
+
+namespace kelmo {
+namespace {
+
+TEST(StudioStartUp, ThePreviewBudgetFollowsTheMachinesMemory) {
+    ManualMainExecutor main;
+    Studio small({&main, false, nullptr, 15'999'999'999ull});
+    Studio large({&main, false, nullptr, 16'000'000'000ull});
+    EXPECT_EQ(small.cache().limit(), 117'440'512);
+    EXPECT_EQ(large.cache().limit(), 209'715'200);
+}
+
+}  // namespace
+}  // namespace kelmo
