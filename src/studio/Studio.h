@@ -72,6 +72,16 @@ public:
         std::uint64_t readID = 0;
         std::uint64_t libraryRevision = 0;
     };
+
+    // What the Grade Shoot sheet reviews: the shots, the reference and the document.
+    struct ShootSnapshot {
+        std::vector<Frame> shots;  // document order
+        Url reference;             // the current shot at capture
+        std::unordered_map<std::string, Cube> library;
+        Session album;
+        GradeSnapshot grading;     // of the reference shot
+        std::optional<std::unordered_set<Url>> chosen;  // the marks, when only chosen shots are reviewed
+    };
     Q_ENUM(Property)
 
     static constexpr double kCoalesceSeconds = 0.42;
@@ -204,6 +214,10 @@ public:
     std::optional<GradeSnapshot> currentGradeSnapshot() const;
     // Whether the snapshot still describes the current shot; every sheet asks before it saves.
     bool isGradeSnapshotCurrent(const GradeSnapshot& snapshot) const;
+    std::optional<ShootSnapshot> shootSnapshot(bool chosenOnly);
+    bool isShootSnapshotCurrent(const ShootSnapshot& snapshot) const;
+    // Some item still waits for its first decode and automatic balance.
+    bool isPreparing();
 
     // --- Messages, flags and questions -------------------------------------------------
     void showMessage(std::optional<std::string> text);

@@ -111,3 +111,40 @@ bool Studio::isGradeSnapshotCurrent(const GradeSnapshot& snapshot) const {
 }
 
 }  // namespace kelmo
+
+namespace kelmo {
+
+bool Studio::isPreparing() {
+    if (!cachedPreparing_) {
+        cachedPreparing_ = std::any_of(album_.items.begin(), album_.items.end(), [this](const Frame& item) {
+            return item.needsBalance && !failures_.contains(item.url);
+        });
+    }
+    return *cachedPreparing_;
+}
+
+std::optional<Studio::ShootSnapshot> Studio::shootSnapshot(bool chosenOnly) {
+    if (album_.items.size() <= 1 || !canGradeCurrentShot() || isPreparing()) return std::nullopt;
+    auto grading = currentGradeSnapshot();
+    if (!grading) return std::nullopt;
+    if (chosenOnly && !choosing_) return std::nullopt;
+    std::vector<Frame> shots = chosenOnly ? markedItems() : album_.items;
+    if (shots.size() < 2) return std::nullopt;
+    const Url reference = grading->frame.url;
+    if (std::none_of(shots.begin(), shots.end(), [&](const Frame& f) { return f.url == reference; }))
+        return std::nullopt;
+    std::unordered_set<Url> seen;
+    for (const auto& item : album_.items)
+        if (!seen.insert(item.url).second) return std::nullopt;
+    std::optional<std::unordered_set<Url>> chosen;
+    if (choosing_) chosen = marked_;
+    return ShootSnapshot{std::move(shots), reference, library_, album_, std::move(*grading), std::move(chosen)};
+}
+
+bool Studio::isShootSnapshotCurrent(const ShootSnapshot& snapshot) const {
+    if (!isGradeSnapshotCurrent(snapshot.grading) || !(album_ == snapshot.album)) return false;
+    if (choosing_) return snapshot.chosen && *snapshot.chosen == marked_;
+    return !snapshot.chosen;
+}
+
+}  // namespace kelmo

@@ -73,3 +73,40 @@ TEST(GradeSnapshot, NoneWhileTheShotCannotBeGraded) {
 
 }  // namespace
 }  // namespace kelmo
+
+namespace kelmo {
+namespace {
+
+TEST(ShootSnapshot, HoldsOnlyWhileTheDocumentAndTheMarksAreUnchanged) {
+    Shown f;
+    EXPECT_FALSE(f.studio.shootSnapshot(true));  // chosen shots asked for outside the mode
+    auto whole = f.studio.shootSnapshot(false);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->shots.size(), 2u);
+    EXPECT_EQ(whole->reference, f.studio.album().items[0].url);
+    EXPECT_TRUE(f.studio.isShootSnapshotCurrent(*whole));
+
+    f.studio.beginChoosingShots();
+    EXPECT_FALSE(f.studio.isShootSnapshotCurrent(*whole));  // the marks now matter
+    EXPECT_FALSE(f.studio.shootSnapshot(true));             // only the reference is marked
+    f.studio.clickShot(f.studio.album().items[1].url, false, false);
+    auto chosen = f.studio.shootSnapshot(true);
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(f.studio.isShootSnapshotCurrent(*chosen));
+    f.studio.setShotFlag(ShotFlag::pick, f.studio.album().items[1].url);  // any edit
+    EXPECT_FALSE(f.studio.isShootSnapshotCurrent(*chosen));
+}
+
+TEST(ShootSnapshot, NotWhileShotsArePreparing) {
+    Shown f;
+    Session s = f.studio.album();
+    s.items[1].needsBalance = true;
+    f.studio.replaceSession(s);
+    EXPECT_TRUE(f.studio.isPreparing());
+    EXPECT_FALSE(f.studio.shootSnapshot(false));
+    f.studio.setFailures({{s.items[1].url, "This photo could not be opened."}});
+    EXPECT_FALSE(f.studio.isPreparing());  // a failed item no longer counts
+}
+
+}  // namespace
+}  // namespace kelmo
