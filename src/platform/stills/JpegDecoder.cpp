@@ -206,7 +206,7 @@ private:
     }
 
     // Plain ink-to-light conversion; Adobe writes its CMYK inverted.
-    static void convertCmyk(std::vector<std::uint8_t>& samples, bool inverted) {
+    static void convertCmyk(SampleBuffer<std::uint8_t>& samples, bool inverted) {
         for (std::size_t i = 0; i + 3 < samples.size(); i += 4) {
             int c = samples[i], m = samples[i + 1], y = samples[i + 2], k = samples[i + 3];
             if (!inverted) {

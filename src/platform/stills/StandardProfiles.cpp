@@ -2,8 +2,6 @@
 
 #include <lcms2.h>
 
-#include <array>
-
 namespace kelmo {
 
 namespace {

@@ -3,7 +3,6 @@
 // their colour by numbers (a HEIF colour box) rather than by an embedded profile,
 // and for writers that embed a profile.
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace kelmo {

@@ -55,7 +55,8 @@ private:
 // Shorthands for one-off reads; each throws Problem with the open message.
 StillInfo readStillInfo(const Url& url);
 StillPixels decodeStill(const Url& url, int maxPixelSize = 0);
-// A picture whose long edge is at most maxPixelSize, orientation applied.
+// A picture whose long edge is at most maxPixelSize (0 or less: the full size),
+// orientation applied, always decoded from the picture itself.
 StillPixels thumbnail(const Url& url, int maxPixelSize);
 // The same for a picture in memory; none for unreadable bytes or a maxPixelSize of 0
 // or less.

@@ -8,9 +8,9 @@ StillPixels StillPixels::allocate(int width, int height, PixelLayout layout) {
     pixels.height = height;
     const std::size_t count = pixels.pixelCount() * 4;
     switch (layout) {
-        case PixelLayout::rgba8: pixels.samples = std::vector<std::uint8_t>(count); break;
-        case PixelLayout::rgba16: pixels.samples = std::vector<std::uint16_t>(count); break;
-        case PixelLayout::rgbaFloat: pixels.samples = std::vector<float>(count); break;
+        case PixelLayout::rgba8: pixels.samples = SampleBuffer<std::uint8_t>(count); break;
+        case PixelLayout::rgba16: pixels.samples = SampleBuffer<std::uint16_t>(count); break;
+        case PixelLayout::rgbaFloat: pixels.samples = SampleBuffer<float>(count); break;
     }
     return pixels;
 }

@@ -4,6 +4,8 @@
 // from them.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -23,7 +25,31 @@ enum class StillColour {
     extendedLinearSRGB,  // the working space: linear sRGB primaries, D65, not clipped
 };
 
-using StillSamples = std::variant<std::vector<std::uint8_t>, std::vector<std::uint16_t>, std::vector<float>>;
+// A vector that leaves new samples uninitialised: a decoder writes every sample
+// anyway, and a picture's pages are then first touched by the threads that fill
+// them rather than zeroed up front (which alone costs as much as decoding).
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <typename U, typename... Args>
+    void construct(U* place, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(place)) U;
+        else
+            ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
+template <typename T>
+using SampleBuffer = std::vector<T, UninitialisedAllocator<T>>;
+
+using StillSamples = std::variant<SampleBuffer<std::uint8_t>, SampleBuffer<std::uint16_t>, SampleBuffer<float>>;
 
 struct StillPixels {
     int width = 0;
@@ -32,7 +58,7 @@ struct StillPixels {
     std::vector<std::uint8_t> icc;
     StillColour colour = StillColour::encoded;
 
-    // A zero-filled buffer of the given size and layout.
+    // A buffer of the given size and layout whose samples are not yet set.
     static StillPixels allocate(int width, int height, PixelLayout layout);
 
     PixelLayout layout() const { return static_cast<PixelLayout>(samples.index()); }
@@ -46,9 +72,9 @@ struct StillPixels {
     void* data();
 
     template <typename T>
-    std::vector<T>& as() { return std::get<std::vector<T>>(samples); }
+    SampleBuffer<T>& as() { return std::get<SampleBuffer<T>>(samples); }
     template <typename T>
-    const std::vector<T>& as() const { return std::get<std::vector<T>>(samples); }
+    const SampleBuffer<T>& as() const { return std::get<SampleBuffer<T>>(samples); }
 
     bool operator==(const StillPixels&) const = default;
 };

@@ -319,7 +319,7 @@ private:
 
     // White-is-zero greys inverted, premultiplied colour divided out.
     template <typename T>
-    void finish(std::vector<T>& out) const {
+    void finish(SampleBuffer<T>& out) const {
         const T full = fullScale<T>();
         if (layout_.photometric == PHOTOMETRIC_MINISWHITE)
             for (std::size_t i = 0; i < out.size(); i += 4)
@@ -328,7 +328,7 @@ private:
     }
 
     template <typename T>
-    static void unpremultiply(std::vector<T>& out) {
+    static void unpremultiply(SampleBuffer<T>& out) {
         const double full = static_cast<double>(fullScale<T>());
         for (std::size_t i = 0; i < out.size(); i += 4) {
             const double alpha = static_cast<double>(out[i + 3]);

@@ -134,7 +134,7 @@ TEST(StillFile, AllEightOrientationsAreExact) {
 
         TiffSpec tiff{.width = stored.width, .height = stored.height, .bits = 8, .samplesPerPixel = 4,
                       .extraSample = EXTRASAMPLE_UNASSALPHA, .orientation = orientation};
-        tiff.bytes = stored.as<std::uint8_t>();
+        tiff.bytes = samplesOf<std::uint8_t>(stored);
         writeTiff(folder.file("o.tif"), tiff);
         const StillPixels fromTiff = decodeStill(urlOf(folder.file("o.tif")));
         EXPECT_EQ(fromTiff.width, 5);
@@ -341,6 +341,23 @@ TEST(StillFile, NamedPipeIsRefusedWithoutBlocking) {
         FAIL() << "opening a FIFO blocked";
     }
     EXPECT_EQ(attempt.get(), openMessage("pipe.jpg"));
+}
+
+// Loading runs on many threads at once: each decode owns its library state.
+TEST(StillFile, DecodesOnManyThreadsAtOnce) {
+    ScratchFolder folder;
+    writeBytes(folder.file("p.png"), pngBytes(pngOf(pattern())));
+    const std::vector<std::string> paths = {kPhotos + "recurser_Landscape_6.jpg", kPhotos + "exiv2_Stonehenge.heic",
+                                            folder.file("p.png")};
+    std::vector<StillPixels> expected;
+    for (const auto& path : paths) expected.push_back(decodeStill(urlOf(path), 200));
+    std::vector<std::future<bool>> runs;
+    for (int i = 0; i < 12; ++i)
+        runs.push_back(std::async(std::launch::async, [&, i] {
+            const std::size_t which = static_cast<std::size_t>(i) % paths.size();
+            return decodeStill(urlOf(paths[which]), 200) == expected[which];
+        }));
+    for (auto& run : runs) EXPECT_TRUE(run.get());
 }
 
 TEST(StillFile, ThumbnailsFromMemory) {

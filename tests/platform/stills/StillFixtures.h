@@ -1,6 +1,8 @@
 #pragma once
 // Pictures made by the stills tests: PNG, TIFF, JPEG and WebP files written with the
 // real libraries, EXIF blocks built byte by byte, and a scratch folder.
+#include "platform/stills/StillPixels.h"
+
 #include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
@@ -19,6 +21,13 @@
 #include <vector>
 
 namespace kelmo::testing {
+
+// A picture's samples as a plain vector, for comparing with expected values.
+template <typename T>
+std::vector<T> samplesOf(const StillPixels& pixels) {
+    const auto& samples = pixels.as<T>();
+    return {samples.begin(), samples.end()};
+}
 
 class ScratchFolder {
 public:

@@ -70,10 +70,10 @@ TEST(StillReaders, PngKeepsItsDepth) {
         ASSERT_EQ(pixels.width, kW);
         if (depth == 16) {
             ASSERT_EQ(pixels.layout(), PixelLayout::rgba16);
-            EXPECT_EQ(pixels.as<std::uint16_t>(), expectedRgba<std::uint16_t>(samples, channels, 65535));
+            EXPECT_EQ(samplesOf<std::uint16_t>(pixels), expectedRgba<std::uint16_t>(samples, channels, 65535));
         } else {
             ASSERT_EQ(pixels.layout(), PixelLayout::rgba8);
-            EXPECT_EQ(pixels.as<std::uint8_t>(), expectedRgba<std::uint8_t>(samples, channels, 255));
+            EXPECT_EQ(samplesOf<std::uint8_t>(pixels), expectedRgba<std::uint8_t>(samples, channels, 255));
         }
     }
 }
@@ -114,9 +114,9 @@ TEST(StillReaders, TiffIntegerLayouts) {
         ASSERT_EQ(pixels.width, kW);
         ASSERT_EQ(pixels.height, kH);
         if (c.bits == 16)
-            EXPECT_EQ(pixels.as<std::uint16_t>(), expectedRgba<std::uint16_t>(samples, c.channels, 65535));
+            EXPECT_EQ(samplesOf<std::uint16_t>(pixels), expectedRgba<std::uint16_t>(samples, c.channels, 65535));
         else
-            EXPECT_EQ(pixels.as<std::uint8_t>(), expectedRgba<std::uint8_t>(samples, c.channels, 255));
+            EXPECT_EQ(samplesOf<std::uint8_t>(pixels), expectedRgba<std::uint8_t>(samples, c.channels, 255));
     }
 }
 
@@ -131,7 +131,7 @@ TEST(StillReaders, TiffFloatSamples) {
     StillPixels pixels = decodeFile(folder.file("f.tif"), &info);
     EXPECT_EQ(info.bitsPerSample, 32);
     ASSERT_EQ(pixels.layout(), PixelLayout::rgbaFloat);
-    EXPECT_EQ(pixels.as<float>(), (std::vector<float>{-0.25f, 0.5f, 2.75f, 1.0f, 1.0f, 0.0f, 0.125f, 1.0f}));
+    EXPECT_EQ(samplesOf<float>(pixels), (std::vector<float>{-0.25f, 0.5f, 2.75f, 1.0f, 1.0f, 0.0f, 0.125f, 1.0f}));
 
     // 0x3C00 = 1, 0xC000 = -2, 0x3800 = 0.5, 0x7BFF = 65504, 0x0001 = 2^-24, 0x0000 = 0.
     const std::vector<std::uint16_t> halves = {0x3C00, 0xC000, 0x3800, 0x7BFF, 0x0001, 0x0000};
@@ -140,7 +140,7 @@ TEST(StillReaders, TiffFloatSamples) {
     writeTiff(folder.file("h.tif"), spec);
     pixels = decodeFile(folder.file("h.tif"));
     ASSERT_EQ(pixels.layout(), PixelLayout::rgbaFloat);
-    EXPECT_EQ(pixels.as<float>(), (std::vector<float>{1.0f, -2.0f, 0.5f, 1.0f, 65504.0f, 0x1p-24f, 0.0f, 1.0f}));
+    EXPECT_EQ(samplesOf<float>(pixels), (std::vector<float>{1.0f, -2.0f, 0.5f, 1.0f, 65504.0f, 0x1p-24f, 0.0f, 1.0f}));
 }
 
 TEST(StillReaders, TiffSpecialKinds) {
@@ -149,7 +149,7 @@ TEST(StillReaders, TiffSpecialKinds) {
     TiffSpec white{.width = 3, .height = 1, .bits = 8, .samplesPerPixel = 1, .photometric = PHOTOMETRIC_MINISWHITE};
     white.bytes = {0, 100, 255};
     writeTiff(folder.file("w.tif"), white);
-    EXPECT_EQ(decodeFile(folder.file("w.tif")).as<std::uint8_t>(),
+    EXPECT_EQ(samplesOf<std::uint8_t>(decodeFile(folder.file("w.tif"))),
               (std::vector<std::uint8_t>{255, 255, 255, 255, 155, 155, 155, 255, 0, 0, 0, 255}));
 
     // Premultiplied alpha comes back straight.
@@ -157,7 +157,7 @@ TEST(StillReaders, TiffSpecialKinds) {
                            .extraSample = EXTRASAMPLE_ASSOCALPHA};
     premultiplied.bytes = {100, 50, 0, 128, 10, 20, 30, 255};
     writeTiff(folder.file("a.tif"), premultiplied);
-    EXPECT_EQ(decodeFile(folder.file("a.tif")).as<std::uint8_t>(),
+    EXPECT_EQ(samplesOf<std::uint8_t>(decodeFile(folder.file("a.tif"))),
               (std::vector<std::uint8_t>{199, 100, 0, 128, 10, 20, 30, 255}));
 
     // A palette picture goes through libtiff's own reader.
@@ -177,7 +177,7 @@ TEST(StillReaders, TiffSpecialKinds) {
     for (int i : {0, 1, 2, 100, 200, 255})
         expected.insert(expected.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
                                          static_cast<std::uint8_t>((i * 3) % 256), 255});
-    EXPECT_EQ(pixels.as<std::uint8_t>(), expected);
+    EXPECT_EQ(samplesOf<std::uint8_t>(pixels), expected);
 }
 
 TEST(StillReaders, WebpWithAlpha) {
@@ -195,7 +195,7 @@ TEST(StillReaders, WebpWithAlpha) {
     const StillPixels pixels = decodeFile(folder.file("w.webp"), &info);
     EXPECT_EQ(info.format, StillFormat::webp);
     EXPECT_TRUE(info.hasAlpha);
-    EXPECT_EQ(pixels.as<std::uint8_t>(), rgba);
+    EXPECT_EQ(samplesOf<std::uint8_t>(pixels), rgba);
 
     const auto bytes = readBytes(folder.file("w.webp"));
     writeBytes(folder.file("cut.webp"), {bytes.begin(), bytes.begin() + bytes.size() / 2});

@@ -41,9 +41,9 @@ std::vector<std::uint8_t> srgb() { return saveProfile(cmsCreate_sRGBProfile()); 
 
 double srgbDecode(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 
-StillPixels pixels8(std::vector<std::uint8_t> rgba, std::vector<std::uint8_t> icc = {}) {
+StillPixels pixels8(const std::vector<std::uint8_t>& rgba, std::vector<std::uint8_t> icc = {}) {
     StillPixels p = StillPixels::allocate(static_cast<int>(rgba.size() / 4), 1, PixelLayout::rgba8);
-    p.as<std::uint8_t>() = std::move(rgba);
+    p.as<std::uint8_t>().assign(rgba.begin(), rgba.end());
     p.icc = std::move(icc);
     return p;
 }
@@ -58,19 +58,19 @@ TEST(WorkingSpace, WithoutAProfileValuesAreSrgb) {
     EXPECT_EQ(linear.layout(), PixelLayout::rgbaFloat);
     EXPECT_EQ(linear.colour, StillColour::extendedLinearSRGB);
     EXPECT_TRUE(linear.icc.empty());
-    expectNear(linear.as<float>(),
+    expectNear(samplesOf<float>(linear),
                {0, srgbDecode(128 / 255.0), 1, 128 / 255.0, srgbDecode(10 / 255.0), srgbDecode(200 / 255.0),
                 srgbDecode(30 / 255.0), 1},
                1e-6);
 
     StillPixels deep = StillPixels::allocate(1, 1, PixelLayout::rgba16);
     deep.as<std::uint16_t>() = {0, 32768, 65535, 16384};
-    expectNear(toWorkingSpace(deep).as<float>(), {0, srgbDecode(32768 / 65535.0), 1, 16384 / 65535.0}, 1e-6);
+    expectNear(samplesOf<float>(toWorkingSpace(deep)), {0, srgbDecode(32768 / 65535.0), 1, 16384 / 65535.0}, 1e-6);
 
     // Float samples beyond 0...1 follow the curve mirrored below zero.
     StillPixels floats = StillPixels::allocate(1, 1, PixelLayout::rgbaFloat);
     floats.as<float>() = {-0.5f, 1.5f, 0.25f, 1.0f};
-    expectNear(toWorkingSpace(floats).as<float>(), {-srgbDecode(0.5), srgbDecode(1.5), srgbDecode(0.25), 1}, 1e-5);
+    expectNear(samplesOf<float>(toWorkingSpace(floats)), {-srgbDecode(0.5), srgbDecode(1.5), srgbDecode(0.25), 1}, 1e-5);
 }
 
 // Display P3's pure green and red lie outside sRGB: in the working space they keep
@@ -82,17 +82,17 @@ TEST(WorkingSpace, DisplayP3KeepsColoursOutsideSrgb) {
     ASSERT_FALSE(decoded.icc.empty());
     const StillPixels linear = toWorkingSpace(decoded);
     // The P3-to-sRGB matrix applied to (0, 1, 0) and (1, 0, 0).
-    expectNear(linear.as<float>(), {-0.2247, 1.0419, -0.0786, 1, 1.2249, -0.0420, -0.0197, 1}, 0.003);
+    expectNear(samplesOf<float>(linear), {-0.2247, 1.0419, -0.0786, 1, 1.2249, -0.0420, -0.0197, 1}, 0.003);
 
     // 16-bit and float pixels take the same road.
     StillPixels deep = StillPixels::allocate(1, 1, PixelLayout::rgba16);
     deep.as<std::uint16_t>() = {0, 65535, 0, 65535};
     deep.icc = displayP3();
-    expectNear(toWorkingSpace(deep).as<float>(), {-0.2247, 1.0419, -0.0786, 1}, 0.003);
+    expectNear(samplesOf<float>(toWorkingSpace(deep)), {-0.2247, 1.0419, -0.0786, 1}, 0.003);
     StillPixels floats = StillPixels::allocate(1, 1, PixelLayout::rgbaFloat);
     floats.as<float>() = {1, 0, 0, 0.5f};
     floats.icc = displayP3();
-    expectNear(toWorkingSpace(floats).as<float>(), {1.2249, -0.0420, -0.0197, 0.5}, 0.003);
+    expectNear(samplesOf<float>(toWorkingSpace(floats)), {1.2249, -0.0420, -0.0197, 0.5}, 0.003);
 }
 
 TEST(WorkingSpace, AnSrgbProfileMatchesNoProfile) {
@@ -111,13 +111,13 @@ TEST(WorkingSpace, GreyProfilesAndUnusableProfiles) {
     cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
     const auto grey = saveProfile(cmsCreateGrayProfile(&d65, linear));
     cmsFreeToneCurve(linear);
-    expectNear(toWorkingSpace(pixels8({128, 128, 128, 255}, grey)).as<float>(), {128 / 255.0, 128 / 255.0, 128 / 255.0, 1},
+    expectNear(samplesOf<float>(toWorkingSpace(pixels8({128, 128, 128, 255}, grey))), {128 / 255.0, 128 / 255.0, 128 / 255.0, 1},
                0.002);
 
     // Broken bytes, and a profile of Lab values, count as no profile (sRGB).
     const std::vector<double> asSrgb = {srgbDecode(200 / 255.0), srgbDecode(100 / 255.0), 0, 1};
-    expectNear(toWorkingSpace(pixels8({200, 100, 0, 255}, {1, 2, 3, 4, 5})).as<float>(), asSrgb, 1e-6);
-    expectNear(toWorkingSpace(pixels8({200, 100, 0, 255}, saveProfile(cmsCreateLab4Profile(nullptr)))).as<float>(),
+    expectNear(samplesOf<float>(toWorkingSpace(pixels8({200, 100, 0, 255}, {1, 2, 3, 4, 5}))), asSrgb, 1e-6);
+    expectNear(samplesOf<float>(toWorkingSpace(pixels8({200, 100, 0, 255}, saveProfile(cmsCreateLab4Profile(nullptr))))),
                asSrgb, 1e-6);
 }
 
@@ -133,7 +133,7 @@ TEST(WorkingSpace, WholePicturesConvertRowByRow) {
     // Each pixel equals the same pixel converted on its own.
     const auto& all = converted.as<float>();
     for (std::size_t pixel : {std::size_t{0}, std::size_t{300}, std::size_t{301 * 50 + 7}, picture.pixelCount() - 1}) {
-        const StillPixels one = pixels8({s.begin() + pixel * 4, s.begin() + pixel * 4 + 4}, picture.icc);
+        const StillPixels one = pixels8(std::vector<std::uint8_t>(s.begin() + pixel * 4, s.begin() + pixel * 4 + 4), picture.icc);
         const auto single = toWorkingSpace(one).as<float>();
         for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(all[pixel * 4 + c], single[c]) << pixel;
     }
