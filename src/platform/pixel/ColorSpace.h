@@ -15,7 +15,7 @@ namespace kelmo::pixel {
 struct TransferCurve {
     enum class Kind {
         linear,
-        sRGB,    // IEC 61966-2-1: 12.92·x below 0.0031308, else 1.055·x^(1/2.4) − 0.055
+        sRGB,    // IEC 61966-2-1: 12.92·x below the break, else 1.055·x^(1/2.4) − 0.055
         rec709,  // ITU-R BT.709/BT.2020 camera curve: 4.5·x below β, else α·x^0.45 − (α − 1)
         gamma,   // pure power: encoded = x^(1/gamma)
     };
@@ -32,7 +32,10 @@ struct TransferCurve {
     // The constants of the Rec.709 curve, at the precision that makes both pieces meet.
     static constexpr double kRec709Alpha = 1.09929682680944;
     static constexpr double kRec709Beta = 0.018053968510807;
-    static constexpr double kSRGBBreak = 0.0031308;
+    // Where the two pieces of the sRGB curve meet exactly. The standard's rounded
+    // 0.0031308 leaves a step of 3e-8 there (the curve drops), which no inverse can
+    // undo; this break differs from it by 1.3e-7 and keeps the curve monotonic.
+    static constexpr double kSRGBBreak = 0.0031306684425005367;
 };
 
 // CIE 1931 xy chromaticities of the three primaries and the white point.

@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "platform/pixel/Half.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "platform/pixel/PixelMath.h"
 
 // Loops are written as plain element-wise code over restrict pointers, with selects
@@ -263,6 +267,30 @@ KELMO_PIXEL_KERNEL void interleave(const float* __restrict r, const float* __res
         p[4 * i + 2] = b[i];
         p[4 * i + 3] = a[i];
     }
+}
+
+void interleaveStreaming(const float* r, const float* g, const float* b, const float* a, std::size_t n,
+                         float* rgba) {
+#if defined(__SSE2__)
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128 x0 = _mm_loadu_ps(r + i), x1 = _mm_loadu_ps(g + i), x2 = _mm_loadu_ps(b + i), x3 = _mm_loadu_ps(a + i);
+        _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+        _mm_stream_ps(rgba + 4 * i, x0);
+        _mm_stream_ps(rgba + 4 * i + 4, x1);
+        _mm_stream_ps(rgba + 4 * i + 8, x2);
+        _mm_stream_ps(rgba + 4 * i + 12, x3);
+    }
+    if (i < n) interleave(r + i, g + i, b + i, a + i, n - i, rgba + 4 * i);
+#else
+    interleave(r, g, b, a, n, rgba);
+#endif
+}
+
+void storeFence() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 KELMO_PIXEL_KERNEL void load8(const std::uint8_t* __restrict p, std::size_t n, int channels, int order,

@@ -8,7 +8,7 @@
 #include "platform/pixel/ColorSpace.h"
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define KELMO_PIXEL_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define KELMO_PIXEL_KERNEL __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define KELMO_PIXEL_KERNEL
 #endif
@@ -34,6 +34,10 @@ void alphaToOne(float* r, float* g, float* b, float* a, std::size_t n);
 // Interleaved RGBA floats to planes and back.
 void deinterleave(const float* rgba, std::size_t n, float* r, float* g, float* b, float* a);
 void interleave(const float* r, const float* g, const float* b, const float* a, std::size_t n, float* rgba);
+// The same with streaming stores that bypass the cache, for output rows that are not
+// read again (rgba must be 16-byte aligned). Call storeFence() after the last one.
+void interleaveStreaming(const float* r, const float* g, const float* b, const float* a, std::size_t n, float* rgba);
+void storeFence();
 
 // Source loading: code values to planes. `lut` maps each integer code to its value
 // (normalised, possibly decoded); `premultiplyByAlpha` multiplies the colour by

@@ -44,7 +44,14 @@ private:
 void storeRun(const Planes& p, int n, PixelFormat format, std::byte* dst) {
     const auto count = std::size_t(n);
     switch (format) {
-    case PixelFormat::RGBAf: kernels::interleave(p.r, p.g, p.b, p.a, count, reinterpret_cast<float*>(dst)); break;
+    case PixelFormat::RGBAf:
+        // Output rows are written once and not read back here: streaming stores save
+        // the cache-line reads a plain store would cost.
+        if (reinterpret_cast<std::uintptr_t>(dst) % 16 == 0)
+            kernels::interleaveStreaming(p.r, p.g, p.b, p.a, count, reinterpret_cast<float*>(dst));
+        else
+            kernels::interleave(p.r, p.g, p.b, p.a, count, reinterpret_cast<float*>(dst));
+        break;
     case PixelFormat::RGBAh: kernels::storeHalf(p.r, p.g, p.b, p.a, count, reinterpret_cast<std::uint16_t*>(dst)); break;
     case PixelFormat::RGBA16: kernels::store16(p.r, p.g, p.b, p.a, count, reinterpret_cast<std::uint16_t*>(dst)); break;
     default: kernels::store8(p.r, p.g, p.b, p.a, count, reinterpret_cast<std::uint8_t*>(dst)); break;
@@ -151,6 +158,7 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
                     storeRun(p, n, format, dst + pixelBytes * std::size_t(x - b.x0));
                 }
             }
+            kernels::storeFence();
         });
         return;
     }

@@ -1,0 +1,109 @@
+// The pixel engine on a 3840 × 2160 float frame: a plain copy through the render
+// context, and the same frame through five per-pixel colour steps (the develop
+// chain's exposure matrix, highlights and shadows, contrast as gamma and gain,
+// saturation). Both run multithreaded on the shared pool; wall and process CPU time
+// are reported.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "platform/pixel/ColorOps.h"
+#include "platform/pixel/Image.h"
+#include "platform/pixel/RenderContext.h"
+
+namespace {
+
+using namespace kelmo::pixel;
+
+constexpr int kWidth = 3840, kHeight = 2160;
+
+const Bitmap& frame() {
+    static const Bitmap bitmap = [] {
+        Bitmap b(kWidth, kHeight, PixelFormat::RGBAf);
+        for (int y = 0; y < kHeight; ++y) {
+            float* p = b.row<float>(y);
+            for (int x = 0; x < kWidth; ++x) {
+                // A smooth gradient with some values above 1.
+                p[4 * x] = 1.4f * float(x) / kWidth;
+                p[4 * x + 1] = float(y) / kHeight;
+                p[4 * x + 2] = 0.5f + 0.3f * std::sin(0.01f * float(x + y));
+                p[4 * x + 3] = 1;
+            }
+        }
+        return b;
+    }();
+    return bitmap;
+}
+
+Image fiveSteps(const Image& source) {
+    const double contrast = 40, p = std::exp2(contrast / 170), m = std::pow(0.18, 1 - p);
+    return source.applying({
+        ops::colorMatrix({1.3, 0, 0, 0}, {0, 1.1, 0, 0}, {0, 0, 0.8, 0}),  // exposure and white balance
+        ops::highlightShadowAdjust(0.7, 0.25),                              // highlights and shadows
+        ops::gammaAdjust(p),                                                // contrast: power
+        ops::colorMatrix({m, 0, 0, 0}, {0, m, 0, 0}, {0, 0, m, 0}),         // contrast: gain
+        ops::colorControls(1.2),                                            // saturation
+    });
+}
+
+void render(benchmark::State& state, const Image& image, PixelFormat format, const ColorSpace& space) {
+    Bitmap out(kWidth, kHeight, format);
+    RenderContext& context = RenderContext::shared();
+    const Rect bounds{0, 0, kWidth, kHeight};
+    context.render(image, bounds, out.data(), out.rowBytes(), format, space);  // warm the pool and the pages
+    for (auto _ : state) {
+        context.render(image, bounds, out.data(), out.rowBytes(), format, space);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+void BM_Copy4KFloat(benchmark::State& state) {
+    render(state, Image::fromBitmap(frame(), std::nullopt), PixelFormat::RGBAf, ColorSpace::extendedLinearSRGB());
+}
+
+void BM_FiveSteps4KFloat(benchmark::State& state) {
+    render(state, fiveSteps(Image::fromBitmap(frame(), std::nullopt)), PixelFormat::RGBAf,
+           ColorSpace::extendedLinearSRGB());
+}
+
+// For reference: the same chain to the display format (8-bit sRGB) and to the
+// half-float cache format.
+void BM_FiveSteps4KToDisplay8(benchmark::State& state) {
+    render(state, fiveSteps(Image::fromBitmap(frame(), std::nullopt)), PixelFormat::RGBA8, ColorSpace::sRGB());
+}
+
+void BM_FiveSteps4KToHalf(benchmark::State& state) {
+    render(state, fiveSteps(Image::fromBitmap(frame(), std::nullopt)), PixelFormat::RGBAh,
+           ColorSpace::extendedLinearSRGB());
+}
+
+// Building the chain per frame, as playback does: no pixel work.
+void BM_BuildFiveStepChain(benchmark::State& state) {
+    const Image source = Image::fromBitmap(frame(), std::nullopt);
+    for (auto _ : state) benchmark::DoNotOptimize(fiveSteps(source));
+}
+
+void BM_Blur4KSigma4(benchmark::State& state) {
+    render(state, Image::fromBitmap(frame(), std::nullopt).blurred(4).cropped({0, 0, kWidth, kHeight}),
+           PixelFormat::RGBAf, ColorSpace::extendedLinearSRGB());
+}
+
+void BM_FitLongEdge4KTo1280(benchmark::State& state) {
+    const double s = 1280.0 / kWidth;
+    Bitmap out(1280, 720, PixelFormat::RGBAh);
+    const Image scaled = Image::fromBitmap(frame(), std::nullopt).scaled(s, s);
+    for (auto _ : state)
+        RenderContext::shared().render(scaled, {0, 0, 1280, 720}, out.data(), out.rowBytes(), PixelFormat::RGBAh,
+                                       ColorSpace::extendedLinearSRGB());
+}
+
+}  // namespace
+
+BENCHMARK(BM_Copy4KFloat)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiveSteps4KFloat)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiveSteps4KToDisplay8)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiveSteps4KToHalf)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFiveStepChain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Blur4KSigma4)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitLongEdge4KTo1280)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
