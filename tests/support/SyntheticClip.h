@@ -383,6 +383,7 @@ inline void patchSampleDescriptionSize(const std::string& path, int width, int h
 // Writes the clip to `path`; throws std::runtime_error when FFmpeg refuses.
 inline void writeSyntheticClip(const std::string& path, const ClipOptions& o) {
     using namespace detail;
+    if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
     Output out;
     check(avformat_alloc_output_context2(&out.format, nullptr, o.container.c_str(), path.c_str()), "output");
 
@@ -418,6 +419,9 @@ inline void writeSyntheticClip(const std::string& path, const ClipOptions& o) {
         case ClipCodec::h264:
             av_dict_set(&encoderOptions, "preset", "veryfast", 0);
             av_dict_set(&encoderOptions, "crf", "12", 0);
+            // Keyframes exactly every `gop` frames: no scene-cut keyframes.
+            av_dict_set(&encoderOptions, "x264-params", "scenecut=0", 0);
+            v->keyint_min = o.gop;
             break;
         case ClipCodec::h264Lossless:
             av_dict_set(&encoderOptions, "preset", "ultrafast", 0);

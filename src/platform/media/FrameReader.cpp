@@ -233,12 +233,15 @@ DecodedFrame FrameReader::frameAt(const MediaTime& time, const MediaTime& tolera
     if (s.held && s.held->time() <= time && !s.pending.empty() && s.pending.front().time() > time) return *s.held;
 
     if (!s.canContinueTo(time)) s.seekCovering(time);
+    // Without a bound before the time any earlier frame would do, so none is taken
+    // early: the answer is the frame shown at the time, or past the end the last one.
+    const MediaTime earliest = low.isNumeric() ? low : time;
 
     std::optional<DecodedFrame> shown = s.held && s.held->time() <= time ? s.held : std::nullopt;
     for (;;) {
         std::optional<DecodedFrame> f = s.pull();
         if (!f) break;
-        if (f->time() >= low && f->time() <= high) {
+        if (f->time() >= earliest && f->time() <= high) {
             s.held = f;
             return *f;
         }
@@ -276,6 +279,7 @@ void FrameReader::startReading(const MediaTimeRange& range) {
 
 std::optional<DecodedFrame> FrameReader::nextFrame() {
     State& s = *state_;
+    s.stop->throwIfStopped(s.name());
     if (!s.positioned) startReading();
     for (;;) {
         std::optional<DecodedFrame> f = s.pull();

@@ -30,8 +30,8 @@ public:
     // interval holds the time (the first frame for a time before it, the last frame
     // for a time inside its duration). With tolerances, the first frame met while
     // decoding forward whose time lies within [time − before, time + after], else
-    // the frame shown at the time; an infinite tolerance takes the nearest frame
-    // there is. Throws Problem with the no-frame sentence when no frame qualifies,
+    // the frame shown at the time; an unbounded tolerance before the time gives the
+    // frame shown at the time, or for a time past the end the last frame. Throws Problem with the no-frame sentence when no frame qualifies,
     // the undecodable sentence when decoding fails, or Cancelled.
     DecodedFrame frameAt(const MediaTime& time, const MediaTime& toleranceBefore = MediaTime::zero(),
                          const MediaTime& toleranceAfter = MediaTime::zero());

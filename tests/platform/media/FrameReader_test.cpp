@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/core/Problem.h"
 #include "platform/media/FrameConversion.h"
 #include "platform/media/FrameReader.h"
@@ -10,23 +12,178 @@
 namespace kelmo {
 namespace {
 
+using test::ClipCodec;
 using test::ClipOptions;
 using test::ScratchFolder;
 
 int numberOf(const DecodedFrame& frame) { return test::readFrameNumber(convertFrame(frame)); }
 
-TEST(FrameReader, Smoke) {
+MediaTime at(double seconds) { return MediaTime::fromSeconds(seconds); }
+
+// 60 frames at 25 fps, a keyframe every 12 frames.
+class NumberedClip : public ::testing::TestWithParam<ClipCodec> {
+protected:
+    void SetUp() override {
+        ClipOptions o;
+        o.codec = GetParam();
+        o.frames = 60;
+        o.gop = 12;
+        o.bFrames = 2;
+        test::writeSyntheticClip(folder.pathOf("numbered.mov"), o);
+        asset = MediaAsset::open(folder.urlOf("numbered.mov"));
+    }
+    FrameReader reader() { return FrameReader(*asset, *asset->firstVideoTrack()); }
+
+    ScratchFolder folder;
+    std::optional<MediaAsset> asset;
+};
+
+TEST_P(NumberedClip, ExactReadsGiveTheFrameShownAtTheTime) {
+    FrameReader r = reader();
+    // Forward, backward, across keyframes, on frame boundaries and just before them.
+    const std::pair<double, int> cases[] = {{0.0, 0},      {0.01, 0},  {0.04, 1},        {0.0799, 1},
+                                            {13 / 25.0, 13}, {0.479, 11}, {0.48, 12},    {59 / 25.0 + 0.039, 59},
+                                            {1.0, 25},      {0.5, 12},  {0.52, 13},      {0.2, 5},
+                                            {2.0, 50},      {1.99, 49}, {0.0, 0}};
+    for (const auto& [seconds, number] : cases) {
+        const DecodedFrame f = r.frameAt(at(seconds));
+        EXPECT_EQ(numberOf(f), number) << seconds;
+        EXPECT_EQ(f.time(), MediaTime(number * 24, 600)) << seconds;
+        EXPECT_EQ(f.duration(), MediaTime(24, 600));
+    }
+}
+
+TEST_P(NumberedClip, ToleranceAllowsANearbyFrameWhoseTimeMatchesItsPicture) {
+    FrameReader r = reader();
+    // Frame 22 lies in the GOP starting at 12: a wide tolerance takes that keyframe.
+    const DecodedFrame wide = r.frameAt(at(22 / 25.0), MediaTime::fromSeconds(0.5), MediaTime::fromSeconds(0.5));
+    EXPECT_EQ(numberOf(wide), 12);
+    EXPECT_EQ(wide.time(), MediaTime(12 * 24, 600));
+    const DecodedFrame narrow = r.frameAt(at(22 / 25.0), MediaTime::fromSeconds(0.1), MediaTime::fromSeconds(0.1));
+    const int n = numberOf(narrow);
+    EXPECT_GE(n, 20);
+    EXPECT_LE(n, 24);
+    EXPECT_EQ(narrow.time(), MediaTime(n * 24, 600));
+    const DecodedFrame any = r.frameAt(at(40 / 25.0), MediaTime::positiveInfinity(), MediaTime::positiveInfinity());
+    EXPECT_EQ(numberOf(any), 40);
+}
+
+TEST_P(NumberedClip, TimesPastTheEndNeedATolerance) {
+    FrameReader r = reader();
+    EXPECT_EQ(numberOf(r.frameAt(at(2.399))), 59);  // inside the last frame's duration
+    EXPECT_THROW(r.frameAt(at(2.5)), Problem);
+    EXPECT_EQ(numberOf(r.frameAt(at(2.5), MediaTime::positiveInfinity(), MediaTime::positiveInfinity())), 59);
+    EXPECT_EQ(numberOf(r.frameAt(at(-1.0))), 0);  // before the first frame: the first
+    EXPECT_THROW(r.frameAt(MediaTime::invalid()), Problem);
+}
+
+TEST_P(NumberedClip, SequentialReadingCoversTheRangeInOrder) {
+    FrameReader r = reader();
+    r.startReading(MediaTimeRange::fromSeconds(0.5, 1.0));  // frame 12 covers 0.5, frame 24 starts at 0.96
+    std::vector<int> numbers;
+    while (auto f = r.nextFrame()) numbers.push_back(numberOf(*f));
+    std::vector<int> expected;
+    for (int n = 12; n <= 24; ++n) expected.push_back(n);
+    EXPECT_EQ(numbers, expected);
+
+    r.startReading();  // the whole track
+    int count = 0;
+    while (auto f = r.nextFrame()) {
+        EXPECT_EQ(f->time(), MediaTime(count * 24, 600));
+        ++count;
+    }
+    EXPECT_EQ(count, 60);
+    // Random access still works after a sequential pass.
+    EXPECT_EQ(numberOf(r.frameAt(at(0.9))), 22);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, NumberedClip, ::testing::Values(ClipCodec::mpeg4, ClipCodec::h264),
+                         [](const auto& info) { return info.param == ClipCodec::mpeg4 ? "mpeg4" : "h264"; });
+
+TEST(FrameReader, VariableFrameRateReadsByTime) {
     ScratchFolder folder;
     ClipOptions o;
-    test::writeSyntheticClip(folder.pathOf("a.mov"), o);
-    MediaAsset asset = MediaAsset::open(folder.urlOf("a.mov"));
-    ASSERT_NE(asset.firstVideoTrack(), nullptr);
-    EXPECT_NEAR(asset.duration().seconds(), 1.2, 1e-6);
-    FrameReader reader(asset, *asset.firstVideoTrack());
-    for (int n : {0, 5, 13, 29, 2}) {
-        DecodedFrame f = reader.frameAt(MediaTime::fromSeconds(n / 25.0 + 0.01));
-        EXPECT_EQ(numberOf(f), n);
-        EXPECT_NEAR(f.seconds(), n / 25.0, 1e-9);
+    o.frames = 6;
+    o.frameTimes = {0.0, 0.1, 0.15, 0.5, 0.55, 0.9};
+    test::writeSyntheticClip(folder.pathOf("vfr.mov"), o);
+    const MediaAsset asset = MediaAsset::open(folder.urlOf("vfr.mov"));
+    FrameReader r(asset, *asset.firstVideoTrack());
+    const std::pair<double, int> cases[] = {{0.05, 0}, {0.12, 1}, {0.3, 2}, {0.5, 3}, {0.7, 4}, {0.91, 5}, {0.16, 2}};
+    for (const auto& [seconds, number] : cases) {
+        const DecodedFrame f = r.frameAt(at(seconds));
+        EXPECT_EQ(numberOf(f), number) << seconds;
+        EXPECT_NEAR(f.seconds(), o.frameTimes[number], 1e-9);
+    }
+    EXPECT_NEAR(r.frameAt(at(0.3)).duration().seconds(), 0.35, 1e-9);
+}
+
+TEST(FrameReader, RealClipsDecodeEveryFrame) {
+    struct Case {
+        const char* file;
+        int frames;
+    };
+    for (const Case& c : {Case{"exiv2_small_video.mp4", 20}, Case{"file-type_fixture-mjpeg.mov", 15},
+                          Case{"nom-exif_meta.mp4", 32}, Case{"nom-exif_udta.auth.mp4", 1}}) {
+        SCOPED_TRACE(c.file);
+        const MediaAsset asset = MediaAsset::open(Url::fromFilePath(std::string(KELMO_TEST_DATA "/video/") + c.file));
+        FrameReader r(asset, *asset.firstVideoTrack());
+        r.startReading();
+        int count = 0;
+        MediaTime last = MediaTime::negativeInfinity();
+        while (auto f = r.nextFrame()) {
+            EXPECT_GT(f->time(), last);
+            last = f->time();
+            EXPECT_EQ(f->width(), asset.firstVideoTrack()->pixelWidth);
+            ++count;
+        }
+        EXPECT_EQ(count, c.frames);
+    }
+}
+
+TEST(FrameReader, CancellationStopsReads) {
+    ScratchFolder folder;
+    ClipOptions o;
+    o.frames = 60;
+    test::writeSyntheticClip(folder.pathOf("clip.mov"), o);
+    const MediaAsset asset = MediaAsset::open(folder.urlOf("clip.mov"));
+
+    MediaReadOptions options;
+    FrameReader r(asset, *asset.firstVideoTrack(), options);
+    r.startReading();
+    ASSERT_TRUE(r.nextFrame());
+    options.cancellation.cancel();  // the reader holds a copy of the token
+    EXPECT_THROW(
+        {
+            while (r.nextFrame()) {
+            }
+        },
+        Cancelled);
+    EXPECT_THROW(r.frameAt(at(0.5)), Cancelled);
+
+    // cancel() from another thread, while a read is in progress.
+    FrameReader other(asset, *asset.firstVideoTrack());
+    other.startReading();
+    std::thread canceller([&] { other.cancel(); });
+    canceller.join();
+    EXPECT_THROW(
+        {
+            while (other.nextFrame()) {
+            }
+        },
+        Cancelled);
+
+    ManualClock clock;
+    MediaReadOptions timed;
+    timed.clock = &clock;
+    timed.deadline = clock.now() + std::chrono::seconds(1);
+    FrameReader late(asset, *asset.firstVideoTrack(), timed);
+    EXPECT_NO_THROW(late.frameAt(at(0.2)));
+    clock.advance(std::chrono::seconds(2));
+    try {
+        late.frameAt(at(1.5));
+        FAIL() << "read past its deadline";
+    } catch (const Problem& problem) {
+        EXPECT_STREQ(problem.what(), "Reading “clip.mov” took too long. Check drive access and retry.");
     }
 }
 
