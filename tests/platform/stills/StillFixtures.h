@@ -3,6 +3,7 @@
 // real libraries, EXIF blocks built byte by byte, and a scratch folder.
 #include "platform/stills/StillPixels.h"
 
+#include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
@@ -246,8 +247,10 @@ inline void writeTiff(const std::string& path, const TiffSpec& s) {
     TIFFClose(tiff);
 }
 
-// A baseline JPEG of 8-bit RGB samples.
-inline std::vector<std::uint8_t> jpegBytes(int width, int height, const std::vector<std::uint8_t>& rgb, int quality = 92) {
+// A baseline JPEG of 8-bit samples: RGB, or grey or CMYK (which libjpeg marks as
+// Adobe's, that is inverted, CMYK).
+inline std::vector<std::uint8_t> jpegBytes(int width, int height, const std::vector<std::uint8_t>& rgb, int quality = 92,
+                                           J_COLOR_SPACE space = JCS_RGB) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -257,13 +260,14 @@ inline std::vector<std::uint8_t> jpegBytes(int width, int height, const std::vec
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    const int components = space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     for (int y = 0; y < height; ++y) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + static_cast<std::size_t>(y) * width * 3);
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + static_cast<std::size_t>(y) * width * components);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -321,6 +325,48 @@ inline std::vector<std::uint8_t> webpLosslessBytes(int width, int height, const 
     std::vector<std::uint8_t> bytes(output, output + size);
     WebPFree(output);
     return bytes;
+}
+
+// A HEIC of 16-bit RGBA samples stored at `bits` (8 or 10) through libheif's HEVC
+// encoder, with rotation and mirroring boxes for an EXIF-style orientation.
+inline void writeHeif(const std::string& path, int width, int height, int bits, bool alpha, int orientation,
+                      const std::vector<std::uint16_t>& rgba16) {
+    heif_init(nullptr);
+    heif_image* image = nullptr;
+    const bool deep = bits > 8;
+    heif_image_create(width, height, heif_colorspace_RGB,
+                      deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                           : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB),
+                      &image);
+    heif_image_add_plane(image, heif_channel_interleaved, width, height, bits);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const int channels = alpha ? 4 : 3;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const std::uint16_t v16 = rgba16[(static_cast<std::size_t>(y) * width + x) * 4 + c];
+                const std::uint16_t v = static_cast<std::uint16_t>(v16 >> (16 - bits));
+                if (deep) {
+                    std::memcpy(plane + y * stride + (x * channels + c) * 2, &v, 2);
+                } else {
+                    plane[y * stride + x * channels + c] = static_cast<std::uint8_t>(v);
+                }
+            }
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
+    heif_encoder_set_lossy_quality(encoder, 95);
+    heif_encoder_set_parameter_string(encoder, "chroma", "444");
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = static_cast<heif_orientation>(orientation);
+    const heif_error error = heif_context_encode_image(context, image, encoder, options, nullptr);
+    heif_encoding_options_free(options);
+    heif_encoder_release(encoder);
+    heif_image_release(image);
+    if (error.code == heif_error_Ok) heif_context_write_to_file(context, path.c_str());
+    heif_context_free(context);
+    if (error.code != heif_error_Ok) throw std::runtime_error(error.message);
 }
 
 }  // namespace kelmo::testing

@@ -202,6 +202,61 @@ TEST(StillReaders, WebpWithAlpha) {
     EXPECT_THROW(decodeFile(folder.file("cut.webp")), Problem);
 }
 
+TEST(StillReaders, GreyAndCmykJpegs) {
+    ScratchFolder folder;
+    const std::vector<std::uint8_t> grey(16 * 16, 90);
+    writeBytes(folder.file("grey.jpg"), jpegBytes(16, 16, grey, 100, JCS_GRAYSCALE));
+    const auto fromGrey = samplesOf<std::uint8_t>(decodeFile(folder.file("grey.jpg")));
+    ASSERT_EQ(fromGrey.size(), 16u * 16u * 4u);
+    for (std::size_t i = 0; i < fromGrey.size(); i += 4)
+        EXPECT_EQ(std::vector<std::uint8_t>(fromGrey.begin() + i, fromGrey.begin() + i + 4),
+                  (std::vector<std::uint8_t>{90, 90, 90, 255}));
+
+    // Full cyan and half black, written inverted as Adobe's CMYK is.
+    std::vector<std::uint8_t> cmyk;
+    for (int i = 0; i < 16 * 16; ++i) cmyk.insert(cmyk.end(), {0, 255, 255, 128});
+    writeBytes(folder.file("cmyk.jpg"), jpegBytes(16, 16, cmyk, 100, JCS_CMYK));
+    StillInfo info;
+    const auto rgba = samplesOf<std::uint8_t>(decodeFile(folder.file("cmyk.jpg"), &info));
+    EXPECT_TRUE(info.icc.empty());
+    EXPECT_NEAR(rgba[0], 0, 2);
+    EXPECT_NEAR(rgba[1], 128, 2);
+    EXPECT_NEAR(rgba[2], 128, 2);
+    EXPECT_EQ(rgba[3], 255);
+}
+
+// A 10-bit HEIC with alpha comes out at 16 bits; libheif turns it upright itself,
+// so its size is the displayed one and its orientation 1.
+TEST(StillReaders, DeepHeicWithAlphaAndRotation) {
+    ScratchFolder folder;
+    constexpr int w = 64, h = 32;
+    // Stored: the left half red, the right half blue, alpha at half.
+    std::vector<std::uint16_t> rgba;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            rgba.insert(rgba.end(), {static_cast<std::uint16_t>(x < w / 2 ? 60000 : 4000), 8000,
+                                     static_cast<std::uint16_t>(x < w / 2 ? 4000 : 60000), 32768});
+    writeHeif(folder.file("deep.heic"), w, h, 10, true, 6, rgba);
+    StillInfo info;
+    const StillPixels pixels = decodeFile(folder.file("deep.heic"), &info);
+    EXPECT_EQ(info.bitsPerSample, 16);
+    EXPECT_TRUE(info.hasAlpha);
+    EXPECT_EQ(info.orientation, 1);
+    EXPECT_EQ(info.width, h);
+    EXPECT_EQ(info.height, w);
+    ASSERT_EQ(pixels.layout(), PixelLayout::rgba16);
+    ASSERT_EQ(pixels.width, h);
+    ASSERT_EQ(pixels.height, w);
+    // A quarter turn clockwise puts the stored left half on top.
+    const auto& s = pixels.as<std::uint16_t>();
+    const auto at = [&](int x, int y, int c) { return int(s[(static_cast<std::size_t>(y) * pixels.width + x) * 4 + c]); };
+    EXPECT_NEAR(at(h / 2, 8, 0), 60000, 2500);
+    EXPECT_NEAR(at(h / 2, 8, 2), 4000, 2500);
+    EXPECT_NEAR(at(h / 2, w - 8, 0), 4000, 2500);
+    EXPECT_NEAR(at(h / 2, w - 8, 2), 60000, 2500);
+    EXPECT_NEAR(at(3, 3, 3), 32768, 700);
+}
+
 // The embedded profile travels with the pixels; a file without one has none.
 TEST(StillReaders, ProfilesTravelWithThePixels) {
     ScratchFolder folder;
