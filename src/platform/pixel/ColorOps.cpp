@@ -180,7 +180,16 @@ void ColorMatrixOp::apply(const PixelSpan& px) const {
     }
 }
 
-bool ColorMatrixOp::isIdentity() const { return m_ == identity16() && bias_ == Vec4{0, 0, 0, 0}; }
+bool ColorMatrixOp::isIdentity() const {
+    // A matrix and its inverse multiply to the identity only up to double rounding;
+    // anything within 1e-12 is below float resolution by far.
+    const auto id = identity16();
+    for (int i = 0; i < 16; ++i)
+        if (!(std::fabs(m_[i] - id[i]) <= 1e-12)) return false;
+    for (double b : bias_)
+        if (!(std::fabs(b) <= 1e-12)) return false;
+    return true;
+}
 
 bool ColorMatrixOp::makesOpaque() const {
     return m_[12] == 0 && m_[13] == 0 && m_[14] == 0 && m_[15] == 0 && bias_[3] == 1;

@@ -1,0 +1,451 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "platform/pixel/ColorOps.h"
+#include "PixelTestSupport.h"
+
+namespace kelmo::pixel {
+namespace {
+
+using testing::at;
+using testing::imageOf;
+using testing::noise;
+using testing::render;
+using testing::renderInPieces;
+
+void expectNear(const std::vector<float>& a, const std::vector<float>& b, float tolerance) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(a[i], b[i], tolerance * std::max(1.0f, std::fabs(b[i]))) << "at float " << i;
+}
+
+// ---- Sources and outputs ------------------------------------------------------------
+
+TEST(Render, BufferRowsRunTopDownAndPictureSpaceRunsUp) {
+    // Top row red, bottom row blue.
+    const Image image = imageOf({1, 0, 0, 1, 0, 0, 1, 1}, 1, 2);
+    EXPECT_EQ(image.extent(), (Rect{0, 0, 1, 2}));
+    const std::vector<float> all = render(image, image.extent());
+    EXPECT_EQ(all[0], 1.0f);  // first output row is the top
+    EXPECT_EQ(all[6], 1.0f);
+    const std::vector<float> top = render(image.cropped({0, 1, 1, 1}), {0, 1, 1, 1});
+    EXPECT_EQ(top[0], 1.0f);
+    EXPECT_EQ(top[2], 0.0f);
+    // Outside the extent: transparent black.
+    const std::vector<float> beside = render(image, {1, 0, 2, 2});
+    for (float v : beside) EXPECT_EQ(v, 0.0f);
+}
+
+TEST(Render, IntegerSourcesAreDecodedFromTheirColourSpace) {
+    // 8-bit sRGB, no alpha: code 128 is linear 0.2158605.
+    const std::uint8_t rgb[] = {128, 0, 255};
+    auto keep = std::make_shared<std::vector<std::uint8_t>>(rgb, rgb + 3);
+    Image image = Image::fromBuffer(keep, keep->data(), 1, 1, 3, PixelFormat::RGB8, ColorSpace::sRGB());
+    ASSERT_TRUE(image.colorSpace().has_value());
+    EXPECT_TRUE(*image.colorSpace() == ColorSpace::sRGB());
+    std::vector<float> v = render(image, {0, 0, 1, 1});
+    EXPECT_NEAR(v[0], 0.2158605f, 1e-6f);
+    EXPECT_EQ(v[1], 0.0f);
+    EXPECT_NEAR(v[2], 1.0f, 1e-6f);
+    EXPECT_EQ(v[3], 1.0f);
+    // Straight alpha is premultiplied after decoding; BGRA swaps red and blue.
+    const std::uint8_t bgra[] = {0, 0, 255, 128};
+    auto keep2 = std::make_shared<std::vector<std::uint8_t>>(bgra, bgra + 4);
+    image = Image::fromBuffer(keep2, keep2->data(), 1, 1, 4, PixelFormat::BGRA8, ColorSpace::sRGB(), Alpha::straight);
+    v = render(image, {0, 0, 1, 1});
+    EXPECT_NEAR(v[0], 128 / 255.0f, 1e-6f);
+    EXPECT_NEAR(v[3], 128 / 255.0f, 1e-6f);
+    // Premultiplied 8-bit: the colour is divided by alpha before decoding.
+    const std::uint8_t pre[] = {64, 64, 64, 128};
+    auto keep3 = std::make_shared<std::vector<std::uint8_t>>(pre, pre + 4);
+    image = Image::fromBuffer(keep3, keep3->data(), 1, 1, 4, PixelFormat::RGBA8, ColorSpace::sRGB());
+    v = render(image, {0, 0, 1, 1});
+    const double straight = TransferCurve{TransferCurve::Kind::sRGB}.decode(64.0 / 128.0);
+    EXPECT_NEAR(v[0], straight * 128 / 255.0, 1e-6);
+    // 16-bit Rec.709 and wide-gamut sources.
+    Bitmap b16(1, 1, PixelFormat::RGB16);
+    b16.row<std::uint16_t>(0)[0] = 65535;
+    b16.row<std::uint16_t>(0)[1] = 32768;
+    b16.row<std::uint16_t>(0)[2] = 0;
+    v = render(Image::fromBitmap(b16, ColorSpace::rec709()), {0, 0, 1, 1});
+    EXPECT_NEAR(v[0], 1.0f, 1e-6f);
+    EXPECT_NEAR(v[1], TransferCurve{TransferCurve::Kind::rec709}.decode(32768 / 65535.0), 1e-6);
+    Bitmap p3(1, 1, PixelFormat::RGBAf);
+    float* px = p3.row<float>(0);
+    px[0] = 1, px[1] = 0, px[2] = 0, px[3] = 1;
+    v = render(Image::fromBitmap(p3, ColorSpace::displayP3()), {0, 0, 1, 1});
+    EXPECT_GT(v[0], 1.0f);  // P3 red lies outside sRGB
+    EXPECT_LT(v[1], 0.0f);
+}
+
+TEST(Render, OutputFormatsEncodeAndPremultiply) {
+    // Linear 0.2140411 is sRGB 0.5, which is 128 in 8 bits.
+    const Image grey = imageOf({0.21404114f, 0.21404114f, 0.21404114f, 1, 1.5f, -0.25f, 0.0f, 1}, 2, 1);
+    Bitmap display = RenderContext::shared().render(grey, grey.extent(), PixelFormat::RGBA8, ColorSpace::sRGB());
+    const std::uint8_t* d = display.row<std::uint8_t>(0);
+    EXPECT_EQ(d[0], 128);
+    EXPECT_EQ(d[3], 255);
+    EXPECT_EQ(d[4], 255);  // clamped
+    EXPECT_EQ(d[5], 0);
+    // Half floats keep values outside 0..1.
+    Bitmap half = RenderContext::shared().render(grey, grey.extent(), PixelFormat::RGBAh,
+                                                 ColorSpace::extendedLinearSRGB());
+    const Image back = Image::fromBitmap(half, std::nullopt);
+    std::vector<float> v = render(back, back.extent());
+    EXPECT_NEAR(v[4], 1.5f, 1e-3f);
+    EXPECT_NEAR(v[5], -0.25f, 1e-3f);
+    // 16-bit sRGB.
+    Bitmap deep = RenderContext::shared().render(grey, grey.extent(), PixelFormat::RGBA16, ColorSpace::sRGB());
+    EXPECT_EQ(deep.row<std::uint16_t>(0)[0], 32768);
+    // A half-transparent pixel: the colour is encoded straight, then multiplied by alpha.
+    const Image glass = imageOf({0.5f * 0.21404114f, 0, 0, 0.5f}, 1, 1);
+    display = RenderContext::shared().render(glass, glass.extent(), PixelFormat::RGBA8, ColorSpace::sRGB());
+    EXPECT_EQ(display.row<std::uint8_t>(0)[0], 64);
+    EXPECT_EQ(display.row<std::uint8_t>(0)[3], 128);
+    // Float output in another space: a precise round trip.
+    const std::vector<float> src = noise(7, 5, true);
+    const Image image = imageOf(src, 7, 5);
+    Bitmap encoded = RenderContext::shared().render(image, image.extent(), PixelFormat::RGBAf, ColorSpace::rec2020());
+    const std::vector<float> round = render(Image::fromBitmap(encoded, ColorSpace::rec2020()), image.extent());
+    expectNear(round, src, 2e-6f);
+}
+
+// ---- Colour chains ---------------------------------------------------------------------
+
+std::vector<PixelOpPtr> developLikeSteps() {
+    return {ops::colorMatrix({1.3, 0, 0, 0}, {0, 1.1, 0, 0}, {0, 0, 0.8, 0}),
+            ops::highlightShadowAdjust(0.6, 0.3),
+            ops::gammaAdjust(1.4),
+            ops::colorMatrix({0.9, 0, 0, 0}, {0, 0.9, 0, 0}, {0, 0, 0.9, 0}, {0, 0, 0, 1}, {0.01, 0, 0, 0}),
+            ops::colorControls(1.3),
+            ops::transferEncode({TransferCurve::Kind::rec709}),
+            ops::colorClamp({-1, -1, -1, 0}, {3, 3, 3, 1}),
+            ops::transferDecode({TransferCurve::Kind::rec709})};
+}
+
+TEST(Render, AFusedChainEqualsRunningEveryStepOnItsOwn) {
+    for (bool varyAlpha : {false, true}) {
+        const int w = 1100, h = 9;  // rows longer than one run of pixels
+        const std::vector<float> src = noise(w, h, varyAlpha);
+        const Image source = imageOf(src, w, h);
+        const std::vector<float> fused = render(source.applying(developLikeSteps()), source.extent());
+        // Step by step: each result rendered to memory and read back as a new picture.
+        std::vector<float> v = src;
+        for (const PixelOpPtr& step : developLikeSteps()) v = render(imageOf(v, w, h).applying(step), source.extent());
+        expectNear(fused, v, 2e-5f);
+    }
+}
+
+TEST(Render, ValuesOutsideTheUnitRangeSurviveConversions) {
+    const std::vector<float> src = {-0.5f, 2.0f, 10.0f, 1, 0.001f, -3.0f, 1.0f, 1};
+    const Image source = imageOf(src, 2, 1);
+    for (const ColorSpace* space : {&ColorSpace::sRGB(), &ColorSpace::rec709(), &ColorSpace::rec2020(),
+                                    &ColorSpace::displayP3()}) {
+        // Rendered in between so the two conversions cannot cancel.
+        Bitmap mid = RenderContext::shared().render(source.convertedFromWorking(*space), source.extent(),
+                                                    PixelFormat::RGBAf, ColorSpace::extendedLinearSRGB());
+        const std::vector<float> back =
+            render(Image::fromBitmap(mid, std::nullopt).convertedToWorking(*space), source.extent());
+        expectNear(back, src, 3e-6f);
+    }
+}
+
+// ---- Extents ---------------------------------------------------------------------------
+
+TEST(Render, ExtentsOfCropsTransformsAndBlurs) {
+    const Image image = imageOf(noise(40, 30, false), 40, 30);
+    EXPECT_EQ(image.cropped({10.4, 5.6, 20.2, 10}).extent(), (Rect{10, 6, 21, 10}));
+    EXPECT_EQ(image.cropped({-10, -10, 100, 100}).extent(), image.extent());
+    EXPECT_TRUE(image.cropped({50, 50, 5, 5}).isEmpty());
+    EXPECT_EQ(image.translated(3, -2).extent(), (Rect{3, -2, 40, 30}));
+    EXPECT_EQ(image.translated(0.5, 0).extent(), (Rect{0, 0, 41, 30}));
+    EXPECT_EQ(image.transformed(Affine::scale(0.5, 2)).extent(), (Rect{0, 0, 20, 60}));
+    EXPECT_EQ(image.transformed(Affine::rotation(M_PI / 2)).extent(), (Rect{-30, 0, 30, 40}));
+    const Rect turned = image.transformed(Affine::rotation(0.3)).extent();
+    EXPECT_EQ(turned, Affine::rotation(0.3).apply(image.extent()).integral());
+    EXPECT_EQ(image.blurred(2).extent(), (Rect{-6, -6, 52, 42}));
+    EXPECT_EQ(image.blurred(0.5).extent(), (Rect{-2, -2, 44, 34}));
+    EXPECT_TRUE(image.blurred(0).isSameRecipe(image));
+    EXPECT_TRUE(image.clampedToExtent().extent().isInfinite());
+    EXPECT_TRUE(image.clampedToExtent().blurred(3).extent().isInfinite());
+    EXPECT_EQ(image.clampedToExtent().blurred(3).cropped(image.extent()).extent(), image.extent());
+    EXPECT_EQ(image.median().extent(), image.extent());
+    EXPECT_EQ(image.settingAlphaOne({-5, 0, 50, 30}).extent(), (Rect{-5, 0, 50, 30}));
+    EXPECT_EQ(image.lanczosScaled(0.5, 2).extent(), (Rect{0, 0, 40, 15}));
+    EXPECT_EQ(image.oriented(6).extent(), (Rect{0, 0, 30, 40}));
+    EXPECT_EQ(image.areaAverage({0, 0, 10, 10}).extent(), (Rect{0, 0, 1, 1}));
+    // Scaling a 6000 × 4000 picture to a long edge of 1280: 853.33 rows, so 854 with a
+    // partly covered last row.
+    const Image big = imageOf(std::vector<float>(4, 1.0f), 1, 1).transformed(Affine::scale(6000, 4000),
+                                                                            Sampling::nearest);
+    EXPECT_EQ(big.extent(), (Rect{0, 0, 6000, 4000}));
+    EXPECT_EQ(big.scaled(1280.0 / 6000, 1280.0 / 6000).extent(), (Rect{0, 0, 1280, 854}));
+    EXPECT_EQ(image.blended(BlendMode::screen, image.translated(10, 0)).extent(), (Rect{0, 0, 50, 30}));
+}
+
+// ---- Seams -------------------------------------------------------------------------------
+
+TEST(Render, TiledRendersHaveNoSeams) {
+    const int w = 150, h = 110;
+    const Image opaque = imageOf(noise(w, h, false), w, h);
+    const Image translucent = imageOf(noise(w, h, true, 11), w, h);
+    const std::vector<std::pair<const char*, Image>> cases = {
+        {"blur", opaque.blurred(3.5)},
+        {"blur of a chain", opaque.applying(developLikeSteps()).clampedToExtent().blurred(1.2)},
+        {"median", translucent.median()},
+        {"convolution", opaque.convolved({0, -1, 0, -1, 5, -1, 0, -1, 0}, 3)},
+        {"noise reduction", opaque.noiseReduced(0.5, 0.4)},
+        {"rotation", translucent.transformed(Affine::rotation(0.35).translatedBy(10, -20))},
+        {"fractional shift", opaque.translated(0.3, -0.7)},
+        {"quarter turn", translucent.oriented(6)},
+        {"reduction", opaque.scaled(0.37, 0.37)},
+        {"strong reduction", opaque.scaled(0.09, 0.15)},
+        {"rotated reduction", opaque.transformed(Affine::rotation(0.2).scaledBy(0.3, 0.3), Sampling::highQuality)},
+        {"enlargement", opaque.lanczosScaled(2.3)},
+        {"clamp and crop", translucent.clampedToExtent().cropped({-20, -20, w + 40.0, h + 40.0})},
+        {"masked blend", opaque.applying(ops::exposureAdjust(1))
+                             .blendedWithMask(opaque.blurred(2), Image::radialGradient({70, 50}, 10, 40,
+                                                                                        {1, 1, 1, 1}, {0, 0, 0, 1}))},
+    };
+    for (const auto& [name, image] : cases) {
+        const Rect r = image.extent().intersection({-25, -25, w + 50.0, h + 50.0});
+        const std::vector<float> whole = render(image, r);
+        const std::vector<float> pieces = renderInPieces(image, r, 37, 23);
+        ASSERT_EQ(whole.size(), pieces.size()) << name;
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ(whole[i], pieces[i]) << name << " at float " << i;
+    }
+}
+
+// ---- Geometry ------------------------------------------------------------------------
+
+TEST(Render, GridAlignedTransformsMovePixelsExactly) {
+    const int w = 13, h = 7;
+    const std::vector<float> src = noise(w, h, true);
+    const Image image = imageOf(src, w, h);
+    const std::vector<float> moved = render(image.translated(5, -3), {5, -3, double(w), double(h)});
+    EXPECT_EQ(moved, src);
+    // A quarter turn clockwise (orientation 6): the top-left pixel goes to the top right.
+    const Image turned = image.oriented(6);
+    const std::vector<float> t = render(turned, turned.extent());
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(t[4 * (h - 1) + c], src[c]);
+    // Half a pixel to the right averages neighbours.
+    const Image pair = imageOf({0, 0, 0, 1, 1, 1, 1, 1}, 2, 1);
+    const std::vector<float> half = render(pair.translated(0.5, 0), {0, 0, 3, 1});
+    EXPECT_NEAR(half[4], 0.5f, 1e-6f);
+    EXPECT_NEAR(half[7], 1.0f, 1e-6f);
+}
+
+TEST(Render, ReductionKeepsFlatAreasFlatAndEdgesOpaque) {
+    const int w = 300, h = 200;
+    std::vector<float> flat(4 * w * h);
+    for (std::size_t i = 0; i < flat.size(); i += 4) flat[i] = 0.7f, flat[i + 1] = 0.2f, flat[i + 2] = 1.6f, flat[i + 3] = 1;
+    const Image image = imageOf(flat, w, h);
+    for (double s : {0.5, 0.31, 0.08, 0.0133}) {
+        const Image small = image.scaled(s, s);
+        const Rect r = small.extent();
+        const std::vector<float> v = render(small, r);
+        const int fullW = int(std::floor(w * s + 1e-9)), fullH = int(std::floor(h * s + 1e-9));
+        for (int y = 0; y < fullH; ++y)
+            for (int x = 0; x < fullW; ++x) {
+                const float* p = at(v, r, x, y);
+                ASSERT_NEAR(p[0], 0.7f, 1e-5f) << s << " " << x << "," << y;  // float sums of many taps
+                ASSERT_NEAR(p[2], 1.6f, 2e-5f);
+                ASSERT_NEAR(p[3], 1.0f, 1e-6f);
+            }
+    }
+    // A partly covered last column carries its coverage.
+    const Image third = image.scaled(0.5 / 3, 0.5 / 3);  // 50 × 33.33
+    const Rect r = third.extent();
+    EXPECT_EQ(r, (Rect{0, 0, 50, 34}));
+    const std::vector<float> v = render(third, r);
+    EXPECT_NEAR(at(v, r, 10, 33)[3], 1.0f / 3, 1e-4f);
+    EXPECT_NEAR(at(v, r, 10, 32)[3], 1.0f, 1e-6f);
+    // A downscaled stripe pattern averages out instead of aliasing.
+    std::vector<float> stripes(4 * w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float* p = stripes.data() + 4 * (y * w + x);
+            p[0] = p[1] = p[2] = float(x % 2);
+            p[3] = 1;
+        }
+    const std::vector<float> fine = render(imageOf(stripes, w, h).scaled(0.1, 0.1), {2, 2, 20, 10});
+    for (std::size_t i = 0; i < fine.size(); i += 4) EXPECT_NEAR(fine[i], 0.5f, 0.02f);
+}
+
+TEST(Render, ClampedEdgesRepeatOutwards) {
+    const Image image = imageOf({1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1}, 2, 2);  // top: R G, bottom: B W
+    const Rect r{-2, -2, 6, 6};
+    const std::vector<float> v = render(image.clampedToExtent(), r);
+    EXPECT_EQ(at(v, r, -2, 3)[0], 1.0f);  // far top-left takes the top-left pixel (red)
+    EXPECT_EQ(at(v, r, 3, 3)[1], 1.0f);   // far top-right: green
+    EXPECT_EQ(at(v, r, -1, -2)[2], 1.0f); // far bottom-left: blue
+    EXPECT_EQ(at(v, r, 3, -1)[0], 1.0f);  // far bottom-right: white
+    EXPECT_EQ(at(v, r, 3, -1)[1], 1.0f);
+}
+
+// ---- Neighbourhood filters ------------------------------------------------------------
+
+TEST(Render, GaussianBlurSpreadsAPointByItsKernelAndKeepsTheTotal) {
+    std::vector<float> point(4 * 21 * 21, 0.0f);
+    float* centre = point.data() + 4 * (10 * 21 + 10);
+    centre[0] = centre[1] = centre[2] = centre[3] = 1;
+    const Image blurred = imageOf(point, 21, 21).blurred(2);
+    const std::vector<float> v = render(blurred, blurred.extent());
+    double total = 0;
+    for (std::size_t i = 3; i < v.size(); i += 4) total += v[i];
+    EXPECT_NEAR(total, 1.0, 1e-5);
+    const Rect r = blurred.extent();
+    const float c = at(v, r, 10, 10)[0], one = at(v, r, 11, 10)[0], two = at(v, r, 12, 10)[0];
+    EXPECT_NEAR(one / c, std::exp(-1.0 / 8), 1e-4);  // sigma 2: exp(−x²/(2σ²))
+    EXPECT_NEAR(two / c, std::exp(-4.0 / 8), 1e-4);
+    EXPECT_FLOAT_EQ(at(v, r, 9, 10)[0], one);
+    EXPECT_FLOAT_EQ(at(v, r, 10, 11)[0], one);
+}
+
+TEST(Render, MedianMatchesAPlainSortOfEachNeighbourhood) {
+    const int w = 17, h = 11;
+    const std::vector<float> src = noise(w, h, true);
+    const Image image = imageOf(src, w, h);
+    const Rect r = image.extent();
+    const std::vector<float> v = render(image.median(), r);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                std::vector<float> n;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int xx = x + dx, yy = y + dy;
+                        n.push_back(xx < 0 || yy < 0 || xx >= w || yy >= h ? 0.0f : at(src, r, xx, yy)[c]);
+                    }
+                std::nth_element(n.begin(), n.begin() + 4, n.end());
+                ASSERT_EQ(at(v, r, x, y)[c], n[4]) << x << "," << y;
+            }
+}
+
+TEST(Render, NoiseReductionSmoothsFlatAreasAndKeepsEdges) {
+    const int w = 40, h = 20;
+    std::vector<float> src(4 * w * h);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> jitter(-0.01f, 0.01f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float* p = src.data() + 4 * (y * w + x);
+            const float base = x < w / 2 ? 0.2f : 0.8f;  // a hard edge
+            p[0] = p[1] = p[2] = base + jitter(random);
+            p[3] = 1;
+        }
+    const Image image = imageOf(src, w, h);
+    const Rect r = image.extent();
+    const std::vector<float> v = render(image.noiseReduced(0.05, 0), r);
+    auto spread = [&](const std::vector<float>& px, int x0, int x1) {
+        float lo = 10, hi = -10;
+        for (int y = 3; y < h - 3; ++y)
+            for (int x = x0; x < x1; ++x) lo = std::min(lo, at(px, r, x, y)[0]), hi = std::max(hi, at(px, r, x, y)[0]);
+        return hi - lo;
+    };
+    EXPECT_LT(spread(v, 3, 16), 0.6f * spread(src, 3, 16));
+    EXPECT_NEAR(at(v, r, w / 2 - 1, 10)[0], 0.2f, 0.015f);
+    EXPECT_NEAR(at(v, r, w / 2, 10)[0], 0.8f, 0.015f);
+}
+
+// ---- Compositing ---------------------------------------------------------------------
+
+TEST(Render, BlendModesOnOpaqueAndTranslucentColours) {
+    const Image top = imageOf({0.6f, 0.2f, 0.9f, 1}, 1, 1);
+    const Image bottom = imageOf({0.5f, 0.8f, 0.1f, 1}, 1, 1);
+    struct Case {
+        BlendMode mode;
+        std::array<float, 3> want;
+    };
+    const Case cases[] = {
+        {BlendMode::normal, {0.6f, 0.2f, 0.9f}},
+        {BlendMode::multiply, {0.30f, 0.16f, 0.09f}},
+        {BlendMode::screen, {0.8f, 0.84f, 0.91f}},
+        {BlendMode::overlay, {1 - 2 * 0.4f * 0.5f, 1 - 2 * 0.8f * 0.2f, 2 * 0.9f * 0.1f}},
+        {BlendMode::darken, {0.5f, 0.2f, 0.1f}},
+        {BlendMode::lighten, {0.6f, 0.8f, 0.9f}},
+        {BlendMode::add, {1.1f, 1.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> v = render(top.blended(c.mode, bottom), {0, 0, 1, 1});
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k], c.want[k], 1e-6f) << int(c.mode) << " channel " << k;
+        EXPECT_NEAR(v[3], c.mode == BlendMode::add ? 2.0f : 1.0f, 1e-6f);
+    }
+    // Source-over with a translucent top.
+    const Image glass = imageOf({0.25f, 0, 0, 0.5f}, 1, 1);
+    std::vector<float> v = render(glass.composited(bottom), {0, 0, 1, 1});
+    EXPECT_NEAR(v[0], 0.25f + 0.5f * 0.5f, 1e-6f);
+    EXPECT_NEAR(v[3], 1.0f, 1e-6f);
+    // Multiply with a translucent top keeps the bottom where the top is absent.
+    v = render(glass.blended(BlendMode::multiply, bottom), {0, 0, 1, 1});
+    EXPECT_NEAR(v[1], 0.8f * 0.5f, 1e-6f);
+    // Dissolve, mask by luminance and by alpha.
+    v = render(bottom.dissolved(top, 0.25), {0, 0, 1, 1});
+    EXPECT_NEAR(v[0], 0.75f * 0.5f + 0.25f * 0.6f, 1e-6f);
+    EXPECT_TRUE(bottom.dissolved(top, 0).isSameRecipe(bottom));
+    EXPECT_TRUE(bottom.dissolved(top, 1).isSameRecipe(top));
+    EXPECT_TRUE(bottom.dissolved(top, std::nan("")).isSameRecipe(bottom));
+    const Image grey = imageOf({0.3f, 0.3f, 0.3f, 1}, 1, 1);
+    v = render(top.blendedWithMask(bottom, grey), {0, 0, 1, 1});
+    EXPECT_NEAR(v[0], 0.3f * 0.6f + 0.7f * 0.5f, 1e-6f);
+    v = render(top.blendedWithAlphaMask(Image::clear(), glass), {0, 0, 1, 1});
+    EXPECT_NEAR(v[0], 0.5f * 0.6f, 1e-6f);
+    EXPECT_NEAR(v[3], 0.5f, 1e-6f);
+}
+
+TEST(Render, RadialGradientMaskedAdjustmentLikeALocalMask) {
+    // A 400 × 300 picture with a mask at (100, 240), radii 31.5 and 90: one stop
+    // brighter inside, unchanged outside, half way between in the feather.
+    const int w = 400, h = 300;
+    std::vector<float> flat(4 * w * h, 0.2f);
+    for (std::size_t i = 3; i < flat.size(); i += 4) flat[i] = 1;
+    const Image image = imageOf(flat, w, h);
+    const Image mask = Image::radialGradient({100, 240}, 31.5, 90, {1, 1, 1, 1}, {0, 0, 0, 1});
+    const Image out = image.applying(ops::exposureAdjust(1))
+                          .blendedWithMask(image, mask.cropped(image.extent()))
+                          .cropped(image.extent());
+    EXPECT_EQ(out.extent(), image.extent());
+    const Rect r = out.extent();
+    const std::vector<float> v = render(out, r);
+    EXPECT_NEAR(at(v, r, 100, 240)[0], 0.4f, 1e-6f);
+    EXPECT_NEAR(at(v, r, 300, 50)[0], 0.2f, 1e-6f);
+    // Pixel centre (160.5, 240.5) lies 60.5 from the centre: t = (60.5 − 31.5)/58.5.
+    const float t = (std::hypot(60.5f, 0.5f) - 31.5f) / 58.5f;
+    EXPECT_NEAR(at(v, r, 160, 240)[0], 0.4f * (1 - t) + 0.2f * t, 1e-5f);
+}
+
+TEST(Render, AlphaHelpersAndAreaAverage) {
+    const Image glass = imageOf({0.2f, 0.1f, 0, 0.5f}, 1, 1);
+    std::vector<float> v = render(glass.unpremultiplyingAlpha(), {0, 0, 1, 1});
+    EXPECT_NEAR(v[0], 0.4f, 1e-6f);
+    EXPECT_NEAR(v[3], 0.5f, 1e-6f);
+    v = render(glass.settingAlphaOne({0, 0, 2, 1}), {0, 0, 2, 1});
+    EXPECT_NEAR(v[0], 0.2f, 1e-6f);  // stored colour kept
+    EXPECT_EQ(v[3], 1.0f);
+    EXPECT_EQ(v[4], 0.0f);  // beyond the input: opaque black
+    EXPECT_EQ(v[7], 1.0f);
+    const Image two = imageOf({1, 0, 0, 1, 0, 0, 1, 1}, 2, 1);
+    v = render(two.areaAverage({0, 0, 2, 1}), {0, 0, 1, 1});
+    EXPECT_NEAR(v[0], 0.5f, 1e-6f);
+    EXPECT_NEAR(v[2], 0.5f, 1e-6f);
+    v = render(two.areaAverage({0, 0, 4, 1}), {0, 0, 1, 1});  // half outside: transparent counts
+    EXPECT_NEAR(v[0], 0.25f, 1e-6f);
+    EXPECT_NEAR(v[3], 0.5f, 1e-6f);
+}
+
+TEST(Render, ManyThreadsRenderingOneImageAgree) {
+    const Image image = imageOf(noise(300, 200, true), 300, 200).applying(developLikeSteps()).blurred(1.5);
+    const std::vector<float> want = render(image, image.extent());
+    std::vector<std::vector<float>> got(6);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < got.size(); ++i) threads.emplace_back([&, i] { got[i] = render(image, image.extent()); });
+    for (auto& t : threads) t.join();
+    for (const auto& g : got) EXPECT_EQ(g, want);
+}
+
+}  // namespace
+}  // namespace kelmo::pixel
