@@ -6,10 +6,15 @@
 // Built-in camera conversions carry a CameraTransform and no lattice; theirs is
 // baked on demand per exposure offset (CameraTransform::cubeData).
 #include "engine/CameraTransform.h"
+#include "platform/core/Url.h"
+#include "platform/pixel/PixelOp.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kelmo {
@@ -23,9 +28,20 @@ struct Cube {
     // Set only for the built-in conversions.
     std::optional<CameraTransform> transform;
 
-    // Applying a cube to a picture (the look filter with its lock-guarded
-    // cache, and the camera-conversion apply step) belongs to the pixel engine
-    // and is added to this record there.
+    // The look filter of this cube, built on first use (Cube::filter). One per
+    // loaded or built cube, shared by its copies.
+    struct FilterCache {
+        std::mutex lock;
+        pixel::PixelOpPtr filter;  // none until first built
+    };
+    std::shared_ptr<FilterCache> cache = std::make_shared<FilterCache>();
+
+    // Reads a .cube file (a 1D table baked to 65 points, or a complete 3D
+    // lattice). Throws Problem with a finished sentence. Blocks on the disk.
+    static Cube load(const Url& url);
+    // Reads the built-in Winter look: a bare 65-point lattice of exactly
+    // 4,394,000 bytes. Throws Problem.
+    static Cube loadWinter(const Url& url);
 
     static constexpr int kMaxDimension = 65;
     static constexpr std::size_t entryCount(int dimension) {
@@ -34,5 +50,11 @@ struct Cube {
     // Floats of a complete lattice of this cube's dimension.
     std::size_t floatCount() const { return entryCount(dimension) * 4; }
 };
+
+inline constexpr std::string_view kCubeFileRefused = "Choose a local .cube file smaller than 48 MB.";
+inline constexpr std::string_view kWinterIncomplete = "The built-in Winter look is incomplete.";
+// Largest .cube file read: one byte under 48 MB.
+inline constexpr std::int64_t kCubeFileLimit = 47'999'999;
+inline constexpr std::size_t kWinterBytes = 4'394'000;
 
 }  // namespace kelmo
