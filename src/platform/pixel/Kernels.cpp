@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/pixel/Half.h"
 
@@ -403,19 +404,45 @@ KELMO_PIXEL_KERNEL void storeHalf(const float* __restrict p, std::size_t n, std:
     for (std::size_t i = 0; i < 4 * n; ++i) out[i] = floatToHalf(p[i]);
 }
 
+namespace {
+// Sixteen floats as one value: the compiler maps it onto whatever vector registers
+// the instruction set has (four SSE, two AVX or one AVX-512 register).
+using Float16 = float __attribute__((vector_size(64)));
+inline Float16 load16(const float* p) {
+    Float16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store16(float* p, Float16 v) { std::memcpy(p, &v, sizeof v); }
+}  // namespace
+
 KELMO_PIXEL_KERNEL void weightedSum(const float* const* rows, const float* weights, int taps, std::size_t floats,
                                     float* __restrict out) {
-    // Taps are summed in a fixed order for every pixel, so a value never depends on
-    // where the tile boundaries fall.
-    {
-        const float* __restrict in = rows[0];
-        const float w = weights[0];
-        for (std::size_t i = 0; i < floats; ++i) out[i] = w * in[i];
+    // Blocks of 64 floats stay in registers while every tap is added, instead of
+    // streaming the output through the cache once per tap. Taps are summed in a fixed
+    // order for every pixel, so a value never depends on where tiles were cut.
+    std::size_t i0 = 0;
+    for (; i0 + 64 <= floats; i0 += 64) {
+        const float w0 = weights[0];
+        const float* in = rows[0] + i0;
+        Float16 a0 = w0 * load16(in), a1 = w0 * load16(in + 16), a2 = w0 * load16(in + 32), a3 = w0 * load16(in + 48);
+        for (int k = 1; k < taps; ++k) {
+            const float w = weights[k];
+            in = rows[k] + i0;
+            a0 += w * load16(in);
+            a1 += w * load16(in + 16);
+            a2 += w * load16(in + 32);
+            a3 += w * load16(in + 48);
+        }
+        store16(out + i0, a0);
+        store16(out + i0 + 16, a1);
+        store16(out + i0 + 32, a2);
+        store16(out + i0 + 48, a3);
     }
-    for (int k = 1; k < taps; ++k) {
-        const float* __restrict in = rows[k];
-        const float w = weights[k];
-        for (std::size_t i = 0; i < floats; ++i) out[i] += w * in[i];
+    for (std::size_t i = i0; i < floats; ++i) {
+        float acc = weights[0] * rows[0][i];
+        for (int k = 1; k < taps; ++k) acc += weights[k] * rows[k][i];
+        out[i] = acc;
     }
 }
 

@@ -163,10 +163,11 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
         return;
     }
 
-    // Tiles: smaller when the recipe reads many input pixels per output pixel, and
+    // Tiles of 128 pixels keep a tile and its padding inside the second-level cache;
+    // smaller when the recipe reads many input pixels per output pixel, and
     // small enough that every thread gets several.
     const double footprint = std::max(1.0, root.footprint());
-    int side = int(std::clamp(256.0 / std::sqrt(footprint), 32.0, 256.0));
+    int side = int(std::clamp(128.0 / std::sqrt(footprint), 32.0, 128.0));
     const double perThread = std::sqrt(double(b.area()) / (4.0 * threads));
     side = std::max(16, std::min(side, int(std::ceil(perThread))));
     const int columns = (b.width() + side - 1) / side, rows = (b.height() + side - 1) / side;
