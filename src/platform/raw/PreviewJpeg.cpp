@@ -1,29 +1,18 @@
 #include "platform/raw/PreviewJpeg.h"
 
-#include <algorithm>
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
-#include <new>
+#include "platform/stills/Orientation.h"
+#include "platform/stills/StillDecoder.h"
+#include "platform/stills/StillInput.h"
 
-#include <jpeglib.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <span>
 
 namespace kelmo {
 
 namespace {
-
-constexpr std::uint64_t maxPreviewPixels = 256'000'000;
-
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-void onError(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
-
-void onMessage(j_common_ptr) {}
 
 unsigned read16(const std::uint8_t* p, bool little) {
     return little ? (p[0] | p[1] << 8) : (p[0] << 8 | p[1]);
@@ -36,63 +25,55 @@ std::uint32_t read32(const std::uint8_t* p, bool little) {
                      std::uint32_t(p[3]));
 }
 
-// Decodes into `rgb` (3 bytes a pixel) at the smallest DCT scale that still gives at
-// least `maxPixelSize` on the longer side. Kept free of C++ objects with destructors
-// between setjmp and longjmp.
-bool decode(const std::uint8_t* data, std::size_t size, int maxPixelSize, std::vector<std::uint8_t>& rgb,
-            int& width, int& height, int& orientation) {
-    jpeg_decompress_struct cinfo;
-    ErrorManager errors;
-    cinfo.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = onError;
-    errors.base.output_message = onMessage;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
+// The size a picture is shrunk to (see fittedWithin): the longer side becomes
+// maxPixelSize, the other rounded, each at least 1.
+void fittedSize(int width, int height, int maxPixelSize, int& outWidth, int& outHeight) {
+    const int longSide = std::max(width, height);
+    if (longSide <= maxPixelSize) {
+        outWidth = width;
+        outHeight = height;
+        return;
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
-        static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > maxPreviewPixels ||
-        cinfo.image_width == 0 || cinfo.image_height == 0) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
+    const double ratio = static_cast<double>(maxPixelSize) / longSide;
+    outWidth = std::max(1, static_cast<int>(std::lround(width * ratio)));
+    outHeight = std::max(1, static_cast<int>(std::lround(height * ratio)));
+}
+
+// The largest scaled-DCT reduction whose picture still covers width x height.
+int reductionFor(int storedWidth, int storedHeight, int width, int height) {
+    for (int reduction : {8, 4, 2}) {
+        const int w = (storedWidth + reduction - 1) / reduction;
+        const int h = (storedHeight + reduction - 1) / reduction;
+        if (w >= width && h >= height) return reduction;
     }
-    orientation = 1;
-    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
-        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
-            orientation = previewExifOrientation(m->data, m->data_length);
-            break;
+    return 1;
+}
+
+// Eight bits a sample, opaque: previews carry no transparency.
+RawBitmap8 toBitmap8(const StillPixels& pixels) {
+    RawBitmap8 out;
+    out.width = pixels.width;
+    out.height = pixels.height;
+    out.samples.resize(out.pixelCount() * 4);
+    const std::size_t count = out.samples.size();
+    switch (pixels.layout()) {
+    case PixelLayout::rgba8: std::memcpy(out.samples.data(), pixels.data(), count); break;
+    case PixelLayout::rgba16: {
+        const auto& in = pixels.as<std::uint16_t>();
+        for (std::size_t i = 0; i < count; ++i) out.samples[i] = static_cast<std::uint8_t>(in[i] >> 8);
+        break;
+    }
+    case PixelLayout::rgbaFloat: {
+        const auto& in = pixels.as<float>();
+        for (std::size_t i = 0; i < count; ++i) {
+            const float v = std::isfinite(in[i]) ? std::clamp(in[i], 0.0f, 1.0f) : 0.0f;
+            out.samples[i] = static_cast<std::uint8_t>(std::lround(v * 255));
         }
+        break;
     }
-    const unsigned longSide = std::max(cinfo.image_width, cinfo.image_height);
-    unsigned denom = 8;
-    while (denom > 1 && (longSide + denom - 1) / denom < static_cast<unsigned>(maxPixelSize)) denom /= 2;
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = denom;
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_calc_output_dimensions(&cinfo);
-    if (cinfo.output_components != 3) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
     }
-    width = static_cast<int>(cinfo.output_width);
-    height = static_cast<int>(cinfo.output_height);
-    try {
-        rgb.resize(static_cast<std::size_t>(width) * height * 3);
-    } catch (const std::bad_alloc&) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_start_decompress(&cinfo);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = rgb.data() + static_cast<std::size_t>(cinfo.output_scanline) * width * 3;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return true;
+    for (std::size_t i = 3; i < count; i += 4) out.samples[i] = 255;
+    return out;
 }
 
 }  // namespace
@@ -123,19 +104,23 @@ int previewExifOrientation(const std::uint8_t* app1, std::size_t size) {
 
 std::optional<RawBitmap8> decodePreviewJpeg(const std::uint8_t* data, std::size_t size, int maxPixelSize) {
     if (!data || size == 0 || maxPixelSize <= 0) return std::nullopt;
-    std::vector<std::uint8_t> rgb;
-    int width = 0, height = 0, orientation = 1;
-    if (!decode(data, size, maxPixelSize, rgb, width, height, orientation)) return std::nullopt;
-    RawBitmap8 picture;
-    picture.width = width;
-    picture.height = height;
-    picture.samples.resize(picture.pixelCount() * 4);
-    for (std::size_t i = 0, n = picture.pixelCount(); i < n; ++i) {
-        std::memcpy(&picture.samples[i * 4], &rgb[i * 3], 3);
-        picture.samples[i * 4 + 3] = 255;
+    const std::span<const std::uint8_t> bytes(data, size);
+    if (detectStillFormat(bytes.first(std::min(size, kStillSignatureBytes))) != StillFormat::jpeg) return std::nullopt;
+    try {
+        // The stills layer's JPEG reader: header and Exif orientation first (a header
+        // beyond the pixel limits is refused before anything is allocated), then a
+        // scaled-DCT decode just large enough for the requested size.
+        const std::unique_ptr<StillDecoder> decoder = makeJpegDecoder(StillInput::borrowing(bytes));
+        const StillInfo info = decoder->readInfo();
+        if (!withinStillLimits(info.width, info.height)) return std::nullopt;
+        int width = 0, height = 0;
+        fittedSize(info.width, info.height, maxPixelSize, width, height);
+        StillPixels stored = decoder->decode(reductionFor(info.width, info.height, width, height));
+        RawBitmap8 upright = toBitmap8(applyOrientation(std::move(stored), info.orientation));
+        return fittedWithin(upright, maxPixelSize);
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    rgb = {};
-    return orientedByFlip(fittedWithin(picture, maxPixelSize), flipForExifOrientation(orientation));
 }
 
 }  // namespace kelmo
