@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/pixel/Kernels.h"
 #include "platform/pixel/Nodes.h"
@@ -163,6 +164,64 @@ void BlendNode::renderInside(const Tile& tile) const {
             kernels::interleave(opl.r, opl.g, opl.b, opl.a, count, tile.at(x, y));
         }
     }
+}
+
+// ---- Caller's combiners ----------------------------------------------------------
+
+CombineNode::CombineNode(std::vector<NodePtr> inputs, PixelCombinerPtr combiner)
+    : Node(inputs.front()->extent(), false), inputs_(std::move(inputs)), combiner_(std::move(combiner)) {}
+
+bool CombineNode::rowCapable() const {
+    return std::all_of(inputs_.begin(), inputs_.end(), [](const NodePtr& n) { return n->rowCapable(); });
+}
+
+double CombineNode::footprint() const {
+    double f = 0;
+    for (const NodePtr& n : inputs_) f += n->footprint();
+    return f;
+}
+
+void CombineNode::run(std::vector<PlaneBuffer>& in, int n, const Planes& out) const {
+    const auto count = std::size_t(n);
+    std::vector<PixelSpan> spans;
+    spans.reserve(in.size());
+    for (PlaneBuffer& b : in) {
+        const Planes p = b.planes();
+        kernels::unpremultiply(p.r, p.g, p.b, p.a, count);
+        spans.push_back({p.r, p.g, p.b, p.a, count});
+    }
+    combiner_->apply(spans.data(), spans.size(), {out.r, out.g, out.b, out.a, count});
+    kernels::premultiply(out.r, out.g, out.b, out.a, count);
+}
+
+void CombineNode::fetchRowInside(int x, int y, int n, const Planes& out) const {
+    std::vector<PlaneBuffer> in(inputs_.size());
+    for (std::size_t k = 0; k < inputs_.size(); ++k) inputs_[k]->fetchRow(x, y, n, in[k].planes());
+    run(in, n, out);
+}
+
+void CombineNode::renderInside(const Tile& tile) const {
+    const IRect& r = tile.rect;
+    std::vector<std::unique_ptr<Scratch>> buffers;
+    std::vector<Tile> tiles;
+    for (const NodePtr& input : inputs_) {
+        buffers.push_back(std::make_unique<Scratch>(4 * std::size_t(r.area())));
+        tiles.push_back(buffers.back()->tile(r));
+        input->render(tiles.back());
+    }
+    std::vector<PlaneBuffer> in(inputs_.size());
+    PlaneBuffer outBuffer;
+    const Planes o = outBuffer.planes();
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; x += kChunk) {
+            const int n = std::min(kChunk, r.x1 - x);
+            for (std::size_t k = 0; k < tiles.size(); ++k) {
+                const Planes p = in[k].planes();
+                kernels::deinterleave(tiles[k].at(x, y), std::size_t(n), p.r, p.g, p.b, p.a);
+            }
+            run(in, n, o);
+            kernels::interleave(o.r, o.g, o.b, o.a, std::size_t(n), tile.at(x, y));
+        }
 }
 
 // ---- Area average ------------------------------------------------------------------

@@ -338,6 +338,13 @@ Image Image::dissolved(const Image& target, double t) const {
                  space_);
 }
 
+Image Image::combining(const std::vector<Image>& others, const PixelCombinerPtr& combiner) const {
+    if (isEmpty() || !combiner) return *this;
+    std::vector<NodePtr> inputs{node_};
+    for (const Image& other : others) inputs.push_back(orEmpty(other));
+    return Image(std::make_shared<CombineNode>(std::move(inputs), combiner), space_);
+}
+
 Image Image::areaAverage(const Rect& rect) const {
     const IRect r = IRect::rounded(rect);
     if (r.empty() || r.isInfinite()) return Image(nullptr, space_);

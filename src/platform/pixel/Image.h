@@ -133,6 +133,11 @@ public:
     // as 0). Returns this image at t ≤ 0 and the target at t ≥ 1.
     Image dissolved(const Image& target, double t) const;
 
+    // A caller's per-pixel step over this picture and `others` (all read at the same
+    // pixels; pixels outside a picture's extent read as transparent black). The
+    // result has this picture's extent.
+    Image combining(const std::vector<Image>& others, const PixelCombinerPtr& combiner) const;
+
     // ---- Reductions -----------------------------------------------------------------
     // CIAreaAverage: the mean of the (premultiplied) pixels of `rect`, pixels outside
     // the extent counting as transparent black, as a 1 × 1 picture at (0, 0).

@@ -242,6 +242,21 @@ private:
     float amount_;
 };
 
+// A caller's per-pixel step over several inputs; extent and opacity of the first.
+class CombineNode final : public Node {
+public:
+    CombineNode(std::vector<NodePtr> inputs, PixelCombinerPtr combiner);
+    bool rowCapable() const override;
+    double footprint() const override;
+    void fetchRowInside(int x, int y, int n, const Planes& out) const override;
+    void renderInside(const Tile& tile) const override;
+
+private:
+    void run(std::vector<PlaneBuffer>& in, int n, const Planes& out) const;
+    std::vector<NodePtr> inputs_;
+    PixelCombinerPtr combiner_;
+};
+
 // The mean of a rectangle of the input, as one pixel at (0, 0).
 class AreaAverageNode final : public Node {
 public:

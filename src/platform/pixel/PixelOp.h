@@ -50,4 +50,16 @@ public:
     }
 };
 
+// A per-pixel step over several pictures at once (a temporal filter over neighbouring
+// frames, say): reads one run of each input and writes the output run. Inputs and
+// output are straight colour in planar form, as for PixelOp; `inputs[k]` is the run
+// of input k at the same pixels. Called from many threads at once.
+class PixelCombiner {
+public:
+    virtual ~PixelCombiner() = default;
+    virtual void apply(const PixelSpan* inputs, std::size_t inputCount, const PixelSpan& out) const = 0;
+};
+
+using PixelCombinerPtr = std::shared_ptr<const PixelCombiner>;
+
 }  // namespace kelmo::pixel

@@ -437,6 +437,35 @@ TEST(Render, AlphaHelpersAndAreaAverage) {
     EXPECT_NEAR(v[3], 0.5f, 1e-6f);
 }
 
+// The mean of several frames, as a temporal filter would compute it.
+class MeanOfFrames final : public PixelCombiner {
+public:
+    void apply(const PixelSpan* in, std::size_t count, const PixelSpan& out) const override {
+        for (std::size_t i = 0; i < out.count; ++i) {
+            float r = 0, g = 0, b = 0;
+            for (std::size_t k = 0; k < count; ++k) r += in[k].r[i], g += in[k].g[i], b += in[k].b[i];
+            out.r[i] = r / float(count);
+            out.g[i] = g / float(count);
+            out.b[i] = b / float(count);
+            out.a[i] = in[0].a[i];
+        }
+    }
+};
+
+TEST(Render, CombinersSeeEveryInputAtTheSamePixels) {
+    const int w = 60, h = 40;
+    const std::vector<float> a = noise(w, h, false, 1), b = noise(w, h, false, 2), c = noise(w, h, false, 3);
+    const auto mean = std::make_shared<MeanOfFrames>();
+    const Image frame = imageOf(a, w, h);
+    const Image combined = frame.combining({imageOf(b, w, h), imageOf(c, w, h)}, mean);
+    EXPECT_EQ(combined.extent(), frame.extent());
+    const std::vector<float> v = render(combined, frame.extent());
+    for (std::size_t i = 0; i < v.size(); i += 4) ASSERT_NEAR(v[i], (a[i] + b[i] + c[i]) / 3, 1e-6f);
+    // Through tiles (a blurred neighbour) the result is the same wherever work is split.
+    const Image tiled = frame.combining({imageOf(b, w, h).blurred(1), imageOf(c, w, h)}, mean);
+    EXPECT_EQ(render(tiled, frame.extent()), renderInPieces(tiled, frame.extent(), 13, 7));
+}
+
 TEST(Render, ManyThreadsRenderingOneImageAgree) {
     const Image image = imageOf(noise(300, 200, true), 300, 200).applying(developLikeSteps()).blurred(1.5);
     const std::vector<float> want = render(image, image.extent());
