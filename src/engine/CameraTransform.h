@@ -3,6 +3,8 @@
 // picture (no output) or to another log profile. Its title names it in the
 // studio's table of cubes and in a grade's camera field.
 #include "engine/CameraProfile.h"
+#include "platform/pixel/ColorSpace.h"
+#include "platform/pixel/Image.h"
 
 #include <array>
 #include <cstddef>
@@ -56,8 +58,21 @@ struct CameraTransform {
     // that reads back to the same double.
     static std::string cacheKey(const CameraTransform& transform, double exposureOffset);
 
-    // Applying a conversion to a picture (the source colour space choice and
-    // the cube filter) belongs to the pixel engine and is added here with it.
+    // Applying a conversion to a picture (CubeApply.cpp).
+    //
+    // The space a conversion reads its code values in: the given space, else the
+    // picture's own; the fallback (sRGB for Apple Log and Apple Log 2, Rec.709
+    // otherwise and without a profile) when there is neither or it is the
+    // extended linear sRGB working space.
+    static pixel::ColorSpace sourceColorSpace(const pixel::Image& image, const std::optional<pixel::ColorSpace>& space,
+                                              std::optional<CameraProfile> input);
+    // The picture's values encoded in the source colour space go through the
+    // lattice baked for `exposureOffset` stops. A Rec.709 display result is linear
+    // Rec.709 light, the working space's primaries, and is returned as it is; a log
+    // output is read back as Rec.709-encoded. Builds the recipe only (plus the
+    // cached bake) and never fails.
+    static pixel::Image apply(const pixel::Image& image, const std::optional<pixel::ColorSpace>& space,
+                              const CameraTransform& transform, double exposureOffset);
 };
 
 // Title of the profile's conversion to Rec.709.

@@ -7,6 +7,8 @@
 // baked on demand per exposure offset (CameraTransform::cubeData).
 #include "engine/CameraTransform.h"
 #include "platform/core/Url.h"
+#include "platform/pixel/ColorSpace.h"
+#include "platform/pixel/Image.h"
 #include "platform/pixel/PixelOp.h"
 
 #include <cstddef>
@@ -42,6 +44,26 @@ struct Cube {
     // Reads the built-in Winter look: a bare 65-point lattice of exactly
     // 4,394,000 bytes. Throws Problem.
     static Cube loadWinter(const Url& url);
+
+    // Applying a cube to a picture (CubeApply.cpp). Both only build the recipe and
+    // never fail; a cube without a complete lattice (and no transform) leaves the
+    // picture unchanged.
+    //
+    // The look filter: the picture's values encoded in sRGB go through the lattice
+    // and come back to the working space read as sRGB. The lookup step is built
+    // once, under the cache's lock, and reused by every later call; callers need
+    // not hold the lock themselves.
+    pixel::Image filter(const pixel::Image& image) const;
+    // The camera-conversion step of the develop chain. A built-in conversion bakes
+    // its lattice for `exposureOffset` stops (none counts as 0) and runs
+    // CameraTransform::apply. Any other cube looks up the values encoded in the
+    // source colour space (the given space, else the picture's own; the shared
+    // Rec.709 space when that is none or the working space) and returns to the
+    // working space reading the result as Rec.709; the offset has no effect there.
+    pixel::Image apply(const pixel::Image& image, std::optional<double> exposureOffset = std::nullopt,
+                       const std::optional<pixel::ColorSpace>& sourceSpace = std::nullopt) const;
+    // A lattice of dimension 2 to 65 holding dimension³ RGBA entries.
+    bool hasCompleteLattice() const;
 
     static constexpr int kMaxDimension = 65;
     static constexpr std::size_t entryCount(int dimension) {

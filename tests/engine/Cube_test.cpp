@@ -1,10 +1,24 @@
 #include "engine/Cube.h"
 
+#include "engine/CameraConversion.h"
+#include "engine/CubeApply.h"
 #include "engine/CubeLookup.h"
 #include "engine/CubeReader.h"
 #include "platform/core/Problem.h"
+#include "platform/pixel/Bitmap.h"
+#include "platform/pixel/Image.h"
 
 #include <gtest/gtest.h>
+
+#if KELMO_HAVE_AVFILTER
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+#endif
 
 #include <unistd.h>
 
@@ -15,6 +29,7 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <algorithm>
 #include <array>
@@ -254,6 +269,333 @@ TEST(Winter, TheShippedLookIsACoolGentleFinish) {
     EXPECT_GT(shadowGrey[2], shadowGrey[0]);
     // Brightness keeps its order along the grey axis.
     for (int k = 1; k < 65; ++k) ASSERT_GT(at(k, k, k)[1], at(k - 1, k - 1, k - 1)[1]) << k;
+}
+
+// ---- Applying cubes to pictures ---------------------------------------------------
+
+using pixel::ColorSpace;
+using pixel::Image;
+
+// Opaque working-space pixels as a picture one pixel high.
+Image pictureOf(const std::vector<std::array<float, 3>>& pixels, std::optional<ColorSpace> tag = std::nullopt) {
+    pixel::Bitmap bitmap(int(pixels.size()), 1, pixel::PixelFormat::RGBAf);
+    float* row = bitmap.row<float>(0);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        row[i * 4] = pixels[i][0], row[i * 4 + 1] = pixels[i][1], row[i * 4 + 2] = pixels[i][2];
+        row[i * 4 + 3] = 1;
+    }
+    return Image::fromBitmap(bitmap, std::nullopt).withColorSpace(std::move(tag));
+}
+
+std::vector<std::array<float, 3>> rendered(const Image& image, int width) {
+    const pixel::Bitmap out = Engine::rasterContext().render(image, {0, 0, double(width), 1}, pixel::PixelFormat::RGBAf,
+                                                             ColorSpace::extendedLinearSRGB());
+    std::vector<std::array<float, 3>> pixels;
+    const float* row = out.row<float>(0);
+    for (int i = 0; i < width; ++i) pixels.push_back({row[i * 4], row[i * 4 + 1], row[i * 4 + 2]});
+    return pixels;
+}
+
+// What a cube step should give for one pixel: encode in `in`, look up, decode as `out`.
+std::array<float, 3> expectedThrough(const Cube& cube, std::array<float, 3> linear, const ColorSpace& in,
+                                     const ColorSpace& out) {
+    std::array<float, 3> encoded{};
+    const auto& m = in.fromWorking();
+    for (int c = 0; c < 3; ++c) {
+        const double v = m[c * 3] * linear[0] + m[c * 3 + 1] * linear[1] + m[c * 3 + 2] * linear[2];
+        const double a = std::fabs(v), e = in.transfer().encode(a);
+        encoded[c] = float(v < 0 ? -e : e);
+    }
+    const auto looked = referenceLookup(*cube.data, cube.dimension, encoded);
+    std::array<double, 3> lin{};
+    for (int c = 0; c < 3; ++c) lin[c] = out.transfer().decode(looked[c]);
+    const auto& w = out.toWorking();
+    std::array<float, 3> result{};
+    for (int c = 0; c < 3; ++c) result[c] = float(w[c * 3] * lin[0] + w[c * 3 + 1] * lin[1] + w[c * 3 + 2] * lin[2]);
+    return result;
+}
+
+Cube scrambledCube(int n, unsigned seed) {
+    Cube cube;
+    cube.dimension = n;
+    auto lattice = scrambledLattice(n, seed);
+    for (std::size_t i = 0; i < lattice->size(); ++i)
+        if (i % 4 != 3) (*lattice)[i] = std::clamp((*lattice)[i], 0.0f, 1.0f);  // cube outputs are code values
+    cube.data = lattice;
+    return cube;
+}
+
+std::vector<std::array<float, 3>> samplePixels() {
+    std::vector<std::array<float, 3>> pixels = {{0, 0, 0}, {1, 1, 1}, {0.18f, 0.18f, 0.18f}, {1.7f, -0.2f, 0.4f},
+                                                {0.001f, 0.5f, 0.9f}};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-0.1f, 1.2f);
+    for (int i = 0; i < 60; ++i) pixels.push_back({value(random), value(random), value(random)});
+    return pixels;
+}
+
+void expectPixelsNear(const std::vector<std::array<float, 3>>& got, const std::vector<std::array<float, 3>>& want,
+                      float tolerance) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        for (int c = 0; c < 3; ++c) ASSERT_NEAR(got[i][c], want[i][c], tolerance) << "pixel " << i << " channel " << c;
+}
+
+TEST(CubeFilter, LooksUpSRGBEncodedValuesAndReturnsToTheWorkingSpace) {
+    const Cube cube = scrambledCube(17, 11);
+    const auto pixels = samplePixels();
+    std::vector<std::array<float, 3>> want;
+    for (const auto& p : pixels) want.push_back(expectedThrough(cube, p, ColorSpace::sRGB(), ColorSpace::sRGB()));
+    expectPixelsNear(rendered(cube.filter(pictureOf(pixels)), int(pixels.size())), want, 2e-5f);
+    // The picture's own colour space plays no part in the look filter.
+    expectPixelsNear(rendered(cube.filter(pictureOf(pixels, ColorSpace::displayP3())), int(pixels.size())), want,
+                     2e-5f);
+}
+
+TEST(CubeFilter, BuildsItsLookupOnceAndSharesItAcrossCopiesAndThreads) {
+    const Cube cube = scrambledCube(33, 2);
+    const Cube copy = cube;
+    const auto pixels = samplePixels();
+    const auto single = rendered(cube.filter(pictureOf(pixels)), int(pixels.size()));
+    const pixel::PixelOpPtr built = cube.cache->filter;
+    ASSERT_TRUE(built);
+    (void)copy.filter(pictureOf(pixels));
+    EXPECT_EQ(copy.cache->filter, built);
+
+    // Eight threads apply the same cube at once, each to its own picture.
+    std::vector<std::vector<std::array<float, 3>>> results(8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            auto shifted = pixels;
+            for (auto& p : shifted) p[0] += 0.01f * t;
+            results[t] = rendered(cube.filter(pictureOf(shifted)), int(shifted.size()));
+        });
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < 8; ++t) {
+        auto shifted = pixels;
+        for (auto& p : shifted) p[0] += 0.01f * t;
+        std::vector<std::array<float, 3>> want;
+        for (const auto& p : shifted) want.push_back(expectedThrough(cube, p, ColorSpace::sRGB(), ColorSpace::sRGB()));
+        expectPixelsNear(results[t], want, 2e-5f);
+    }
+    expectPixelsNear(results[0], single, 0);
+    EXPECT_EQ(cube.cache->filter, built);
+}
+
+TEST(CubeApply, AFileCubeSeesTheSourceSpaceAndIgnoresTheExposureOffset) {
+    const Cube cube = scrambledCube(9, 4);
+    const auto pixels = samplePixels();
+    const int width = int(pixels.size());
+    auto through = [&](const ColorSpace& in) {
+        std::vector<std::array<float, 3>> want;
+        for (const auto& p : pixels) want.push_back(expectedThrough(cube, p, in, ColorSpace::rec709()));
+        return want;
+    };
+    const auto inRec709 = through(ColorSpace::rec709());
+    // No space anywhere, or the working space: Rec.709.
+    expectPixelsNear(rendered(cube.apply(pictureOf(pixels)), width), inRec709, 2e-5f);
+    expectPixelsNear(rendered(cube.apply(pictureOf(pixels, ColorSpace::extendedLinearSRGB())), width), inRec709, 2e-5f);
+    expectPixelsNear(rendered(cube.apply(pictureOf(pixels), std::nullopt, ColorSpace::extendedLinearSRGB()), width),
+                     inRec709, 2e-5f);
+    // The picture's own space, and a given space ahead of it; the result is read as Rec.709.
+    expectPixelsNear(rendered(cube.apply(pictureOf(pixels, ColorSpace::displayP3())), width),
+                     through(ColorSpace::displayP3()), 2e-5f);
+    expectPixelsNear(
+        rendered(cube.apply(pictureOf(pixels, ColorSpace::displayP3()), std::nullopt, ColorSpace::sRGB()), width),
+        through(ColorSpace::sRGB()), 2e-5f);
+    // An exposure offset changes nothing for a cube read from a file.
+    expectPixelsNear(rendered(cube.apply(pictureOf(pixels), 2.0), width), rendered(cube.apply(pictureOf(pixels)), width), 0);
+    expectPixelsNear(rendered(cube.apply(pictureOf(pixels)), width), rendered(cube.apply(pictureOf(pixels)), width), 0);
+}
+
+TEST(CubeApply, ACubeWithoutACompleteLatticeLeavesThePictureAlone) {
+    const Image picture = pictureOf(samplePixels());
+    Cube empty;
+    EXPECT_TRUE(empty.filter(picture).isSameRecipe(picture));
+    EXPECT_TRUE(empty.apply(picture).isSameRecipe(picture));
+    Cube shortLattice = scrambledCube(5, 1);
+    shortLattice.dimension = 6;
+    EXPECT_TRUE(shortLattice.filter(picture).isSameRecipe(picture));
+    EXPECT_TRUE(shortLattice.apply(picture).isSameRecipe(picture));
+}
+
+// ---- Built-in camera conversions ----------------------------------------------------
+
+// Working-space light whose Rec.709 code values are the lattice grid points given.
+std::array<float, 3> atGrid(int r, int g, int b) {
+    const auto& curve = ColorSpace::rec709().transfer();
+    return {float(curve.decode(r / 64.0)), float(curve.decode(g / 64.0)), float(curve.decode(b / 64.0))};
+}
+
+TEST(CameraConversionApply, VLogToRec709GivesTheLatticeValuesAtItsGridPoints) {
+    const Cube& cube = builtInCameraCubes().at("Panasonic V-Log \u2192 SDR");
+    const std::vector<std::array<float, 3>> pixels = {atGrid(27, 27, 27), atGrid(40, 40, 40), atGrid(64, 64, 64),
+                                                      atGrid(40, 0, 0)};
+    // Linear Rec.709 light comes back as it is: the lattice values themselves.
+    const auto out = rendered(cube.apply(pictureOf(pixels)), 4);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(out[0][c], 0.17743295f, 2e-5f);
+        EXPECT_NEAR(out[1][c], 0.88222674f, 2e-5f);
+        EXPECT_NEAR(out[2][c], 1.0f, 1e-6f);
+    }
+    EXPECT_NEAR(out[3][0], 0.9149f, 1e-4f);
+    EXPECT_NEAR(out[3][1], 0.0f, 1e-4f);
+    EXPECT_NEAR(out[3][2], 0.1069f, 1e-4f);
+
+    // The exposure offset bakes a brighter lattice; none counts as 0.
+    const auto brighter = rendered(cube.apply(pictureOf(pixels), 2.0), 4);
+    const auto same = rendered(cube.apply(pictureOf(pixels), 0.0), 4);
+    EXPECT_GT(brighter[0][1], out[0][1] + 0.1f);
+    expectPixelsNear(same, out, 0);
+}
+
+TEST(CameraConversionApply, ALogOutputIsReadBackAsRec709) {
+    const CameraTransform transform{CameraProfile::vLog, CameraProfile::sLog3};
+    const auto lattice = CameraTransform::cubeData(transform, 0);
+    const std::vector<std::array<float, 3>> pixels = {atGrid(10, 20, 30), atGrid(64, 32, 0), atGrid(50, 50, 50)};
+    const auto out = rendered(CameraTransform::apply(pictureOf(pixels), std::nullopt, transform, 0), 3);
+    const int grid[3][3] = {{10, 20, 30}, {64, 32, 0}, {50, 50, 50}};
+    for (int p = 0; p < 3; ++p) {
+        const std::size_t e = (std::size_t(grid[p][2]) * 65 + grid[p][1]) * 65 + grid[p][0];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(out[p][c], ColorSpace::rec709().transfer().decode((*lattice)[e * 4 + c]), 2e-5) << p << c;
+    }
+}
+
+TEST(CameraConversionApply, SourceColorSpaceFallsBackByInputProfile) {
+    const Image untagged = pictureOf({{0.5f, 0.5f, 0.5f}});
+    const Image working = untagged.withColorSpace(ColorSpace::extendedLinearSRGB());
+    const Image p3 = untagged.withColorSpace(ColorSpace::displayP3());
+    using P = CameraProfile;
+    EXPECT_EQ(CameraTransform::sourceColorSpace(untagged, std::nullopt, P::sLog3), ColorSpace::rec709());
+    EXPECT_EQ(CameraTransform::sourceColorSpace(working, std::nullopt, P::vLog), ColorSpace::rec709());
+    EXPECT_EQ(CameraTransform::sourceColorSpace(working, std::nullopt, P::appleLog), ColorSpace::sRGB());
+    EXPECT_EQ(CameraTransform::sourceColorSpace(untagged, std::nullopt, P::appleLog2), ColorSpace::sRGB());
+    EXPECT_EQ(CameraTransform::sourceColorSpace(untagged, std::nullopt, std::nullopt), ColorSpace::rec709());
+    EXPECT_EQ(CameraTransform::sourceColorSpace(p3, std::nullopt, P::appleLog), ColorSpace::displayP3());
+    EXPECT_EQ(CameraTransform::sourceColorSpace(p3, ColorSpace::rec2020(), P::vLog), ColorSpace::rec2020());
+    EXPECT_EQ(CameraTransform::sourceColorSpace(p3, ColorSpace::extendedLinearSRGB(), P::vLog), ColorSpace::rec709());
+    const ColorSpace unnamed = ColorSpace::custom(ColorSpace::rec2020().primaries(), {});
+    EXPECT_EQ(CameraTransform::sourceColorSpace(untagged, unnamed, P::vLog), unnamed);
+}
+
+// ---- Against FFmpeg's lut3d filter ---------------------------------------------------
+
+// A 33-point creative cube as .cube text: crossed channels and curves, so every
+// corner of a cell matters.
+std::string creativeCubeText() {
+    constexpr int n = 33;
+    std::string text = "TITLE \"crossed\"\nLUT_3D_SIZE 33\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n";
+    char row[96];
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r) {
+                const double x = r / 32.0, y = g / 32.0, z = b / 32.0;
+                const double outR = std::clamp(0.8 * std::pow(x, 0.7) + 0.15 * y * z + 0.03, 0.0, 1.0);
+                const double outG = std::clamp(0.5 * y + 0.3 * std::sin(3 * x) * z + 0.2 * y * y, 0.0, 1.0);
+                const double outB = std::clamp(0.9 * z * z + 0.1 * (1 - x) + 0.05 * std::cos(7 * y), 0.0, 1.0);
+                std::snprintf(row, sizeof row, "%.6f %.6f %.6f\n", outR, outG, outB);
+                text += row;
+            }
+    return text;
+}
+
+// 16-bit RGB test picture: ramps, both extremes and noise.
+std::vector<std::uint16_t> testPicture16(int width, int height) {
+    std::vector<std::uint16_t> pixels(std::size_t(width) * height * 3);
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> code(0, 65535);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint16_t* p = &pixels[(std::size_t(y) * width + x) * 3];
+            if (y < height / 2) {
+                p[0] = std::uint16_t(65535.0 * x / (width - 1));
+                p[1] = std::uint16_t(65535.0 * y / (height / 2 - 1));
+                p[2] = std::uint16_t(65535 - p[0] / 2);
+            } else {
+                p[0] = std::uint16_t(code(random)), p[1] = std::uint16_t(code(random)), p[2] = std::uint16_t(code(random));
+            }
+        }
+    pixels[0] = pixels[1] = pixels[2] = 0;
+    pixels[3] = pixels[4] = pixels[5] = 65535;
+    return pixels;
+}
+
+#if KELMO_HAVE_AVFILTER
+// The picture through "lut3d=file=…:interp=trilinear", RGB48 in and out.
+std::vector<std::uint16_t> ffmpegLut3d(const std::string& cubePath, const std::vector<std::uint16_t>& pixels,
+                                       int width, int height) {
+    std::vector<std::uint16_t> result;
+    AVFilterGraph* graph = avfilter_graph_alloc();
+    AVFilterContext *source = nullptr, *lut = nullptr, *sink = nullptr;
+    const std::string sourceArgs = "video_size=" + std::to_string(width) + "x" + std::to_string(height) +
+                                   ":pix_fmt=" + std::to_string(AV_PIX_FMT_RGB48LE) + ":time_base=1/25:pixel_aspect=1/1";
+    const std::string lutArgs = "file=" + cubePath + ":interp=trilinear";
+    AVFrame* frame = av_frame_alloc();
+    AVFrame* out = av_frame_alloc();
+    frame->format = AV_PIX_FMT_RGB48LE;
+    frame->width = width;
+    frame->height = height;
+    const bool ok =
+        avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", sourceArgs.c_str(), nullptr, graph) >= 0 &&
+        avfilter_graph_create_filter(&lut, avfilter_get_by_name("lut3d"), "lut", lutArgs.c_str(), nullptr, graph) >= 0 &&
+        avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) >= 0 &&
+        avfilter_link(source, 0, lut, 0) >= 0 && avfilter_link(lut, 0, sink, 0) >= 0 &&
+        avfilter_graph_config(graph, nullptr) >= 0 && av_frame_get_buffer(frame, 32) >= 0;
+    if (ok) {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0], &pixels[std::size_t(y) * width * 3],
+                        std::size_t(width) * 6);
+        if (av_buffersrc_add_frame_flags(source, frame, 0) >= 0 && av_buffersink_get_frame(sink, out) >= 0 &&
+            out->format == AV_PIX_FMT_RGB48LE && out->width == width && out->height == height) {
+            result.resize(pixels.size());
+            for (int y = 0; y < height; ++y)
+                std::memcpy(&result[std::size_t(y) * width * 3], out->data[0] + std::ptrdiff_t(y) * out->linesize[0],
+                            std::size_t(width) * 6);
+        }
+    }
+    av_frame_free(&frame);
+    av_frame_free(&out);
+    avfilter_graph_free(&graph);
+    return result;
+}
+#endif
+
+TEST_F(CubeFiles, A33PointCubeOnA16BitPictureMatchesFFmpegLut3dTrilinear) {
+#if !KELMO_HAVE_AVFILTER
+    GTEST_SKIP() << "built without libavfilter";
+#else
+    constexpr int width = 97, height = 64;
+    const std::string cubePath = write("crossed.cube", creativeCubeText());
+    const auto source = testPicture16(width, height);
+
+    const auto theirs = ffmpegLut3d(cubePath, source, width, height);
+    ASSERT_EQ(theirs.size(), source.size()) << "lut3d did not run";
+
+    // Ours: the file through Cube::load, the picture decoded from its sRGB code values
+    // into the working space, the look filter (which looks up sRGB-encoded values, the
+    // same codes again) and a 16-bit sRGB render.
+    const Cube cube = Cube::load(urlOf(cubePath));
+    ASSERT_EQ(cube.dimension, 33);
+    auto owner = std::make_shared<std::vector<std::uint16_t>>(source);
+    const Image picture = Image::fromBuffer(owner, owner->data(), width, height, std::ptrdiff_t(width) * 6,
+                                            pixel::PixelFormat::RGB16, ColorSpace::sRGB());
+    const pixel::Bitmap ours = Engine::rasterContext().render(cube.filter(picture), {0, 0, double(width), double(height)},
+                                                              pixel::PixelFormat::RGBA16, ColorSpace::sRGB());
+
+    double worst = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double a = ours.row<std::uint16_t>(y)[x * 4 + c] / 65535.0;
+                const double b = theirs[(std::size_t(y) * width + x) * 3 + c] / 65535.0;
+                worst = std::max(worst, std::fabs(a - b));
+                ASSERT_LE(std::fabs(a - b), 0.001) << "x " << x << " y " << y << " channel " << c;
+            }
+    RecordProperty("largestDifference", std::to_string(worst));
+    std::printf("largest difference from lut3d: %.6f\n", worst);
+#endif
 }
 
 }  // namespace
