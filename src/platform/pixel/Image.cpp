@@ -115,6 +115,15 @@ Image Image::applying(const PixelOpPtr& op) const { return applying(std::vector<
 
 Image Image::applying(const std::vector<PixelOpPtr>& steps) const {
     if (isEmpty()) return *this;
+    // Colour steps commute with crops: a step after a crop of a chain joins the chain
+    // under the crop, so both run in one pass.
+    if (auto* crop = dynamic_cast<const CropNode*>(node_.get())) {
+        if (dynamic_cast<const ColorChainNode*>(crop->input().get())) {
+            const Image inner = Image(crop->input(), space_).applying(steps);
+            if (inner.isSameRecipe(Image(crop->input(), space_))) return *this;
+            return Image(std::make_shared<CropNode>(inner.node_, node_->extent()), space_);
+        }
+    }
     // Continue an existing chain rather than stacking a second one on it.
     NodePtr input = node_;
     std::vector<PixelOpPtr> list;
