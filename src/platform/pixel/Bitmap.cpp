@@ -1,8 +1,6 @@
 #include "platform/pixel/Bitmap.h"
 
-#include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 namespace kelmo::pixel {
 
