@@ -30,7 +30,10 @@
 #include "projects/ProjectAutosave.h"
 #include "projects/ProjectFile.h"
 #include "projects/Session.h"
+#include "studio/Playback.h"
 #include "studio/PreviewCache.h"
+#include "viewer/ExposureAnalysis.h"
+#include "platform/dispatch/OperationQueue.h"
 
 namespace kelmo {
 
@@ -44,7 +47,11 @@ struct StudioEnvironment {
     bool persist = false;              // read and write user defaults at all
     UserDefaults* defaults = nullptr;  // required when persist is set
     std::uint64_t physicalMemory = 0;  // bytes; 0 asks the machine
-    PreviewCache::Loader loader;       // decodes an item's preview (the engine's source loading)
+    PreviewCache::Loader loader;       // decodes an item (the engine's source loading); empty: the engine
+    // The embedded preview of a RAW file at a maximum pixel size; empty: the engine's.
+    std::function<std::optional<pixel::Bitmap>(const Url&, int maxPixelSize)> rawPreview;
+    std::shared_ptr<Playback> player;  // the clip player; none plays nothing
+    unsigned activeProcessors = 0;     // 0 asks the machine
 };
 
 class Studio : public QObject {
@@ -57,7 +64,7 @@ public:
         recentProjects, canUndo, canRedo, choosing, marked, playing, picking, showClipping, comparing,
         split, cursor, dragging, showCustom, presentExport, scope, failures, message, busy, issue,
         loading, importingLooks, autoCamera, fileProgress, activeName, cancelling,
-        source, preview, cameraPreview, cameraThumbs, before, thumbs, styles,
+        source, preview, cameraPreview, cameraThumbs, before, thumbs, styles, analysis,
     };
 
     // The current shot as a grading sheet saw it when it opened; handed back on save
@@ -136,6 +143,7 @@ public:
     const std::unordered_map<Url, Picture>& thumbs() const { return thumbs_; }
     const std::unordered_map<Url, Picture>& cameraThumbs() const { return cameraThumbs_; }
     const std::unordered_map<std::string, Picture>& styles() const { return styles_; }
+    const std::optional<ExposureAnalysis>& analysis() const { return analysis_; }
 
     // --- Bindings (write) ----------------------------------------------------------
     // Plain setters announce the change and do nothing else, with three exceptions:
@@ -157,7 +165,7 @@ public:
     void setShowClipping(bool on) { assign(showClipping_, on, Property::showClipping); }
     void setComparing(bool on) { assign(comparing_, on, Property::comparing); }
     void setSplit(double value) { assign(split_, value, Property::split); }
-    void setCursor(double value) { assign(cursor_, value, Property::cursor); }
+    void assignCursor(double value) { assign(cursor_, value, Property::cursor); }
     void setDragging(bool on) { assign(dragging_, on, Property::dragging); }
     void setShowCustom(bool on) { assign(showCustom_, on, Property::showCustom); }
     void setPresentExport(bool on) { assign(presentExport_, on, Property::presentExport); }
@@ -184,6 +192,7 @@ public:
     void setStyles(std::unordered_map<std::string, Picture> pictures) {
         assign(styles_, std::move(pictures), Property::styles);
     }
+    void setAnalysis(std::optional<ExposureAnalysis> value) { assign(analysis_, std::move(value), Property::analysis); }
 
     // --- The document ------------------------------------------------------------------
     // Stores a new document and drops the caches derived from the old one. No undo,
@@ -230,6 +239,45 @@ public:
     bool canOpenTimeline();
     std::vector<std::string> customLookNames() const;
 
+    // --- Current-shot rendering and playback -------------------------------------------
+    void loadCurrent(bool keep);
+    void renderCurrent();
+    void refreshLookTiles();
+    void togglePlayback();
+    void stopPlayback(bool keepPosition);
+    void setCursor(double position);
+    Playback::FrameGrade playbackGrade() const;
+
+    // --- Filmstrip, samples and placeholders ---------------------------------------------
+    void setVisibleStrip(const Url& url);
+    void planNearby();
+    void requestSample(const Frame& frame);
+    void storeSample(const Frame& frame, const pixel::Image& sample, double time);
+    void applyBalance(const Url& url, const std::optional<Grade>& grade);
+    void touchRecent(const Url& url);
+    void queueStripJob(const Frame& frame, OperationPriority priority);
+    void pumpStripJobs();
+    void queuePlaceholder(const Frame& frame);
+    // 2, or 3 with at least 16,000,000,000 bytes of memory and 8 active processors.
+    std::size_t workerCount() const;
+
+    // --- Reconciliation -------------------------------------------------------------------------
+    void reconcilePreviews();
+    void resetViewState();
+
+    // Read-only views of the preview bookkeeping, for the views and for tests.
+    const std::unordered_map<Url, pixel::Image>& samples() const { return samples_; }
+    const std::unordered_map<Url, Grade>& rendered() const { return rendered_; }
+    const std::unordered_set<Url>& nearby() const { return nearby_; }
+    const std::vector<std::size_t>& pendingStrip() const { return pendingStrip_; }
+    std::size_t queuedStripJobs() const { return stripJobs_.size(); }
+    bool hasStripJob(const Url& url) const { return stripJobs_.contains(url); }
+    std::optional<OperationPriority> stripJobPriority(const Url& url) const;
+    std::size_t recentCount() const { return recent_.size(); }
+    std::size_t stripWidth() const { return queue_->width(); }
+    std::uint64_t revision() const { return revision_; }
+    std::uint64_t filmID() const { return filmID_; }
+
     // --- Look library ------------------------------------------------------------------------
     const std::unordered_map<std::string, Cube>& library() const { return library_; }
     std::uint64_t libraryRevision() const { return libraryRevision_; }
@@ -256,10 +304,19 @@ private:
     }
     void writeWorkingSet();
     void writeAutosave();
-    // Hooks of the preview pipeline: re-plan background work around the current shot,
-    // and read the current shot anew.
-    void replanPreviews();
-    void readCurrent();
+    // Main-thread continuations of the preview jobs.
+    struct ReadOutcome;
+    void sourceArrived(std::uint64_t token, Frame frame, std::shared_ptr<ReadOutcome> outcome);
+    void publishRender(std::uint64_t token, std::optional<Picture> picture, bool makeBefore,
+                       std::optional<Picture> beforePicture, const Frame& frame);
+    void showStripItem(const Url& url);
+    void flushVisibleStrip();
+    void finishStripJob(std::uint64_t film, std::uint64_t serial, const Frame& frame,
+                        std::shared_ptr<struct StripOutcome> outcome);
+    void evictRecent(const Url& url);
+    // Renders a picture for the views: 8-bit RGBA sRGB over its own extent.
+    static std::optional<Picture> renderForDisplay(const pixel::Image& image);
+    std::weak_ptr<int> alive() const { return life_; }
 
     StudioEnvironment environment_;
 
@@ -303,6 +360,21 @@ private:
     std::optional<Framing> beforeCrop_;
     std::unordered_map<Url, Picture> thumbs_, cameraThumbs_;
     std::unordered_map<std::string, Picture> styles_;
+    std::optional<ExposureAnalysis> analysis_;
+
+    // Filmstrip bookkeeping.
+    std::unordered_map<Url, pixel::Image> samples_;
+    std::unordered_map<Url, double> rawKeys_, sampleTimes_;
+    std::unordered_map<Url, Grade> rendered_;
+    std::unordered_map<Url, std::int64_t> recent_;
+    std::int64_t stamp_ = 0;
+    std::uint64_t stripSerial_ = 0;
+    std::unordered_map<Url, std::uint64_t> stripTokens_;
+    std::unordered_map<Url, OperationRef> stripJobs_, rawJobs_;
+    std::vector<std::size_t> pendingStrip_;
+    std::vector<Url> visibleStrip_;
+    std::unordered_set<Url> nearby_;
+    std::vector<OperationRef> nextJobs_;
 
     // Derived caches, dropped with every new document.
     std::optional<std::size_t> cachedPickCount_;
@@ -313,9 +385,11 @@ private:
     std::uint64_t readID_ = 0, revision_ = 0, lookVersion_ = 0, filmID_ = 0;
 
     // Queues and pending work.
-    std::shared_ptr<QueueExecutor> queue_, placeholderQueue_;
+    std::shared_ptr<OperationQueue> queue_, placeholderQueue_;
     std::shared_ptr<QueueExecutor> renderQueue_, auxiliary_, thumbsQueue_, instant_, reader_, movieReader_;
     Timer saveItem_, notice_;
+    WorkItem reading_, instantWork_, pendingRender_, diagnostics_, tiles_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);  // jobs hold it weakly
     std::unique_ptr<PreviewCache> cache_;
 };
 

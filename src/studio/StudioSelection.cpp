@@ -15,10 +15,10 @@ void Studio::selectItem(const Url& url) {
     Session next = album_;
     next.selected = url;
     replaceSession(std::move(next));
-    replanPreviews();
+    planNearby();
     watchKey_.reset();  // edits of two shots never share an undo step
     scheduleSaves();
-    readCurrent();
+    loadCurrent(false);
 }
 
 void Studio::clickShot(const Url& url, bool shift, bool command) {
@@ -71,17 +71,6 @@ std::vector<Frame> Studio::markedItems() const {
     for (const auto& item : album_.items)
         if (marked_.contains(item.url)) out.push_back(item);
     return out;
-}
-
-void Studio::replanPreviews() {
-    // The background preview jobs re-plan around the new current shot here once the
-    // preview pipeline is attached; until then there is no queued work to re-plan.
-}
-
-void Studio::readCurrent() {
-    // Every new read of the current shot moves the read counter, so results and
-    // grading snapshots taken under the old one are refused.
-    ++readID_;
 }
 
 }  // namespace kelmo

@@ -2,7 +2,12 @@
 // every edit goes through: replacing the document, undo snapshots and saves.
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+#include <thread>
+
 #include "engine/CameraConversion.h"
+#include "engine/RawDevelop.h"
+#include "engine/SourceLoading.h"
 #include "projects/Recovery.h"
 #include "studio/PreviewCache.h"
 #include "studio/Studio.h"
@@ -13,8 +18,8 @@ Studio::Studio(StudioEnvironment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment)) {
     for (const auto& [title, cube] : builtInCameraCubes()) library_.emplace(title, cube);
 
-    queue_ = QueueExecutor::concurrent("Kelmo.strip", 1);
-    placeholderQueue_ = QueueExecutor::concurrent("Kelmo.placeholders", 1);
+    queue_ = OperationQueue::make("Kelmo.strip", 1);
+    placeholderQueue_ = OperationQueue::make("Kelmo.placeholders", 1);
     renderQueue_ = QueueExecutor::serial("Kelmo.render");
     auxiliary_ = QueueExecutor::serial("Kelmo.feedback");
     thumbsQueue_ = QueueExecutor::serial("Kelmo.tiles");
@@ -23,6 +28,20 @@ Studio::Studio(StudioEnvironment environment, QObject* parent)
     movieReader_ = QueueExecutor::concurrent("Kelmo.poster");
 
     if (environment_.physicalMemory == 0) environment_.physicalMemory = physicalMemoryBytes();
+    if (environment_.activeProcessors == 0) environment_.activeProcessors = std::thread::hardware_concurrency();
+    if (!environment_.loader)
+        environment_.loader = [](const Frame& item, double longEdge, double position) {
+            return Engine::loadSource(item, longEdge, position);
+        };
+    if (!environment_.rawPreview)
+        environment_.rawPreview = [](const Url& url, int maxPixelSize) -> std::optional<pixel::Bitmap> {
+            auto preview = rawThumbnail(url, maxPixelSize);
+            if (!preview || preview->width <= 0 || preview->height <= 0) return std::nullopt;
+            pixel::Bitmap bitmap(preview->width, preview->height, pixel::PixelFormat::RGBA8);
+            for (int y = 0; y < preview->height; ++y)
+                std::memcpy(bitmap.row<std::uint8_t>(y), preview->pixel(0, y), std::size_t(preview->width) * 4);
+            return bitmap;
+        };
     cache_ = std::make_unique<PreviewCache>(previewCacheBudget(environment_.physicalMemory), environment_.loader);
 
     if (!environment_.persist || !environment_.defaults) return;
@@ -34,6 +53,22 @@ Studio::Studio(StudioEnvironment environment, QObject* parent)
 }
 
 Studio::~Studio() {
+    // Background jobs use the studio's queues and cache; let the ones that already run
+    // finish before those go away (their results are dropped, the studio being gone).
+    life_.reset();
+    queue_->cancelAll();
+    placeholderQueue_->cancelAll();
+    for (auto* serial : {renderQueue_.get(), auxiliary_.get(), thumbsQueue_.get(), instant_.get(), reader_.get(),
+                         movieReader_.get()})
+        serial->cancelPending();
+    auto busy = [this] {
+        if (queue_->operationCount() || placeholderQueue_->operationCount()) return true;
+        for (auto* serial : {renderQueue_.get(), auxiliary_.get(), thumbsQueue_.get(), instant_.get(), reader_.get(),
+                             movieReader_.get()})
+            if (serial->pendingCount()) return true;
+        return false;
+    };
+    while (busy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     saveItem_.cancel();
     notice_.cancel();
     automaticSaves_.cancel();
@@ -127,12 +162,17 @@ void Studio::stepHistory(bool forward) {
     to.emplace_back(album_, project_);
     // A step never continues the edit before it.
     watchKey_.reset();
+    stopPlayback(false);
     if (file != project_) setProject(std::move(file));
     replaceSession(std::move(session));
     assign(canUndo_, !undoStack_.empty(), Property::canUndo);
     assign(canRedo_, !redoStack_.empty(), Property::canRedo);
     scheduleSaves();
-    readCurrent();
+    resetViewState();
+    reconcilePreviews();
+    renderCurrent();
+    if (auto current = currentFrame()) requestSample(*current);
+    refreshLookTiles();
 }
 
 }  // namespace kelmo

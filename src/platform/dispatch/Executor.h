@@ -42,3 +42,20 @@ public:
 };
 
 }  // namespace kelmo
+
+namespace kelmo {
+
+// A task handed to a queue that can still be called off before it starts.
+using WorkItem = Timer;
+
+// Posts `task` to `executor`; cancelling the returned item before the task starts
+// keeps it from running.
+inline WorkItem postCancellable(Executor& executor, Task task) {
+    WorkItem item(std::make_shared<std::atomic<bool>>(false));
+    executor.post([item, task = std::move(task)] {
+        if (!item.isCancelled()) task();
+    });
+    return item;
+}
+
+}  // namespace kelmo

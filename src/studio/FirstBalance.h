@@ -1,0 +1,18 @@
+#pragma once
+// The automatic balance a new item receives from its first decode.
+#include <optional>
+
+#include "engine/Frame.h"
+#include "engine/Meter.h"
+#include "platform/pixel/Image.h"
+
+namespace kelmo {
+
+// A grade for an item that still waits for its balance (none otherwise): exposure
+// from the meter's key, warmth and tint from its neutral areas when they are reliable,
+// and a gentle default tone.
+std::optional<Grade> firstBalance(const Frame& item, const pixel::Image& image);
+// The same from a reading already made.
+Grade balanceFromMeter(const Engine::Meter& reading);
+
+}  // namespace kelmo
