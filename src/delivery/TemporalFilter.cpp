@@ -113,12 +113,10 @@ pixel::Image temporalKernel(const pixel::Image& frame, const pixel::Image& first
                         frame.colorSpace());
 }
 
-namespace TemporalStream {
+bool TemporalStream::kernelAvailable() { return true; }
 
-bool kernelAvailable() { return true; }
-
-std::optional<pixel::Image> filter(const pixel::Image& frame, const std::vector<pixel::Image>& neighbours,
-                                   double strength) {
+std::optional<pixel::Image> TemporalStream::filter(const pixel::Image& frame,
+                                                   const std::vector<pixel::Image>& neighbours, double strength) {
     if (!(strength > 0) || neighbours.empty()) return frame;
     const pixel::Image& first = neighbours[0];
     if (!(first.extent() == frame.extent())) return std::nullopt;
@@ -127,5 +125,4 @@ std::optional<pixel::Image> filter(const pixel::Image& frame, const std::vector<
     return temporalKernel(frame, first, second, temporalSettings(strength, neighbours.size()));
 }
 
-}  // namespace TemporalStream
 }  // namespace kelmo
