@@ -1,0 +1,115 @@
+// The develop chain on a 24-megapixel picture (6000 × 4000, half-float RGBA as a
+// decoded source is kept): a full grade (camera conversion, exposure and white
+// balance, every slider, spatial noise reduction, one mask, crop and straighten, the
+// Winter look at 80 %) built and rendered to half-float RGBA in the working space,
+// and the same grade without noise reduction, whose neighbourhood filters dominate.
+// Reports wall time per render and milliseconds per megapixel of the source.
+#include <benchmark/benchmark.h>
+
+#include "engine/CameraConversion.h"
+#include "engine/Cube.h"
+#include "engine/Develop.h"
+#include "platform/core/Url.h"
+#include "platform/pixel/Half.h"
+#include "platform/pixel/RenderContext.h"
+
+#include <chrono>
+#include <cmath>
+#include <string>
+
+namespace {
+
+using namespace kelmo;
+using namespace kelmo::pixel;
+
+constexpr int kWidth = 6000, kHeight = 4000;
+constexpr double kMegapixels = double(kWidth) * kHeight / 1e6;
+
+const Image& source() {
+    static const Image image = [] {
+        Bitmap b(kWidth, kHeight, PixelFormat::RGBAh);
+        for (int y = 0; y < kHeight; ++y) {
+            std::uint16_t* p = b.row<std::uint16_t>(y);
+            for (int x = 0; x < kWidth; ++x) {
+                // Log-like mid tones with a little texture, as camera footage holds.
+                const float t = 0.5f * std::sin(0.013f * float(x)) * std::cos(0.011f * float(y));
+                p[4 * x] = floatToHalf(0.35f + 0.25f * float(x) / kWidth + 0.05f * t);
+                p[4 * x + 1] = floatToHalf(0.40f + 0.20f * float(y) / kHeight + 0.05f * t);
+                p[4 * x + 2] = floatToHalf(0.38f + 0.08f * t);
+                p[4 * x + 3] = floatToHalf(1);
+            }
+        }
+        return Image::fromBitmap(b, std::nullopt);
+    }();
+    return image;
+}
+
+const Engine::CubeLibrary& cubes() {
+    static const Engine::CubeLibrary table = [] {
+        Engine::CubeLibrary t(builtInCameraCubes().begin(), builtInCameraCubes().end());
+        t.emplace("Winter", Cube::loadWinter(Url::fromFilePath(std::string(KELMO_RESOURCES) + "/Winter.rgba")));
+        return t;
+    }();
+    return table;
+}
+
+Grade fullGrade(bool noiseReduction) {
+    Grade g;
+    g.camera = "Panasonic V-Log → SDR";
+    g.logExposure = 0.3;
+    g.exposure = 0.25;
+    g.warmth = 12;
+    g.tint = -6;
+    g.shadows = 20;
+    g.highlights = -35;
+    g.contrastAmount = 18;
+    g.color = 10;
+    if (noiseReduction) {
+        g.reduction = 40;
+        g.retainedDetail = 60;
+    }
+    LocalMask mask;
+    mask.centerX = 0.4;
+    mask.centerY = 0.45;
+    mask.radius = 0.35;
+    mask.exposure = 0.4;
+    mask.warmth = 8;
+    mask.saturation = 10;
+    g.masks = std::vector<LocalMask>{mask};
+    g.crop = Framing{1.5, 1.1, 2.5, 0.5, 0.5};
+    g.look = "Winter";
+    g.mix = 0.8;
+    return g;
+}
+
+void developAndRender(benchmark::State& state, bool noiseReduction) {
+    const Grade grade = fullGrade(noiseReduction);
+    const Image& input = source();
+    const RenderContext& context = RenderContext::shared();
+    const Rect bounds = Engine::develop(input, grade, cubes(), {}, std::nullopt, 0).extent();
+    Bitmap out(int(std::lround(bounds.width)), int(std::lround(bounds.height)), PixelFormat::RGBAh);
+    auto once = [&] {
+        const Image developed = Engine::develop(input, grade, cubes(), {}, std::nullopt, 0);
+        context.render(developed, developed.extent(), out.data(), out.rowBytes(), PixelFormat::RGBAh,
+                       ColorSpace::extendedLinearSRGB());
+    };
+    once();  // bakes the conversion lattice, warms the pool and the pages
+    double totalMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        once();
+        benchmark::ClobberMemory();
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
+    state.counters["ms_per_MP"] = benchmark::Counter(totalMs / kMegapixels, benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(kWidth) * kHeight);
+}
+
+void BM_DevelopFullGrade24MP(benchmark::State& state) { developAndRender(state, true); }
+void BM_DevelopWithoutNoiseReduction24MP(benchmark::State& state) { developAndRender(state, false); }
+
+BENCHMARK(BM_DevelopFullGrade24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_DevelopWithoutNoiseReduction24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+}  // namespace

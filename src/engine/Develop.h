@@ -1,0 +1,36 @@
+#pragma once
+// Engine::develop: the one operation that renders a grade onto a picture. Every
+// preview, tile, detail view, playback frame and export of a graded shot goes
+// through it. It only builds a lazy recipe (the one exception is the lattice of a
+// built-in camera conversion, baked once per exposure offset and cached); nothing is
+// computed until the caller renders the result, and it never fails.
+//
+// The steps run in this fixed order, each skipped when its value is unset or
+// neutral: temporal noise reduction, camera conversion, exposure and white balance,
+// spatial noise reduction, highlights and shadows, contrast, saturation, local
+// masks, crop and straighten, look.
+#include "engine/Cube.h"
+#include "engine/Grade.h"
+#include "engine/Looks.h"
+#include "platform/pixel/ColorSpace.h"
+#include "platform/pixel/Image.h"
+
+#include <optional>
+#include <vector>
+
+namespace kelmo::Engine {
+
+// `cubes` is the studio's table (CubeLibrary, Looks.h): built-in camera conversions,
+// the "Winter" look and imported LUTs, by name.
+// `image` is the decoded picture in the working space; `neighbours` the clip frames
+// around it for temporal noise reduction (empty for stills); `sourceColorSpace` the
+// space the source was decoded from (only the camera conversion reads it, falling
+// back to the image's own); `frameTime` the frame's time in its clip in seconds (0
+// for stills; only tracked masks read it). A neutral grade with the look "Clean"
+// returns `image` itself. The result's extent is the input's unless the grade crops.
+// Safe on any thread.
+pixel::Image develop(const pixel::Image& image, const Grade& grade, const CubeLibrary& cubes,
+                     const std::vector<pixel::Image>& neighbours,
+                     const std::optional<pixel::ColorSpace>& sourceColorSpace, double frameTime);
+
+}  // namespace kelmo::Engine

@@ -1,0 +1,187 @@
+// The render harness as a program: the test writes its input files, runs
+// build/bin/kelmo-render (beside this test program) and reads back what it wrote.
+#include "platform/stills/StillFile.h"
+#include "platform/stills/StillFixtures.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace kelmo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchFolder;
+
+fs::path harness() { return fs::read_symlink("/proc/self/exe").parent_path() / "kelmo-render"; }
+
+struct HarnessRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the harness with `args` (no shell), its output streams captured in files.
+HarnessRun runHarness(const ScratchFolder& scratch, std::vector<std::string> args) {
+    const std::string outPath = scratch.file("stdout.txt"), errPath = scratch.file("stderr.txt");
+    const std::string program = harness().string();
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    HarnessRun run;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.out = slurp(outPath);
+    run.err = slurp(errPath);
+    return run;
+}
+
+// An 8-bit RGB PNG of one colour.
+void writeUniformPng(const std::string& path, int width, int height, std::uint16_t r, std::uint16_t g,
+                     std::uint16_t b) {
+    testing::PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    for (int i = 0; i < width * height; ++i) spec.samples.insert(spec.samples.end(), {r, g, b});
+    testing::writeBytes(path, testing::pngBytes(spec));
+}
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+double srgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+
+class RenderHarness : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(harness())) << "build the kelmo-render tool: " << harness();
+        input = scratch.file("in.png");
+        output = scratch.file("out.tif");
+        writeUniformPng(input, 40, 30, 128, 64, 200);
+    }
+    ScratchFolder scratch;
+    std::string input, output;
+};
+
+TEST_F(RenderHarness, WritesA16BitSRGBTiffAndReportsTheTimings) {
+    const HarnessRun run = runHarness(scratch, {"--in", input, "--out", output, "--long-edge", "20", "--repeat", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    // One JSON line, keys in the documented order.
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_EQ(run.out.back(), '\n');
+    EXPECT_EQ(run.out.find('\n'), run.out.size() - 1);
+    const auto line = nlohmann::ordered_json::parse(run.out);
+    std::vector<std::string> keys;
+    for (const auto& item : line.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"width", "height", "develop_ms_median", "develop_cpu_ms_median"}));
+    EXPECT_EQ(line["width"], 20);
+    EXPECT_EQ(line["height"], 15);
+    EXPECT_GE(line["develop_ms_median"].get<double>(), 0);
+    EXPECT_GE(line["develop_cpu_ms_median"].get<double>(), 0);
+
+    // A new grade changes nothing: the sRGB values come back at 16 bits.
+    const StillPixels written = decodeStill(Url::fromFilePath(output));
+    EXPECT_EQ(written.width, 20);
+    EXPECT_EQ(written.height, 15);
+    ASSERT_EQ(written.layout(), PixelLayout::rgba16);
+    const auto& samples = written.as<std::uint16_t>();
+    EXPECT_NEAR(samples[0], 128 * 257, 40);
+    EXPECT_NEAR(samples[1], 64 * 257, 40);
+    EXPECT_NEAR(samples[2], 200 * 257, 40);
+    EXPECT_EQ(samples[3], 65535);
+}
+
+TEST_F(RenderHarness, DevelopsTheGradeIntoALinearFloatTiff) {
+    const std::string grade = scratch.file("grade.json");
+    writeText(grade, R"({"look":"Clean","mix":1,"exposure":1,"warmth":0,"tint":0,"shadows":0,
+                         "highlights":0,"color":0,"crop":{"aspect":1,"zoom":1,"angle":0,"centerX":0.5,"centerY":0.5}})");
+    const HarnessRun run = runHarness(scratch, {"--in", input, "--out", output, "--grade", grade, "--linear"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto line = nlohmann::json::parse(run.out);
+    EXPECT_EQ(line["width"], 30);  // the square crop of 40 × 30
+    EXPECT_EQ(line["height"], 30);
+
+    const StillPixels written = decodeStill(Url::fromFilePath(output));
+    ASSERT_EQ(written.layout(), PixelLayout::rgbaFloat);
+    EXPECT_EQ(written.width, 30);
+    const auto& samples = written.as<float>();
+    EXPECT_NEAR(samples[0], 2 * srgbToLinear(128 / 255.0), 1e-4);  // one stop up, in linear light
+    EXPECT_NEAR(samples[1], 2 * srgbToLinear(64 / 255.0), 1e-4);
+    EXPECT_NEAR(samples[2], 2 * srgbToLinear(200 / 255.0), 1e-4);  // above 1, kept
+}
+
+TEST_F(RenderHarness, NamedCubesJoinTheTable) {
+    // A 2-point cube that swaps red and blue, used as the look.
+    const std::string cube = scratch.file("swap.cube");
+    writeText(cube, "LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n1 1 1\n");
+    const std::string grade = scratch.file("grade.json");
+    writeText(grade, R"({"look":"Swap","mix":1,"exposure":0,"warmth":0,"tint":0,"shadows":0,"highlights":0,"color":0})");
+    const HarnessRun run = runHarness(scratch, {"--in", input, "--out", output, "--grade", grade, "--cube", "Swap=" + cube});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const StillPixels written = decodeStill(Url::fromFilePath(output));
+    const auto& samples = written.as<std::uint16_t>();
+    EXPECT_NEAR(samples[0], 200 * 257, 300);
+    EXPECT_NEAR(samples[2], 128 * 257, 300);
+}
+
+TEST_F(RenderHarness, FailuresPrintTheirSentenceAndExitWith1) {
+    const std::string badGrade = scratch.file("bad.json");
+    writeText(badGrade, R"({"look":"Clean","mix":null})");
+    const std::string badCube = scratch.file("bad.cube");
+    writeText(badCube, "LUT_3D_SIZE 2\n0 0 0\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {{"--in", scratch.file("missing.png"), "--out", output},
+         "Couldn’t open missing.png. Check the file and your computer’s camera or codec support."},
+        {{"--in", input, "--out", output, "--grade", badGrade}, "The grade file doesn’t hold a grade. Check its JSON."},
+        {{"--in", input, "--out", output, "--cube", "Bad=" + badCube},
+         "Use a unit-range 1D .cube or a 3D .cube with 2–65 points per side."},
+        {{"--in", input, "--out", scratch.file("no folder/out.tif")},
+         "Kelmo couldn’t write " + scratch.file("no folder/out.tif") + ". Choose a writable place for the output."},
+        {{"--in", input}, ""},                                      // no output
+        {{"--in", input, "--out", output, "--repeat", "0"}, ""},    // no runs
+        {{"--in", input, "--out", output, "--long-edge", "1.5"}, ""},
+        {{"--in", input, "--out", output, "--cube", "NoFile"}, ""},
+        {{"--in", input, "--out", output, "--frobnicate", "1"}, ""},
+    };
+    for (const Case& c : cases) {
+        const HarnessRun run = runHarness(scratch, c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args.back();
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        if (c.sentence.empty())
+            EXPECT_EQ(run.err.rfind("Usage: kelmo-render", 0), 0u) << run.err;
+        else
+            EXPECT_EQ(run.err, c.sentence + "\n");
+        EXPECT_FALSE(fs::exists(output)) << c.args.back();
+    }
+}
+
+}  // namespace
+}  // namespace kelmo

@@ -1,0 +1,203 @@
+// The render harness: develops one picture with a grade through the develop chain and
+// writes the result, timing the develop-and-render step.
+//
+//   kelmo-render --in SOURCE --out OUT.tif [--grade GRADE.json] [--cube NAME=FILE.cube]...
+//                [--long-edge N] [--linear] [--repeat N]
+//
+// SOURCE is anything a project item can be (a still, a RAW file, a clip's first
+// frame), loaded as the studio loads it: at full size, or at the --long-edge given. GRADE.json holds one grade as a project stores it. The cube table
+// holds the built-in camera conversions, the "Winter" look and every --cube given
+// (a later name replaces an earlier one). The output is a 16-bit sRGB TIFF, or with
+// --linear a 32-bit float TIFF in the working space (extended linear sRGB).
+//
+// On success it prints one JSON line: the output's width and height and the median
+// wall and process-CPU milliseconds of develop plus render over --repeat runs. A
+// failure prints its sentence and exits with 1.
+#include "TiffOut.h"
+
+#include "engine/CameraConversion.h"
+#include "engine/Cube.h"
+#include "engine/CubeApply.h"
+#include "engine/Develop.h"
+#include "engine/Frame.h"
+#include "engine/Grade.h"
+#include "engine/JsonCoding.h"
+#include "engine/SourceLoading.h"
+#include "platform/core/Problem.h"
+#include "platform/core/Url.h"
+#include "platform/files/SafeFile.h"
+#include "platform/pixel/ColorSpace.h"
+#include "platform/pixel/Image.h"
+#include "platform/stills/StandardProfiles.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace kelmo;
+
+constexpr std::string_view kUsage =
+    "Usage: kelmo-render --in SOURCE --out OUT.tif [--grade GRADE.json] [--cube NAME=FILE.cube]... "
+    "[--long-edge N] [--linear] [--repeat N]";
+// A grade is a few hundred bytes; 128 masks stay far below this.
+constexpr std::int64_t kGradeFileLimit = 1 << 20;
+
+struct Options {
+    std::string input;
+    std::string output;
+    std::optional<std::string> grade;
+    std::vector<std::pair<std::string, std::string>> cubes;  // name, file
+    int longEdge = 0;                                        // 0: full size
+    bool linear = false;
+    int repeat = 1;
+};
+
+std::optional<int> parseCount(std::string_view text, int minimum) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < minimum) return std::nullopt;
+    return value;
+}
+
+// None for arguments that do not fit the usage line.
+std::optional<Options> parseArguments(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view flag = argv[i];
+        if (flag == "--linear") {
+            options.linear = true;
+            continue;
+        }
+        if (i + 1 >= argc) return std::nullopt;
+        const std::string value = argv[++i];
+        if (flag == "--in") {
+            options.input = value;
+        } else if (flag == "--out") {
+            options.output = value;
+        } else if (flag == "--grade") {
+            options.grade = value;
+        } else if (flag == "--cube") {
+            const auto equals = value.find('=');
+            if (equals == std::string::npos || equals == 0 || equals + 1 == value.size()) return std::nullopt;
+            options.cubes.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+        } else if (flag == "--long-edge") {
+            auto edge = parseCount(value, 0);
+            if (!edge) return std::nullopt;
+            options.longEdge = *edge;
+        } else if (flag == "--repeat") {
+            auto repeat = parseCount(value, 1);
+            if (!repeat) return std::nullopt;
+            options.repeat = *repeat;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.input.empty() || options.output.empty()) return std::nullopt;
+    return options;
+}
+
+// A file URL for a path given on the command line, relative to the working folder.
+Url fileUrl(const std::string& path) {
+    return Url::fromFilePath(std::filesystem::absolute(path).lexically_normal().string());
+}
+
+Grade readGrade(const std::string& path) {
+    const std::string message = "Choose a grade file in JSON smaller than 1 MB.";
+    const std::vector<std::uint8_t> bytes = readBoundedFile(fileUrl(path), kGradeFileLimit, message);
+    try {
+        return nlohmann::json::parse(bytes.begin(), bytes.end()).get<Grade>();
+    } catch (const nlohmann::json::exception&) {
+    } catch (const JsonDecodeError&) {
+    }
+    throw Problem("The grade file doesn’t hold a grade. Check its JSON.");
+}
+
+Engine::CubeLibrary readCubes(const Options& options) {
+    Engine::CubeLibrary cubes(builtInCameraCubes().begin(), builtInCameraCubes().end());
+    cubes.insert_or_assign("Winter", Cube::loadWinter(fileUrl(std::string(KELMO_RESOURCES) + "/Winter.rgba")));
+    for (const auto& [name, file] : options.cubes) cubes.insert_or_assign(name, Cube::load(fileUrl(file)));
+    return cubes;
+}
+
+double cpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int run(const Options& options) {
+    const Grade grade = options.grade ? readGrade(*options.grade) : Grade();
+    const Engine::CubeLibrary cubes = readCubes(options);
+    Frame frame;
+    frame.url = fileUrl(options.input);
+    frame.grade = grade;
+    const Source source = Engine::loadSource(frame, options.longEdge, 0);
+
+    const pixel::PixelFormat format = options.linear ? pixel::PixelFormat::RGBAf : pixel::PixelFormat::RGBA16;
+    const pixel::ColorSpace& space =
+        options.linear ? pixel::ColorSpace::extendedLinearSRGB() : pixel::ColorSpace::sRGB();
+    const pixel::RenderContext& context = Engine::rasterContext();
+
+    pixel::Bitmap result;
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < options.repeat; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuMilliseconds();
+        const pixel::Image developed =
+            Engine::develop(source.image, grade, cubes, source.frames, std::nullopt, source.time);
+        const pixel::Rect extent = developed.extent();
+        if (extent.isEmpty() || extent.isInfinite()) throw Problem("The grade leaves no picture to write.");
+        const int width = int(std::lround(extent.width)), height = int(std::lround(extent.height));
+        if (result.empty() || result.width() != width || result.height() != height)
+            result = pixel::Bitmap(width, height, format);
+        context.render(developed, extent, result.data(), result.rowBytes(), format, space);
+        cpu.push_back(cpuMilliseconds() - cpuStart);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+
+    render::writeTiff(result,
+                      standardProfile(options.linear ? StandardProfile::linearSRGB : StandardProfile::sRGB),
+                      options.output);
+    const nlohmann::ordered_json line = {{"width", result.width()},
+                                 {"height", result.height()},
+                                 {"develop_ms_median", median(wall)},
+                                 {"develop_cpu_ms_median", median(cpu)}};
+    std::printf("%s\n", line.dump().c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> options = parseArguments(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "%.*s\n", int(kUsage.size()), kUsage.data());
+        return 1;
+    }
+    try {
+        return run(*options);
+    } catch (const Problem& problem) {
+        std::fprintf(stderr, "%s\n", problem.what());
+        return 1;
+    }
+}
