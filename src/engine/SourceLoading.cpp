@@ -157,13 +157,13 @@ Source loadStill(const Url& url, double longEdge, const CancellationToken& cance
             const PixelSize target = fitLongEdgeSize(info.width, info.height, longEdge);
             const int reduction = reductionFor(info.width, info.height, target);
             image = imageOf(makeStillDecoder(*input)->decode(reduction)).oriented(info.orientation);
-            if (reduction == 1) {
+            const pixel::Rect extent = image.extent();
+            if (extent.width == width && extent.height == height) {
                 image = fitLongEdge(image, longEdge);
             } else {
-                // Decoded smaller than stored: scaled the rest of the way to exactly
-                // the size a fit of the whole picture gives.
+                // Decoded smaller than stored (JPEG's scaled DCT): scaled the rest of
+                // the way to exactly the size a fit of the whole picture gives.
                 const PixelSize upright = fitLongEdgeSize(width, height, longEdge);
-                const pixel::Rect extent = image.extent();
                 if (extent.width != upright.width || extent.height != upright.height)
                     image = image.scaled(upright.width / extent.width, upright.height / extent.height)
                                 .cropped({0, 0, upright.width, upright.height});
