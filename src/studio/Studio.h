@@ -239,6 +239,21 @@ public:
     bool canOpenTimeline();
     std::vector<std::string> customLookNames() const;
 
+    // --- Single-shot grade edits ------------------------------------------------------
+    // The one road by which a new grade reaches the current shot; edits with the same
+    // key within 0.42 s share one undo step.
+    void applyGrade(const Grade& grade, const std::optional<std::string>& editKey = std::nullopt);
+    Grade gradeApplyingLUT(const LUTOption& option, bool asCameraInput, double strength,
+                           const GradeSnapshot& snapshot) const;
+    static std::string lookName(const std::map<std::string, Url>& luts, const LUTOption& option);
+    void applyLibraryLook(const std::string& name);
+    void setCameraInput(std::optional<CameraProfile> profile, const std::optional<std::string>& camera);
+    void autoAdjust();
+    void sampleWhiteBalance(double x, double y);
+    void selectVersion(bool versionB);
+    static bool hasVersionB(const Frame& frame) { return frame.versionB.value_or(false) || frame.alternate; }
+    void saveTrim(const std::optional<ClipRange>& range, const GradeSnapshot& snapshot);
+
     // --- Current-shot rendering and playback -------------------------------------------
     void loadCurrent(bool keep);
     void renderCurrent();

@@ -1,0 +1,187 @@
+// Edits of the current shot's grade and clip settings: every accepted change records
+// an undo snapshot, replaces the document, schedules the saves and re-renders.
+#include <cmath>
+
+#include "engine/CameraTransform.h"
+#include "engine/FileKinds.h"
+#include "engine/Meter.h"
+#include "studio/FirstBalance.h"
+#include "studio/Studio.h"
+#include "studio/UndoHint.h"
+#include "viewer/SpotWhiteBalance.h"
+
+namespace kelmo {
+
+namespace {
+const char* const kBuiltInLookNames[] = {"Clean", "Winter", "Honey", "Chrome", "Mist", "Mono"};
+
+bool isBuiltInLook(const std::string& name) {
+    return std::find(std::begin(kBuiltInLookNames), std::end(kBuiltInLookNames), name) != std::end(kBuiltInLookNames);
+}
+}  // namespace
+
+void Studio::applyGrade(const Grade& grade, const std::optional<std::string>& editKey) {
+    auto current = currentFrame();
+    if (!current || grade == current->grade || busy_) return;
+    recordUndo(editKey);
+    const std::size_t index = selectedIndex();
+    Session settled = album_;
+    settled.items[index].needsBalance = false;  // a first balance must not overwrite the user's edit
+    replaceSession(std::move(settled));
+    Session edited = album_;
+    edited.items[index].grade = grade;
+    replaceSession(std::move(edited));
+    renderCurrent();
+    scheduleSaves();
+    if (!editKey) {
+        auto custom = customLookNames();
+        setShowCustom(std::find(custom.begin(), custom.end(), album_.items[index].grade.look) != custom.end());
+        refreshLookTiles();
+    }
+}
+
+std::string Studio::lookName(const std::map<std::string, Url>& luts, const LUTOption& option) {
+    if (!option.url) return option.name;
+    for (const auto& [name, url] : luts)
+        if (url == *option.url) return name;
+    const auto& conversions = cameraTransformsByTitle();
+    for (int n = 1;; ++n) {
+        std::string candidate = n == 1 ? option.name : option.name + " " + std::to_string(n);
+        if (!conversions.contains(candidate) && !isBuiltInLook(candidate) && !luts.contains(candidate))
+            return candidate;
+    }
+}
+
+Grade Studio::gradeApplyingLUT(const LUTOption& option, bool asCameraInput, double strength,
+                               const GradeSnapshot& snapshot) const {
+    const std::string name = lookName(snapshot.luts, option);
+    Grade grade = snapshot.frame.grade;
+    if (asCameraInput) {
+        if (!option.url && !snapshot.library.contains(name)) throw Problem("Choose a camera input LUT.");
+        if (grade.camera == name) return grade;
+        grade.camera = name;
+        grade.logExposure.reset();
+        grade.cameraBypassed.reset();
+        if (grade.look == name) grade.look = "Clean";
+        return grade;
+    }
+    if (grade.camera == name) throw Problem("Already applied as the camera input.");
+    if (!(strength >= 0 && strength <= 1)) throw Problem("Choose a strength between 0 and 100%.");
+    if (option.url || snapshot.library.contains(name) || (isBuiltInLook(name) && name != "Winter")) {
+        grade.look = name;
+        grade.mix = strength;
+        return grade;
+    }
+    throw Problem("This look is unavailable.");
+}
+
+void Studio::applyLibraryLook(const std::string& name) {
+    auto current = currentFrame();
+    if (current && current->grade.camera == name) {
+        showMessage("Already applied as the camera input");
+        return;
+    }
+    Grade grade = current ? current->grade : Grade{};
+    grade.look = name;
+    grade.mix = 1;
+    applyGrade(grade);
+}
+
+void Studio::setCameraInput(std::optional<CameraProfile> profile, const std::optional<std::string>& camera) {
+    auto current = currentFrame();
+    if (!current || busy_) return;
+    Grade grade = current->grade;
+    if (profile && current->detectedCamera != profile) {
+        Session recorded = album_;
+        recorded.items[selectedIndex()].detectedCamera = profile;
+        replaceSession(std::move(recorded));
+        scheduleSaves();
+    }
+    if (camera == grade.camera) return;  // the same input, or none asked and none set
+    if (camera && grade.look == *camera) grade.look = "Clean";
+    grade.camera = camera;
+    grade.logExposure.reset();
+    if (!camera && isClipFile(current->url.path())) grade.cameraBypassed = true;
+    else grade.cameraBypassed.reset();
+    applyGrade(grade);
+}
+
+void Studio::autoAdjust() {
+    if (!source_ || playing_ || loading_) return;
+    auto current = currentFrame();
+    Grade working = current ? current->grade : Grade{};
+    working.exposure = working.warmth = working.tint = 0;
+    pixel::Image metered = source_->image;
+    if (working.camera)
+        if (auto cube = library_.find(*working.camera); cube != library_.end())
+            metered = cube->second.apply(metered, working.logExposure.value_or(0), std::nullopt);
+    const Grade balance = balanceFromMeter(Engine::meter(metered));
+    working.exposure = balance.exposure;
+    working.warmth = balance.warmth;
+    working.tint = balance.tint;
+    working.shadows = balance.shadows;
+    working.highlights = balance.highlights;
+    working.color = balance.color;
+    applyGrade(working);
+}
+
+void Studio::sampleWhiteBalance(double x, double y) {
+    setPicking(false);
+    if (playing_ || !source_) return;
+    auto current = currentFrame();
+    const Grade grade = current ? current->grade : Grade{};
+    Grade sampled;
+    try {
+        sampled = spotWhiteBalance(source_->image, grade, library_, x, y);
+    } catch (const std::exception& error) {
+        showMessage(std::string(error.what()));
+        return;
+    }
+    // A pick that leaves the grade as it was is no edit: no undo step, so no undo hint.
+    const bool changes = current && !(sampled == current->grade);
+    applyGrade(sampled);
+    showMessage(changes ? withUndoHint("White balance sampled") : std::string("White balance sampled"));
+}
+
+void Studio::selectVersion(bool versionB) {
+    auto current = currentFrame();
+    if (busy_ || !current || loading_) return;
+    if (current->showsVersionB() == versionB) return;
+    const bool firstSwitch = !current->alternate;
+    recordUndo();
+    Session switched = album_;
+    switched.items[selectedIndex()].selectVersion(versionB);
+    replaceSession(std::move(switched));
+    scheduleSaves();
+    renderCurrent();
+    auto custom = customLookNames();
+    setShowCustom(std::find(custom.begin(), custom.end(), currentFrame()->grade.look) != custom.end());
+    refreshLookTiles();
+    if (firstSwitch) showMessage("Copied A to B · Edits now stay separate");
+}
+
+void Studio::saveTrim(const std::optional<ClipRange>& range, const GradeSnapshot& snapshot) {
+    auto current = currentFrame();
+    if (!isGradeSnapshotCurrent(snapshot) || !source_ || !current || !isClipFile(current->url.path()))
+        throw Problem("The clip changed. Reopen Trim to use the current clip.");
+    const double duration = source_->duration, rate = source_->frameRate;
+    std::optional<ClipRange> trim = range;
+    if (trim) {
+        const double a = trim->start, b = trim->end;
+        if (!(std::isfinite(a) && a >= 0 && std::isfinite(b) && b <= duration + 0.0001 && a < b))
+            throw Problem("Keep at least one frame from this clip.");
+        const double frame = std::min(duration, rate > 0 && std::isfinite(rate) ? 1 / rate : 1.0 / 30);
+        if (b - a < frame - 0.00001) throw Problem("Keep at least one frame from this clip.");
+        if (a == 0 && b == duration) trim.reset();
+        else if (current->trim == trim) return;
+    }
+    if (!trim && !current->trim) return;
+    recordUndo();
+    Session trimmed = album_;
+    trimmed.items[selectedIndex()].trim = trim;
+    replaceSession(std::move(trimmed));
+    setCursor(trim ? trim->start / duration : 0);
+    showMessage(trim ? withUndoHint("Trim saved") : std::string("Restored full clip"));
+}
+
+}  // namespace kelmo
