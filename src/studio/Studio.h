@@ -24,6 +24,7 @@
 #include "platform/core/Date.h"
 #include "platform/core/Url.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/Cancellation.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/QueueExecutor.h"
 #include "projects/LUTOption.h"
@@ -239,6 +240,17 @@ public:
     bool canOpenTimeline();
     std::vector<std::string> customLookNames() const;
 
+    // --- The long task ---------------------------------------------------------------------
+    // Import, matching, batch runs and exports run one at a time as the studio's long
+    // task: `busy` names it and every other command refuses until it ends.
+    // Starts one: sets `busy` and clears `cancelling`; the token is the task's.
+    CancellationToken beginOperation(std::string title);
+    // Ends it, cancelled or not: clears `busy`, the task and `cancelling`.
+    void endOperation();
+    // The main window's cancel command.
+    void cancelOperation();
+    bool hasOperation() const { return operation_.has_value(); }
+
     // --- Single-shot grade edits ------------------------------------------------------
     // The one road by which a new grade reaches the current shot; edits with the same
     // key within 0.42 s share one undo step.
@@ -403,6 +415,7 @@ private:
     std::shared_ptr<OperationQueue> queue_, placeholderQueue_;
     std::shared_ptr<QueueExecutor> renderQueue_, auxiliary_, thumbsQueue_, instant_, reader_, movieReader_;
     Timer saveItem_, notice_;
+    std::optional<CancellationToken> operation_;
     WorkItem reading_, instantWork_, pendingRender_, diagnostics_, tiles_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // jobs hold it weakly
     std::unique_ptr<PreviewCache> cache_;

@@ -176,3 +176,27 @@ void Studio::stepHistory(bool forward) {
 }
 
 }  // namespace kelmo
+
+namespace kelmo {
+
+CancellationToken Studio::beginOperation(std::string title) {
+    CancellationToken token;
+    operation_ = token;
+    setCancelling(false);
+    setBusy(std::move(title));
+    return token;
+}
+
+void Studio::endOperation() {
+    operation_.reset();
+    setBusy(std::nullopt);
+    setCancelling(false);
+}
+
+void Studio::cancelOperation() {
+    if (!operation_) return;
+    setCancelling(true);
+    operation_->cancel();
+}
+
+}  // namespace kelmo
