@@ -34,4 +34,12 @@ private:
     std::atomic<bool> ran_{false};
 };
 
+// Meters a 128 × 96 mid-grey picture, balances a default grade from the reading as
+// the automatic balance does, develops the picture with it and renders the result
+// into an 8-bit sRGB bitmap that is thrown away: the first use of that path pays its
+// one-time costs here rather than on the first RAW preview. Only the first demand in
+// the life of the process does the work; a demand made meanwhile waits for it, later
+// ones return at once.
+void developWarmUp();
+
 }  // namespace kelmo::Engine

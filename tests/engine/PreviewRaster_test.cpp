@@ -109,5 +109,14 @@ TEST(OnceOnlyJob, AFailingJobCountsAsRun) {
     EXPECT_EQ(runs, 1);
 }
 
+TEST(DevelopWarmUp, RunsOnItsFirstDemandAndReturnsAtOnceLater) {
+    std::vector<std::thread> demands;
+    for (int i = 0; i < 4; ++i) demands.emplace_back([] { Engine::developWarmUp(); });
+    for (auto& t : demands) t.join();
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) Engine::developWarmUp();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(50));
+}
+
 }  // namespace
 }  // namespace kelmo
