@@ -22,6 +22,7 @@ extern "C" {
 #include "platform/media/FloatRGBABuffer.h"
 #include "platform/media/TrackTransform.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -38,7 +39,9 @@ extern "C" {
 namespace kelmo::test {
 
 enum class ClipCodec { mpeg4, h264, h264Lossless, hevc10 };
-enum class ClipPattern { frameNumber, bars75 };
+// texture: smooth light that drifts from frame to frame with fine noise, so the
+// entropy coder and the decoder have realistic work (for benchmarks).
+enum class ClipPattern { frameNumber, bars75, texture };
 
 struct ClipOptions {
     ClipCodec codec = ClipCodec::mpeg4;
@@ -215,6 +218,30 @@ inline void fillPicture(AVFrame* frame, const ClipOptions& o, int index) {
                 const auto codes = yuvCodes(c[0], c[1], c[2], o.colors.matrix, o.colors.range, bits);
                 put(1, x, y, codes[1]);
                 put(2, x, y, codes[2]);
+            }
+        return;
+    }
+    if (o.pattern == ClipPattern::texture) {
+        const int down = 10 - bits;  // generated at 10 bits
+        auto scale = [&](int v) { return down > 0 ? v >> down : v << -down; };
+        auto triangle = [](int v, int period) {
+            const int p = ((v % period) + period) % period;
+            return p < period / 2 ? p : period - p;
+        };
+        for (int y = 0; y < o.height; ++y)
+            for (int x = 0; x < o.width; ++x) {
+                std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
+                                  static_cast<std::uint32_t>(index) * 83492791u;
+                h ^= h >> 13;
+                h *= 0x5bd1e995u;
+                const int noise = static_cast<int>((h >> 15) & 15) - 8;
+                const int light = 120 + triangle(x + 12 * index, 2048) * 400 / 1024 + triangle(y * 3, 1800) * 240 / 900;
+                put(0, x, y, scale(std::clamp(light + noise, 64, 940)));
+            }
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                put(1, x, y, scale(512 + triangle(x * 2 + 4 * index, 1600) / 8 - 50));
+                put(2, x, y, scale(512 + triangle(y * 3 + 2 * index, 1200) / 8 - 37));
             }
         return;
     }

@@ -166,7 +166,25 @@ struct Plan {
     int chromaWidth = 0, chromaHeight = 0;
     PixelKernel kernel{};
     bool streaming = false;
+    // Three planes of whole 8- or 16-bit samples, chroma left-sited at half or full
+    // width: the common decoder output, converted by the fused row kernel.
+    bool planar = false;
 };
+
+bool planarLayout(const Plan& plan, bool centred) {
+    const AVPixFmtDescriptor* d = plan.pixel;
+    if (plan.gray || plan.alpha || d->nb_components != 3) return false;
+    for (int i = 0; i < 3; ++i) {
+        const Channel& ch = plan.channels[i];
+        if (ch.offset != 0 || ch.shift != 0 || ch.step != (ch.wide ? 2 : 1) || ch.wide != plan.channels[0].wide)
+            return false;
+        for (int j = 0; j < i; ++j)
+            if (plan.channels[j].plane == ch.plane) return false;
+    }
+    const Channel& chroma = plan.channels[1];
+    if (chroma.shiftX > 1 || chroma.shiftY > 1) return false;
+    return chroma.shiftX == 0 || !centred;
+}
 
 void buildKernel(Plan& plan, const ColorTags& tags) {
     const AVPixFmtDescriptor* d = plan.pixel;
@@ -250,9 +268,44 @@ void chromaRow(const Plan& plan, const Channel& ch, int y, Scratch& s, float* ou
     if (ch.shiftX) upsampleRow(plan.up, rowOut, cw, plan.width, out);
 }
 
+// The chroma of plane `ch` for luma row y at chroma resolution, interpolated
+// between the two nearest chroma rows.
+void blendedChroma(const Plan& plan, const Channel& ch, int y, float* out) {
+    const AVFrame* f = plan.frame;
+    auto rowAt = [&](int r) {
+        return f->data[ch.plane] + static_cast<std::ptrdiff_t>(r) * f->linesize[ch.plane];
+    };
+    if (ch.shiftY == 0) {
+        blendRows(rowAt(y), nullptr, ch.wide, 0.0f, plan.chromaWidth, out);
+        return;
+    }
+    const double pos = plan.verticalTopSited ? y * 0.5 : (y + 0.5) * 0.5 - 0.5;
+    const int j0 = static_cast<int>(std::floor(pos));
+    const float frac = static_cast<float>(pos - j0);
+    const int r0 = std::clamp(j0, 0, plan.chromaHeight - 1), r1 = std::clamp(j0 + 1, 0, plan.chromaHeight - 1);
+    blendRows(rowAt(r0), rowAt(r1), ch.wide, r0 == r1 ? 0.0f : frac, plan.chromaWidth, out);
+}
+
 void convertRows(const Plan& plan, int firstRow, int endRow, FloatRGBABuffer& out) {
     thread_local Scratch scratch;
     scratch.reserve(static_cast<std::size_t>(std::max(plan.width, plan.chromaWidth)) + 16);
+    if (plan.planar) {
+        const AVFrame* f = plan.frame;
+        const Channel& luma = plan.channels[0];
+        bool done = true;
+        for (int y = firstRow; y < endRow && done; ++y) {
+            blendedChroma(plan, plan.channels[1], y, scratch.b.data());
+            blendedChroma(plan, plan.channels[2], y, scratch.c.data());
+            done = convertPlanarRow(plan.kernel, f->data[luma.plane] + static_cast<std::ptrdiff_t>(y) * f->linesize[luma.plane],
+                                    luma.wide, scratch.b.data(), scratch.c.data(), plan.chromaWidth,
+                                    plan.channels[1].shiftX == 1, plan.width, out.row(y), plan.streaming);
+            if (!done) firstRow = y;  // no vector unit: the general path below
+        }
+        if (done) {
+            if (plan.streaming) finishStreaming();
+            return;
+        }
+    }
     const float mid = plan.kernel.offset[1];
     for (int y = firstRow; y < endRow; ++y) {
         unpack(plan.frame, plan.channels[0], y, plan.width, scratch.a.data());
@@ -350,6 +403,7 @@ void convertFrame(const DecodedFrame& decoded, FloatRGBABuffer& into, const Conv
         plan.chromaWidth = plan.width;
     }
     buildKernel(plan, tags);
+    plan.planar = planarLayout(plan, centred);
 
     const bool orient = options.orientation && !options.orientation->isIdentity();
     FloatRGBABuffer upright;

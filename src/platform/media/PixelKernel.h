@@ -21,8 +21,8 @@ public:
     static const TransferTable& forTransfer(ColorTransfer transfer);
 
     bool isIdentity() const { return identity_; }
-    const float* base() const { return base_.data(); }
-    const float* slope() const { return slope_.data(); }
+    // Pairs of (value, slope to the next entry), so one 8-byte load fetches both.
+    const float* pairs() const { return pairs_.data(); }
     float exact(float code) const;
     float lookup(float code) const;
 
@@ -30,7 +30,7 @@ private:
     explicit TransferTable(ColorTransfer transfer);
     ColorTransfer transfer_;
     bool identity_;
-    std::vector<float> base_, slope_;
+    std::vector<float> pairs_;
 };
 
 struct PixelKernel {
@@ -47,6 +47,17 @@ struct PixelKernel {
 // aligned.
 void convertPixels(const PixelKernel& kernel, const float* a, const float* b, const float* c, const float* alpha,
                    int count, float* out, bool streaming);
+// The planar fast path, one output row: luma samples (8-bit, or 16-bit words when
+// `wide`) at full width, Cb and Cr as floats at chroma resolution, either half
+// width with left-sited samples (4:2:0 and 4:2:2) or full width. Returns false when
+// the processor lacks the vector instructions it needs; the caller then takes the
+// general path.
+bool convertPlanarRow(const PixelKernel& kernel, const void* luma, bool wide, const float* cb, const float* cr,
+                      int chromaWidth, bool halfChroma, int width, float* out, bool streaming);
+// out[i] = row0[i] + weight1 · (row1[i] − row0[i]), from 8-bit or 16-bit samples;
+// row1 is not read when weight1 is 0.
+void blendRows(const void* row0, const void* row1, bool wide, float weight1, int count, float* out);
+
 // Orders the streaming stores of this thread before later reads elsewhere.
 void finishStreaming();
 
