@@ -18,6 +18,8 @@
 #include "delivery/ExportScope.h"
 #include "engine/Cube.h"
 #include "engine/Frame.h"
+#include "engine/Meter.h"
+#include "engine/CameraInput.h"
 #include "engine/ShotFlag.h"
 #include "engine/Source.h"
 #include "platform/pixel/Bitmap.h"
@@ -240,6 +242,24 @@ public:
     bool canOpenTimeline();
     std::vector<std::string> customLookNames() const;
 
+    // --- Matching, batch runs and sheet results ------------------------------------------
+    enum class MatchMode : std::uint8_t { matchAll = 0, exposureOnly = 1, lookOnly = 2, copyExactly = 3 };
+    static std::string_view menuTitle(MatchMode mode);
+    std::string matchSelectionTitle() const;
+    void matchShots(MatchMode mode);
+    // A shot's grade carried over from the reference, with the shot's own parts kept.
+    static Grade targetGrade(const Frame& shot, const Frame& reference, MatchMode mode);
+    // The target grade with exposure, warmth and tint matched to the reference reading,
+    // measured on the shot's sample or a small decode; throws the loading error.
+    static Grade matchedGrade(const Frame& shot, const std::optional<pixel::Image>& sample, const Grade& target,
+                              const std::unordered_map<std::string, Cube>& library,
+                              const Engine::Meter& reference, const PreviewCache::Loader& loader);
+    Frame frameWithVersionB(const Grade& proposal, const Frame& frame,
+                            const std::optional<std::string>& allowedCamera) const;
+    void saveVisualGradeToB(const Grade& proposal, const GradeSnapshot& snapshot, bool confirmedReplace);
+    void saveShootGrades(const std::unordered_map<Url, Grade>& proposals, const ShootSnapshot& snapshot,
+                         bool confirmedReplace, const std::optional<CameraInput::Prepared>& prepared);
+
     // --- The long task ---------------------------------------------------------------------
     // Import, matching, batch runs and exports run one at a time as the studio's long
     // task: `busy` names it and every other command refuses until it ends.
@@ -341,6 +361,9 @@ private:
     void finishStripJob(std::uint64_t film, std::uint64_t serial, const Frame& frame,
                         std::shared_ptr<struct StripOutcome> outcome);
     void evictRecent(const Url& url);
+    struct MatchRun;
+    void continueMatch(std::shared_ptr<MatchRun> run);
+    void finishMatch(std::shared_ptr<MatchRun> run);
     // Renders a picture for the views: 8-bit RGBA sRGB over its own extent.
     static std::optional<Picture> renderForDisplay(const pixel::Image& image);
     std::weak_ptr<int> alive() const { return life_; }
