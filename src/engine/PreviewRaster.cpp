@@ -1,5 +1,6 @@
 #include "engine/PreviewRaster.h"
 
+#include "engine/AutoBalance.h"
 #include "engine/Develop.h"
 #include "engine/Grade.h"
 #include "engine/Meter.h"
@@ -43,23 +44,9 @@ void OnceOnlyJob::demand() {
 
 namespace {
 
-// The default grade corrected by a reading as the automatic balance corrects a shot.
-Grade balancedFrom(const Meter& reading) {
-    Grade grade;
-    grade.exposure = std::clamp(grade.exposure + std::clamp(-2.53 - reading.key, -5.0, 5.0), -7.0, 7.0);
-    if (reading.reliable) {
-        grade.warmth = std::clamp(grade.warmth + std::clamp(-reading.warmth * 54 * 0.24, -28.0, 28.0), -100.0, 100.0);
-        grade.tint = std::clamp(grade.tint + std::clamp(-reading.tint * 100 * 0.24, -18.0, 18.0), -100.0, 100.0);
-    }
-    grade.shadows = 10;
-    grade.highlights = -32;
-    grade.color = -5;
-    return grade;
-}
-
 void warmUpOnce() {
     const pixel::Image grey = pixel::Image::constant({0.5, 0.5, 0.5, 1}).cropped({0, 0, 128, 96});
-    const pixel::Image developed = develop(grey, balancedFrom(meter(grey)), CubeLibrary{}, {}, std::nullopt, 0);
+    const pixel::Image developed = develop(grey, balancedGrade(meter(grey)), CubeLibrary{}, {}, std::nullopt, 0);
     const pixel::Rect extent = developed.extent();
     if (extent.isEmpty() || extent.isInfinite()) return;
     (void)pixel::RenderContext::shared().render(developed, extent, pixel::PixelFormat::RGBA8, pixel::ColorSpace::sRGB());

@@ -1,25 +1,12 @@
 #include "studio/FirstBalance.h"
 
-#include <algorithm>
+#include "engine/AutoBalance.h"
 
 namespace kelmo {
 
-Grade balanceFromMeter(const Engine::Meter& reading) {
-    Grade grade;  // the default grade: the item's own grade is not used
-    grade.exposure = std::clamp(-2.53 - reading.key, -5.0, 5.0);
-    if (reading.reliable) {
-        grade.warmth = std::clamp(-reading.warmth * 54 * 0.24, -28.0, 28.0);
-        grade.tint = std::clamp(-reading.tint * 100 * 0.24, -18.0, 18.0);
-    }
-    grade.shadows = 10;
-    grade.highlights = -32;
-    grade.color = -5;
-    return grade;
-}
-
 std::optional<Grade> firstBalance(const Frame& item, const pixel::Image& image) {
     if (!item.needsBalance) return std::nullopt;
-    return balanceFromMeter(Engine::meter(image));
+    return Engine::balancedGrade(Engine::meter(image));
 }
 
 }  // namespace kelmo

@@ -12,7 +12,5 @@ namespace kelmo {
 // from the meter's key, warmth and tint from its neutral areas when they are reliable,
 // and a gentle default tone.
 std::optional<Grade> firstBalance(const Frame& item, const pixel::Image& image);
-// The same from a reading already made.
-Grade balanceFromMeter(const Engine::Meter& reading);
 
 }  // namespace kelmo

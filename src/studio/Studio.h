@@ -325,6 +325,96 @@ public:
     std::uint64_t revision() const { return revision_; }
     std::uint64_t filmID() const { return filmID_; }
 
+    // --- Media import ---
+    // Photos, RAW files, clips and folders of them dropped on the window or chosen in
+    // the add panel become new items; .cube files among them go to the LUT intake.
+    struct ImportBatch {
+        std::vector<Frame> items;  // the new items, in the order they were found
+        std::vector<Url> cubes;    // every dropped URL ending in ".cube", exactly as dropped
+        std::int64_t skipped = 0;  // files looked at and not supported (subfolders included)
+    };
+    // An open panel for the view layer to show; the studio decides whether one may
+    // open and what it offers, the view shows it and hands back the chosen URLs.
+    struct OpenPanelRequest {
+        std::string title;
+        std::optional<std::string> prompt;
+        bool folders = false;   // folders may be chosen too
+        bool multiple = false;  // several at a time
+        std::vector<std::string> extensions;  // lower case; empty: any file
+    };
+    static constexpr std::size_t kProjectItemLimit = 20'000;
+    static constexpr std::size_t kImmediateDropLimit = 17;  // fewer URLs without a folder expand at once
+    // The add panel, or none while the studio refuses (a long task, a project opening,
+    // a LUT import). Stops playback, keeping the position, when it may open. The view
+    // passes the chosen URLs to newProjectFromFiles.
+    std::optional<OpenPanelRequest> chooseFilesToAdd();
+    // The add-files command of drops and the add panel: `newProject` starts a new,
+    // never-saved project from the files, otherwise they are added to the set.
+    void newProjectFromFiles(const std::vector<Url>& urls, bool newProject);
+    // Walks dropped URLs into new items: a folder gives its direct contents without
+    // hidden files, in file-browser name order. `existing` are the set's items (empty
+    // for a new project); files already among them are left out. Blocks on the file
+    // system; touches no studio state, so it may run on any thread. A cancelled token
+    // stops the walk with what was found so far (an empty batch before it starts).
+    static ImportBatch expandImportURLs(const std::vector<Url>& urls, const std::vector<Frame>& existing,
+                                        const CancellationToken& cancel = CancellationToken::none());
+    // Checks the project limit, converts log clips when autoCamera is on, and merges.
+    void importFiles(ImportBatch batch, const std::vector<Url>& urls, bool newProject);
+    // Changes the document (one undo step) and posts the outcome.
+    void mergeImport(std::vector<Frame> items, std::int64_t skipped, const std::vector<Url>& urls,
+                     const std::vector<Url>& cubes, bool newProject);
+    // Installs a document as the open project: one undo step, the view state reset,
+    // `looks` added to the library, a new never-saved project record when `file` is
+    // none, then the resume step. Posts "Opened …" only for a project with a file.
+    void didOpenProject(Session album, std::unordered_map<std::string, Cube> looks,
+                        std::optional<ProjectFileRef> file);
+    // Keeps access to files the user handed over, so later reads can restore it. The
+    // grants store is not part of the program yet, so nothing is stored; safe on any
+    // thread, reports nothing.
+    static void rememberFileAccess(const std::vector<Url>& urls, bool writable);
+    // The detector that the camera preparation of an import uses (tests pass their own).
+    void setCameraDetector(CameraInput::Detector detector);
+    // The standardized file URL of an item: "." and ".." resolved, no trailing slash.
+    static Url standardizedFileURL(const Url& url);
+    // File-browser order of names: case-insensitive, digits compared as numbers.
+    static bool fileNameLess(const std::string& a, const std::string& b);
+
+    // --- LUT files ---
+    // .cube files become looks or camera inputs under unique link names in the look
+    // library and the document; a reopened document's linked files load in the
+    // background. A library cube counts as loaded for a link only when it was read
+    // from the very file the document links under that name.
+    //
+    // The LUT open panel (several files for looks, one for the camera input), or none
+    // while a LUT import or a long task runs. Stops playback, keeping the position.
+    std::optional<OpenPanelRequest> chooseLUTFiles(bool camera);
+    // The panel's choice: remembers access to the files and starts the import.
+    void lutFilesChosen(const std::vector<Url>& urls, bool camera);
+    // Starts importing .cube files as looks (`camera` false) or as the current shot's
+    // camera input; returns at once. Refuses while a LUT import or a long task runs.
+    void startLUTImport(const std::vector<Url>& urls, bool camera);
+    // Loads the files off the main thread, registers them and reports; the chosen LUT
+    // is applied only to `start`, and only while it is still the current shot.
+    void importLUTFiles(std::vector<Url> urls, std::optional<Url> start, bool camera);
+    // Loads linked LUT files of a reopened document in the background (the caller sets
+    // importingLooks first). A library entry read from another file under a link's
+    // name is dropped at once, so the document never renders with it.
+    void loadLinkedLUTs(std::map<std::string, Url> links);
+    // The finishing step after a project open or resume: loads the links that are not
+    // loaded, or brings the previews in line when all are.
+    void resumeProject();
+    // The document's links whose cube is not loaded from the linked file. Links under
+    // a built-in name (a look or a camera conversion title) always count as loaded.
+    std::map<std::string, Url> unloadedLinks() const;
+    // Starts loadLinkedLUTs for unloadedLinks() unless a LUT import runs; true when a
+    // load started. Undo and redo may call it after restoring another document.
+    bool loadUnloadedLinks();
+    // Puts a cube into the library under a name, remembering the file it came from
+    // (none for cubes that belong to the program), and raises libraryRevision.
+    void registerLibraryCube(const std::string& name, Cube cube, std::optional<Url> origin);
+    // The file each library cube was read from, by name.
+    const std::unordered_map<std::string, Url>& libraryOrigins() const { return libraryOrigins_; }
+
     // --- Look library ------------------------------------------------------------------------
     const std::unordered_map<std::string, Cube>& library() const { return library_; }
     std::uint64_t libraryRevision() const { return libraryRevision_; }
@@ -442,6 +532,17 @@ private:
     WorkItem reading_, instantWork_, pendingRender_, diagnostics_, tiles_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // jobs hold it weakly
     std::unique_ptr<PreviewCache> cache_;
+
+    // --- Media import ---
+    CameraInput::Detector cameraDetector_;
+    // The background halves of imports and LUT loads still held; dropping them with
+    // the studio cancels and waits for their work.
+    std::vector<std::shared_ptr<class LongTask>> backgroundTasks_;
+    void holdTask(std::shared_ptr<LongTask> task);
+    void prepareCameraInputs(ImportBatch batch, std::vector<Url> urls, bool newProject);
+
+    // --- LUT files ---
+    std::unordered_map<std::string, Url> libraryOrigins_;
 };
 
 }  // namespace kelmo

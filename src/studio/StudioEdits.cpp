@@ -2,6 +2,7 @@
 // an undo snapshot, replaces the document, schedules the saves and re-renders.
 #include <cmath>
 
+#include "engine/AutoBalance.h"
 #include "engine/CameraTransform.h"
 #include "engine/FileKinds.h"
 #include "engine/Meter.h"
@@ -115,7 +116,7 @@ void Studio::autoAdjust() {
     if (working.camera)
         if (auto cube = library_.find(*working.camera); cube != library_.end())
             metered = cube->second.apply(metered, working.logExposure.value_or(0), std::nullopt);
-    const Grade balance = balanceFromMeter(Engine::meter(metered));
+    const Grade balance = Engine::balancedGrade(Engine::meter(metered));
     working.exposure = balance.exposure;
     working.warmth = balance.warmth;
     working.tint = balance.tint;

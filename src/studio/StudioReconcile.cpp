@@ -66,6 +66,7 @@ void Studio::reconcilePreviews() {
 
     double delay = 0;
     if (isRawFile(album_.items[s].url.path())) {
+        renderQueue_->post([] { Engine::developWarmUp(); });
         delay = kRawWarmUpDelay;
     }
     auto alive = this->alive();
