@@ -1,9 +1,6 @@
 #pragma once
-// Decodes the JPEG preview embedded in a RAW file for a thumbnail.
-//
-// WIRING: this is a small stand-in over libjpeg until the stills layer's thumbnail
-// decoder (scaled DCT decode, orientation applied) is available; rawThumbnail calls
-// only this function, so replacing its body is the whole change.
+// Decodes the JPEG preview embedded in a RAW file for a thumbnail, through the stills
+// layer's JPEG reader (scaled DCT decode, orientation applied).
 #include "platform/raw/RawBitmap.h"
 
 #include <cstddef>
