@@ -1,14 +1,26 @@
 // Applying a 65-point colour cube to a 3840×2160 float frame, beside FFmpeg's lut3d
 // filter on the same frame and lattice, measured in one run. Rates are pixels per
-// CPU-second of the benchmark thread (both sides run on that one thread).
+// CPU-second of the whole process, so work on pool threads counts too; the
+// renderer runs on a pool of its own with one worker, FFmpeg on one slice thread.
+//
+// - cubeLookupKernel: the lookup loop alone, over the frame's planes in row runs.
+// - cubeLookupImage: the lookup as a step of the pixel engine on an RGBA float
+//   frame, rendered to an RGBA float frame (the like of lut3d on a float frame).
+// - cubeLookFilter: the whole look filter, with the sRGB encoding before and the
+//   decoding after the lookup fused into the same pass.
 //
 // FFmpeg's libavfilter is opened at run time only for this comparison; the program
 // itself never uses it. Without it the FFmpeg rows report an error and are skipped.
 #include "engine/Cube.h"
 #include "engine/CubeLookup.h"
+#include "platform/dispatch/ThreadPool.h"
+#include "platform/pixel/Bitmap.h"
+#include "platform/pixel/Image.h"
+#include "platform/pixel/RenderContext.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <sched.h>
 #include <unistd.h>
 
 extern "C" {
@@ -20,6 +32,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -102,6 +115,64 @@ void cubeLookupKernelBaseline(benchmark::State& state) {
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(kPixels));
 }
 
+// The frame as interleaved working-space RGBA floats.
+const pixel::Bitmap& frameBitmap() {
+    static const pixel::Bitmap bitmap = [] {
+        pixel::Bitmap b(kWidth, kHeight, pixel::PixelFormat::RGBAf);
+        const Frame& f = frame();
+        for (int y = 0; y < kHeight; ++y) {
+            float* row = b.row<float>(y);
+            for (int x = 0; x < kWidth; ++x) {
+                const std::size_t i = std::size_t(y) * kWidth + x;
+                row[x * 4] = f.r[i], row[x * 4 + 1] = f.g[i], row[x * 4 + 2] = f.b[i], row[x * 4 + 3] = 1;
+            }
+        }
+        return b;
+    }();
+    return bitmap;
+}
+
+// The frame as interleaved RGB floats without alpha (opaque, 12 bytes a pixel like
+// FFmpeg's three float planes).
+const pixel::Bitmap& frameBitmapRGB() {
+    static const pixel::Bitmap bitmap = [] {
+        pixel::Bitmap b(kWidth, kHeight, pixel::PixelFormat::RGBf);
+        const Frame& f = frame();
+        for (int y = 0; y < kHeight; ++y) {
+            float* row = b.row<float>(y);
+            for (int x = 0; x < kWidth; ++x) {
+                const std::size_t i = std::size_t(y) * kWidth + x;
+                row[x * 3] = f.r[i], row[x * 3 + 1] = f.g[i], row[x * 3 + 2] = f.b[i];
+            }
+        }
+        return b;
+    }();
+    return bitmap;
+}
+
+void renderFrame(benchmark::State& state, const pixel::Image& image) {
+    static ThreadPool pool(1);
+    pixel::RenderContext context(pool);
+    pixel::Bitmap out(kWidth, kHeight, pixel::PixelFormat::RGBAf);
+    for (auto _ : state) {
+        context.render(image, {0, 0, double(kWidth), double(kHeight)}, out.data(), out.rowBytes(),
+                       pixel::PixelFormat::RGBAf, pixel::ColorSpace::extendedLinearSRGB());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(kPixels));
+}
+
+void cubeLookupImage(benchmark::State& state) {
+    const Cube& cube = winter();
+    const pixel::Image source = pixel::Image::fromBitmap(frameBitmap(), std::nullopt);
+    renderFrame(state, source.applying(std::make_shared<CubeLookupOp>(cube.data, cube.dimension)));
+}
+
+void cubeLookFilter(benchmark::State& state) {
+    renderFrame(state, winter().filter(pixel::Image::fromBitmap(frameBitmap(), std::nullopt)));
+}
+
 // ---- FFmpeg's lut3d through libavfilter, opened at run time -----------------------
 
 struct AVFilterLibrary {
@@ -151,60 +222,149 @@ std::string writeCubeFile(const Cube& cube) {
     return path;
 }
 
-void ffmpegLut3d(benchmark::State& state, const char* interpolation) {
-    const AVFilterLibrary* av = AVFilterLibrary::open();
-    if (!av) {
-        state.SkipWithError("libavfilter is not available");
-        return;
-    }
-    const std::string cubePath = writeCubeFile(winter());
-    AVFilterGraph* graph = av->graphAlloc();
-    graph->nb_threads = 1;  // one thread, like our side
-    AVFilterContext *source = nullptr, *lut = nullptr, *sink = nullptr;
-    const std::string sourceArgs = "video_size=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-                                   ":pix_fmt=" + std::to_string(AV_PIX_FMT_GBRPF32LE) +
-                                   ":time_base=1/25:pixel_aspect=1/1";
-    const std::string lutArgs = "file=" + cubePath + ":interp=" + interpolation;
-    bool ok = av->createFilter(&source, av->getByName("buffer"), "in", sourceArgs.c_str(), nullptr, graph) >= 0 &&
-              av->createFilter(&lut, av->getByName("lut3d"), "lut", lutArgs.c_str(), nullptr, graph) >= 0 &&
-              av->createFilter(&sink, av->getByName("buffersink"), "out", nullptr, nullptr, graph) >= 0 &&
-              av->link(source, 0, lut, 0) >= 0 && av->link(lut, 0, sink, 0) >= 0 && av->config(graph, nullptr) >= 0;
-
-    AVFrame* input = av_frame_alloc();
-    AVFrame* output = av_frame_alloc();
-    input->format = AV_PIX_FMT_GBRPF32LE;
-    input->width = kWidth;
-    input->height = kHeight;
-    ok = ok && av_frame_get_buffer(input, 64) >= 0;
-    if (ok) {
+// One lut3d filter graph on the frame, single-threaded, run frame by frame.
+class FFmpegLut3d {
+public:
+    explicit FFmpegLut3d(const char* interpolation) : av_(AVFilterLibrary::open()) {
+        if (!av_) return;
+        cubePath_ = writeCubeFile(winter());
+        graph_ = av_->graphAlloc();
+        graph_->nb_threads = 1;  // one thread, like our side
+        AVFilterContext* lut = nullptr;
+        const std::string sourceArgs = "video_size=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+                                       ":pix_fmt=" + std::to_string(AV_PIX_FMT_GBRPF32LE) +
+                                       ":time_base=1/25:pixel_aspect=1/1";
+        const std::string lutArgs = "file=" + cubePath_ + ":interp=" + interpolation;
+        ok_ = av_->createFilter(&source_, av_->getByName("buffer"), "in", sourceArgs.c_str(), nullptr, graph_) >= 0 &&
+              av_->createFilter(&lut, av_->getByName("lut3d"), "lut", lutArgs.c_str(), nullptr, graph_) >= 0 &&
+              av_->createFilter(&sink_, av_->getByName("buffersink"), "out", nullptr, nullptr, graph_) >= 0 &&
+              av_->link(source_, 0, lut, 0) >= 0 && av_->link(lut, 0, sink_, 0) >= 0 &&
+              av_->config(graph_, nullptr) >= 0;
+        input_ = av_frame_alloc();
+        output_ = av_frame_alloc();
+        input_->format = AV_PIX_FMT_GBRPF32LE;
+        input_->width = kWidth;
+        input_->height = kHeight;
+        ok_ = ok_ && av_frame_get_buffer(input_, 64) >= 0;
+        if (!ok_) return;
         // Planes of GBRP are green, blue, red.
         const Frame& f = frame();
         const float* planes[3] = {f.g.data(), f.b.data(), f.r.data()};
         for (int p = 0; p < 3; ++p)
             for (int y = 0; y < kHeight; ++y)
-                std::memcpy(input->data[p] + std::ptrdiff_t(y) * input->linesize[p], planes[p] + std::size_t(y) * kWidth,
-                            kWidth * sizeof(float));
+                std::memcpy(input_->data[p] + std::ptrdiff_t(y) * input_->linesize[p],
+                            planes[p] + std::size_t(y) * kWidth, kWidth * sizeof(float));
     }
-    std::int64_t pts = 0;
-    for (auto _ : state) {
-        if (!ok) break;
-        input->pts = pts++;
-        // The filter keeps our frame untouched and writes a new one, as our side does.
-        ok = av->addFrame(source, input, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0 && av->getFrame(sink, output) >= 0;
-        av_frame_unref(output);
+    ~FFmpegLut3d() {
+        if (!av_) return;
+        av_frame_free(&input_);
+        av_frame_free(&output_);
+        av_->graphFree(&graph_);
+        std::remove(cubePath_.c_str());
     }
-    if (!ok) state.SkipWithError("lut3d failed");
+    FFmpegLut3d(const FFmpegLut3d&) = delete;
+    FFmpegLut3d& operator=(const FFmpegLut3d&) = delete;
+
+    const char* problem() const { return !av_ ? "libavfilter is not available" : ok_ ? nullptr : "lut3d failed"; }
+
+    // One frame through the filter. It keeps our frame untouched and writes a new
+    // one, as our side does.
+    bool run() {
+        input_->pts = pts_++;
+        ok_ = ok_ && av_->addFrame(source_, input_, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0 &&
+              av_->getFrame(sink_, output_) >= 0;
+        av_frame_unref(output_);
+        return ok_;
+    }
+
+private:
+    const AVFilterLibrary* av_;
+    std::string cubePath_;
+    AVFilterGraph* graph_ = nullptr;
+    AVFilterContext* source_ = nullptr;
+    AVFilterContext* sink_ = nullptr;
+    AVFrame* input_ = nullptr;
+    AVFrame* output_ = nullptr;
+    std::int64_t pts_ = 0;
+    bool ok_ = false;
+};
+
+void ffmpegLut3d(benchmark::State& state, const char* interpolation) {
+    FFmpegLut3d lut(interpolation);
+    if (const char* problem = lut.problem()) {
+        state.SkipWithError(problem);
+        return;
+    }
+    for (auto _ : state)
+        if (!lut.run()) break;
+    if (const char* problem = lut.problem()) state.SkipWithError(problem);
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(kPixels));
-    av_frame_free(&input);
-    av_frame_free(&output);
-    av->graphFree(&graph);
-    std::remove(cubePath.c_str());
 }
 
-BENCHMARK(cubeLookupKernel)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(cubeLookupKernelBaseline)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK_CAPTURE(ffmpegLut3d, tetrahedral, "tetrahedral")->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK_CAPTURE(ffmpegLut3d, trilinear, "trilinear")->Unit(benchmark::kMillisecond)->MinTime(2);
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Our cube on the frame through the pixel engine and FFmpeg's tetrahedral lut3d,
+// alternating frame by frame so that both see the same machine; the counters are
+// megapixels per CPU-second of each side and their ratio. The argument picks our
+// source frame: 0 RGBA floats, 1 RGB floats (FFmpeg always reads three float planes).
+void sideBySide(benchmark::State& state) {
+    FFmpegLut3d lut("tetrahedral");
+    if (const char* problem = lut.problem()) {
+        state.SkipWithError(problem);
+        return;
+    }
+    // Everything on one processor, so that neither side's CPU time includes a
+    // hyperthread sibling slowing it down; the render pool's worker is made here and
+    // inherits the mask.
+    cpu_set_t previous, one;
+    sched_getaffinity(0, sizeof previous, &previous);
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &previous)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    sched_setaffinity(0, sizeof one, &one);
+    ThreadPool pool(1);
+    const pixel::RenderContext context(pool);
+    const Cube& cube = winter();
+    const pixel::Bitmap& source = state.range(0) == 0 ? frameBitmap() : frameBitmapRGB();
+    const pixel::Image image = pixel::Image::fromBitmap(source, std::nullopt)
+                                   .applying(std::make_shared<CubeLookupOp>(cube.data, cube.dimension));
+    pixel::Bitmap out(kWidth, kHeight, pixel::PixelFormat::RGBAf);
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const double t0 = processSeconds();
+        context.render(image, {0, 0, double(kWidth), double(kHeight)}, out.data(), out.rowBytes(),
+                       pixel::PixelFormat::RGBAf, pixel::ColorSpace::extendedLinearSRGB());
+        const double t1 = processSeconds();
+        if (!lut.run()) break;
+        const double t2 = processSeconds();
+        ours += t1 - t0;
+        theirs += t2 - t1;
+    }
+    sched_setaffinity(0, sizeof previous, &previous);
+    if (const char* problem = lut.problem()) state.SkipWithError(problem);
+    const double megapixels = double(state.iterations()) * double(kPixels) / 1e6;
+    state.counters["ours_MP_per_cpu_s"] = megapixels / ours;
+    state.counters["lut3d_MP_per_cpu_s"] = megapixels / theirs;
+    state.counters["ratio"] = theirs / ours;
+}
+
+BENCHMARK(cubeLookupKernel)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
+BENCHMARK(cubeLookupKernelBaseline)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
+BENCHMARK(cubeLookupImage)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
+BENCHMARK(cubeLookFilter)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(ffmpegLut3d, tetrahedral, "tetrahedral")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(ffmpegLut3d, trilinear, "trilinear")->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
+BENCHMARK(sideBySide)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(4)->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace kelmo

@@ -6,6 +6,9 @@
 #include "engine/CameraConversion.h"
 #include "engine/Cube.h"
 #include "engine/CubeLookup.h"
+#include "platform/pixel/ColorOps.h"
+
+#include <vector>
 
 namespace kelmo {
 
@@ -28,6 +31,23 @@ pixel::ColorSpace chooseSpace(const pixel::Image& image, const std::optional<pix
     return *chosen;
 }
 
+// The lookup between the conversions from the working space to `in` and from `out`
+// back. The curves run in single precision (within a few units in the last place):
+// the lattice's own resolution is far coarser, and a separate precise pass would
+// cost more than the lookup itself.
+pixel::Image lookedUp(const pixel::Image& image, const pixel::ColorSpace& in, pixel::PixelOpPtr lookup,
+                      const pixel::ColorSpace* out) {
+    std::vector<pixel::PixelOpPtr> steps;
+    if (!in.hasWorkingPrimaries()) steps.push_back(pixel::ops::linearMatrix(in.fromWorking()));
+    if (!in.transfer().isLinear()) steps.push_back(pixel::ops::transferEncode(in.transfer(), false));
+    steps.push_back(std::move(lookup));
+    if (out) {
+        if (!out->transfer().isLinear()) steps.push_back(pixel::ops::transferDecode(out->transfer(), false));
+        if (!out->hasWorkingPrimaries()) steps.push_back(pixel::ops::linearMatrix(out->toWorking()));
+    }
+    return image.applying(steps);
+}
+
 }  // namespace
 
 bool Cube::hasCompleteLattice() const {
@@ -45,7 +65,7 @@ pixel::Image Cube::filter(const pixel::Image& image) const {
         lookup = cache->filter;
     }
     const pixel::ColorSpace& space = Engine::sRGBColorSpace();
-    return image.convertedFromWorking(space).applying(lookup).convertedToWorking(space);
+    return lookedUp(image, space, std::move(lookup), &space);
 }
 
 pixel::Image Cube::apply(const pixel::Image& image, std::optional<double> exposureOffset,
@@ -54,9 +74,7 @@ pixel::Image Cube::apply(const pixel::Image& image, std::optional<double> exposu
     if (!hasCompleteLattice()) return image;
     const pixel::ColorSpace& rec709 = Engine::rec709ColorSpace();
     const pixel::ColorSpace source = chooseSpace(image, sourceSpace, rec709);
-    return image.convertedFromWorking(source)
-        .applying(std::make_shared<CubeLookupOp>(data, dimension))
-        .convertedToWorking(rec709);
+    return lookedUp(image, source, std::make_shared<CubeLookupOp>(data, dimension), &rec709);
 }
 
 pixel::ColorSpace CameraTransform::sourceColorSpace(const pixel::Image& image,
@@ -70,11 +88,9 @@ pixel::Image CameraTransform::apply(const pixel::Image& image, const std::option
                                     const CameraTransform& transform, double exposureOffset) {
     const pixel::ColorSpace source = sourceColorSpace(image, space, transform.input);
     auto lattice = cubeData(transform, exposureOffset);
-    pixel::Image out = image.convertedFromWorking(source).applying(
-        std::make_shared<CubeLookupOp>(std::move(lattice), kCubeDimension));
     // A display result already is linear light in the working primaries.
-    if (transform.output) out = out.convertedToWorking(Engine::rec709ColorSpace());
-    return out;
+    return lookedUp(image, source, std::make_shared<CubeLookupOp>(std::move(lattice), kCubeDimension),
+                    transform.output ? &Engine::rec709ColorSpace() : nullptr);
 }
 
 }  // namespace kelmo

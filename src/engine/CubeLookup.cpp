@@ -16,8 +16,10 @@
 // the interpolation runs on all four channels of a corner at once. The per-pixel
 // results are transposed back into the planes.
 //
-// The highest cell index is dimension − 2 with a fraction of 1 at the top edge, so
-// an input of exactly 1 reads the last entry and nothing past the lattice.
+// Each step along an axis is a + t·(b − a): exact at t = 0, so lattice points give
+// their entries. The highest cell index is dimension − 2 with t = 1 at the top edge,
+// so an input of exactly 1 reads the last entry (to rounding) and nothing past the
+// lattice.
 
 namespace kelmo {
 namespace {
@@ -39,10 +41,9 @@ Layout layoutOf(int dimension) {
 
 constexpr std::size_t kSseBlock = 4;
 
-// (1 − t)·a + t·b: exact at both ends, so lattice points give their entries.
-inline __m128 lerp128(__m128 a, __m128 b, __m128 u, __m128 t) { return _mm_add_ps(_mm_mul_ps(u, a), _mm_mul_ps(t, b)); }
+inline __m128 lerp128(__m128 a, __m128 b, __m128 t) { return _mm_add_ps(a, _mm_mul_ps(t, _mm_sub_ps(b, a))); }
 
-inline void blockSse(const float* lattice, const Layout& l, float* r, float* g, float* b) {
+__attribute__((always_inline)) inline void blockSse(const float* lattice, const Layout& l, float* r, float* g, float* b) {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const __m128 scale = _mm_set1_ps(l.scale), top = _mm_set1_ps(l.topCell);
     // max(x, 0) answers 0 for a NaN x: the second operand wins when either is NaN.
@@ -52,15 +53,11 @@ inline void blockSse(const float* lattice, const Layout& l, float* r, float* g, 
     const __m128 cx = _mm_min_ps(_mm_floor_ps(x), top);
     const __m128 cy = _mm_min_ps(_mm_floor_ps(y), top);
     const __m128 cz = _mm_min_ps(_mm_floor_ps(z), top);
-    alignas(16) float fr[4], fg[4], fb[4], ur[4], ug[4], ub[4];
+    alignas(16) float fr[4], fg[4], fb[4];
     alignas(16) std::int32_t offset[4];
-    const __m128 tx = _mm_sub_ps(x, cx), ty = _mm_sub_ps(y, cy), tz = _mm_sub_ps(z, cz);
-    _mm_store_ps(fr, tx);
-    _mm_store_ps(fg, ty);
-    _mm_store_ps(fb, tz);
-    _mm_store_ps(ur, _mm_sub_ps(one, tx));
-    _mm_store_ps(ug, _mm_sub_ps(one, ty));
-    _mm_store_ps(ub, _mm_sub_ps(one, tz));
+    _mm_store_ps(fr, _mm_sub_ps(x, cx));
+    _mm_store_ps(fg, _mm_sub_ps(y, cy));
+    _mm_store_ps(fb, _mm_sub_ps(z, cz));
     // Entry index in float is exact: below 65³.
     const __m128 index = _mm_add_ps(_mm_add_ps(cx, _mm_mul_ps(cy, _mm_set1_ps(l.n))), _mm_mul_ps(cz, _mm_set1_ps(l.n2)));
     _mm_store_si128(reinterpret_cast<__m128i*>(offset), _mm_slli_epi32(_mm_cvttps_epi32(index), 2));
@@ -69,12 +66,11 @@ inline void blockSse(const float* lattice, const Layout& l, float* r, float* g, 
     for (int p = 0; p < 4; ++p) {
         const float* c = lattice + offset[p];
         const __m128 tr = _mm_set1_ps(fr[p]), tg = _mm_set1_ps(fg[p]), tb = _mm_set1_ps(fb[p]);
-        const __m128 vr = _mm_set1_ps(ur[p]), vg = _mm_set1_ps(ug[p]), vb = _mm_set1_ps(ub[p]);
-        const __m128 c00 = lerp128(_mm_loadu_ps(c), _mm_loadu_ps(c + 4), vr, tr);
-        const __m128 c10 = lerp128(_mm_loadu_ps(c + l.sg), _mm_loadu_ps(c + l.sg + 4), vr, tr);
-        const __m128 c01 = lerp128(_mm_loadu_ps(c + l.sb), _mm_loadu_ps(c + l.sb + 4), vr, tr);
-        const __m128 c11 = lerp128(_mm_loadu_ps(c + l.sg + l.sb), _mm_loadu_ps(c + l.sg + l.sb + 4), vr, tr);
-        out[p] = lerp128(lerp128(c00, c10, vg, tg), lerp128(c01, c11, vg, tg), vb, tb);
+        const __m128 c00 = lerp128(_mm_loadu_ps(c), _mm_loadu_ps(c + 4), tr);
+        const __m128 c10 = lerp128(_mm_loadu_ps(c + l.sg), _mm_loadu_ps(c + l.sg + 4), tr);
+        const __m128 c01 = lerp128(_mm_loadu_ps(c + l.sb), _mm_loadu_ps(c + l.sb + 4), tr);
+        const __m128 c11 = lerp128(_mm_loadu_ps(c + l.sg + l.sb), _mm_loadu_ps(c + l.sg + l.sb + 4), tr);
+        out[p] = lerp128(lerp128(c00, c10, tg), lerp128(c01, c11, tg), tb);
     }
     _MM_TRANSPOSE4_PS(out[0], out[1], out[2], out[3]);
     _mm_storeu_ps(r, out[0]);
@@ -104,12 +100,12 @@ KELMO_AVX2 inline __m256 fetch(__m256 v, __m256 zero, __m256 one, __m256 scale) 
 }
 
 // a and c hold pixels 0–3 and 4–7, each [low side | high side] of the cell in red.
-KELMO_AVX2 inline __m256 alongRed(__m256 a, __m256 c, __m256 u, __m256 t) {
+KELMO_AVX2 inline __m256 alongRed(__m256 a, __m256 c, __m256 t) {
     const __m256 low = _mm256_permute2f128_ps(a, c, 0x20), high = _mm256_permute2f128_ps(a, c, 0x31);
-    return _mm256_fmadd_ps(t, high, _mm256_mul_ps(u, low));
+    return _mm256_fmadd_ps(t, _mm256_sub_ps(high, low), low);
 }
 
-KELMO_AVX2 inline void blockAvx2(const float* lattice, const Layout& l, float* r, float* g, float* b) {
+KELMO_AVX2 __attribute__((always_inline)) inline void blockAvx2(const float* lattice, const Layout& l, float* r, float* g, float* b) {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
     const __m256 scale = _mm256_set1_ps(l.scale), top = _mm256_set1_ps(l.topCell);
     const __m256 x = fetch(_mm256_loadu_ps(r), zero, one, scale);
@@ -119,30 +115,27 @@ KELMO_AVX2 inline void blockAvx2(const float* lattice, const Layout& l, float* r
     const __m256 cy = _mm256_min_ps(_mm256_floor_ps(y), top);
     const __m256 cz = _mm256_min_ps(_mm256_floor_ps(z), top);
     const __m256 tx = _mm256_sub_ps(x, cx), ty = _mm256_sub_ps(y, cy), tz = _mm256_sub_ps(z, cz);
-    // Bilinear weights of the four red pairs: (1 − t) and t along green and blue.
-    // Exact at the cell's faces, so lattice points give their entries.
-    const __m256 uy = _mm256_sub_ps(one, ty), uz = _mm256_sub_ps(one, tz);
-    alignas(32) float w00[8], w10[8], w01[8], w11[8];
+    alignas(32) float fg[8], fb[8];
     alignas(32) std::int32_t offset[8];
-    _mm256_store_ps(w00, _mm256_mul_ps(uy, uz));
-    _mm256_store_ps(w10, _mm256_mul_ps(ty, uz));
-    _mm256_store_ps(w01, _mm256_mul_ps(uy, tz));
-    _mm256_store_ps(w11, _mm256_mul_ps(ty, tz));
+    _mm256_store_ps(fg, ty);
+    _mm256_store_ps(fb, tz);
     const __m256 index = _mm256_fmadd_ps(cz, _mm256_set1_ps(l.n2), _mm256_fmadd_ps(cy, _mm256_set1_ps(l.n), cx));
     _mm256_store_si256(reinterpret_cast<__m256i*>(offset), _mm256_slli_epi32(_mm256_cvttps_epi32(index), 2));
 
     // Per pixel, green and blue: each load is an entry and its red neighbour, so the
     // result holds the colour at both red sides of the cell.
     __m256 s[8];
+#pragma GCC unroll 8
     for (int p = 0; p < 8; ++p) {
         const float* c = lattice + offset[p];
         const __m256 p00 = _mm256_loadu_ps(c);
         const __m256 p10 = _mm256_loadu_ps(c + l.sg);
         const __m256 p01 = _mm256_loadu_ps(c + l.sb);
         const __m256 p11 = _mm256_loadu_ps(c + l.sg + l.sb);
-        const __m256 lowBlue = _mm256_fmadd_ps(_mm256_broadcast_ss(w10 + p), p10, _mm256_mul_ps(_mm256_broadcast_ss(w00 + p), p00));
-        const __m256 highBlue = _mm256_fmadd_ps(_mm256_broadcast_ss(w11 + p), p11, _mm256_mul_ps(_mm256_broadcast_ss(w01 + p), p01));
-        s[p] = _mm256_add_ps(lowBlue, highBlue);
+        const __m256 tg = _mm256_broadcast_ss(fg + p);
+        const __m256 q0 = _mm256_fmadd_ps(tg, _mm256_sub_ps(p10, p00), p00);
+        const __m256 q1 = _mm256_fmadd_ps(tg, _mm256_sub_ps(p11, p01), p01);
+        s[p] = _mm256_fmadd_ps(_mm256_broadcast_ss(fb + p), _mm256_sub_ps(q1, q0), q0);
     }
     // Transpose the eight [low side RGBA | high side RGBA] results into planes of
     // both sides, then red for the whole block at once.
@@ -153,10 +146,9 @@ KELMO_AVX2 inline void blockAvx2(const float* lattice, const Layout& l, float* r
     const __m256 rA = _mm256_shuffle_ps(t0, t2, 0x44), rB = _mm256_shuffle_ps(t4, t6, 0x44);
     const __m256 gA = _mm256_shuffle_ps(t0, t2, 0xEE), gB = _mm256_shuffle_ps(t4, t6, 0xEE);
     const __m256 bA = _mm256_shuffle_ps(t1, t3, 0x44), bB = _mm256_shuffle_ps(t5, t7, 0x44);
-    const __m256 ux = _mm256_sub_ps(one, tx);
-    _mm256_storeu_ps(r, alongRed(rA, rB, ux, tx));
-    _mm256_storeu_ps(g, alongRed(gA, gB, ux, tx));
-    _mm256_storeu_ps(b, alongRed(bA, bB, ux, tx));
+    _mm256_storeu_ps(r, alongRed(rA, rB, tx));
+    _mm256_storeu_ps(g, alongRed(gA, gB, tx));
+    _mm256_storeu_ps(b, alongRed(bA, bB, tx));
 }
 
 KELMO_AVX2 void runAvx2(const float* lattice, const Layout& l, float* r, float* g, float* b, std::size_t blocks) {

@@ -105,7 +105,7 @@ TEST(CubeLookup, MatchesTrilinearReferenceInsideAndOutsideTheDomain) {
     }
 }
 
-TEST(CubeLookup, LatticePointsGiveTheirEntriesExactlyAndAlphaPasses) {
+TEST(CubeLookup, LatticePointsGiveTheirEntriesAndAlphaPasses) {
     constexpr int n = 5;
     const auto lattice = scrambledLattice(n, 3);
     auto op = std::make_shared<CubeLookupOp>(lattice, n);
@@ -120,9 +120,12 @@ TEST(CubeLookup, LatticePointsGiveTheirEntriesExactlyAndAlphaPasses) {
             }
     op->apply({r.data(), g.data(), b.data(), a.data(), r.size()});
     for (std::size_t e = 0; e < r.size(); ++e) {
-        EXPECT_FLOAT_EQ(r[e], (*lattice)[e * 4 + 0]) << e;
-        EXPECT_FLOAT_EQ(g[e], (*lattice)[e * 4 + 1]) << e;
-        EXPECT_FLOAT_EQ(b[e], (*lattice)[e * 4 + 2]) << e;
+        // Exact inside; on the top faces (index n − 1) the last step is a + 1·(b − a).
+        const bool topFace = e % n == n - 1 || (e / n) % n == n - 1 || e / (n * n) == n - 1;
+        const float tolerance = topFace ? 2e-7f : 0.0f;
+        EXPECT_NEAR(r[e], (*lattice)[e * 4 + 0], tolerance) << e;
+        EXPECT_NEAR(g[e], (*lattice)[e * 4 + 1], tolerance) << e;
+        EXPECT_NEAR(b[e], (*lattice)[e * 4 + 2], tolerance) << e;
         EXPECT_EQ(a[e], 0.25f);
     }
 }
