@@ -8,6 +8,7 @@
 #include "platform/media/ColorTags.h"
 
 #include <array>
+#include <optional>
 
 namespace kelmo {
 
@@ -29,9 +30,16 @@ struct LumaCoefficients {
 };
 LumaCoefficients lumaCoefficients(ColorMatrix matrix);
 
+// CIE 1931 xy chromaticities of the primaries and the white; none for XYZ-coded
+// pictures. Unspecified primaries are Rec. 709's.
+struct PrimaryChromaticities {
+    double rx, ry, gx, gy, bx, by, wx, wy;
+};
+std::optional<PrimaryChromaticities> chromaticities(ColorPrimaries primaries);
+
 // Linear RGB in `primaries` to linear RGB in the sRGB / Rec. 709 primaries (D65),
-// with a Bradford adaptation for a white other than D65. Identity for Rec. 709 and
-// unspecified primaries.
+// with a Bradford adaptation for a white other than D65 (the pixel engine's own
+// matrices). Identity for Rec. 709 and unspecified primaries.
 ColorMatrix3 toLinearSRGB(ColorPrimaries primaries);
 // True when toLinearSRGB is the identity.
 bool isSRGBPrimaries(ColorPrimaries primaries);
