@@ -8,6 +8,9 @@
 //   frame, rendered to an RGBA float frame (the like of lut3d on a float frame).
 // - cubeLookFilter: the whole look filter, with the sRGB encoding before and the
 //   decoding after the lookup fused into the same pass.
+// - ffmpegLut3d: lut3d on the same frame as three float planes.
+// - sideBySide: cubeLookupImage and lut3d tetrahedral alternating frame by frame on
+//   one processor, with the ratio of their rates (the figure to watch: at least 2).
 //
 // FFmpeg's libavfilter is opened at run time only for this comparison; the program
 // itself never uses it. Without it the FFmpeg rows report an error and are skipped.
