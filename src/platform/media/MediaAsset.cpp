@@ -128,8 +128,15 @@ MediaAsset MediaAsset::open(const Url& url, const MediaReadOptions& options) {
     Demuxer demuxer(file, stop);
     AVFormatContext* format = demuxer.context();
 
-    // The header's sizes are checked before any decoder runs, and the decoders that
-    // probing opens carry the same limit.
+    // Media kept in another file or at a location is never fetched: such a movie
+    // is refused before anything is decoded, like one of oversized pictures. The
+    // decoders that probing opens carry the same pixel limit.
+    const QuickTimeMetadata metadata = readQuickTimeMetadata(
+        [&](std::uint64_t offset, void* into, std::size_t size) {
+            return file->readAt(offset, into, size) == static_cast<long long>(size);
+        },
+        file->size());
+    if (metadata.externalData) throw Problem(MediaErrors::unreadable(name));
     checkPictureLimits(format, name);
     std::vector<AVDictionary*> probeOptions(format->nb_streams, nullptr);
     for (auto& o : probeOptions) o = decoderOptions(1);
@@ -138,12 +145,6 @@ MediaAsset MediaAsset::open(const Url& url, const MediaReadOptions& options) {
     if (probed < 0) demuxer.fail(false);
     stop->throwIfStopped(name);
     checkPictureLimits(format, name);
-
-    const QuickTimeMetadata metadata = readQuickTimeMetadata(
-        [&](std::uint64_t offset, void* into, std::size_t size) {
-            return file->readAt(offset, into, size) == static_cast<long long>(size);
-        },
-        file->size());
 
     auto state = std::make_shared<State>();
     state->file = file;

@@ -198,11 +198,41 @@ private:
                 walkUserData(box, items, 3);
             } else if (box.type == fourCC("meta")) {
                 walkMeta(box, items);
+            } else if (box.type == fourCC("mdia")) {
+                walkMedia(box);
             }
         });
         if (trackID && !items.empty()) {
             auto& into = result_.tracks[*trackID];
             for (auto& item : items) into.push_back(std::move(item));
+        }
+    }
+
+    // mdia / minf / dinf / dref: every entry must say the data is in this file.
+    void walkMedia(const Box& mdia) {
+        children(mdia, 3, [&](const Box& minf) {
+            if (minf.type != fourCC("minf")) return;
+            children(minf, 4, [&](const Box& dinf) {
+                if (dinf.type != fourCC("dinf")) return;
+                children(dinf, 5, [&](const Box& dref) {
+                    if (dref.type == fourCC("dref")) checkReferences(dref);
+                });
+            });
+        });
+    }
+
+    void checkReferences(const Box& dref) {
+        auto bytes = contents(dref);
+        if (!bytes || bytes->size() < 8) return;
+        const std::uint8_t* data = bytes->data();
+        const std::uint32_t count = be32(data + 4);
+        std::uint64_t at = 8;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const auto entry = boxAt(data, bytes->size(), at);
+            if (!entry || ++visited_ > limits_.maxBoxes) return;
+            at = entry->end;
+            const bool selfContained = entry->end - entry->payload >= 4 && (data[entry->payload + 3] & 1);
+            if (!selfContained) result_.externalData = true;
         }
     }
 

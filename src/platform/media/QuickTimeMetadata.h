@@ -2,7 +2,8 @@
 // A bounded walk of a QuickTime / ISO-BMFF file's movie box that collects the
 // metadata items of the movie and of each track: "meta" boxes with their keys
 // table and item list (in the movie box, its user data and the tracks'), and the
-// classic "©xyz" text atoms of user data. FFmpeg folds these into one dictionary
+// classic "©xyz" text atoms of user data. It also notes data references to media
+// outside the file. FFmpeg folds these into one dictionary
 // without their key spaces, so they are read here directly.
 #include "platform/media/MetadataItem.h"
 
@@ -18,6 +19,9 @@ struct QuickTimeMetadata {
     std::vector<MetadataItem> movie;
     // By track ID (the "tkhd" track number).
     std::map<std::uint32_t, std::vector<MetadataItem>> tracks;
+    // True when a track's data reference points outside the file (an entry without
+    // the self-contained flag): its media lives in another file or at a location.
+    bool externalData = false;
 };
 
 struct QuickTimeMetadataLimits {

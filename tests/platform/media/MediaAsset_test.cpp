@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 
 #include "platform/core/Problem.h"
@@ -314,6 +316,29 @@ TEST(MediaAsset, RealClipsCarryTheirColourTagsAndMetadata) {
 
     const MediaAsset srgb = MediaAsset::open(Url::fromFilePath(KELMO_TEST_DATA "/video/nom-exif_udta.auth.mp4"));
     EXPECT_EQ(srgb.firstVideoTrack()->colors.transferIdentifier(), "IEC_sRGB");
+}
+
+TEST(MediaAsset, MediaInAnotherFileIsRefused) {
+    ScratchFolder folder;
+    ClipOptions o;
+    o.frames = 2;
+    const std::string path = folder.pathOf("reference.mov");
+    test::writeSyntheticClip(path, o);
+    EXPECT_NO_THROW(MediaAsset::open(folder.urlOf("reference.mov")));
+    // Clear the self-contained flag of the video track's data reference.
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t dref = bytes.find("dref");
+    ASSERT_NE(dref, std::string::npos);
+    ASSERT_EQ(bytes.substr(dref + 16, 4), "url ");
+    ASSERT_EQ(bytes[dref + 23], '\x01');
+    bytes[dref + 23] = 0;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(refusal(folder.urlOf("reference.mov")),
+              "“reference.mov” isn’t a movie that can be read. Choose a local MOV, MP4 or M4V file.");
 }
 
 TEST(MediaAsset, HeaderWithoutMediaDataIsRefused) {

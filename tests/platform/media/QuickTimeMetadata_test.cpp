@@ -155,6 +155,18 @@ TEST(QuickTimeMetadata, MalformedFilesGiveWhatParsesAndNeverReadOutside) {
     EXPECT_TRUE(read(Bytes{}).movie.empty());
 }
 
+TEST(QuickTimeMetadata, NotesDataReferencesOutsideTheFile) {
+    auto trackWith = [](const Bytes& entries, std::uint32_t count) {
+        return box("trak", {tkhd(1), box("mdia", {box("minf", {box("dinf", {fullBox("dref", join({u32(count), entries}))})})})});
+    };
+    const Bytes withoutFlag = fullBox("url ", {});
+    const Bytes selfContained = box("url ", u32(1));  // flag 1: the data is in this file
+    EXPECT_FALSE(read(movie({trackWith(selfContained, 1)})).externalData);
+    EXPECT_TRUE(read(movie({trackWith(join({box("url ", join({u32(0), bytes("http://example.com/a.mov")}))}), 1)})).externalData);
+    EXPECT_TRUE(read(movie({trackWith(join({selfContained, box("alis", u32(0))}), 2)})).externalData);
+    EXPECT_TRUE(read(movie({trackWith(withoutFlag, 1)})).externalData);
+}
+
 TEST(QuickTimeMetadata, IdentifiersEscapeBytesOutsidePrintableASCII) {
     MetadataItem item;
     item.keySpace = "udta";
