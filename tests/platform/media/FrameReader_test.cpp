@@ -140,6 +140,33 @@ TEST(FrameReader, RealClipsDecodeEveryFrame) {
     }
 }
 
+TEST(FrameReader, ReadersOfOneAssetWorkSideBySide) {
+    ScratchFolder folder;
+    ClipOptions o;
+    o.frames = 40;
+    test::writeSyntheticClip(folder.pathOf("shared.mov"), o);
+    const MediaAsset asset = MediaAsset::open(folder.urlOf("shared.mov"));
+    std::vector<std::vector<int>> seen(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            FrameReader reader(asset, *asset.firstVideoTrack());
+            if (t % 2 == 0) {
+                reader.startReading();
+                while (auto f = reader.nextFrame()) seen[t].push_back(numberOf(*f));
+            } else {
+                for (int n = 39; n >= 0; n -= 3) seen[t].push_back(numberOf(reader.frameAt(at(n / 25.0 + 0.001))) - n);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < 4; t += 2) {
+        ASSERT_EQ(seen[t].size(), 40u);
+        for (int n = 0; n < 40; ++n) EXPECT_EQ(seen[t][n], n);
+    }
+    for (int t = 1; t < 4; t += 2)
+        for (int difference : seen[t]) EXPECT_EQ(difference, 0);
+}
+
 TEST(FrameReader, CancellationStopsReads) {
     ScratchFolder folder;
     ClipOptions o;
