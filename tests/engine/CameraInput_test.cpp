@@ -3,9 +3,9 @@
 #include "engine/CameraCurves.h"
 #include "engine/CameraInput.h"
 #include "engine/CameraTransform.h"
-#include "engine/SourceLoading.h"
 #include "platform/media/FrameConversion.h"
 #include "platform/media/FrameReader.h"
+#include "platform/media/MediaImage.h"
 #include "support/BoxWriter.h"
 #include "support/SyntheticClip.h"
 
@@ -470,11 +470,7 @@ TEST(CameraInputExposure, framesAreMeasuredAtMost96PixelsLong) {
 // A decoded frame converted to working-space pixels, labelled with the clip's colour
 // space: what the callers of the suggestion measure.
 pixel::Image pictureOf(const DecodedFrame& frame) {
-    const auto buffer = std::make_shared<const FloatRGBABuffer>(convertFrame(frame));
-    return pixel::Image::fromBuffer(buffer, buffer->data(), buffer->width(), buffer->height(),
-                                    static_cast<std::ptrdiff_t>(buffer->rowFloats() * sizeof(float)),
-                                    pixel::PixelFormat::RGBAf, std::nullopt)
-        .withColorSpace(Engine::clipColorSpace(buffer->sourceColors));
+    return pictureImage(std::make_shared<const FloatRGBABuffer>(convertFrame(frame)));
 }
 
 TEST(CameraInputExposure, aGreyVideoFrameThroughTheWorkingSpaceConversion) {
