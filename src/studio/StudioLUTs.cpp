@@ -77,9 +77,10 @@ void Studio::importLUTFiles(std::vector<Url> urls, std::optional<Url> start, boo
     auto alive = this->alive();
     holdTask(LongTask::start<std::vector<LoadedLUT>>(
         main(), CancellationToken(),
-        [urls](const CancellationToken&) {
+        [urls](const CancellationToken& cancel) {
             std::vector<LoadedLUT> loaded;
             for (const auto& url : urls) {
+                if (cancel.isCancelled()) break;  // only when the studio goes away
                 LoadedLUT one{{}, url, std::nullopt};
                 try {
                     one.cube = Cube::load(url);
@@ -181,9 +182,10 @@ void Studio::loadLinkedLUTs(std::map<std::string, Url> links) {
     auto alive = this->alive();
     holdTask(LongTask::start<std::vector<LoadedLUT>>(
         main(), CancellationToken(),
-        [links](const CancellationToken&) {
+        [links](const CancellationToken& cancel) {
             std::vector<LoadedLUT> loaded;
             for (const auto& [name, url] : links) {
+                if (cancel.isCancelled()) break;  // only when the studio goes away
                 LoadedLUT one{name, url, std::nullopt};
                 try {
                     one.cube = Cube::load(url);
