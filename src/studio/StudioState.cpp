@@ -20,11 +20,12 @@ Studio::Studio(StudioEnvironment environment, QObject* parent)
 
     queue_ = OperationQueue::make("Kelmo.strip", 1);
     placeholderQueue_ = OperationQueue::make("Kelmo.placeholders", 1);
-    renderQueue_ = QueueExecutor::serial("Kelmo.render");
+    // The current shot's render and read run ahead of the filmstrip's background work.
+    renderQueue_ = QueueExecutor::urgentSerial("Kelmo.render");
     auxiliary_ = QueueExecutor::serial("Kelmo.feedback");
     thumbsQueue_ = QueueExecutor::serial("Kelmo.tiles");
     instant_ = QueueExecutor::serial("Kelmo.camera");
-    reader_ = QueueExecutor::serial("Kelmo.focus");
+    reader_ = QueueExecutor::urgentSerial("Kelmo.focus");
     movieReader_ = QueueExecutor::concurrent("Kelmo.poster");
 
     if (environment_.physicalMemory == 0) environment_.physicalMemory = physicalMemoryBytes();

@@ -9,6 +9,12 @@ std::shared_ptr<QueueExecutor> QueueExecutor::serial(std::string name, ThreadPoo
     return std::make_shared<QueueExecutor>(std::move(name), 1, pool);
 }
 
+std::shared_ptr<QueueExecutor> QueueExecutor::urgentSerial(std::string name, ThreadPool& pool) {
+    auto queue = std::make_shared<QueueExecutor>(std::move(name), 1, pool);
+    queue->urgent_ = true;
+    return queue;
+}
+
 std::shared_ptr<QueueExecutor> QueueExecutor::concurrent(std::string name, std::size_t width, ThreadPool& pool) {
     return std::make_shared<QueueExecutor>(std::move(name), width, pool);
 }
@@ -25,11 +31,13 @@ void QueueExecutor::startMore() {
         waiting_.pop_front();
         ++running_;
         // The queue stays alive while one of its tasks is running.
-        pool_.submit([self = shared_from_this(), task = std::move(task)]() mutable { self->runOne(std::move(task)); });
+        pool_.submit([self = shared_from_this(), task = std::move(task)]() mutable { self->runOne(std::move(task)); },
+                     urgent_);
     }
 }
 
 void QueueExecutor::runOne(Task task) {
+    ThreadPool::UrgentScope scope(urgent_);
     for (;;) {
         task();
         task = nullptr;

@@ -17,6 +17,8 @@ public:
     static constexpr std::size_t unlimited = static_cast<std::size_t>(-1);
 
     static std::shared_ptr<QueueExecutor> serial(std::string name, ThreadPool& pool = ThreadPool::shared());
+    // A serial queue whose tasks run ahead of other pool work (see ThreadPool::submit).
+    static std::shared_ptr<QueueExecutor> urgentSerial(std::string name, ThreadPool& pool = ThreadPool::shared());
     static std::shared_ptr<QueueExecutor> concurrent(std::string name, std::size_t width = unlimited,
                                                      ThreadPool& pool = ThreadPool::shared());
 
@@ -41,6 +43,7 @@ private:
     std::deque<Task> waiting_;
     std::size_t running_ = 0;
     std::size_t width_;
+    bool urgent_ = false;
 };
 
 }  // namespace kelmo

@@ -9,7 +9,12 @@ namespace kelmo {
 
 namespace {
 thread_local const ThreadPool* currentPool = nullptr;
-}
+thread_local bool urgentThread = false;
+}  // namespace
+
+ThreadPool::UrgentScope::UrgentScope(bool urgent) : previous_(urgentThread) { urgentThread = urgent; }
+ThreadPool::UrgentScope::~UrgentScope() { urgentThread = previous_; }
+bool ThreadPool::isUrgentThread() { return urgentThread; }
 
 ThreadPool::ThreadPool(unsigned threads) {
     threads = std::max(1u, threads);
@@ -33,10 +38,11 @@ ThreadPool& ThreadPool::shared() {
 
 bool ThreadPool::isWorkerThread() const { return currentPool == this; }
 
-void ThreadPool::submit(std::function<void()> task) {
+void ThreadPool::submit(std::function<void()> task, bool urgent) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(task));
+        if (urgent) queue_.push_front(std::move(task));
+        else queue_.push_back(std::move(task));
     }
     wake_.notify_one();
 }
@@ -99,7 +105,14 @@ void ThreadPool::parallelFor(std::size_t count, const std::function<void(std::si
     };
 
     std::size_t helpers = std::min<std::size_t>(count - 1, size());
-    for (std::size_t h = 0; h < helpers; ++h) submit([state, drain] { drain(*state); });
+    const bool urgent = urgentThread;
+    for (std::size_t h = 0; h < helpers; ++h)
+        submit(
+            [state, drain, urgent] {
+                UrgentScope scope(urgent);
+                drain(*state);
+            },
+            urgent);
     drain(*state);
 
     std::unique_lock lock(state->mutex);

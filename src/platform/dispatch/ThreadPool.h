@@ -23,7 +23,9 @@ public:
 
     unsigned size() const { return static_cast<unsigned>(workers_.size()); }
 
-    void submit(std::function<void()> task);
+    // Urgent tasks go ahead of everything waiting: the work of the picture the user is
+    // looking at must not queue behind background thumbnails.
+    void submit(std::function<void()> task, bool urgent = false);
 
     // Runs body(i) for every i in [0, count) and returns when all are done. The caller
     // takes part, so this is safe to call from inside a pool task even when every
@@ -32,6 +34,20 @@ public:
 
     // True on one of this pool's worker threads.
     bool isWorkerThread() const;
+
+    // Marks the work running on this thread (and the parallel loops it starts) urgent
+    // while the guard lives.
+    class UrgentScope {
+    public:
+        explicit UrgentScope(bool urgent = true);
+        ~UrgentScope();
+        UrgentScope(const UrgentScope&) = delete;
+        UrgentScope& operator=(const UrgentScope&) = delete;
+
+    private:
+        bool previous_;
+    };
+    static bool isUrgentThread();
 
 private:
     void work();
