@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -351,16 +352,39 @@ void rescale(const AVFrame* source, const AVPixFmtDescriptor* d, const ColorTags
     if (av_frame_get_buffer(into.frame, 64) < 0) throw std::bad_alloc();
 
     const bool down = width < source->width || height < source->height;
-    thread_local SwsContext* context = nullptr;
-    context = sws_getCachedContext(context, source->width, source->height, static_cast<AVPixelFormat>(source->format),
-                                   width, height, target,
-                                   (down ? SWS_AREA : SWS_BICUBIC) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                                   nullptr, nullptr);
-    if (!context) throw std::runtime_error("no scaler for this picture");
+    const int flags = (down ? SWS_AREA : SWS_BICUBIC) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
     const int range = tags.range == ColorRange::full ? 1 : 0;
-    const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(context, coefficients, range, coefficients, range, 0, 1 << 16, 1 << 16);
-    sws_scale(context, source->data, source->linesize, 0, source->height, into.frame->data, into.frame->linesize);
+    const std::array<int, 8> key = {source->width, source->height, source->format, width, height, target, flags, range};
+    // One scaler per thread, kept while the pictures keep their sizes (playback and
+    // export convert frame after frame alike); swscale runs it on its own threads.
+    struct Scaler {
+        SwsContext* context = nullptr;
+        std::array<int, 8> key{};
+        ~Scaler() { sws_freeContext(context); }
+    };
+    thread_local Scaler scaler;
+    if (!scaler.context || scaler.key != key) {
+        sws_freeContext(scaler.context);
+        scaler.context = sws_alloc_context();
+        scaler.key = key;
+        SwsContext* c = scaler.context;
+        const bool made =
+            c && av_opt_set_int(c, "srcw", source->width, 0) >= 0 && av_opt_set_int(c, "srch", source->height, 0) >= 0 &&
+            av_opt_set_int(c, "src_format", source->format, 0) >= 0 && av_opt_set_int(c, "dstw", width, 0) >= 0 &&
+            av_opt_set_int(c, "dsth", height, 0) >= 0 && av_opt_set_int(c, "dst_format", target, 0) >= 0 &&
+            av_opt_set_int(c, "sws_flags", flags, 0) >= 0 &&
+            av_opt_set_int(c, "threads", static_cast<int>(ThreadPool::shared().size()), 0) >= 0 &&
+            sws_init_context(c, nullptr, nullptr) >= 0;
+        if (!made) {
+            sws_freeContext(scaler.context);
+            scaler.context = nullptr;
+            throw std::runtime_error("no scaler for this picture");
+        }
+        // Same range in and out: Y′CbCr stays as coded, only resampled.
+        const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(c, coefficients, range, coefficients, range, 0, 1 << 16, 1 << 16);
+    }
+    if (sws_scale_frame(scaler.context, into.frame, source) < 0) throw std::runtime_error("scaling failed");
     into.frame->color_range = source->color_range;
 }
 
