@@ -6,7 +6,6 @@
 #include "platform/media/TrackTransform.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +32,6 @@ struct MediaTrack {
     TrackTransform preferredTransform;
     ColorTags colors;
     int bitDepth = 0;            // per component; 0 when unknown
-    // The format description's log transfer function, when the file names one.
-    std::optional<std::string> logTransferFunction;
 
     // Audio.
     int sampleRate = 0;
