@@ -14,7 +14,9 @@
 //
 // FFmpeg's libavfilter is opened at run time only for this comparison; the program
 // itself never uses it. Without it the FFmpeg rows report an error and are skipped.
+#include "engine/CameraConversion.h"
 #include "engine/Cube.h"
+#include "engine/Develop.h"
 #include "engine/CubeLookup.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/pixel/Bitmap.h"
@@ -174,6 +176,28 @@ void cubeLookupImage(benchmark::State& state) {
 
 void cubeLookFilter(benchmark::State& state) {
     renderFrame(state, winter().filter(pixel::Image::fromBitmap(frameBitmap(), std::nullopt)));
+}
+
+// A full grade on the 4K frame, on one thread like the lut3d rows below: a built-in
+// camera conversion, exposure, warmth and tint, highlights and shadows, contrast,
+// saturation, and a 65-point cube look at strength 0.7.
+void developFullGrade(benchmark::State& state) {
+    Engine::CubeLibrary cubes = {{"Winter", winter()}};
+    const char* conversion = "Panasonic V-Log → SDR";
+    cubes.emplace(conversion, builtInCameraCubes().at(conversion));
+    Grade grade;
+    grade.camera = conversion;
+    grade.exposure = 0.3;
+    grade.warmth = 12;
+    grade.tint = -4;
+    grade.highlights = -25;
+    grade.shadows = 15;
+    grade.contrastAmount = 20;
+    grade.color = 10;
+    grade.look = "Winter";
+    grade.mix = 0.7;
+    const pixel::Image source = pixel::Image::fromBitmap(frameBitmap(), std::nullopt);
+    renderFrame(state, Engine::develop(source, grade, cubes, {}, std::nullopt, 0));
 }
 
 // ---- FFmpeg's lut3d through libavfilter, opened at run time -----------------------
@@ -362,6 +386,7 @@ BENCHMARK(cubeLookupKernel)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureP
 BENCHMARK(cubeLookupKernelBaseline)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 BENCHMARK(cubeLookupImage)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 BENCHMARK(cubeLookFilter)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
+BENCHMARK(developFullGrade)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(ffmpegLut3d, tetrahedral, "tetrahedral")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2)
