@@ -6,6 +6,7 @@
 #include "platform/media/TrackTransform.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct MediaTrack {
     TrackTransform preferredTransform;
     ColorTags colors;
     int bitDepth = 0;            // per component; 0 when unknown
+    // The format description's log transfer function. FFmpeg does not expose the
+    // sample description extension that carries it, so this reader leaves it
+    // unset; the camera detection then relies on the metadata and XML evidence.
+    std::optional<std::string> logTransferFunction;
 
     // Audio.
     int sampleRate = 0;
