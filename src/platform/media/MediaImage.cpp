@@ -4,7 +4,7 @@
 
 namespace kelmo {
 
-std::optional<pixel::ColorSpace> clipColorSpace(const ColorTags& tags) {
+std::optional<pixel::ColorSpace> mediaColorSpace(const ColorTags& tags) {
     using Kind = pixel::TransferCurve::Kind;
     std::optional<pixel::TransferCurve> curve;
     switch (tags.transfer) {
@@ -34,7 +34,7 @@ pixel::Image pictureImage(std::shared_ptr<const FloatRGBABuffer> picture) {
     const float* pixels = picture->data();
     const int width = picture->width(), height = picture->height();
     const auto rowBytes = static_cast<std::ptrdiff_t>(picture->rowFloats() * sizeof(float));
-    const std::optional<pixel::ColorSpace> space = clipColorSpace(picture->sourceColors);
+    const std::optional<pixel::ColorSpace> space = mediaColorSpace(picture->sourceColors);
     pixel::Image image = pixel::Image::fromBuffer(std::move(picture), pixels, width, height, rowBytes,
                                                   pixel::PixelFormat::RGBAf, std::nullopt, pixel::Alpha::straight);
     return image.withColorSpace(space);

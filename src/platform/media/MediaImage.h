@@ -18,7 +18,7 @@ namespace kelmo {
 // sRGB or Display P3 where the tags name one of them, else a space of the tagged
 // primaries and curve. None for curves the pixel engine has no form for (PQ, HLG,
 // SMPTE 240M, ST 428) and for XYZ-coded pictures; callers then use Rec. 709.
-std::optional<pixel::ColorSpace> clipColorSpace(const ColorTags& tags);
+std::optional<pixel::ColorSpace> mediaColorSpace(const ColorTags& tags);
 
 // Shares the picture (no copy); the picture must not change afterwards.
 pixel::Image pictureImage(std::shared_ptr<const FloatRGBABuffer> picture);

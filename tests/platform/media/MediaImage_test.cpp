@@ -27,18 +27,18 @@ DecodedFrame barsOverBlack(const ColorTags& tags, int width, int height) {
 TEST(MediaImage, ClipColourSpacesFollowTheTags) {
     using P = ColorPrimaries;
     using T = ColorTransfer;
-    EXPECT_EQ(clipColorSpace({P::bt709, T::bt709}), pixel::ColorSpace::rec709());
-    EXPECT_EQ(clipColorSpace({}), pixel::ColorSpace::rec709());
-    EXPECT_EQ(clipColorSpace({P::bt2020, T::bt2020_10}), pixel::ColorSpace::rec2020());
-    EXPECT_EQ(clipColorSpace({P::bt709, T::srgb}), pixel::ColorSpace::sRGB());
-    EXPECT_EQ(clipColorSpace({P::displayP3, T::srgb}), pixel::ColorSpace::displayP3());
-    const auto phone = clipColorSpace({P::displayP3, T::bt709});
+    EXPECT_EQ(mediaColorSpace({P::bt709, T::bt709}), pixel::ColorSpace::rec709());
+    EXPECT_EQ(mediaColorSpace({}), pixel::ColorSpace::rec709());
+    EXPECT_EQ(mediaColorSpace({P::bt2020, T::bt2020_10}), pixel::ColorSpace::rec2020());
+    EXPECT_EQ(mediaColorSpace({P::bt709, T::srgb}), pixel::ColorSpace::sRGB());
+    EXPECT_EQ(mediaColorSpace({P::displayP3, T::srgb}), pixel::ColorSpace::displayP3());
+    const auto phone = mediaColorSpace({P::displayP3, T::bt709});
     ASSERT_TRUE(phone);
     EXPECT_EQ(phone->id(), pixel::ColorSpace::Id::custom);
     EXPECT_EQ(phone->transfer().kind, pixel::TransferCurve::Kind::rec709);
     EXPECT_NEAR(phone->primaries().gx, 0.265, 1e-12);
-    EXPECT_FALSE(clipColorSpace({P::bt2020, T::pq}));
-    EXPECT_FALSE(clipColorSpace({P::bt2020, T::hlg}));
+    EXPECT_FALSE(mediaColorSpace({P::bt2020, T::pq}));
+    EXPECT_FALSE(mediaColorSpace({P::bt2020, T::hlg}));
 }
 
 TEST(MediaImage, ImageShowsThePictureUprightAndEncodesBackToItsCodeValues) {
