@@ -1,5 +1,7 @@
 #include "engine/SourceLoading.h"
 
+#include "platform/media/MediaImage.h"
+
 #include "engine/FileKinds.h"
 #include "engine/PreviewRaster.h"
 #include "engine/RawDevelop.h"
@@ -209,34 +211,6 @@ Source loadRaw(const Url& url, double longEdge, const CancellationToken& cancel)
 
 constexpr double kEdge = 0.00001;  // seconds: the slack of every window comparison
 
-pixel::Chromaticities chromaticitiesOf(ColorPrimaries p) {
-    constexpr double x = 0.3127, y = 0.3290;  // D65
-    switch (p) {
-    case ColorPrimaries::bt470m: return {0.67, 0.33, 0.21, 0.71, 0.14, 0.08, 0.310, 0.316};
-    case ColorPrimaries::bt470bg: return {0.64, 0.33, 0.29, 0.60, 0.15, 0.06, x, y};
-    case ColorPrimaries::smpte170m: return {0.630, 0.340, 0.310, 0.595, 0.155, 0.070, x, y};
-    case ColorPrimaries::film: return {0.681, 0.319, 0.243, 0.692, 0.145, 0.049, 0.310, 0.316};
-    case ColorPrimaries::bt2020: return {0.708, 0.292, 0.170, 0.797, 0.131, 0.046, x, y};
-    case ColorPrimaries::xyz: return {1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0 / 3.0, 1.0 / 3.0};
-    case ColorPrimaries::dciP3: return {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.314, 0.351};
-    case ColorPrimaries::displayP3: return {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, x, y};
-    case ColorPrimaries::jedecP22: return {0.630, 0.340, 0.295, 0.605, 0.155, 0.077, x, y};
-    default: return {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, x, y};
-    }
-}
-
-pixel::TransferCurve curveOf(ColorTransfer t) {
-    using Kind = pixel::TransferCurve::Kind;
-    switch (t) {
-    case ColorTransfer::srgb: return {Kind::sRGB};
-    case ColorTransfer::linear: return {Kind::linear};
-    case ColorTransfer::gamma22: return {Kind::gamma, 2.2};
-    case ColorTransfer::gamma28: return {Kind::gamma, 2.8};
-    // The Rec. 709 camera curve, and the nearest the pixel engine has for the rest.
-    default: return {Kind::rec709};
-    }
-}
-
 // Picture size the poster is converted at (before the preferred transform): the
 // track's natural size, fitted within longEdge × longEdge when one is asked for.
 ConversionOptions posterConversion(const MediaTrack& track, double longEdge) {
@@ -341,18 +315,8 @@ double posterTime(double duration, double frameRate, double position) {
 }
 
 ColorSpace clipColorSpace(const ColorTags& tags) {
-    const ColorPrimaries primaries = tags.primaries;
-    const pixel::TransferCurve curve = curveOf(tags.transfer);
-    using Kind = pixel::TransferCurve::Kind;
-    const bool rec709Primaries = primaries == ColorPrimaries::bt709 || primaries == ColorPrimaries::unspecified;
-    if (rec709Primaries) {
-        if (curve.kind == Kind::rec709) return ColorSpace::rec709();
-        if (curve.kind == Kind::sRGB) return ColorSpace::sRGB();
-        if (curve.kind == Kind::linear) return ColorSpace::linearSRGB();
-    }
-    if (primaries == ColorPrimaries::bt2020 && curve.kind == Kind::rec709) return ColorSpace::rec2020();
-    if (primaries == ColorPrimaries::displayP3 && curve.kind == Kind::sRGB) return ColorSpace::displayP3();
-    return ColorSpace::custom(chromaticitiesOf(primaries), curve);
+    // Curves the pixel engine has no form for (PQ, HLG...) read as Rec. 709.
+    return mediaColorSpace(tags).value_or(ColorSpace::rec709());
 }
 
 void loadVideoPoster(const std::shared_ptr<PosterResult>& box, const Frame& frame, double longEdge,

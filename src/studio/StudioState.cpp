@@ -170,7 +170,9 @@ void Studio::stepHistory(bool forward) {
     assign(canRedo_, !redoStack_.empty(), Property::canRedo);
     scheduleSaves();
     resetViewState();
-    reconcilePreviews();
+    // A restored document may link a LUT whose cube the library now holds from
+    // another file; load its own before anything renders with the other one.
+    if (!loadUnloadedLinks()) reconcilePreviews();
     renderCurrent();
     if (auto current = currentFrame()) requestSample(*current);
     refreshLookTiles();
