@@ -36,8 +36,9 @@ bool BlendNode::rowCapable() const {
 }
 
 double BlendNode::footprint() const {
-    double f = top_->footprint() + bottom_->footprint();
-    return mask_ ? f + mask_->footprint() : f;
+    // Each input is read over the tile itself: the widest of them sets the footprint.
+    const double f = std::max(top_->footprint(), bottom_->footprint());
+    return mask_ ? std::max(f, mask_->footprint()) : f;
 }
 
 void BlendNode::combine(const Planes& t, const Planes& b, const Planes* m, int n, const Planes& o) const {
@@ -176,8 +177,8 @@ bool CombineNode::rowCapable() const {
 }
 
 double CombineNode::footprint() const {
-    double f = 0;
-    for (const NodePtr& n : inputs_) f += n->footprint();
+    double f = 1;
+    for (const NodePtr& n : inputs_) f = std::max(f, n->footprint());
     return f;
 }
 

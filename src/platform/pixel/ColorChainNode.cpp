@@ -1,13 +1,34 @@
 #include "platform/pixel/Kernels.h"
 #include "platform/pixel/Nodes.h"
+#include "platform/pixel/Schedule.h"
 
 namespace kelmo::pixel::detail {
+
+void appendFused(std::vector<PixelOpPtr>& list, const PixelOpPtr& op) {
+    if (!op || op->isIdentity()) return;
+    PixelOpPtr next = op;
+    // Fuse with the previous step for as long as neighbours combine.
+    while (next && !list.empty()) {
+        PixelOpPtr fused = list.back()->fusedWith(*next);
+        if (!fused) break;
+        list.pop_back();
+        next = fused->isIdentity() ? nullptr : fused;
+    }
+    if (next) list.push_back(std::move(next));
+}
 
 ColorChainNode::ColorChainNode(NodePtr input, std::vector<PixelOpPtr> ops, const IRect& extent, bool opaque)
     : Node(extent, opaque), input_(std::move(input)), ops_(std::move(ops)),
       // Steps see straight colour; an opaque input needs no division, an opaque result
       // no multiplication.
       unpremultiply_(!input_->opaque() || !input_->extent().contains(extent)), premultiply_(!opaque) {}
+
+ColorChainNode::ColorChainNode(NodePtr input, std::vector<PixelOpPtr> ops, const IRect& extent, bool opaque,
+                               std::shared_ptr<const ColorChainNode> prefix, std::vector<PixelOpPtr> tail)
+    : ColorChainNode(std::move(input), std::move(ops), extent, opaque) {
+    prefix_ = std::move(prefix);
+    tail_ = std::move(tail);
+}
 
 void ColorChainNode::run(const Planes& p, int n) const {
     const auto count = std::size_t(n);
@@ -17,12 +38,21 @@ void ColorChainNode::run(const Planes& p, int n) const {
     if (premultiply_) kernels::premultiply(p.r, p.g, p.b, p.a, count);
 }
 
+namespace {
+const Node* routeOf(const Node& chain) {
+    const TileCache* cache = TileCache::current();
+    return cache ? cache->route(chain) : nullptr;
+}
+}  // namespace
+
 void ColorChainNode::fetchRowInside(int x, int y, int n, const Planes& out) const {
+    if (const Node* route = routeOf(*this)) return route->fetchRowInside(x, y, n, out);
     input_->fetchRow(x, y, n, out);
     run(out, n);
 }
 
 void ColorChainNode::renderInside(const Tile& tile) const {
+    if (const Node* route = routeOf(*this)) return route->renderInside(tile);
     input_->render(tile);
     PlaneBuffer buffer;
     const Planes p = buffer.planes();

@@ -11,8 +11,10 @@ namespace kelmo::pixel::detail {
 CropNode::CropNode(NodePtr input, const IRect& rect)
     : Node(input->extent().intersect(rect), input->opaque()), input_(std::move(input)) {}
 
-void CropNode::fetchRowInside(int x, int y, int n, const Planes& out) const { input_->fetchRowInside(x, y, n, out); }
-void CropNode::renderInside(const Tile& tile) const { input_->renderInside(tile); }
+void CropNode::fetchRowInside(int x, int y, int n, const Planes& out) const {
+    input_->fetchRowInsideCached(x, y, n, out);
+}
+void CropNode::renderInside(const Tile& tile) const { input_->renderInsideCached(tile); }
 
 // ---- Offset ---------------------------------------------------------------------------
 
@@ -27,12 +29,14 @@ OffsetNode::OffsetNode(NodePtr input, int dx, int dy)
     : Node(shifted(input->extent(), dx, dy), input->opaque()), input_(std::move(input)), dx_(dx), dy_(dy) {}
 
 void OffsetNode::fetchRowInside(int x, int y, int n, const Planes& out) const {
-    input_->fetchRowInside(x - dx_, y - dy_, n, out);
+    input_->fetchRowInsideCached(x - dx_, y - dy_, n, out);
 }
 
 void OffsetNode::renderInside(const Tile& tile) const {
-    input_->renderInside({shifted(tile.rect, -dx_, -dy_), tile.data, tile.stride});
+    input_->renderInsideCached({shifted(tile.rect, -dx_, -dy_), tile.data, tile.stride});
 }
+
+IRect OffsetNode::inputRegion(std::size_t, const IRect& rect) const { return shifted(rect, -dx_, -dy_); }
 
 // ---- Clamp to extent --------------------------------------------------------------
 
@@ -43,7 +47,7 @@ void ClampNode::fetchRowInside(int x, int y, int n, const Planes& out) const {
     const IRect& e = input_->extent();
     const int yc = std::clamp(y, e.y0, e.y1 - 1);
     const int x0 = std::max(x, e.x0), x1 = std::min(x + n, e.x1);
-    if (x1 > x0) input_->fetchRowInside(x0, yc, x1 - x0, out.offset(x0 - x));
+    if (x1 > x0) input_->fetchRowInsideCached(x0, yc, x1 - x0, out.offset(x0 - x));
     auto fill = [&](int from, int to, int sourceX) {
         if (to <= from) return;
         float v[4];
@@ -53,7 +57,7 @@ void ClampNode::fetchRowInside(int x, int y, int n, const Planes& out) const {
         } else {
             PlaneBuffer one;
             const Planes p = one.planes();
-            input_->fetchRowInside(sourceX, yc, 1, p);
+            input_->fetchRowInsideCached(sourceX, yc, 1, p);
             v[0] = p.r[0], v[1] = p.g[0], v[2] = p.b[0], v[3] = p.a[0];
         }
         for (int i = from - x; i < to - x; ++i) out.r[i] = v[0], out.g[i] = v[1], out.b[i] = v[2], out.a[i] = v[3];
@@ -62,14 +66,23 @@ void ClampNode::fetchRowInside(int x, int y, int n, const Planes& out) const {
     fill(std::max(x, e.x1), x + n, e.x1 - 1);
 }
 
-void ClampNode::renderInside(const Tile& tile) const {
+IRect ClampNode::inputRegion(std::size_t, const IRect& rect) const {
     const IRect& e = input_->extent();
     auto cx = [&](int v) { return std::clamp(v, e.x0, e.x1 - 1); };
     auto cy = [&](int v) { return std::clamp(v, e.y0, e.y1 - 1); };
-    const IRect source{cx(tile.rect.x0), cy(tile.rect.y0), cx(tile.rect.x1 - 1) + 1, cy(tile.rect.y1 - 1) + 1};
+    return {cx(rect.x0), cy(rect.y0), cx(rect.x1 - 1) + 1, cy(rect.y1 - 1) + 1};
+}
+
+void ClampNode::renderInside(const Tile& tile) const {
+    const IRect& e = input_->extent();
+    // Wholly inside the input: nothing to repeat.
+    if (e.contains(tile.rect)) return input_->renderInsideCached(tile);
+    auto cx = [&](int v) { return std::clamp(v, e.x0, e.x1 - 1); };
+    auto cy = [&](int v) { return std::clamp(v, e.y0, e.y1 - 1); };
+    const IRect source = inputRegion(0, tile.rect);
     Scratch s(4 * std::size_t(source.area()));
     const Tile in = s.tile(source);
-    input_->renderInside(in);
+    input_->renderInsideCached(in);
     for (int y = tile.rect.y0; y < tile.rect.y1; ++y) {
         const int sy = cy(y);
         float* dst = tile.at(tile.rect.x0, y);
@@ -115,10 +128,13 @@ void AffineNode::renderInside(const Tile& tile) const {
     renderPart(tile);
 }
 
-void AffineNode::renderPart(const Tile& tile) const {
+IRect AffineNode::inputRegion(std::size_t, const IRect& rect) const {
     // Input pixels whose centres the bilinear taps may touch.
-    const Rect back = inverse_.apply(tile.rect.toRect());
-    IRect source = IRect::enclosing(back).outset(1, 1).intersect(input_->extent());
+    return IRect::enclosing(inverse_.apply(rect.toRect())).outset(1, 1).intersect(input_->extent());
+}
+
+void AffineNode::renderPart(const Tile& tile) const {
+    const IRect source = inputRegion(0, tile.rect);
     const int w = tile.rect.width();
     if (source.empty()) {
         zero(tile);

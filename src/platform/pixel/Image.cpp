@@ -124,27 +124,24 @@ Image Image::applying(const std::vector<PixelOpPtr>& steps) const {
             return Image(std::make_shared<CropNode>(inner.node_, node_->extent()), space_);
         }
     }
-    // Continue an existing chain rather than stacking a second one on it.
+    // Continue an existing chain rather than stacking a second one on it. The new chain
+    // remembers the one it continues and its own steps, so that when both are read the
+    // renderer can run only the new steps over the shared chain's pixels.
     NodePtr input = node_;
-    std::vector<PixelOpPtr> list;
+    std::vector<PixelOpPtr> list, tail;
     IRect extent = node_->extent();
+    std::shared_ptr<const ColorChainNode> prefix;
     if (auto* chain = dynamic_cast<const ColorChainNode*>(node_.get())) {
         input = chain->input();
         list = chain->ops();
+        prefix = std::static_pointer_cast<const ColorChainNode>(node_);
     }
     bool changed = false;
     for (const PixelOpPtr& op : steps) {
         if (!op || op->isIdentity()) continue;
         changed = true;
-        PixelOpPtr next = op;
-        // Fuse with the previous step for as long as neighbours combine.
-        while (next && !list.empty()) {
-            PixelOpPtr fused = list.back()->fusedWith(*next);
-            if (!fused) break;
-            list.pop_back();
-            next = fused->isIdentity() ? nullptr : fused;
-        }
-        if (next) list.push_back(std::move(next));
+        appendFused(list, op);
+        if (prefix) appendFused(tail, op);
     }
     if (!changed) return *this;
     if (list.empty()) {
@@ -157,6 +154,10 @@ Image Image::applying(const std::vector<PixelOpPtr>& steps) const {
     bool opaque = input->opaque() && input->extent().contains(extent);
     for (const PixelOpPtr& op : list)
         if (op->writesAlpha()) opaque = op->makesOpaque();
+    if (prefix && !tail.empty())
+        return Image(std::make_shared<ColorChainNode>(input, std::move(list), extent, opaque, std::move(prefix),
+                                                      std::move(tail)),
+                     space_);
     return Image(std::make_shared<ColorChainNode>(input, std::move(list), extent, opaque), space_);
 }
 
@@ -178,6 +179,11 @@ Image Image::settingAlphaOne(const Rect& rect) const {
         if (chain->extent().contains(r)) {
             input = chain->input();
             list = chain->ops();
+            list.push_back(ops::alphaOne());
+            return Image(std::make_shared<ColorChainNode>(input, std::move(list), r, true,
+                                                          std::static_pointer_cast<const ColorChainNode>(node_),
+                                                          std::vector<PixelOpPtr>{ops::alphaOne()}),
+                         space_);
         }
     }
     list.push_back(ops::alphaOne());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/pixel/Kernels.h"
+#include "platform/pixel/Schedule.h"
 
 namespace kelmo::pixel::detail {
 
@@ -34,7 +35,7 @@ void Node::render(const Tile& tile) const {
         zero(tile.sub({tile.rect.x0, inside.y0, inside.x0, inside.y1}));
         zero(tile.sub({inside.x1, inside.y0, tile.rect.x1, inside.y1}));
     }
-    renderInside(tile.sub(inside));
+    renderInsideCached(tile.sub(inside));
 }
 
 void Node::fetchRow(int x, int y, int n, const Planes& out) const {
@@ -43,7 +44,17 @@ void Node::fetchRow(int x, int y, int n, const Planes& out) const {
     if (x1 <= x0) return zero(out, n);
     zero(out, x0 - x);
     zero(out.offset(x1 - x), x + n - x1);
-    fetchRowInside(x0, y, x1 - x0, out.offset(x0 - x));
+    fetchRowInsideCached(x0, y, x1 - x0, out.offset(x0 - x));
+}
+
+void Node::renderInsideCached(const Tile& tile) const {
+    TileCache* cache = TileCache::current();
+    if (!cache || !cache->renderInside(*this, tile)) renderInside(tile);
+}
+
+void Node::fetchRowInsideCached(int x, int y, int n, const Planes& out) const {
+    TileCache* cache = TileCache::current();
+    if (!cache || !cache->fetchRowInside(*this, x, y, n, out)) fetchRowInside(x, y, n, out);
 }
 
 void Node::renderInside(const Tile& tile) const {
@@ -63,7 +74,7 @@ void Node::fetchRowInside(int x, int y, int n, const Planes& out) const {
     // Only row-capable nodes are asked for rows; for the others, go through a tile.
     Scratch s(4 * std::size_t(n));
     const Tile t{{x, y, x + n, y + 1}, s.data(), 4 * std::ptrdiff_t(n)};
-    renderInside(t);
+    renderInsideCached(t);
     kernels::deinterleave(t.data, std::size_t(n), out.r, out.g, out.b, out.a);
 }
 

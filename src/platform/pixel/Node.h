@@ -6,6 +6,10 @@
 // output buffer a few hundred pixels at a time, with no intermediate picture.
 // Everything else (blurs, resampling) works on tiles and asks its input for the
 // padded rectangle it needs.
+//
+// Nodes describe what they read (inputAt, inputRegion) so that the renderer can plan
+// each work item (Schedule.h): a node that several consumers read is computed once per
+// item, over the union of what they need, and served to each from memory.
 #include <cstddef>
 #include <memory>
 
@@ -60,10 +64,34 @@ public:
     void render(const Tile& tile) const;
     // Pixels x..x+n−1 of row y (n ≤ kChunk); 0 outside the extent.
     void fetchRow(int x, int y, int n, const Planes& out) const;
+    // renderInside and fetchRowInside through the current work item's cache: what the
+    // item already computed of a shared node is copied instead of computed again.
+    // Nodes reading their inputs call these (or render and fetchRow).
+    void renderInsideCached(const Tile& tile) const;
+    void fetchRowInsideCached(int x, int y, int n, const Planes& out) const;
 
-    // The same with the rectangle known to lie inside the extent.
+    // The same with the rectangle known to lie inside the extent. A pixel's value must
+    // not depend on the rectangle it is computed in (tiles would show seams, and the
+    // cache relies on it).
     virtual void renderInside(const Tile& tile) const;
     virtual void fetchRowInside(int x, int y, int n, const Planes& out) const;
+
+    // The inputs this node reads, for the renderer's plan. A node that lists none is a
+    // leaf to the plan: whatever it reads is computed as it asks.
+    virtual std::size_t inputCount() const { return 0; }
+    virtual const Node* inputAt(std::size_t index) const {
+        (void)index;
+        return nullptr;
+    }
+    // A rectangle covering every pixel of input `index` that filling `rect` (which lies
+    // inside the extent) asks for, through render, renderInside or fetchRow.
+    virtual IRect inputRegion(std::size_t index, const IRect& rect) const {
+        (void)index;
+        return rect;
+    }
+    // Whether keeping the node's pixels for a second consumer beats computing them
+    // again (not for sources and generators, which cost less than the copy).
+    virtual bool cacheable() const { return true; }
 
 private:
     IRect extent_;

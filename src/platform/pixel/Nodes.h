@@ -26,6 +26,7 @@ public:
     };
     SourceNode(std::shared_ptr<const void> owner, const Layout& layout);
     bool rowCapable() const override { return true; }
+    bool cacheable() const override { return false; }
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
     // For the plain-copy path of the renderer.
     const Layout& layout() const { return layout_; }
@@ -40,6 +41,7 @@ class ConstantNode final : public Node {
 public:
     explicit ConstantNode(const std::array<float, 4>& premultiplied);
     bool rowCapable() const override { return true; }
+    bool cacheable() const override { return false; }
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
 
 private:
@@ -52,6 +54,7 @@ public:
     RadialGradientNode(double cx, double cy, double r0, double r1, const std::array<float, 4>& c0,
                        const std::array<float, 4>& c1);
     bool rowCapable() const override { return true; }
+    bool cacheable() const override { return false; }
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
 
 private:
@@ -61,16 +64,29 @@ private:
 
 // ---- Per-pixel chains -------------------------------------------------------------
 
+// Appends `op` to a list of steps, fused with the steps before it for as long as
+// neighbours combine; identities are dropped.
+void appendFused(std::vector<PixelOpPtr>& list, const PixelOpPtr& op);
+
 // Consecutive per-pixel steps run in one pass over each run of pixels.
 class ColorChainNode final : public Node {
 public:
     ColorChainNode(NodePtr input, std::vector<PixelOpPtr> ops, const IRect& extent, bool opaque);
+    // A chain that continues `prefix` (a chain over the same input): `ops` are the
+    // prefix's steps and then `tail`, fused across the join. When the prefix is itself
+    // read elsewhere, the renderer runs `tail` over the prefix's pixels instead.
+    ColorChainNode(NodePtr input, std::vector<PixelOpPtr> ops, const IRect& extent, bool opaque,
+                   std::shared_ptr<const ColorChainNode> prefix, std::vector<PixelOpPtr> tail);
     bool rowCapable() const override { return input_->rowCapable(); }
     double footprint() const override { return input_->footprint(); }
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
     void renderInside(const Tile& tile) const override;
+    std::size_t inputCount() const override { return 1; }
+    const Node* inputAt(std::size_t) const override { return input_.get(); }
     const NodePtr& input() const { return input_; }
     const std::vector<PixelOpPtr>& ops() const { return ops_; }
+    const std::shared_ptr<const ColorChainNode>& prefix() const { return prefix_; }
+    const std::vector<PixelOpPtr>& tail() const { return tail_; }
     // Runs the steps over planes holding premultiplied colour.
     void run(const Planes& p, int n) const;
 
@@ -79,6 +95,8 @@ private:
     std::vector<PixelOpPtr> ops_;
     bool unpremultiply_;
     bool premultiply_;
+    std::shared_ptr<const ColorChainNode> prefix_;
+    std::vector<PixelOpPtr> tail_;
 };
 
 // ---- Geometry ---------------------------------------------------------------------
@@ -90,6 +108,9 @@ public:
     double footprint() const override { return input_->footprint(); }
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
     void renderInside(const Tile& tile) const override;
+    std::size_t inputCount() const override { return 1; }
+    const Node* inputAt(std::size_t) const override { return input_.get(); }
+    bool cacheable() const override { return input_->cacheable(); }
     const NodePtr& input() const { return input_; }
 
 private:
@@ -104,6 +125,10 @@ public:
     double footprint() const override { return input_->footprint(); }
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
     void renderInside(const Tile& tile) const override;
+    std::size_t inputCount() const override { return 1; }
+    const Node* inputAt(std::size_t) const override { return input_.get(); }
+    IRect inputRegion(std::size_t, const IRect& rect) const override;
+    bool cacheable() const override { return input_->cacheable(); }
     const NodePtr& input() const { return input_; }
     int dx() const { return dx_; }
     int dy() const { return dy_; }
@@ -121,6 +146,10 @@ public:
     double footprint() const override { return input_->footprint(); }
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
     void renderInside(const Tile& tile) const override;
+    std::size_t inputCount() const override { return 1; }
+    const Node* inputAt(std::size_t) const override { return input_.get(); }
+    IRect inputRegion(std::size_t, const IRect& rect) const override;
+    bool cacheable() const override { return input_->cacheable(); }
 
 private:
     NodePtr input_;
@@ -134,6 +163,9 @@ public:
     AffineNode(NodePtr input, const Affine& transform, Filter filter);
     double footprint() const override;
     void renderInside(const Tile& tile) const override;
+    std::size_t inputCount() const override { return 1; }
+    const Node* inputAt(std::size_t) const override { return input_.get(); }
+    IRect inputRegion(std::size_t, const IRect& rect) const override;
 
 private:
     void renderPart(const Tile& tile) const;
@@ -152,6 +184,9 @@ public:
     ScaleNode(NodePtr input, double sx, double sy, double tx, double ty, const Rect& exactExtent);
     double footprint() const override;
     void renderInside(const Tile& tile) const override;
+    std::size_t inputCount() const override { return 1; }
+    const Node* inputAt(std::size_t) const override { return input_.get(); }
+    IRect inputRegion(std::size_t, const IRect& rect) const override;
 
 private:
     NodePtr input_;
@@ -166,6 +201,9 @@ public:
     BoxReduceNode(NodePtr input, int kx, int ky);
     double footprint() const override { return double(kx_) * ky_ * input_->footprint(); }
     void renderInside(const Tile& tile) const override;
+    std::size_t inputCount() const override { return 1; }
+    const Node* inputAt(std::size_t) const override { return input_.get(); }
+    IRect inputRegion(std::size_t, const IRect& rect) const override;
 
 private:
     NodePtr input_;
@@ -179,6 +217,9 @@ public:
     BlurNode(NodePtr input, double sigma);
     double footprint() const override { return input_->footprint(); }
     void renderInside(const Tile& tile) const override;
+    std::size_t inputCount() const override { return 1; }
+    const Node* inputAt(std::size_t) const override { return input_.get(); }
+    IRect inputRegion(std::size_t, const IRect& rect) const override { return rect.outset(radius_, radius_); }
 
 private:
     NodePtr input_;
@@ -191,6 +232,9 @@ public:
     explicit MedianNode(NodePtr input);
     double footprint() const override { return input_->footprint(); }
     void renderInside(const Tile& tile) const override;
+    std::size_t inputCount() const override { return 1; }
+    const Node* inputAt(std::size_t) const override { return input_.get(); }
+    IRect inputRegion(std::size_t, const IRect& rect) const override { return rect.outset(1, 1); }
 
 private:
     NodePtr input_;
@@ -201,6 +245,9 @@ public:
     ConvolutionNode(NodePtr input, std::vector<float> weights, int size, const std::array<float, 4>& bias);
     double footprint() const override { return input_->footprint(); }
     void renderInside(const Tile& tile) const override;
+    std::size_t inputCount() const override { return 1; }
+    const Node* inputAt(std::size_t) const override { return input_.get(); }
+    IRect inputRegion(std::size_t, const IRect& rect) const override { return rect.outset(size_ / 2, size_ / 2); }
 
 private:
     NodePtr input_;
@@ -214,6 +261,9 @@ public:
     NoiseReductionNode(NodePtr input, float level, float sharpness);
     double footprint() const override { return input_->footprint(); }
     void renderInside(const Tile& tile) const override;
+    std::size_t inputCount() const override { return 1; }
+    const Node* inputAt(std::size_t) const override { return input_.get(); }
+    IRect inputRegion(std::size_t, const IRect& rect) const override { return rect.outset(2, 2); }
 
 private:
     NodePtr input_;
@@ -234,6 +284,8 @@ public:
     double footprint() const override;
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
     void renderInside(const Tile& tile) const override;
+    std::size_t inputCount() const override { return mask_ ? 3 : 2; }
+    const Node* inputAt(std::size_t i) const override { return i == 0 ? top_.get() : i == 1 ? bottom_.get() : mask_.get(); }
 
 private:
     void combine(const Planes& top, const Planes& bottom, const Planes* mask, int n, const Planes& out) const;
@@ -250,6 +302,8 @@ public:
     double footprint() const override;
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
     void renderInside(const Tile& tile) const override;
+    std::size_t inputCount() const override { return inputs_.size(); }
+    const Node* inputAt(std::size_t i) const override { return inputs_[i].get(); }
 
 private:
     void run(std::vector<PlaneBuffer>& in, int n, const Planes& out) const;
@@ -262,6 +316,9 @@ class AreaAverageNode final : public Node {
 public:
     AreaAverageNode(NodePtr input, const IRect& area);
     void renderInside(const Tile& tile) const override;
+    std::size_t inputCount() const override { return 1; }
+    const Node* inputAt(std::size_t) const override { return input_.get(); }
+    IRect inputRegion(std::size_t, const IRect&) const override { return area_; }
 
 private:
     NodePtr input_;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/pixel/ColorOps.h"
 #include "platform/pixel/Kernels.h"
 #include "platform/pixel/Nodes.h"
+#include "platform/pixel/Schedule.h"
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -76,6 +78,39 @@ bool copiesDirectly(const Node& root, PixelFormat format) {
     return !l.premultiplyAtLoad && l.format == format && (format == PixelFormat::RGBAf || format == PixelFormat::RGBAh);
 }
 
+// The side of the square tiles. Tiles of 128 pixels keep a tile and its padding
+// inside the second-level cache; smaller when the recipe reads many input pixels per
+// output pixel, so that a strong downscale does not pull a huge region into one
+// tile. Wide neighbourhood filters get larger tiles, up to the point where their
+// padding costs little more than at the largest size; and every thread gets several.
+int tileSide(const Schedule& schedule, const Node& root, const IRect& b, unsigned threads) {
+    const double footprint = std::max(1.0, root.footprint());
+    int side = int(std::clamp(128.0 / std::sqrt(footprint), 32.0, 128.0));
+    const double perThread = std::sqrt(double(b.area()) / (4.0 * threads));
+    const int most = std::max(16, int(std::ceil(perThread)));
+    if (footprint <= 1 && most > side) {
+        static constexpr int kSides[] = {128, 192, 256, 384, 512};
+        // Work per output pixel of a tile of each size, in the middle of the bounds.
+        auto overhead = [&](int s) {
+            const int cx = b.x0 + b.width() / 2, cy = b.y0 + b.height() / 2;
+            const IRect r = IRect{cx - s / 2, cy - s / 2, cx - s / 2 + s, cy - s / 2 + s}.intersect(b);
+            return schedule.work(r) / double(std::max<std::int64_t>(1, r.area()));
+        };
+        int largest = side;
+        for (int s : kSides)
+            if (s <= most) largest = s;
+        const double best = overhead(largest);
+        for (int s : kSides) {
+            if (s > largest) break;
+            if (overhead(s) <= 1.1 * best) {
+                side = s;
+                break;
+            }
+        }
+    }
+    return std::max(16, std::min(side, most));
+}
+
 }  // namespace
 
 RenderContext::RenderContext(ThreadPool& pool) : pool_(pool) {}
@@ -120,6 +155,7 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
     }
     const Node& root = *target.node();
     const unsigned threads = std::max(1u, pool_.size());
+    const Schedule schedule(root);
 
     if (root.rowCapable()) {
         // Full-width strips, a few per thread so uneven work evens out.
@@ -148,6 +184,8 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
                 }
                 return;
             }
+            std::optional<TileCache> cache;
+            if (schedule.sharesWork()) cache.emplace(schedule, nullptr);
             PlaneBuffer buffer;
             const Planes p = buffer.planes();
             for (int y = y0; y < y1; ++y) {
@@ -163,13 +201,7 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
         return;
     }
 
-    // Tiles of 128 pixels keep a tile and its padding inside the second-level cache;
-    // smaller when the recipe reads many input pixels per output pixel, and
-    // small enough that every thread gets several.
-    const double footprint = std::max(1.0, root.footprint());
-    int side = int(std::clamp(128.0 / std::sqrt(footprint), 32.0, 128.0));
-    const double perThread = std::sqrt(double(b.area()) / (4.0 * threads));
-    side = std::max(16, std::min(side, int(std::ceil(perThread))));
+    const int side = tileSide(schedule, root, b, threads);
     const int columns = (b.width() + side - 1) / side, rows = (b.height() + side - 1) / side;
     pool_.parallelFor(std::size_t(columns) * std::size_t(rows), [&](std::size_t index) {
         FlushSubnormals flush;
@@ -178,7 +210,11 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
                       std::min(b.y1, b.y0 + (cy + 1) * side)};
         Scratch s(4 * std::size_t(r.area()));
         const Tile tile = s.tile(r);
-        root.render(tile);
+        {
+            std::optional<TileCache> cache;
+            if (schedule.sharesWork()) cache.emplace(schedule, &r);
+            root.render(tile);
+        }
         for (int y = r.y0; y < r.y1; ++y)
             storeInterleaved(tile.at(r.x0, y), r.width(), format, rowOut(y) + pixelBytes * std::size_t(r.x0 - b.x0));
     });

@@ -73,6 +73,21 @@ ScaleNode::ScaleNode(NodePtr input, double sx, double sy, double tx, double ty, 
     : Node(IRect::enclosing(exactExtent), false), input_(std::move(input)), sx_(sx), sy_(sy), tx_(tx), ty_(ty),
       exact_(exactExtent) {}
 
+IRect ScaleNode::inputRegion(std::size_t, const IRect& o) const {
+    // The taps of the first and last output pixel on each axis (as in taps()), a pixel
+    // wider for rounding.
+    auto range = [](int lo, int hi, double s, double t, int inLo, int inHi, int& a, int& b) {
+        const double support = 3 * std::max(1.0, 1.0 / s);
+        a = std::max(inLo, int(std::floor((lo + 0.5 - t) / s - support - 0.5)));
+        b = std::min(inHi, int(std::ceil((hi - 0.5 - t) / s + support - 0.5)) + 1);
+    };
+    const IRect& e = input_->extent();
+    IRect r;
+    range(o.x0, o.x1, sx_, tx_, e.x0, e.x1, r.x0, r.x1);
+    range(o.y0, o.y1, sy_, ty_, e.y0, e.y1, r.y0, r.y1);
+    return r.empty() ? IRect{} : r;
+}
+
 double ScaleNode::footprint() const { return input_->footprint() * std::max(1.0, 1.0 / (sx_ * sy_)); }
 
 void ScaleNode::renderInside(const Tile& tile) const {
@@ -143,6 +158,11 @@ IRect reducedExtent(const IRect& e, int kx, int ky) {
 BoxReduceNode::BoxReduceNode(NodePtr input, int kx, int ky)
     : Node(reducedExtent(input->extent(), kx, ky), input->opaque()), input_(std::move(input)), kx_(kx), ky_(ky) {}
 
+IRect BoxReduceNode::inputRegion(std::size_t, const IRect& o) const {
+    const IRect& e = input_->extent();
+    return IRect{e.x0 + kx_ * o.x0, e.y0 + ky_ * o.y0, e.x0 + kx_ * o.x1, e.y0 + ky_ * o.y1}.intersect(e);
+}
+
 void BoxReduceNode::renderInside(const Tile& tile) const {
     const IRect& e = input_->extent();
     const IRect& o = tile.rect;
@@ -156,7 +176,7 @@ void BoxReduceNode::renderInside(const Tile& tile) const {
         const IRect region{x0, y0, x1, y1};
         Scratch s(4 * std::size_t(region.area()));
         const Tile in = s.tile(region);
-        input_->renderInside(in);
+        input_->renderInsideCached(in);
         float* acc = sums.data();
         std::fill(acc, acc + rowFloats, 0.0f);
         for (int y = y0; y < y1; ++y) {

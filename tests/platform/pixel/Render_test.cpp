@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -188,6 +189,16 @@ TEST(Render, ExtentsOfCropsTransformsAndBlurs) {
 
 // ---- Seams -------------------------------------------------------------------------------
 
+// A chain read by a blur, by a masked blend and (continued) by a look mixed in.
+Image sharedStages(const Image& picture) {
+    const Image graded = picture.applying(developLikeSteps());
+    const Image masked = graded.applying(ops::exposureAdjust(0.5))
+                             .blendedWithMask(graded.blurred(2.5), Image::radialGradient({60, 40}, 5, 50,
+                                                                                         {1, 1, 1, 1}, {0, 0, 0, 1}))
+                             .cropped(picture.extent());
+    return masked.dissolved(masked.applying(ops::colorControls(0.3)), 0.7).clampedToExtent().blurred(1);
+}
+
 TEST(Render, TiledRendersHaveNoSeams) {
     const int w = 150, h = 110;
     const Image opaque = imageOf(noise(w, h, false), w, h);
@@ -209,6 +220,11 @@ TEST(Render, TiledRendersHaveNoSeams) {
         {"masked blend", opaque.applying(ops::exposureAdjust(1))
                              .blendedWithMask(opaque.blurred(2), Image::radialGradient({70, 50}, 10, 40,
                                                                                         {1, 1, 1, 1}, {0, 0, 0, 1}))},
+        // A stage read by several consumers is computed once per tile.
+        {"shared stage", sharedStages(translucent)},
+        {"shared chain", translucent.applying(developLikeSteps())
+                             .dissolved(translucent.applying(developLikeSteps()).applying(ops::colorControls(0.2)), 0.4)
+                             .blurred(1.5)},
     };
     for (const auto& [name, image] : cases) {
         const Rect r = image.extent().intersection({-25, -25, w + 50.0, h + 50.0});
@@ -464,6 +480,49 @@ TEST(Render, CombinersSeeEveryInputAtTheSamePixels) {
     // Through tiles (a blurred neighbour) the result is the same wherever work is split.
     const Image tiled = frame.combining({imageOf(b, w, h).blurred(1), imageOf(c, w, h)}, mean);
     EXPECT_EQ(render(tiled, frame.extent()), renderInPieces(tiled, frame.extent(), 13, 7));
+}
+
+// ---- Shared stages -------------------------------------------------------------------
+
+// Counts the pixels it passes through, changing nothing.
+class CountingOp final : public PixelOp {
+public:
+    void apply(const PixelSpan& px) const override { count += px.count; }
+    mutable std::atomic<std::size_t> count{0};
+};
+
+TEST(Render, AStageReadTwiceIsComputedOnce) {
+    const int w = 70, h = 50;
+    const Image source = imageOf(noise(w, h, true), w, h);
+    const Rect r = source.extent();
+    const Image mask = Image::radialGradient({30, 20}, 5, 30, {1, 1, 1, 1}, {0, 0, 0, 1});
+    {
+        // Row by row: a masked change over the chain and a dissolve into a look both
+        // read the chain, once per pixel.
+        const auto counter = std::make_shared<CountingOp>();
+        const Image chain = source.applying({ops::exposureAdjust(0.3), counter});
+        const Image masked = chain.applying(ops::colorControls(1.4)).blendedWithMask(chain, mask);
+        const Image looked = masked.dissolved(masked.applying(ops::gammaAdjust(1.2)), 0.6);
+        const std::vector<float> v = render(looked, r);
+        EXPECT_EQ(counter->count, std::size_t(w * h));
+        // The same as the picture built from separate chains, which share nothing.
+        auto separate = [&] { return source.applying({ops::exposureAdjust(0.3)}); };
+        const Image reference = separate().applying(ops::colorControls(1.4)).blendedWithMask(separate(), mask);
+        expectNear(v, render(reference.dissolved(reference.applying(ops::gammaAdjust(1.2)), 0.6), r), 1e-6f);
+    }
+    {
+        // By tiles: the blur needs more of the chain than the blend does; the chain is
+        // computed over that once, as often as for the blur alone.
+        const auto alone = std::make_shared<CountingOp>(), shared = std::make_shared<CountingOp>();
+        const Image blurOnly = source.applying({ops::exposureAdjust(0.3), alone}).blurred(2);
+        (void)render(blurOnly, r);
+        const Image chain = source.applying({ops::exposureAdjust(0.3), shared});
+        const std::vector<float> v = render(chain.blurred(2).blendedWithMask(chain, mask), r);
+        EXPECT_EQ(shared->count, alone->count);
+        const Image two = source.applying(ops::exposureAdjust(0.3));
+        expectNear(v, render(two.blurred(2).blendedWithMask(source.applying(ops::exposureAdjust(0.3)), mask), r),
+                   0);
+    }
 }
 
 TEST(Render, ManyThreadsRenderingOneImageAgree) {
