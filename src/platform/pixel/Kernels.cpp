@@ -408,55 +408,65 @@ namespace {
 // Sixteen floats as one value: the compiler maps it onto whatever vector registers
 // the instruction set has (four SSE, two AVX or one AVX-512 register).
 using Float16 = float __attribute__((vector_size(64)));
-inline Float16 load16(const float* p) {
-    Float16 v;
+using Float4 = float __attribute__((vector_size(16)));
+template <class V>
+inline V loadV(const float* p) {
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store16(float* p, Float16 v) { std::memcpy(p, &v, sizeof v); }
+template <class V>
+inline void storeV(float* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// out[i] = Σ_k weights[k]·row(k)[i] over blocks of floats: blocks of 64 stay in
+// registers while every tap is added, instead of streaming the output through the
+// cache once per tap. The rest (floats come in whole pixels of four) is done four at a
+// time by the same vector arithmetic, so that a value is computed the same way
+// wherever it lies in the run and never depends on where tiles were cut.
+template <class Row>
+__attribute__((always_inline)) inline void sumTaps(Row row, const float* weights, int taps, std::size_t floats, float* __restrict out) {
+    std::size_t i0 = 0;
+    for (; i0 + 64 <= floats; i0 += 64) {
+        const float w0 = weights[0];
+        const float* in = row(0) + i0;
+        Float16 a0 = w0 * loadV<Float16>(in), a1 = w0 * loadV<Float16>(in + 16), a2 = w0 * loadV<Float16>(in + 32),
+                a3 = w0 * loadV<Float16>(in + 48);
+        for (int k = 1; k < taps; ++k) {
+            const float w = weights[k];
+            in = row(k) + i0;
+            a0 += w * loadV<Float16>(in);
+            a1 += w * loadV<Float16>(in + 16);
+            a2 += w * loadV<Float16>(in + 32);
+            a3 += w * loadV<Float16>(in + 48);
+        }
+        storeV(out + i0, a0);
+        storeV(out + i0 + 16, a1);
+        storeV(out + i0 + 32, a2);
+        storeV(out + i0 + 48, a3);
+    }
+    for (; i0 + 4 <= floats; i0 += 4) {
+        Float4 a = weights[0] * loadV<Float4>(row(0) + i0);
+        for (int k = 1; k < taps; ++k) a += weights[k] * loadV<Float4>(row(k) + i0);
+        storeV(out + i0, a);
+    }
+    for (std::size_t i = i0; i < floats; ++i) {
+        float acc = weights[0] * row(0)[i];
+        for (int k = 1; k < taps; ++k) acc += weights[k] * row(k)[i];
+        out[i] = acc;
+    }
+}
 }  // namespace
 
 KELMO_PIXEL_KERNEL void weightedSum(const float* const* rows, const float* weights, int taps, std::size_t floats,
                                     float* __restrict out) {
-    // Blocks of 64 floats stay in registers while every tap is added, instead of
-    // streaming the output through the cache once per tap. Taps are summed in a fixed
-    // order for every pixel, so a value never depends on where tiles were cut.
-    std::size_t i0 = 0;
-    for (; i0 + 64 <= floats; i0 += 64) {
-        const float w0 = weights[0];
-        const float* in = rows[0] + i0;
-        Float16 a0 = w0 * load16(in), a1 = w0 * load16(in + 16), a2 = w0 * load16(in + 32), a3 = w0 * load16(in + 48);
-        for (int k = 1; k < taps; ++k) {
-            const float w = weights[k];
-            in = rows[k] + i0;
-            a0 += w * load16(in);
-            a1 += w * load16(in + 16);
-            a2 += w * load16(in + 32);
-            a3 += w * load16(in + 48);
-        }
-        store16(out + i0, a0);
-        store16(out + i0 + 16, a1);
-        store16(out + i0 + 32, a2);
-        store16(out + i0 + 48, a3);
-    }
-    for (std::size_t i = i0; i < floats; ++i) {
-        float acc = weights[0] * rows[0][i];
-        for (int k = 1; k < taps; ++k) acc += weights[k] * rows[k][i];
-        out[i] = acc;
-    }
+    sumTaps([rows](int k) { return rows[k]; }, weights, taps, floats, out);
 }
 
 KELMO_PIXEL_KERNEL void correlate(const float* __restrict in, const float* weights, int taps, std::size_t step,
                                   std::size_t floats, float* __restrict out) {
-    {
-        const float w = weights[0];
-        for (std::size_t i = 0; i < floats; ++i) out[i] = w * in[i];
-    }
-    for (int k = 1; k < taps; ++k) {
-        const float* __restrict src = in + k * step;
-        const float w = weights[k];
-        for (std::size_t i = 0; i < floats; ++i) out[i] += w * src[i];
-    }
+    sumTaps([in, step](int k) { return in + std::size_t(k) * step; }, weights, taps, floats, out);
 }
 
 namespace {
@@ -489,6 +499,84 @@ KELMO_PIXEL_KERNEL void median9(const float* const* rows, std::size_t floats, fl
         v4 = std::min(v4, v7); sort2(v4, v2); v4 = std::max(v6, v4);
         out[i] = std::min(v4, v2);
     }
+}
+
+KELMO_PIXEL_KERNEL void luma(const float* __restrict r, const float* __restrict g, const float* __restrict b,
+                             std::size_t n, float* __restrict y) {
+    for (std::size_t i = 0; i < n; ++i) y[i] = 0.2126f * r[i] + 0.7152f * g[i] + 0.0722f * b[i];
+}
+
+namespace {
+// Eight floats as one value (one AVX register, two SSE registers).
+using Float8 = float __attribute__((vector_size(32)));
+inline Float8 loadV8(const float* p) {
+    Float8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void storeV8(float* p, Float8 v) { std::memcpy(p, &v, sizeof v); }
+
+template <bool sharpen>
+__attribute__((always_inline)) inline void smoothBlocks(const SmoothingRows& s, std::size_t n, const float* weights, float inverseLevel,
+                         float sharpness, float* __restrict ro, float* __restrict go, float* __restrict bo,
+                         float* __restrict ao) {
+    const Float8 zero = {}, one = zero + 1.0f, level = zero + inverseLevel, ninth = zero + 1 / 9.f;
+    for (std::size_t i = 0; i < n; i += 8) {
+        const Float8 yc = loadV8(s.y[2] + i + 2);
+        Float8 ar = zero, ag = zero, ab = zero, aa = zero, total = zero;
+        Float8 mr = zero, mg = zero, mb = zero, ma = zero;
+        // Rows, then columns, as the reference sums them.
+        for (int k = 0; k < 5; ++k) {
+            const float* py = s.y[k] + i;
+            const float* pr = s.r[k] + i;
+            const float* pg = s.g[k] + i;
+            const float* pb = s.b[k] + i;
+            const float* pa = s.a[k] + i;
+            for (int j = 0; j < 5; ++j) {
+                Float8 d = loadV8(py + j) - yc;
+                d = d < zero ? -d : d;
+                // Neighbours whose luma differs by the noise level or more take no part
+                // (NaN differences neither).
+                const Float8 t = one - d * level;
+                const Float8 w = weights[5 * k + j] * (t > zero ? t : zero);
+                const Float8 r = loadV8(pr + j), g = loadV8(pg + j), b = loadV8(pb + j), a = loadV8(pa + j);
+                ar += w * r;
+                ag += w * g;
+                ab += w * b;
+                aa += w * a;
+                total += w;
+                if constexpr (sharpen) {
+                    if (k >= 1 && k <= 3 && j >= 1 && j <= 3) {
+                        mr += r * ninth;
+                        mg += g * ninth;
+                        mb += b * ninth;
+                        ma += a * ninth;
+                    }
+                }
+            }
+        }
+        Float8 r = ar / total, g = ag / total, b = ab / total, a = aa / total;
+        if constexpr (sharpen) {
+            r += sharpness * (loadV8(s.r[2] + i + 2) - mr);
+            g += sharpness * (loadV8(s.g[2] + i + 2) - mg);
+            b += sharpness * (loadV8(s.b[2] + i + 2) - mb);
+            a += sharpness * (loadV8(s.a[2] + i + 2) - ma);
+        }
+        storeV8(ro + i, r);
+        storeV8(go + i, g);
+        storeV8(bo + i, b);
+        storeV8(ao + i, a);
+    }
+}
+}  // namespace
+
+KELMO_PIXEL_KERNEL void edgeKeepingSmooth(const SmoothingRows& rows, std::size_t n, const float* weights,
+                                          float inverseLevel, float sharpness, float* r, float* g, float* b,
+                                          float* a) {
+    if (sharpness != 0)
+        smoothBlocks<true>(rows, n, weights, inverseLevel, sharpness, r, g, b, a);
+    else
+        smoothBlocks<false>(rows, n, weights, inverseLevel, sharpness, r, g, b, a);
 }
 
 }  // namespace kelmo::pixel::kernels

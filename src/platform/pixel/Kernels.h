@@ -67,4 +67,25 @@ void correlate(const float* in, const float* weights, int taps, std::size_t step
 // Median of nine rows, element-wise.
 void median9(const float* const* rows, std::size_t floats, float* out);
 
+// Rec.709 luma of planes: y = 0.2126·r + 0.7152·g + 0.0722·b.
+void luma(const float* r, const float* g, const float* b, std::size_t n, float* y);
+
+// Five source rows of planar pixels with their luma, for the edge-keeping smoothing;
+// row k is picture row (output row + k − 2), and every plane starts two pixels left of
+// the first output pixel.
+struct SmoothingRows {
+    const float* y[5];
+    const float* r[5];
+    const float* g[5];
+    const float* b[5];
+    const float* a[5];
+};
+// The edge-keeping 5 × 5 smoothing of n pixels (see Image::noiseReduced): each output
+// is Σ w·p / Σ w over the 25 neighbours p, w = weight[k]·max(0, 1 − |Y(p) − Y(c)|·
+// inverseLevel) (k = 5·row + column, rows as above); then sharpness × (c − the 3 × 3
+// mean) is added. Works in blocks of 8 pixels: the source planes must hold
+// roundUp(n, 8) + 4 readable floats and the outputs roundUp(n, 8).
+void edgeKeepingSmooth(const SmoothingRows& rows, std::size_t n, const float* weights, float inverseLevel,
+                       float sharpness, float* r, float* g, float* b, float* a);
+
 }  // namespace kelmo::pixel::kernels

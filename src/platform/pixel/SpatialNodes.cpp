@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -96,35 +97,46 @@ void NoiseReductionNode::renderInside(const Tile& tile) const {
     Scratch s(4 * std::size_t(source.area()));
     const Tile in = s.tile(source);
     input_->render(in);
+
+    // Planar rows with their luma, padded so that the kernel's blocks of 8 stay inside.
+    const int w = o.width(), blocks = (w + 7) & ~7;
+    const std::size_t stride = std::size_t(blocks + 4 + 15) & ~std::size_t(15);
+    const std::size_t plane = stride * std::size_t(source.height());
+    Scratch planes(5 * plane + 4 * std::size_t(blocks));
+    float* const Y = planes.data();
+    float* const R = Y + plane;
+    float* const G = R + plane;
+    float* const B = G + plane;
+    float* const A = B + plane;
+    float* const out = A + plane;
+    const auto sourceWidth = std::size_t(source.width());
+    for (int j = 0; j < source.height(); ++j) {
+        const std::size_t row = stride * std::size_t(j);
+        kernels::deinterleave(in.at(source.x0, source.y0 + j), sourceWidth, R + row, G + row, B + row, A + row);
+        for (float* p : {R, G, B, A}) std::fill(p + row + sourceWidth, p + row + stride, 0.0f);
+        kernels::luma(R + row, G + row, B + row, stride, Y + row);
+    }
+
+    // Binomial weights; with no noise level only the centre takes part.
     static constexpr float kBinomial[5] = {1 / 16.f, 4 / 16.f, 6 / 16.f, 4 / 16.f, 1 / 16.f};
+    float weights[25];
+    for (int k = 0; k < 5; ++k)
+        for (int j = 0; j < 5; ++j) weights[5 * k + j] = level_ > 0 ? kBinomial[k] * kBinomial[j] : 0.0f;
+    if (!(level_ > 0)) weights[12] = 1;
     const float inverseLevel = level_ > 0 ? 1 / level_ : 0;
-    auto luma = [](const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; };
+
+    float* const orr = out;
+    float* const og = out + blocks;
+    float* const ob = og + blocks;
+    float* const oa = ob + blocks;
+    kernels::SmoothingRows rows;
     for (int y = o.y0; y < o.y1; ++y) {
-        float* dst = tile.at(o.x0, y);
-        for (int x = o.x0; x < o.x1; ++x, dst += 4) {
-            const float* c = in.at(x, y);
-            const float yc = luma(c);
-            float acc[4] = {0, 0, 0, 0}, total = 0;
-            float mean[4] = {0, 0, 0, 0};
-            for (int dy = -2; dy <= 2; ++dy) {
-                for (int dx = -2; dx <= 2; ++dx) {
-                    const float* p = in.at(x + dx, y + dy);
-                    const float g = kBinomial[dy + 2] * kBinomial[dx + 2];
-                    // Neighbours whose luma differs by more than the noise level are
-                    // edges and take no part.
-                    const float d = std::fabs(luma(p) - yc) * inverseLevel;
-                    const float w = level_ > 0 ? g * std::max(0.0f, 1 - d) : (dx == 0 && dy == 0 ? 1.0f : 0.0f);
-                    for (int k = 0; k < 4; ++k) acc[k] += w * p[k];
-                    total += w;
-                    if (std::abs(dx) <= 1 && std::abs(dy) <= 1)
-                        for (int k = 0; k < 4; ++k) mean[k] += p[k] * (1 / 9.f);
-                }
-            }
-            for (int k = 0; k < 4; ++k) {
-                const float smooth = acc[k] / total;  // the centre always takes part
-                dst[k] = smooth + sharpness_ * (c[k] - mean[k]);
-            }
+        for (int k = 0; k < 5; ++k) {
+            const std::size_t row = stride * std::size_t(y - o.y0 + k);
+            rows.y[k] = Y + row, rows.r[k] = R + row, rows.g[k] = G + row, rows.b[k] = B + row, rows.a[k] = A + row;
         }
+        kernels::edgeKeepingSmooth(rows, std::size_t(w), weights, inverseLevel, sharpness_, orr, og, ob, oa);
+        kernels::interleave(orr, og, ob, oa, std::size_t(w), tile.at(o.x0, y));
     }
 }
 

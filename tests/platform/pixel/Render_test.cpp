@@ -368,6 +368,41 @@ TEST(Render, NoiseReductionSmoothsFlatAreasAndKeepsEdges) {
     EXPECT_NEAR(at(v, r, w / 2, 10)[0], 0.8f, 0.015f);
 }
 
+TEST(Render, NoiseReductionMatchesItsDefinitionPixelByPixel) {
+    // The 5 × 5 binomial mean over neighbours weighted by their luma difference, then
+    // the sharpening term, summed plainly per pixel (pixels outside read as 0).
+    const int w = 45, h = 23;
+    const std::vector<float> src = noise(w, h, true, 5);
+    const Image image = imageOf(src, w, h);
+    const Rect r = image.extent();
+    auto px = [&](int x, int y, int c) { return x < 0 || y < 0 || x >= w || y >= h ? 0.0f : at(src, r, x, y)[c]; };
+    auto luma = [&](int x, int y) { return 0.2126 * px(x, y, 0) + 0.7152 * px(x, y, 1) + 0.0722 * px(x, y, 2); };
+    const double binomial[5] = {1 / 16.0, 4 / 16.0, 6 / 16.0, 4 / 16.0, 1 / 16.0};
+    for (auto [level, sharpness] : {std::pair{0.8, 0.0}, {0.3, 0.7}, {0.0, 0.5}}) {
+        const std::vector<float> v = render(image.noiseReduced(level, sharpness), r);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double acc[4] = {0, 0, 0, 0}, total = 0, mean[4] = {0, 0, 0, 0};
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const double d = std::fabs(luma(x + dx, y + dy) - luma(x, y));
+                        const double k = level > 0 ? binomial[dy + 2] * binomial[dx + 2] * std::max(0.0, 1 - d / level)
+                                                   : (dx == 0 && dy == 0 ? 1.0 : 0.0);
+                        total += k;
+                        for (int c = 0; c < 4; ++c) {
+                            acc[c] += k * px(x + dx, y + dy, c);
+                            if (std::abs(dx) <= 1 && std::abs(dy) <= 1) mean[c] += px(x + dx, y + dy, c) / 9;
+                        }
+                    }
+                for (int c = 0; c < 4; ++c) {
+                    const double want = acc[c] / total + sharpness * (px(x, y, c) - mean[c]);
+                    ASSERT_NEAR(at(v, r, x, y)[c], want, 2e-5 * std::max(1.0, std::fabs(want)))
+                        << level << " " << x << "," << y << " channel " << c;
+                }
+            }
+    }
+}
+
 // ---- Compositing ---------------------------------------------------------------------
 
 TEST(Render, BlendModesOnOpaqueAndTranslucentColours) {
