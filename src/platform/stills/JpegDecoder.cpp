@@ -24,14 +24,12 @@ constexpr std::size_t kSourceBuffer = 64 * 1024;
 struct Errors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
-    bool corruptData = false;  // the entropy decoder ran out of data inside a scan
 };
 
 struct Source {
     jpeg_source_mgr manager;
     const StillInput* input = nullptr;
     std::uint64_t offset = 0;
-    bool reachedEnd = false;
     JOCTET buffer[kSourceBuffer];
 };
 
@@ -42,9 +40,17 @@ void errorExit(j_common_ptr info) {
 }
 
 void emitMessage(j_common_ptr info, int level) {
-    // Warnings only; nothing is printed. A scan cut short by a missing tail shows up as
-    // the decoder hitting our fake end marker.
-    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER) reinterpret_cast<Errors*>(info->err)->corruptData = true;
+    // Warnings only; nothing is printed. One is fatal: the entropy decoder met a marker
+    // other than a restart marker before the scan's data was complete. That is a file
+    // cut short (the end marker, ours past the end of the file or a real one) or a
+    // header claiming far more picture than the data holds; libjpeg would go on filling
+    // the rest with grey, at the full claimed size and, for a progressive file, once
+    // for every scan. A short segment ending at a restart marker is a local fault that
+    // libjpeg recovers from at that marker, so it is let through.
+    if (level >= 0 || info->err->msg_code != JWRN_HIT_MARKER || !info->is_decompressor) return;
+    const int marker = reinterpret_cast<j_decompress_ptr>(info)->unread_marker;
+    if (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7) return;
+    std::longjmp(reinterpret_cast<Errors*>(info->err)->jump, 1);
 }
 
 void outputMessage(j_common_ptr) {}
@@ -55,8 +61,7 @@ boolean fillInput(j_decompress_ptr info) {
     auto* source = reinterpret_cast<Source*>(info->src);
     const std::size_t got = source->input->readAt(source->offset, source->buffer, kSourceBuffer);
     if (got == 0) {
-        // Past the end: hand out an end marker, as libjpeg's own sources do, and note it.
-        source->reachedEnd = true;
+        // Past the end: hand out an end marker, as libjpeg's own sources do.
         source->manager.next_input_byte = kFakeEnd;
         source->manager.bytes_in_buffer = 2;
         return TRUE;
@@ -152,9 +157,8 @@ public:
         auto& samples = pixels.as<std::uint8_t>();
         std::vector<JSAMPROW> rows(static_cast<std::size_t>(pixels.height));
         for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = samples.data() + y * pixels.rowBytes();
-        if (!guardedDecode(rows.data(), info_.output_height)) throw StillError("broken JPEG data");
         // A file that ends inside its picture data is refused rather than shown half grey.
-        if (source_->reachedEnd && errors_.corruptData) throw StillError("truncated JPEG");
+        if (!guardedDecode(rows.data(), info_.output_height)) throw StillError("broken or truncated JPEG data");
         if (cmyk) convertCmyk(samples, info_.saw_Adobe_marker);
         pixels.icc = headerInfo_.icc;
         return pixels;

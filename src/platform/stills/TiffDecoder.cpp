@@ -222,8 +222,6 @@ private:
         StillPixels pixels = StillPixels::allocate(static_cast<int>(l.width), static_cast<int>(l.height), pixelLayout);
         auto& out = pixels.as<T>();
         const T opaque = fullScale<T>();
-        if (l.alphaIndex < 0)
-            for (std::size_t i = 3; i < out.size(); i += 4) out[i] = opaque;
 
         const bool planar = l.planar == PLANARCONFIG_SEPARATE && l.samplesPerPixel > 1;
         const int planes = planar ? l.samplesPerPixel : 1;
@@ -231,7 +229,9 @@ private:
         const bool tiled = TIFFIsTiled(tiff_);
         const tmsize_t chunkSize = tiled ? TIFFTileSize(tiff_) : TIFFStripSize(tiff_);
         if (chunkSize <= 0) throw StillError("TIFF without data");
-        std::vector<std::uint8_t> chunk(static_cast<std::size_t>(chunkSize));
+        // Neither buffer is filled up front: a header that claims a huge picture over a
+        // few bytes of data then costs no more than the first failed read.
+        SampleBuffer<std::uint8_t> chunk(static_cast<std::size_t>(chunkSize));
 
         std::uint32_t chunkWidth = l.width, chunkHeight = 0;
         if (tiled) {
@@ -263,6 +263,8 @@ private:
                     for (std::uint32_t row = 0; row < rows; ++row) {
                         const std::uint8_t* source = chunk.data() + row * chunkRowBytes;
                         T* target = out.data() + (static_cast<std::size_t>(y0 + row) * l.width + x0) * 4;
+                        if (plane == 0 && l.alphaIndex < 0)
+                            for (std::uint32_t x = 0; x < columns; ++x) target[4 * x + 3] = opaque;
                         spreadRow(source, target, columns, planar ? plane : 0, samplesInBuffer);
                     }
                 }
@@ -350,7 +352,7 @@ private:
         image.req_orientation = image.orientation;
         StillPixels pixels =
             StillPixels::allocate(static_cast<int>(layout_.width), static_cast<int>(layout_.height), PixelLayout::rgba8);
-        std::vector<std::uint32_t> raster(pixels.pixelCount());
+        SampleBuffer<std::uint32_t> raster(pixels.pixelCount());
         const int ok = TIFFRGBAImageGet(&image, raster.data(), layout_.width, layout_.height);
         TIFFRGBAImageEnd(&image);
         if (!ok) throw StillError("broken TIFF data");
