@@ -13,7 +13,6 @@
 #include "engine/FileKinds.h"
 #include "studio/LongTask.h"
 #include "studio/Studio.h"
-#include "studio/UndoHint.h"
 
 namespace kelmo {
 
@@ -268,7 +267,7 @@ void Studio::prepareCameraInputs(ImportBatch batch, std::vector<Url> urls, bool 
             std::vector<Frame> prepared = std::move(outcome.value->frames);
             const std::string text = convertedMessage(prepared, converted);
             mergeImport(std::move(prepared), batch.skipped, urls, batch.cubes, newProject);
-            if (converted > 0 && batch.skipped == 0 && batch.cubes.empty()) showMessage(withUndoHint(text));
+            if (converted > 0 && batch.skipped == 0 && batch.cubes.empty()) showMessage(text);
         }));
 }
 
@@ -302,7 +301,7 @@ void Studio::mergeImport(std::vector<Frame> items, std::int64_t skipped, const s
         replaceSession(std::move(next));
         scheduleSaves();
         reconcilePreviews();
-        if (skipped >= 1) showMessage(withUndoHint("Skipped " + std::to_string(skipped) + " unsupported files"));
+        if (skipped >= 1) showMessage("Skipped " + std::to_string(skipped) + " unsupported files");
         return;
     }
 

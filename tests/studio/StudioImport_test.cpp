@@ -129,7 +129,7 @@ TEST(StudioImport, AFolderAddsItsFilesInNameOrderAsOneUndoStep) {
     EXPECT_TRUE(items[3].needsBalance);  // rw2 only
     EXPECT_EQ(items[1].grade, Grade{});
     EXPECT_EQ(items[1].url, Url::fromFilePath((f.root / "shoot/IMG_2.JPG").string()));
-    EXPECT_EQ(f.studio->message(), "Skipped 3 unsupported files · Ctrl+Z to undo");
+    EXPECT_EQ(f.studio->message(), "Skipped 3 unsupported files");
     ASSERT_EQ(f.studio->undoStack().size(), 1u);
     EXPECT_EQ(f.studio->undoStack().back().first, before);
     EXPECT_TRUE(f.studio->libraryOrigins().empty());  // the .cube in the folder was not imported
@@ -248,7 +248,7 @@ TEST(StudioImport, LogClipsAreConvertedOnTheWayIn) {
         f.studio->newProjectFromFiles(urls, false);
         ASSERT_TRUE(f.idle());
         SCOPED_TRACE(c.files.front());
-        EXPECT_EQ(f.studio->message(), c.message + " · Ctrl+Z to undo");
+        EXPECT_EQ(f.studio->message(), c.message);
         EXPECT_EQ(f.studio->undoStack().size(), 1u);
         for (const auto& item : f.studio->album().items) {
             const auto name = item.url.lastPathComponent();
