@@ -173,27 +173,10 @@ std::optional<RawBitmap8> rawThumbnail(const Url& url, int maxPixelSize, const C
         if (!session.hasHandle() || probe(session, url)) return std::nullopt;
         if (!succeeded(session.unpackThumbnail())) return std::nullopt;
         std::optional<RawEmbeddedPreview> preview = session.makeThumbnail(maxRawPreviewBytes);
-        if (!preview) return std::nullopt;
-        if (preview->kind == RawEmbeddedPreview::Kind::jpeg)
-            return decodePreviewJpeg(preview->bytes.data(), preview->bytes.size(), maxPixelSize);
-
-        // A plain bitmap preview: widen to RGBA, shrink, then turn it as the RAW says.
-        RawBitmap8 picture;
-        picture.width = preview->width;
-        picture.height = preview->height;
-        picture.samples.resize(picture.pixelCount() * 4);
-        const int step = preview->bits / 8;  // 16-bit samples keep their high byte
-        const std::uint8_t* in = preview->bytes.data();
-        for (std::size_t i = 0, n = picture.pixelCount(); i < n; ++i) {
-            std::uint8_t* out = &picture.samples[i * 4];
-            for (int k = 0; k < 3; ++k) {
-                const int channel = preview->colors == 3 ? k : 0;
-                const std::uint8_t* sample = in + (i * preview->colors + channel) * step;
-                out[k] = step == 2 ? static_cast<std::uint8_t>((sample[0] | sample[1] << 8) >> 8) : sample[0];
-            }
-            out[3] = 255;
-        }
-        return orientedByFlip(fittedWithin(picture, maxPixelSize), session.facts().flip);
+        // Only an embedded JPEG counts as the camera's preview; a file that carries a
+        // bitmap instead has no thumbnail.
+        if (!preview || preview->kind != RawEmbeddedPreview::Kind::jpeg) return std::nullopt;
+        return decodePreviewJpeg(preview->bytes.data(), preview->bytes.size(), maxPixelSize);
     } catch (const Cancelled&) {
         return std::nullopt;
     } catch (const std::bad_alloc&) {

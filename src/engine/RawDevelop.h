@@ -80,10 +80,11 @@ std::string rawDevelopMessage(const Url& url);
 // "Couldn’t open <name>. Check the file and your computer’s camera or codec support."
 std::string rawOpenMessage(const Url& url);
 
-// The camera's embedded preview, decoded so that its longer side is at most
+// The camera's embedded JPEG preview, decoded so that its longer side is at most
 // `maxPixelSize` and with its orientation applied; none when `maxPixelSize` is not
-// positive (the file is not opened), when the file fails the probe, has no usable
-// preview or the preview does not decode, or when `cancel` is cancelled.
+// positive (the file is not opened), when the file fails the probe, embeds no JPEG
+// preview of 1 to 32,000,000 bytes or it does not decode, or when `cancel` is
+// cancelled.
 std::optional<RawBitmap8> rawThumbnail(const Url& url, int maxPixelSize,
                                        const CancellationToken& cancel = CancellationToken::none());
 

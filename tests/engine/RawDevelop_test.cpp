@@ -268,6 +268,10 @@ TEST(RawDevelopRefusal, BrokenFilesGiveTheSentence) {
         {"file-type_fixture.orf", RawFailure::unopenable},
         {"file-type_fixture.raf", RawFailure::unopenable},
         {"file-type_fixture.rw2", RawFailure::unopenable},
+        {"exiv2_Canon-R6-pruned.CR3", RawFailure::unopenable},  // image data pruned away
+        {"nom-exif_canon-r6.cr3", RawFailure::unopenable},
+        {"file-type_fixture.cr3", RawFailure::unopenable},              // cut short
+        {"file-type_fixture-sony-zv-e10.arw", RawFailure::unopenable},
     };
     for (const Case& c : cases) {
         const Url url = dataUrl(c.name);
@@ -360,24 +364,27 @@ TEST_F(RawDevelopTest, JpegPreviewIsDecodedAtTheRequestedSize) {
 }
 
 TEST_F(RawDevelopTest, PreviewFollowsTheFileOrientation) {
-    for (DngPreview kind : {DngPreview::jpeg, DngPreview::rgb8}) {
-        SyntheticDngOptions options;
-        options.preview = kind;
-        options.orientation = 6;
-        const Url url = writeDng("turned.dng", options);
-        const auto thumb = rawThumbnail(url, 16);
-        ASSERT_TRUE(thumb);
-        EXPECT_EQ(thumb->width, 12);
-        EXPECT_EQ(thumb->height, 16);
-        const std::uint8_t* topLeft = thumb->pixel(2, 3);  // the red quarter turned up
-        EXPECT_GT(topLeft[0], 150);
-        EXPECT_LT(topLeft[2], 100);
-    }
+    SyntheticDngOptions options;
+    options.preview = DngPreview::jpeg;
+    options.orientation = 6;
+    const Url url = writeDng("turned.dng", options);
+    const auto thumb = rawThumbnail(url, 16);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->width, 12);
+    EXPECT_EQ(thumb->height, 16);
+    const std::uint8_t* topLeft = thumb->pixel(2, 3);  // the red quarter turned up
+    EXPECT_GT(topLeft[0], 150);
+    EXPECT_LT(topLeft[2], 100);
 }
 
-TEST_F(RawDevelopTest, FileWithoutPreviewGivesNoThumbnail) {
-    const Url url = writeDng("plain.dng");
-    EXPECT_FALSE(rawThumbnail(url, 100));
+TEST_F(RawDevelopTest, FileWithoutJpegPreviewGivesNoThumbnail) {
+    // No preview at all, and a preview stored as a bitmap rather than a JPEG.
+    for (DngPreview kind : {DngPreview::none, DngPreview::rgb8}) {
+        SyntheticDngOptions options;
+        options.preview = kind;
+        const Url url = writeDng("plain.dng", options);
+        EXPECT_FALSE(rawThumbnail(url, 100)) << static_cast<int>(kind);
+    }
 }
 
 }  // namespace
