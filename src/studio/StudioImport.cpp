@@ -158,13 +158,16 @@ std::optional<Studio::OpenPanelRequest> Studio::chooseFilesToAdd() {
 
 void Studio::newProjectFromFiles(const std::vector<Url>& urls, bool newProject) {
     if (busy_ || importingLooks_ || openingProject_) return;
+    // Adding files stops a playing clip where it is, also for a small drop that is
+    // merged at once: the new current shot's read would otherwise stop it and lose
+    // the playhead.
+    stopPlayback(true);
     const bool immediate = urls.size() < kImmediateDropLimit && std::none_of(urls.begin(), urls.end(), isFolder);
     if (immediate) {
         ImportBatch batch = expandImportURLs(urls, newProject ? std::vector<Frame>{} : album_.items);
         importFiles(std::move(batch), urls, newProject);
         return;
     }
-    stopPlayback(true);
     CancellationToken token = beginOperation(kReadingFiles);
     std::vector<Frame> existing = newProject ? std::vector<Frame>{} : album_.items;
     auto alive = this->alive();

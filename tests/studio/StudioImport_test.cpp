@@ -41,9 +41,19 @@ struct FakeDetector {
     }
 };
 
+// Plays nothing; shows the position the test sets.
+struct FakePlayer : Playback {
+    double position = 0;
+    bool running = false;
+    void start(const Frame&, const Source&, GradeProvider, Completion, double) override { running = true; }
+    void stop() override { running = false; }
+    double displayPosition() const override { return position; }
+};
+
 struct ImportFixture {
     ManualMainExecutor main;
     std::shared_ptr<FakeDetector> detector = std::make_shared<FakeDetector>();
+    std::shared_ptr<FakePlayer> player = std::make_shared<FakePlayer>();
     std::unique_ptr<Studio> studio;
     fs::path root;
 
@@ -51,6 +61,7 @@ struct ImportFixture {
         StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
         environment.activeProcessors = 4;
         environment.loader = fakeSource;
+        environment.player = player;
         environment.rawPreview = [](const Url&, int size) -> std::optional<pixel::Bitmap> {
             return pixel::Bitmap(size, size * 2 / 3, pixel::PixelFormat::RGBA8);
         };
@@ -186,6 +197,27 @@ TEST(StudioImport, DroppingAFileThatFailedToLoadSelectsItAgain) {
     EXPECT_FALSE(f.studio->message());
     EXPECT_TRUE(f.studio->undoStack().empty());
     EXPECT_FALSE(f.studio->failures().contains(failed));  // its read is tried again
+}
+
+TEST(StudioImport, AddingFilesStopsAPlayingClipKeepingItsPosition) {
+    ImportFixture f;
+    Session session;
+    session.items.push_back(Frame{Url::fromFilePath("/set/clip.mov")});
+    f.studio->replaceSession(session);
+    f.studio->reconcilePreviews();
+    ASSERT_TRUE(f.main.runUntil([&] { return f.studio->source() && !f.studio->loading(); }, seconds(20)));
+    f.studio->togglePlayback();
+    ASSERT_TRUE(f.studio->playing());
+    f.player->position = 0.4;
+
+    f.studio->newProjectFromFiles({f.file("p.jpg")}, false);  // few files: merged at once
+    EXPECT_FALSE(f.studio->playing());
+    EXPECT_FALSE(f.player->running);
+    ASSERT_EQ(f.studio->album().items.size(), 2u);
+    EXPECT_EQ(f.studio->album().items[0].position, 0.4);
+    f.studio->stepHistory(false);  // the import is undone, the playhead stays (it is no edit)
+    EXPECT_EQ(f.studio->album().items.size(), 1u);
+    EXPECT_EQ(f.studio->album().items[0].position, 0.4);
 }
 
 TEST(StudioImport, TheProjectLimitIsTwentyThousandItems) {
