@@ -138,8 +138,9 @@ void Studio::sampleWhiteBalance(double x, double y) {
         showMessage(std::string(error.what()));
         return;
     }
-    // A pick that leaves the grade as it was is no edit: no undo step, so no undo hint.
-    const bool changes = current && !(sampled == current->grade);
+    // A pick that leaves the grade as it was, or that the running long task refuses,
+    // is no edit: no undo step, so no undo hint.
+    const bool changes = current && !busy_ && !(sampled == current->grade);
     applyGrade(sampled);
     showMessage(changes ? withUndoHint("White balance sampled") : std::string("White balance sampled"));
 }

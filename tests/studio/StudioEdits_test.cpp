@@ -194,6 +194,14 @@ TEST(StudioEdits, WhiteBalancePickOnANeutralSpotChangesNothingAndSaysSoWithoutTh
     f.studio->sampleWhiteBalance(0.5, 0.5);
     EXPECT_EQ(f.studio->message(), "White balance sampled · Ctrl+Z to undo");
     EXPECT_EQ(f.shot().grade.warmth, 0);
+    f.studio->applyGrade(warm);
+    f.studio->setBusy("Matching…");  // a long task refuses the edit: nothing to undo
+    steps = f.studio->undoStack().size();
+    f.studio->sampleWhiteBalance(0.5, 0.5);
+    EXPECT_EQ(f.studio->message(), "White balance sampled");
+    EXPECT_EQ(f.studio->undoStack().size(), steps);
+    EXPECT_EQ(f.shot().grade.warmth, 30);
+    f.studio->setBusy(std::nullopt);
     f.studio->sampleWhiteBalance(5, 5);
     EXPECT_EQ(f.studio->message(), "Choose a spot inside the photo");
 }
