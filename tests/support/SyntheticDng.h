@@ -1,9 +1,11 @@
 #pragma once
-// Writes small, valid DNG files for RAW tests and benchmarks: an uncompressed 16-bit
-// Bayer (RGGB) mosaic of a known linear scene, whose colour matrix makes the camera
-// space equal to linear sRGB, so a correct development gives the scene's own colours
-// back. Optionally an embedded preview (JPEG or plain 8-bit RGB) sits in the first
-// directory with the mosaic in a sub-directory, as cameras write them.
+// Writes small, valid DNG files for RAW tests and benchmarks: an uncompressed Bayer
+// mosaic (RGGB unless asked otherwise, 16 or packed 12 bits a sample) or a demosaiced
+// three-sample "linear raw" picture of a known linear scene, whose colour matrix
+// makes the camera space equal to linear sRGB, so a correct development gives the
+// scene's own colours back. Optionally an embedded preview (JPEG or plain 8-bit RGB)
+// sits in the first directory with the sensor data in a sub-directory, as cameras
+// write them.
 //
 // Header-only so that the benchmarks, which do not link the test-support library,
 // can use it too.
@@ -29,6 +31,9 @@ using LinearRgb = std::array<double, 3>;
 
 enum class DngPreview { none, jpeg, rgb8 };
 
+// The colours of the top-left 2 × 2 block of the mosaic, row by row.
+enum class CfaLayout { rggb, bggr, grbg, gbrg };
+
 struct SyntheticDngOptions {
     int width = 64;
     int height = 48;
@@ -42,6 +47,12 @@ struct SyntheticDngOptions {
     LinearRgb asShotNeutral = {1.0, 1.0, 1.0};
     std::uint16_t blackLevel = 0;
     std::uint16_t whiteLevel = 65535;
+    CfaLayout cfa = CfaLayout::rggb;
+    // 16, or 12 packed without padding inside a row (set whiteLevel to 4095 at most).
+    int bitsPerSample = 16;
+    // Three samples a pixel (PhotometricInterpretation LinearRaw) instead of a mosaic:
+    // what converters write for sensors they demosaiced themselves.
+    bool linearRaw = false;
     DngPreview preview = DngPreview::none;
     int previewWidth = 32;
     int previewHeight = 24;
@@ -56,6 +67,22 @@ inline LinearRgb patchScene(int x, int y, int width, int height) {
 }
 
 namespace detail {
+
+// Colour (0 red, 1 green, 2 blue) of the mosaic at (x, y).
+inline int cfaColour(CfaLayout layout, int x, int y) {
+    static constexpr int patterns[4][4] = {{0, 1, 1, 2}, {2, 1, 1, 0}, {1, 0, 2, 1}, {1, 2, 0, 1}};
+    return patterns[static_cast<int>(layout)][(y % 2) * 2 + x % 2];
+}
+
+// Samples of `bits` bits packed most significant bit first, as TIFF stores them.
+inline std::vector<std::uint8_t> packRow(const std::vector<std::uint16_t>& samples, int bits) {
+    std::vector<std::uint8_t> out((samples.size() * bits + 7) / 8, 0);
+    std::size_t bit = 0;
+    for (std::uint16_t v : samples)
+        for (int b = bits - 1; b >= 0; --b, ++bit)
+            if (v >> b & 1) out[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+    return out;
+}
 
 inline std::uint16_t encodeSample(double linear, const SyntheticDngOptions& o) {
     double clamped = std::fmin(std::fmax(linear, 0.0), 1.0);
@@ -160,35 +187,50 @@ inline void writeSyntheticDng(const std::string& path, const SyntheticDngOptions
         ok = ok && TIFFWriteDirectory(tif);
     }
 
-    // The mosaic: red at even rows and columns, blue at odd rows and columns.
+    // The sensor data: a mosaic of one sample a pixel, or three samples a pixel.
+    const int samples = o.linearRaw ? 3 : 1;
+    const int bits = o.linearRaw ? 16 : o.bitsPerSample;
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(o.width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(o.height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(16));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(1));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bits));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(samples));
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 32803);  // colour filter array
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, o.linearRaw ? 34892 : 32803);  // linear raw or colour filter array
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(std::max(1, 65536 / (o.width * 2))));
-    const std::uint16_t repeat[2] = {2, 2};
-    const std::uint8_t pattern[4] = {0, 1, 1, 2};
-    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
-    TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, pattern);
-    const float black = o.blackLevel;
-    const std::uint32_t white = o.whiteLevel;
-    TIFFSetField(tif, TIFFTAG_BLACKLEVEL, 1, &black);
-    TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
+                 static_cast<std::uint32_t>(std::max(1, 65536 / (o.width * samples * bits / 8))));
+    if (!o.linearRaw) {
+        const std::uint16_t repeat[2] = {2, 2};
+        std::uint8_t pattern[4];
+        for (int i = 0; i < 4; ++i) pattern[i] = static_cast<std::uint8_t>(detail::cfaColour(o.cfa, i % 2, i / 2));
+        TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
+        TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, pattern);
+    }
+    const float black[3] = {static_cast<float>(o.blackLevel), static_cast<float>(o.blackLevel),
+                            static_cast<float>(o.blackLevel)};
+    const std::uint32_t white[3] = {o.whiteLevel, o.whiteLevel, o.whiteLevel};
+    TIFFSetField(tif, TIFFTAG_BLACKLEVEL, samples, black);
+    TIFFSetField(tif, TIFFTAG_WHITELEVEL, samples, white);
     if (o.preview == DngPreview::none) commonTags();
 
-    std::vector<std::uint16_t> row(static_cast<std::size_t>(o.width));
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(o.width) * samples);
     for (int y = 0; ok && y < o.height; ++y) {
         for (int x = 0; x < o.width; ++x) {
-            int channel = (y % 2 == 0) ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2);
-            // The sensor records the scene scaled by the inverse white balance.
-            double value = scene(x, y)[channel] * o.asShotNeutral[channel];
-            row[static_cast<std::size_t>(x)] = detail::encodeSample(value, o);
+            const LinearRgb colour = scene(x, y);
+            for (int k = 0; k < samples; ++k) {
+                const int channel = o.linearRaw ? k : detail::cfaColour(o.cfa, x, y);
+                // The sensor records the scene scaled by the inverse white balance.
+                row[static_cast<std::size_t>(x) * samples + k] =
+                    detail::encodeSample(colour[channel] * o.asShotNeutral[channel], o);
+            }
         }
-        ok = TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y)) >= 0;
+        if (bits == 16) {
+            ok = TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y)) >= 0;
+        } else {
+            std::vector<std::uint8_t> packed = detail::packRow(row, bits);
+            ok = TIFFWriteScanline(tif, packed.data(), static_cast<std::uint32_t>(y)) >= 0;
+        }
     }
     ok = ok && TIFFWriteDirectory(tif);
     TIFFClose(tif);
