@@ -323,15 +323,16 @@ KELMO_PIXEL_KERNEL void load16(const std::uint16_t* __restrict p, std::size_t n,
     }
 }
 
-KELMO_PIXEL_KERNEL void loadHalf(const std::uint16_t* __restrict p, std::size_t n, bool premultiplyByAlpha,
-                                 float* __restrict r, float* __restrict g, float* __restrict b, float* __restrict a) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const float alpha = halfToFloat(p[4 * i + 3]);
-        const float k = premultiplyByAlpha ? alpha : 1.0f;
-        r[i] = halfToFloat(p[4 * i]) * k;
-        g[i] = halfToFloat(p[4 * i + 1]) * k;
-        b[i] = halfToFloat(p[4 * i + 2]) * k;
-        a[i] = alpha;
+void loadHalf(const std::uint16_t* p, std::size_t n, bool premultiplyByAlpha, float* r, float* g, float* b,
+              float* a) {
+    // Converted a run at a time (by the processor's instructions where it has them),
+    // then split into planes.
+    alignas(64) float rgba[4 * 256];
+    for (std::size_t i = 0; i < n; i += 256) {
+        const std::size_t m = std::min<std::size_t>(256, n - i);
+        halvesToFloats(p + 4 * i, rgba, 4 * m);
+        deinterleave(rgba, m, r + i, g + i, b + i, a + i);
+        if (premultiplyByAlpha) premultiply(r + i, g + i, b + i, a + i, m);
     }
 }
 
@@ -382,13 +383,12 @@ KELMO_PIXEL_KERNEL void store16(const float* __restrict r, const float* __restri
     }
 }
 
-KELMO_PIXEL_KERNEL void storeHalf(const float* __restrict r, const float* __restrict g, const float* __restrict b,
-                                  const float* __restrict a, std::size_t n, std::uint16_t* __restrict out) {
-    for (std::size_t i = 0; i < n; ++i) {
-        out[4 * i] = floatToHalf(r[i]);
-        out[4 * i + 1] = floatToHalf(g[i]);
-        out[4 * i + 2] = floatToHalf(b[i]);
-        out[4 * i + 3] = floatToHalf(a[i]);
+void storeHalf(const float* r, const float* g, const float* b, const float* a, std::size_t n, std::uint16_t* out) {
+    alignas(64) float rgba[4 * 256];
+    for (std::size_t i = 0; i < n; i += 256) {
+        const std::size_t m = std::min<std::size_t>(256, n - i);
+        interleave(r + i, g + i, b + i, a + i, m, rgba);
+        floatsToHalves(rgba, out + 4 * i, 4 * m);
     }
 }
 
@@ -400,9 +400,7 @@ KELMO_PIXEL_KERNEL void store16(const float* __restrict p, std::size_t n, std::u
     for (std::size_t i = 0; i < 4 * n; ++i) out[i] = to16(p[i]);
 }
 
-KELMO_PIXEL_KERNEL void storeHalf(const float* __restrict p, std::size_t n, std::uint16_t* __restrict out) {
-    for (std::size_t i = 0; i < 4 * n; ++i) out[i] = floatToHalf(p[i]);
-}
+void storeHalf(const float* p, std::size_t n, std::uint16_t* out) { floatsToHalves(p, out, 4 * n); }
 
 namespace {
 // Sixteen floats as one value: the compiler maps it onto whatever vector registers
