@@ -55,6 +55,7 @@ struct StudioEnvironment {
     std::function<std::optional<pixel::Bitmap>(const Url&, int maxPixelSize)> rawPreview;
     std::shared_ptr<Playback> player;  // the clip player; none plays nothing
     unsigned activeProcessors = 0;     // 0 asks the machine
+    std::string resources;             // the application's resource folder (holds "Winter.rgba")
 };
 
 class Studio : public QObject {
@@ -205,6 +206,17 @@ public:
     void recordUndo(const std::optional<std::string>& key = std::nullopt);
     // Notes an edit for the project autosave and re-arms the working-set write.
     void scheduleSaves();
+    // The start-up step, once per studio: the Winter look, the recent projects and the
+    // working set of the last run (restored behind the start screen until continued).
+    void restoreWorkingSet();
+    // Writes the working-set record now (or, for a large set and `allowBackground`,
+    // encodes it off the main thread first).
+    void persistWorkingSet(bool force, bool allowBackground);
+    // The document differs from what was last written to or read from its project file.
+    bool hasUnsavedChanges();
+    // Puts a project file first in the recent list (at most 8, no duplicates).
+    void rememberRecentProject(const Url& url);
+
     // Undo (false) or redo (true) one snapshot of the document and project file.
     void stepHistory(bool forward);
     // Whether the grade on show needs a cube that the look library lacks.
@@ -439,7 +451,6 @@ private:
         field = std::forward<V>(value);
         emit changed(property);
     }
-    void writeWorkingSet();
     void writeAutosave();
     // Main-thread continuations of the preview jobs.
     struct ReadOutcome;
@@ -529,6 +540,9 @@ private:
     std::shared_ptr<QueueExecutor> renderQueue_, auxiliary_, thumbsQueue_, instant_, reader_, movieReader_;
     Timer saveItem_, notice_;
     std::optional<CancellationToken> operation_;
+    bool started_ = false;
+    std::uint64_t recoveryGeneration_ = 0;  // a newer write makes an older background encoding stale
+    std::optional<std::tuple<const ProjectFile*, std::uint64_t, bool>> cachedDirty_;
     WorkItem reading_, instantWork_, pendingRender_, diagnostics_, tiles_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // jobs hold it weakly
     std::unique_ptr<PreviewCache> cache_;

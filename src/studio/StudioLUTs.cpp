@@ -158,6 +158,7 @@ bool Studio::loadUnloadedLinks() {
 }
 
 void Studio::resumeProject() {
+    setHomeRequested(false);  // the main window shows the set again
     if (project_->needsResume) {
         project_->needsResume = false;
         emit changed(Property::project);

@@ -89,6 +89,7 @@ void Studio::setFailures(std::unordered_map<Url, std::string> failures) {
 
 void Studio::replaceSession(Session album) {
     album_ = std::move(album);
+    cachedDirty_.reset();
     cachedPickCount_.reset();
     cachedPreparing_.reset();
     fallbackMovies_.reset();
@@ -114,7 +115,7 @@ void Studio::scheduleSaves() {
     automaticSaves_.schedule(
         main(), project_, [this] { return project_; }, [this] { writeAutosave(); });
     saveItem_.cancel();
-    saveItem_ = main().postAfter(seconds(kWorkingSetDelay), [this] { writeWorkingSet(); });
+    saveItem_ = main().postAfter(seconds(kWorkingSetDelay), [this] { persistWorkingSet(false, true); });
 }
 
 void Studio::writeAutosave() {
@@ -123,22 +124,6 @@ void Studio::writeAutosave() {
     if (!project_->url || !project_->modified || project_->saveFailure || project_->needsResume) return;
 }
 
-void Studio::writeWorkingSet() {
-    if (!environment_.persist || !environment_.defaults) return;
-    Recovery record;
-    record.session = album_;
-    record.projectURL = project_->url;
-    record.modified = project_->modified;
-    record.revision = project_->revision;
-    record.saveFailure = project_->saveFailure;
-    try {
-        nlohmann::json json = record;
-        environment_.defaults->setData(kStoreKey, json.dump());
-    } catch (const std::exception&) {
-        // A value that cannot be written (a number that is not finite) leaves the last
-        // good record in place rather than storing a broken one.
-    }
-}
 
 bool Studio::isMissingLUT(const Frame& frame) const {
     const Grade& grade = frame.grade;

@@ -207,6 +207,7 @@ TEST(StudioQuestions, CustomLookNamesLeaveOutBuiltInsAndUnloadedLuts) {
 
 TEST(StudioSaves, TheWorkingSetIsWrittenOnceEditsSettle) {
     StudioFixture f(true);
+    f.studio->restoreWorkingSet();  // nothing is written before the last run's record was read
     f.open({"1.jpg"});
     f.studio->scheduleSaves();
     f.main.advance(seconds(0.1));

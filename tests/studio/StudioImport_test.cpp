@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/FileKinds.h"
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +19,10 @@ namespace fs = std::filesystem;
 
 // The decode is faked (a flat grey picture for every item), so the files the tests
 // make only need the right names; their bytes are never read by the studio itself.
-Source fakeSource(const Frame&, double longEdge, double position) {
+// RAW files never finish decoding here, so their first balance stays pending and the
+// tests can see it.
+Source fakeSource(const Frame& item, double longEdge, double position) {
+    if (isRawFile(item.url.path())) throw Problem("This RAW file is still being read.");
     double w = std::min(longEdge > 0 ? longEdge : 300.0, 300.0), h = w * 2 / 3;
     Source source;
     source.image = pixel::Image::constant({0.3, 0.3, 0.3, 1}).cropped({0, 0, w, h});
