@@ -1,10 +1,17 @@
-// Source loading of a 24-megapixel JPEG: as an 1,800-pixel preview (scaled decode,
-// linear-light fit, half-float raster), and at full size (a lazy load, then its first
-// draw into half floats). Each untagged (sRGB) and with a Display P3 profile, which
-// goes through colour management.
+// Source loading of a 24-megapixel JPEG: as a 260-pixel sample and an 1,800-pixel
+// preview (scaled decode, linear-light fit, half-float raster), and at full size (a
+// lazy load, then its first draw into half floats). Each untagged (sRGB) and with a
+// Display P3 profile, which goes through colour management. And a 6,000 x 4,000
+// Bayer RAW (a synthetic DNG) loaded as an 1,800-pixel preview.
+//
+// Side by side, on the same files (written to the temporary folder on first use):
+//   vipsthumbnail kelmo-source-bench-24mp.jpg -s 260 -o out.v   (and -s 1800)
+//   dcraw_emu -h -Z - kelmo-source-bench-6000x4000.dng > /dev/null
 #include "engine/SourceLoading.h"
 #include "platform/pixel/RenderContext.h"
 #include "platform/stills/StandardProfiles.h"
+
+#include "../tests/support/SyntheticDng.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,11 +93,17 @@ kelmo::Frame photo(bool p3) {
     return frame;
 }
 
-void preview1800(benchmark::State& state) {
-    const kelmo::Frame frame = photo(state.range(0) != 0);
-    for (auto _ : state) benchmark::DoNotOptimize(kelmo::Engine::loadSource(frame, 1800, 0));
+// A 260-pixel sample and an 1,800-pixel preview, as the studio asks for them.
+void preview(benchmark::State& state) {
+    const kelmo::Frame frame = photo(state.range(1) != 0);
+    const double edge = static_cast<double>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(kelmo::Engine::loadSource(frame, edge, 0));
 }
-BENCHMARK(preview1800)->Arg(0)->Arg(1)->ArgName("p3")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(preview)
+    ->ArgsProduct({{260, 1800}, {0, 1}})
+    ->ArgNames({"edge", "p3"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The load alone reads the header; the first draw decodes the file.
 void fullSizeLoad(benchmark::State& state) {
@@ -110,5 +123,38 @@ void fullSizeLoadAndDraw(benchmark::State& state) {
     state.counters["Mpx/s"] = benchmark::Counter(24.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(fullSizeLoadAndDraw)->Arg(0)->Arg(1)->ArgName("p3")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A textured scene, so that demosaicing has edges to work on.
+kelmo::test::LinearRgb texture(int x, int y) {
+    const double r = 0.25 + 0.2 * std::sin(x * 0.013) * std::cos(y * 0.021);
+    const double g = 0.20 + 0.15 * std::sin((x + y) * 0.007);
+    const double b = 0.15 + 0.1 * ((x / 37 + y / 41) % 2);
+    return {r, g, b};
+}
+
+kelmo::Frame raw() {
+    static const std::string path = [] {
+        const auto file = std::filesystem::temp_directory_path() / "kelmo-source-bench-6000x4000.dng";
+        kelmo::test::SyntheticDngOptions options;
+        options.width = 6000;
+        options.height = 4000;
+        options.scene = texture;
+        options.preview = kelmo::test::DngPreview::jpeg;
+        options.previewWidth = 1600;
+        options.previewHeight = 1066;
+        kelmo::test::writeSyntheticDng(file.string(), options);
+        return file.string();
+    }();
+    kelmo::Frame frame;
+    frame.url = kelmo::Url::fromFilePath(path);
+    return frame;
+}
+
+// Developed at half size with linear demosaicing, fitted and rasterised to half floats.
+void rawPreview1800(benchmark::State& state) {
+    const kelmo::Frame frame = raw();
+    for (auto _ : state) benchmark::DoNotOptimize(kelmo::Engine::loadSource(frame, 1800, 0));
+}
+BENCHMARK(rawPreview1800)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
