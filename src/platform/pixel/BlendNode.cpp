@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <memory>
 
 #include "platform/pixel/Kernels.h"
@@ -41,7 +42,11 @@ double BlendNode::footprint() const {
     return mask_ ? std::max(f, mask_->footprint()) : f;
 }
 
-void BlendNode::combine(const Planes& t, const Planes& b, const Planes* m, int n, const Planes& o) const {
+namespace {
+
+// The per-pixel work of every kind, compiled for each instruction set.
+KELMO_PIXEL_KERNEL void combineRuns(Combine kind, float amount, const Planes& t, const Planes& b, const Planes* m,
+                                    int n, const Planes& o) {
     const float* __restrict tr = t.r;
     const float* __restrict tg = t.g;
     const float* __restrict tb = t.b;
@@ -63,7 +68,7 @@ void BlendNode::combine(const Planes& t, const Planes& b, const Planes* m, int n
             oa[i] = At + Ab - k;
         }
     };
-    switch (kind_) {
+    switch (kind) {
     case Combine::sourceOver:
         for (int i = 0; i < n; ++i) {
             const float k = 1 - ta[i];
@@ -104,7 +109,7 @@ void BlendNode::combine(const Planes& t, const Planes& b, const Planes* m, int n
         }
         break;
     case Combine::dissolve: {
-        const float k = amount_, j = 1 - amount_;
+        const float k = amount, j = 1 - amount;
         // top is the target: bottom·(1 − t) + top·t.
         for (int i = 0; i < n; ++i) {
             orr[i] = br[i] * j + tr[i] * k;
@@ -116,7 +121,7 @@ void BlendNode::combine(const Planes& t, const Planes& b, const Planes* m, int n
     }
     case Combine::maskLuminance:
     case Combine::maskAlpha: {
-        const bool luminance = kind_ == Combine::maskLuminance;
+        const bool luminance = kind == Combine::maskLuminance;
         const float* __restrict mr = m->r;
         const float* __restrict mg = m->g;
         const float* __restrict mb = m->b;
@@ -135,6 +140,12 @@ void BlendNode::combine(const Planes& t, const Planes& b, const Planes* m, int n
     }
 }
 
+}  // namespace
+
+void BlendNode::combine(const Planes& t, const Planes& b, const Planes* m, int n, const Planes& o) const {
+    combineRuns(kind_, amount_, t, b, m, n, o);
+}
+
 void BlendNode::fetchRowInside(int x, int y, int n, const Planes& out) const {
     PlaneBuffer top, bottom, mask;
     const Planes t = top.planes(), b = bottom.planes(), m = mask.planes();
@@ -145,24 +156,29 @@ void BlendNode::fetchRowInside(int x, int y, int n, const Planes& out) const {
 }
 
 void BlendNode::renderInside(const Tile& tile) const {
+    // Inputs that stream row by row are fetched straight into planes; the others are
+    // read as tiles (from the work item's cache when shared).
     const IRect& r = tile.rect;
-    const std::size_t floats = 4 * std::size_t(r.area());
-    Scratch topBuffer(floats), bottomBuffer(floats), maskBuffer(mask_ ? floats : 16);
-    const Tile t = topBuffer.tile(r), b = bottomBuffer.tile(r), m = maskBuffer.tile(r);
-    top_->render(t);
-    bottom_->render(b);
-    if (mask_) mask_->render(m);
-    PlaneBuffer tp, bp, mp, op;
-    const Planes tpl = tp.planes(), bpl = bp.planes(), mpl = mp.planes(), opl = op.planes();
+    const Node* inputs[3] = {top_.get(), bottom_.get(), mask_.get()};
+    const int count = mask_ ? 3 : 2;
+    std::optional<Scratch> storage[3];
+    Tile tiles[3];
+    for (int k = 0; k < count; ++k)
+        if (!inputs[k]->rowCapable()) tiles[k] = inputs[k]->read(r, storage[k]);
+    PlaneBuffer buffers[4];
+    Planes p[4];
+    for (int k = 0; k < 4; ++k) p[k] = buffers[k].planes();
     for (int y = r.y0; y < r.y1; ++y) {
         for (int x = r.x0; x < r.x1; x += kChunk) {
             const int n = std::min(kChunk, r.x1 - x);
-            const auto count = std::size_t(n);
-            kernels::deinterleave(t.at(x, y), count, tpl.r, tpl.g, tpl.b, tpl.a);
-            kernels::deinterleave(b.at(x, y), count, bpl.r, bpl.g, bpl.b, bpl.a);
-            if (mask_) kernels::deinterleave(m.at(x, y), count, mpl.r, mpl.g, mpl.b, mpl.a);
-            combine(tpl, bpl, mask_ ? &mpl : nullptr, n, opl);
-            kernels::interleave(opl.r, opl.g, opl.b, opl.a, count, tile.at(x, y));
+            for (int k = 0; k < count; ++k) {
+                if (tiles[k].data)
+                    kernels::deinterleave(tiles[k].at(x, y), std::size_t(n), p[k].r, p[k].g, p[k].b, p[k].a);
+                else
+                    inputs[k]->fetchRow(x, y, n, p[k]);
+            }
+            combine(p[0], p[1], mask_ ? &p[2] : nullptr, n, p[3]);
+            kernels::interleave(p[3].r, p[3].g, p[3].b, p[3].a, std::size_t(n), tile.at(x, y));
         }
     }
 }
@@ -203,13 +219,10 @@ void CombineNode::fetchRowInside(int x, int y, int n, const Planes& out) const {
 
 void CombineNode::renderInside(const Tile& tile) const {
     const IRect& r = tile.rect;
-    std::vector<std::unique_ptr<Scratch>> buffers;
-    std::vector<Tile> tiles;
-    for (const NodePtr& input : inputs_) {
-        buffers.push_back(std::make_unique<Scratch>(4 * std::size_t(r.area())));
-        tiles.push_back(buffers.back()->tile(r));
-        input->render(tiles.back());
-    }
+    std::vector<std::optional<Scratch>> storage(inputs_.size());
+    std::vector<Tile> tiles(inputs_.size());
+    for (std::size_t k = 0; k < inputs_.size(); ++k)
+        if (!inputs_[k]->rowCapable()) tiles[k] = inputs_[k]->read(r, storage[k]);
     std::vector<PlaneBuffer> in(inputs_.size());
     PlaneBuffer outBuffer;
     const Planes o = outBuffer.planes();
@@ -218,7 +231,10 @@ void CombineNode::renderInside(const Tile& tile) const {
             const int n = std::min(kChunk, r.x1 - x);
             for (std::size_t k = 0; k < tiles.size(); ++k) {
                 const Planes p = in[k].planes();
-                kernels::deinterleave(tiles[k].at(x, y), std::size_t(n), p.r, p.g, p.b, p.a);
+                if (tiles[k].data)
+                    kernels::deinterleave(tiles[k].at(x, y), std::size_t(n), p.r, p.g, p.b, p.a);
+                else
+                    inputs_[k]->fetchRow(x, y, n, p);
             }
             run(in, n, o);
             kernels::interleave(o.r, o.g, o.b, o.a, std::size_t(n), tile.at(x, y));
@@ -236,9 +252,8 @@ void AreaAverageNode::renderInside(const Tile& tile) const {
     const int band = std::max(1, int((std::size_t(1) << 18) / std::size_t(w)));
     for (int y0 = area_.y0; y0 < area_.y1; y0 += band) {
         const IRect region{area_.x0, y0, area_.x1, std::min(area_.y1, y0 + band)};
-        Scratch s(4 * std::size_t(region.area()));
-        const Tile in = s.tile(region);
-        input_->render(in);
+        std::optional<Scratch> s;
+        const Tile in = input_->read(region, s);
         for (int y = region.y0; y < region.y1; ++y) {
             const float* p = in.at(region.x0, y);
             double row[4] = {0, 0, 0, 0};

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/pixel/Kernels.h"
 #include "platform/pixel/Nodes.h"
@@ -80,9 +82,8 @@ void ClampNode::renderInside(const Tile& tile) const {
     auto cx = [&](int v) { return std::clamp(v, e.x0, e.x1 - 1); };
     auto cy = [&](int v) { return std::clamp(v, e.y0, e.y1 - 1); };
     const IRect source = inputRegion(0, tile.rect);
-    Scratch s(4 * std::size_t(source.area()));
-    const Tile in = s.tile(source);
-    input_->renderInsideCached(in);
+    std::optional<Scratch> s;
+    const Tile in = input_->read(source, s);
     for (int y = tile.rect.y0; y < tile.rect.y1; ++y) {
         const int sy = cy(y);
         float* dst = tile.at(tile.rect.x0, y);
@@ -140,36 +141,47 @@ void AffineNode::renderPart(const Tile& tile) const {
         zero(tile);
         return;
     }
-    Scratch s(4 * std::size_t(source.area()));
-    const Tile in = s.tile(source);
-    input_->render(in);
-    const float zeroPixel[4] = {0, 0, 0, 0};
-    auto pixel = [&](int x, int y) -> const float* {
-        if (x < source.x0 || x >= source.x1 || y < source.y0 || y >= source.y1) return zeroPixel;
-        return in.at(x, y);
-    };
+    std::optional<Scratch> storage;
+    const Tile in = input_->read(source, storage);
+    const float* origin = in.at(source.x0, source.y0);
+    const int sw = source.width(), sh = source.height();
+    // Sample positions beyond this margin read nothing but zeros; clamping them first
+    // keeps the conversions to int in range.
+    const double loX = source.x0 - 2, hiX = source.x1 + 1, loY = source.y0 - 2, hiY = source.y1 + 1;
     const Affine& t = inverse_;
+    constexpr int kRun = 256;
+    int xs[kRun], ys[kRun];
+    float fx[kRun], fy[kRun];
     for (int y = tile.rect.y0; y < tile.rect.y1; ++y) {
-        float* dst = tile.at(tile.rect.x0, y);
         const double py = y + 0.5;
-        for (int i = 0; i < w; ++i, dst += 4) {
-            const double px = tile.rect.x0 + i + 0.5;
-            const double u = t.a * px + t.c * py + t.tx, v = t.b * px + t.d * py + t.ty;
+        for (int i0 = 0; i0 < w; i0 += kRun) {
+            const int n = std::min(kRun, w - i0);
+            float* dst = tile.at(tile.rect.x0 + i0, y);
             if (filter_ == Filter::nearest) {
-                const float* p = pixel(int(std::floor(u)), int(std::floor(v)));
-                std::memcpy(dst, p, 16);
+                for (int i = 0; i < n; ++i, dst += 4) {
+                    const double px = tile.rect.x0 + i0 + i + 0.5;
+                    const double u = t.a * px + t.c * py + t.tx, v = t.b * px + t.d * py + t.ty;
+                    const int sx = int(std::clamp(std::floor(u), loX, hiX)) - source.x0;
+                    const int sy = int(std::clamp(std::floor(v), loY, hiY)) - source.y0;
+                    if (unsigned(sx) < unsigned(sw) && unsigned(sy) < unsigned(sh))
+                        std::memcpy(dst, origin + sy * in.stride + 4 * std::ptrdiff_t(sx), 16);
+                    else
+                        std::memset(dst, 0, 16);
+                }
                 continue;
             }
-            const double fu = u - 0.5, fv = v - 0.5;
-            const double iu = std::floor(fu), iv = std::floor(fv);
-            const int x0 = int(iu), y0 = int(iv);
-            const float ax = float(fu - iu), ay = float(fv - iv);
-            const float* p00 = pixel(x0, y0);
-            const float* p10 = pixel(x0 + 1, y0);
-            const float* p01 = pixel(x0, y0 + 1);
-            const float* p11 = pixel(x0 + 1, y0 + 1);
-            const float w00 = (1 - ax) * (1 - ay), w10 = ax * (1 - ay), w01 = (1 - ax) * ay, w11 = ax * ay;
-            for (int c = 0; c < 4; ++c) dst[c] = w00 * p00[c] + w10 * p10[c] + w01 * p01[c] + w11 * p11[c];
+            // Tap positions and weights of the run, then the samples.
+            for (int i = 0; i < n; ++i) {
+                const double px = tile.rect.x0 + i0 + i + 0.5;
+                const double u = t.a * px + t.c * py + t.tx, v = t.b * px + t.d * py + t.ty;
+                const double fu = u - 0.5, fv = v - 0.5;
+                const double iu = std::floor(fu), iv = std::floor(fv);
+                fx[i] = float(fu - iu);
+                fy[i] = float(fv - iv);
+                xs[i] = int(std::clamp(iu, loX, hiX)) - source.x0;
+                ys[i] = int(std::clamp(iv, loY, hiY)) - source.y0;
+            }
+            kernels::bilinear(origin, in.stride, sw, sh, xs, ys, fx, fy, std::size_t(n), dst);
         }
     }
 }

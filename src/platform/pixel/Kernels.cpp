@@ -499,6 +499,28 @@ KELMO_PIXEL_KERNEL void median9(const float* const* rows, std::size_t floats, fl
     }
 }
 
+KELMO_PIXEL_KERNEL void bilinear(const float* src, std::ptrdiff_t stride, int width, int height, const int* x,
+                                 const int* y, const float* fx, const float* fy, std::size_t n, float* __restrict out) {
+    auto at = [&](int px, int py) {
+        const bool inside = unsigned(px) < unsigned(width) && unsigned(py) < unsigned(height);
+        return inside ? loadV<Float4>(src + py * stride + 4 * std::ptrdiff_t(px)) : Float4{};
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const int x0 = x[i], y0 = y[i];
+        const float ax = fx[i], ay = fy[i];
+        const float w00 = (1 - ax) * (1 - ay), w10 = ax * (1 - ay), w01 = (1 - ax) * ay, w11 = ax * ay;
+        Float4 p00, p10, p01, p11;
+        if (unsigned(x0) < unsigned(width - 1) && unsigned(y0) < unsigned(height - 1)) {
+            const float* p = src + y0 * stride + 4 * std::ptrdiff_t(x0);
+            p00 = loadV<Float4>(p), p10 = loadV<Float4>(p + 4);
+            p01 = loadV<Float4>(p + stride), p11 = loadV<Float4>(p + stride + 4);
+        } else {
+            p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1), p11 = at(x0 + 1, y0 + 1);
+        }
+        storeV(out + 4 * i, w00 * p00 + w10 * p10 + w01 * p01 + w11 * p11);
+    }
+}
+
 KELMO_PIXEL_KERNEL void luma(const float* __restrict r, const float* __restrict g, const float* __restrict b,
                              std::size_t n, float* __restrict y) {
     for (std::size_t i = 0; i < n; ++i) y[i] = 0.2126f * r[i] + 0.7152f * g[i] + 0.0722f * b[i];

@@ -67,6 +67,13 @@ void correlate(const float* in, const float* weights, int taps, std::size_t step
 // Median of nine rows, element-wise.
 void median9(const float* const* rows, std::size_t floats, float* out);
 
+// Bilinear samples of an interleaved RGBA picture `src` of width × height pixels
+// (rows `stride` floats apart, the first row at the lowest y; pixels beyond it read as
+// 0): output pixel i is (1−fx)(1−fy)·p(x, y) + fx(1−fy)·p(x+1, y) + (1−fx)fy·p(x, y+1)
+// + fx·fy·p(x+1, y+1) with x = x[i], fx = fx[i] and so on.
+void bilinear(const float* src, std::ptrdiff_t stride, int width, int height, const int* x, const int* y,
+              const float* fx, const float* fy, std::size_t n, float* out);
+
 // Rec.709 luma of planes: y = 0.2126·r + 0.7152·g + 0.0722·b.
 void luma(const float* r, const float* g, const float* b, std::size_t n, float* y);
 

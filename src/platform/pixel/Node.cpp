@@ -47,6 +47,15 @@ void Node::fetchRow(int x, int y, int n, const Planes& out) const {
     fetchRowInsideCached(x0, y, x1 - x0, out.offset(x0 - x));
 }
 
+Tile Node::read(const IRect& rect, std::optional<Scratch>& storage) const {
+    if (TileCache* cache = TileCache::current())
+        if (const Tile* pixels = cache->view(*this, rect)) return pixels->sub(rect);
+    storage.emplace(4 * std::size_t(rect.area()));
+    const Tile tile = storage->tile(rect);
+    render(tile);
+    return tile;
+}
+
 void Node::renderInsideCached(const Tile& tile) const {
     TileCache* cache = TileCache::current();
     if (!cache || !cache->renderInside(*this, tile)) renderInside(tile);

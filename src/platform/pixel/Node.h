@@ -12,6 +12,7 @@
 // item, over the union of what they need, and served to each from memory.
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "platform/pixel/Geometry.h"
 
@@ -45,6 +46,8 @@ struct PlaneBuffer {
     Planes planes() { return {v, v + kChunk, v + 2 * kChunk, v + 3 * kChunk}; }
 };
 
+class Scratch;
+
 class Node {
 public:
     Node(const IRect& extent, bool opaque) : extent_(extent), opaque_(opaque) {}
@@ -64,6 +67,9 @@ public:
     void render(const Tile& tile) const;
     // Pixels x..x+n−1 of row y (n ≤ kChunk); 0 outside the extent.
     void fetchRow(int x, int y, int n, const Planes& out) const;
+    // The pixels of `rect` as render() would fill them, for reading only: straight from
+    // the work item's cache when it holds them, else rendered into `storage`.
+    Tile read(const IRect& rect, std::optional<Scratch>& storage) const;
     // renderInside and fetchRowInside through the current work item's cache: what the
     // item already computed of a shared node is copied instead of computed again.
     // Nodes reading their inputs call these (or render and fetchRow).

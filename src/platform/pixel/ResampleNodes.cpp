@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/pixel/Kernels.h"
@@ -106,9 +107,8 @@ void ScaleNode::renderInside(const Tile& tile) const {
     for (int b0 = rows.lo; b0 < rows.hi; b0 += band) {
         const int b1 = std::min(rows.hi, b0 + band);
         const IRect region{cols.lo, b0, cols.hi, b1};
-        Scratch s(4 * std::size_t(region.area()));
-        const Tile in = s.tile(region);
-        input_->render(in);
+        std::optional<Scratch> s;
+        const Tile in = input_->read(region, s);
         for (int r = b0; r < b1; ++r) {
             const float* src = in.at(cols.lo, r);
             float* dst = h.data() + rowFloats * std::size_t(r - rows.lo);

@@ -196,20 +196,24 @@ TileCache::Entry* TileCache::entryOf(const Node& node) {
     return slot < 0 ? nullptr : &entries_[std::size_t(slot)];
 }
 
-bool TileCache::renderInside(const Node& node, const Tile& tile) {
+const Tile* TileCache::view(const Node& node, const IRect& rect) {
     Entry* e = entryOf(node);
-    if (!e) return false;
+    if (!e) return nullptr;
     if (!e->storage) {
-        if (!e->planned.contains(tile.rect)) return false;
+        if (!e->planned.contains(rect)) return nullptr;
         e->storage = std::make_unique<Scratch>(4 * std::size_t(e->planned.area()));
         e->pixels = e->storage->tile(e->planned);
         node.renderInside(e->pixels);
-    } else if (!e->pixels.rect.contains(tile.rect)) {
-        return false;
     }
+    return e->pixels.rect.contains(rect) ? &e->pixels : nullptr;
+}
+
+bool TileCache::renderInside(const Node& node, const Tile& tile) {
+    const Tile* pixels = view(node, tile.rect);
+    if (!pixels) return false;
     const std::size_t bytes = sizeof(float) * 4 * std::size_t(tile.rect.width());
     for (int y = tile.rect.y0; y < tile.rect.y1; ++y)
-        std::memcpy(tile.at(tile.rect.x0, y), e->pixels.at(tile.rect.x0, y), bytes);
+        std::memcpy(tile.at(tile.rect.x0, y), pixels->at(tile.rect.x0, y), bytes);
     return true;
 }
 
@@ -217,8 +221,8 @@ bool TileCache::fetchRowInside(const Node& node, int x, int y, int n, const Plan
     Entry* e = entryOf(node);
     if (!e) return false;
     const auto count = std::size_t(n);
-    if (e->storage && e->pixels.rect.contains({x, y, x + n, y + 1})) {
-        kernels::deinterleave(e->pixels.at(x, y), count, out.r, out.g, out.b, out.a);
+    if (const Tile* pixels = view(node, {x, y, x + n, y + 1})) {
+        kernels::deinterleave(pixels->at(x, y), count, out.r, out.g, out.b, out.a);
         return true;
     }
     if (!e->row) e->row = std::make_unique<PlaneBuffer>();

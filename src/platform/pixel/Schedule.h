@@ -76,6 +76,8 @@ public:
     // computed of a shared node, computing it first if need be; false when the node is
     // not shared or the request lies beyond what was planned.
     bool renderInside(const Node& node, const Tile& tile);
+    // The computed pixels of a shared node when they cover `rect`, else null.
+    const Tile* view(const Node& node, const IRect& rect);
     bool fetchRowInside(const Node& node, int x, int y, int n, const Planes& out);
     // The chain that runs in place of `node`, or null.
     const Node* route(const Node& node) const;

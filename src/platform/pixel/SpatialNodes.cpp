@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/pixel/Kernels.h"
@@ -29,9 +30,8 @@ void BlurNode::renderInside(const Tile& tile) const {
     const int r = radius_, taps = 2 * r + 1;
     const IRect o = tile.rect;
     const IRect source = o.outset(r, r);
-    Scratch s(4 * std::size_t(source.area()));
-    const Tile in = s.tile(source);
-    input_->render(in);
+    std::optional<Scratch> s;
+    const Tile in = input_->read(source, s);
     // Vertical pass over the widened rows, then horizontal into the tile.
     const int vw = source.width();
     Scratch v(4 * std::size_t(vw));
@@ -50,9 +50,8 @@ MedianNode::MedianNode(NodePtr input) : Node(input->extent(), input->opaque()), 
 void MedianNode::renderInside(const Tile& tile) const {
     const IRect o = tile.rect;
     const IRect source = o.outset(1, 1);
-    Scratch s(4 * std::size_t(source.area()));
-    const Tile in = s.tile(source);
-    input_->render(in);
+    std::optional<Scratch> s;
+    const Tile in = input_->read(source, s);
     const float* rows[9];
     for (int y = o.y0; y < o.y1; ++y) {
         for (int dy = 0; dy < 3; ++dy)
@@ -70,9 +69,8 @@ void ConvolutionNode::renderInside(const Tile& tile) const {
     const int r = size_ / 2;
     const IRect o = tile.rect;
     const IRect source = o.outset(r, r);
-    Scratch s(4 * std::size_t(source.area()));
-    const Tile in = s.tile(source);
-    input_->render(in);
+    std::optional<Scratch> s;
+    const Tile in = input_->read(source, s);
     std::vector<const float*> rows(std::size_t(size_ * size_));
     // Weights are given top row first; picture rows ascend upwards.
     for (int y = o.y0; y < o.y1; ++y) {
@@ -94,9 +92,8 @@ NoiseReductionNode::NoiseReductionNode(NodePtr input, float level, float sharpne
 void NoiseReductionNode::renderInside(const Tile& tile) const {
     const IRect o = tile.rect;
     const IRect source = o.outset(2, 2);
-    Scratch s(4 * std::size_t(source.area()));
-    const Tile in = s.tile(source);
-    input_->render(in);
+    std::optional<Scratch> s;
+    const Tile in = input_->read(source, s);
 
     // Planar rows with their luma, padded so that the kernel's blocks of 8 stay inside.
     const int w = o.width(), blocks = (w + 7) & ~7;
