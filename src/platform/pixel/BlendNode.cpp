@@ -44,40 +44,60 @@ double BlendNode::footprint() const {
 
 namespace {
 
+// The loops take their planes as restrict parameters, so that they vectorise without
+// run-time overlap checks (there are too many planes for those).
+#define KELMO_BLEND_LOOP __attribute__((always_inline)) inline
+
+template <class Mix>
+KELMO_BLEND_LOOP void separableLoop(const float* __restrict tr, const float* __restrict tg, const float* __restrict tb,
+                                    const float* __restrict ta, const float* __restrict br,
+                                    const float* __restrict bg, const float* __restrict bb,
+                                    const float* __restrict ba, float* __restrict orr, float* __restrict og,
+                                    float* __restrict ob, float* __restrict oa, int n, Mix mix) {
+    for (int i = 0; i < n; ++i) {
+        const float At = ta[i], Ab = ba[i], k = At * Ab;
+        orr[i] = tr[i] * (1 - Ab) + br[i] * (1 - At) + mix(tr[i], At, br[i], Ab, k);
+        og[i] = tg[i] * (1 - Ab) + bg[i] * (1 - At) + mix(tg[i], At, bg[i], Ab, k);
+        ob[i] = tb[i] * (1 - Ab) + bb[i] * (1 - At) + mix(tb[i], At, bb[i], Ab, k);
+        oa[i] = At + Ab - k;
+    }
+}
+
+// out = top·wt(i) + bottom·wb(i) per channel, alpha included.
+template <class Weights>
+KELMO_BLEND_LOOP void mixLoop(const float* __restrict tr, const float* __restrict tg, const float* __restrict tb,
+                              const float* __restrict ta, const float* __restrict br, const float* __restrict bg,
+                              const float* __restrict bb, const float* __restrict ba, float* __restrict orr,
+                              float* __restrict og, float* __restrict ob, float* __restrict oa, int n,
+                              Weights weights) {
+    for (int i = 0; i < n; ++i) {
+        const auto [wt, wb] = weights(i);
+        orr[i] = tr[i] * wt + br[i] * wb;
+        og[i] = tg[i] * wt + bg[i] * wb;
+        ob[i] = tb[i] * wt + bb[i] * wb;
+        oa[i] = ta[i] * wt + ba[i] * wb;
+    }
+}
+
+struct Pair {
+    float top, bottom;
+};
+
 // The per-pixel work of every kind, compiled for each instruction set.
 KELMO_PIXEL_KERNEL void combineRuns(Combine kind, float amount, const Planes& t, const Planes& b, const Planes* m,
                                     int n, const Planes& o) {
-    const float* __restrict tr = t.r;
-    const float* __restrict tg = t.g;
-    const float* __restrict tb = t.b;
-    const float* __restrict ta = t.a;
-    const float* __restrict br = b.r;
-    const float* __restrict bg = b.g;
-    const float* __restrict bb = b.b;
-    const float* __restrict ba = b.a;
-    float* __restrict orr = o.r;
-    float* __restrict og = o.g;
-    float* __restrict ob = o.b;
-    float* __restrict oa = o.a;
     auto separable = [&](auto mix) {
-        for (int i = 0; i < n; ++i) {
-            const float At = ta[i], Ab = ba[i], k = At * Ab;
-            orr[i] = tr[i] * (1 - Ab) + br[i] * (1 - At) + mix(tr[i], At, br[i], Ab, k);
-            og[i] = tg[i] * (1 - Ab) + bg[i] * (1 - At) + mix(tg[i], At, bg[i], Ab, k);
-            ob[i] = tb[i] * (1 - Ab) + bb[i] * (1 - At) + mix(tb[i], At, bb[i], Ab, k);
-            oa[i] = At + Ab - k;
-        }
+        separableLoop(t.r, t.g, t.b, t.a, b.r, b.g, b.b, b.a, o.r, o.g, o.b, o.a, n, mix);
+    };
+    auto mixed = [&](auto weights) {
+        mixLoop(t.r, t.g, t.b, t.a, b.r, b.g, b.b, b.a, o.r, o.g, o.b, o.a, n, weights);
     };
     switch (kind) {
-    case Combine::sourceOver:
-        for (int i = 0; i < n; ++i) {
-            const float k = 1 - ta[i];
-            orr[i] = tr[i] + br[i] * k;
-            og[i] = tg[i] + bg[i] * k;
-            ob[i] = tb[i] + bb[i] * k;
-            oa[i] = ta[i] + ba[i] * k;
-        }
+    case Combine::sourceOver: {
+        const float* __restrict ta = t.a;
+        mixed([ta](int i) { return Pair{1.0f, 1 - ta[i]}; });
         break;
+    }
     case Combine::multiply:
         separable([](float s, float, float d, float, float) { return s * d; });
         break;
@@ -101,40 +121,31 @@ KELMO_PIXEL_KERNEL void combineRuns(Combine kind, float amount, const Planes& t,
         separable([](float s, float As, float d, float Ad, float) { return std::max(s * Ad, d * As); });
         break;
     case Combine::addition:
-        for (int i = 0; i < n; ++i) {
-            orr[i] = tr[i] + br[i];
-            og[i] = tg[i] + bg[i];
-            ob[i] = tb[i] + bb[i];
-            oa[i] = ta[i] + ba[i];
-        }
+        mixed([](int) { return Pair{1.0f, 1.0f}; });
         break;
     case Combine::dissolve: {
-        const float k = amount, j = 1 - amount;
         // top is the target: bottom·(1 − t) + top·t.
-        for (int i = 0; i < n; ++i) {
-            orr[i] = br[i] * j + tr[i] * k;
-            og[i] = bg[i] * j + tg[i] * k;
-            ob[i] = bb[i] * j + tb[i] * k;
-            oa[i] = ba[i] * j + ta[i] * k;
-        }
+        const float k = amount, j = 1 - amount;
+        mixed([k, j](int) { return Pair{k, j}; });
         break;
     }
-    case Combine::maskLuminance:
-    case Combine::maskAlpha: {
-        const bool luminance = kind == Combine::maskLuminance;
+    case Combine::maskLuminance: {
         const float* __restrict mr = m->r;
         const float* __restrict mg = m->g;
         const float* __restrict mb = m->b;
-        const float* __restrict ma = m->a;
-        for (int i = 0; i < n; ++i) {
-            float w = luminance ? 0.2126f * mr[i] + 0.7152f * mg[i] + 0.0722f * mb[i] : ma[i];
+        mixed([mr, mg, mb](int i) {
+            float w = 0.2126f * mr[i] + 0.7152f * mg[i] + 0.0722f * mb[i];
             w = w > 0 ? (w < 1 ? w : 1.0f) : 0.0f;
-            const float j = 1 - w;
-            orr[i] = tr[i] * w + br[i] * j;
-            og[i] = tg[i] * w + bg[i] * j;
-            ob[i] = tb[i] * w + bb[i] * j;
-            oa[i] = ta[i] * w + ba[i] * j;
-        }
+            return Pair{w, 1 - w};
+        });
+        break;
+    }
+    case Combine::maskAlpha: {
+        const float* __restrict ma = m->a;
+        mixed([ma](int i) {
+            const float w = ma[i] > 0 ? (ma[i] < 1 ? ma[i] : 1.0f) : 0.0f;
+            return Pair{w, 1 - w};
+        });
         break;
     }
     }

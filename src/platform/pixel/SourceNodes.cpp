@@ -56,21 +56,31 @@ RadialGradientNode::RadialGradientNode(double cx, double cy, double r0, double r
                                        const std::array<float, 4>& c1)
     : Node(IRect::infinite(), c0[3] == 1 && c1[3] == 1), cx_(cx), cy_(cy), r0_(r0), r1_(r1), c0_(c0), c1_(c1) {}
 
-void RadialGradientNode::fetchRowInside(int x, int y, int n, const Planes& o) const {
+namespace {
+
+KELMO_PIXEL_KERNEL void gradientRun(double x, double dy, double cx, double r0, double r1, const float* c0,
+                                    const float* c1, int n, float* __restrict r, float* __restrict g,
+                                    float* __restrict b, float* __restrict a) {
     // Distances from pixel centres; t runs 0 at r0 to 1 at r1 (a step where they meet).
-    const double dy = y + 0.5 - cy_;
-    const double span = r1_ - r0_;
+    const double span = r1 - r0;
+    const float dr = c1[0] - c0[0], dg = c1[1] - c0[1], db = c1[2] - c0[2], da = c1[3] - c0[3];
     for (int i = 0; i < n; ++i) {
-        const double dx = x + i + 0.5 - cx_;
+        const double dx = x + i + 0.5 - cx;
         const double d = std::sqrt(dx * dx + dy * dy);
-        double t = span != 0 ? (d - r0_) / span : (d < r0_ ? 0.0 : 1.0);
+        double t = span != 0 ? (d - r0) / span : (d < r0 ? 0.0 : 1.0);
         t = t < 0 ? 0 : (t > 1 ? 1 : t);
         const float f = static_cast<float>(t);
-        o.r[i] = c0_[0] + (c1_[0] - c0_[0]) * f;
-        o.g[i] = c0_[1] + (c1_[1] - c0_[1]) * f;
-        o.b[i] = c0_[2] + (c1_[2] - c0_[2]) * f;
-        o.a[i] = c0_[3] + (c1_[3] - c0_[3]) * f;
+        r[i] = c0[0] + dr * f;
+        g[i] = c0[1] + dg * f;
+        b[i] = c0[2] + db * f;
+        a[i] = c0[3] + da * f;
     }
+}
+
+}  // namespace
+
+void RadialGradientNode::fetchRowInside(int x, int y, int n, const Planes& o) const {
+    gradientRun(x, y + 0.5 - cy_, cx_, r0_, r1_, c0_.data(), c1_.data(), n, o.r, o.g, o.b, o.a);
 }
 
 }  // namespace kelmo::pixel::detail
