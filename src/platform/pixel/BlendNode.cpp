@@ -175,7 +175,7 @@ void BlendNode::renderInside(const Tile& tile) const {
     std::optional<Scratch> storage[3];
     Tile tiles[3];
     for (int k = 0; k < count; ++k)
-        if (!inputs[k]->rowCapable()) tiles[k] = inputs[k]->read(r, storage[k]);
+        if (!inputs[k]->streams(r)) tiles[k] = inputs[k]->read(r, storage[k]);
     PlaneBuffer buffers[4];
     Planes p[4];
     for (int k = 0; k < 4; ++k) p[k] = buffers[k].planes();
@@ -233,7 +233,7 @@ void CombineNode::renderInside(const Tile& tile) const {
     std::vector<std::optional<Scratch>> storage(inputs_.size());
     std::vector<Tile> tiles(inputs_.size());
     for (std::size_t k = 0; k < inputs_.size(); ++k)
-        if (!inputs_[k]->rowCapable()) tiles[k] = inputs_[k]->read(r, storage[k]);
+        if (!inputs_[k]->streams(r)) tiles[k] = inputs_[k]->read(r, storage[k]);
     std::vector<PlaneBuffer> in(inputs_.size());
     PlaneBuffer outBuffer;
     const Planes o = outBuffer.planes();

@@ -54,7 +54,7 @@ void ColorChainNode::fetchRowInside(int x, int y, int n, const Planes& out) cons
 void ColorChainNode::renderInside(const Tile& tile) const {
     if (const Node* route = routeOf(*this)) return route->renderInside(tile);
     // An input that streams row by row is fetched straight into planes.
-    if (input_->rowCapable()) return Node::renderInside(tile);
+    if (input_->streams(tile.rect)) return Node::renderInside(tile);
     input_->render(tile);
     PlaneBuffer buffer;
     const Planes p = buffer.planes();

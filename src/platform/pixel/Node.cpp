@@ -47,6 +47,12 @@ void Node::fetchRow(int x, int y, int n, const Planes& out) const {
     fetchRowInsideCached(x0, y, x1 - x0, out.offset(x0 - x));
 }
 
+bool Node::streams(const IRect& rect) const {
+    if (rowCapable()) return true;
+    TileCache* cache = TileCache::current();
+    return cache && cache->streams(*this, rect);
+}
+
 Tile Node::read(const IRect& rect, std::optional<Scratch>& storage) const {
     if (TileCache* cache = TileCache::current())
         if (const Tile* pixels = cache->view(*this, rect)) return pixels->sub(rect);

@@ -98,6 +98,14 @@ public:
     // Whether keeping the node's pixels for a second consumer beats computing them
     // again (not for sources and generators, which cost less than the copy).
     virtual bool cacheable() const { return true; }
+    // Whether fetchRowInside reads nothing but rows of the inputs (within their
+    // inputRegion), so that rows stream whenever the inputs' rows do: per-pixel steps,
+    // blends, crops and offsets. In a tiled render the renderer keeps the tile of each
+    // filter below such nodes, so whole chains of them run row by row in planes.
+    virtual bool streamsRows() const { return false; }
+    // Whether rows of `rect` can be fetched here without rendering a tile for each:
+    // always for row-capable nodes, else when the work item keeps what is needed.
+    bool streams(const IRect& rect) const;
 
 private:
     IRect extent_;

@@ -81,6 +81,7 @@ public:
     double footprint() const override { return input_->footprint(); }
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
     void renderInside(const Tile& tile) const override;
+    bool streamsRows() const override { return true; }
     std::size_t inputCount() const override { return 1; }
     const Node* inputAt(std::size_t) const override { return input_.get(); }
     const NodePtr& input() const { return input_; }
@@ -108,6 +109,7 @@ public:
     double footprint() const override { return input_->footprint(); }
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
     void renderInside(const Tile& tile) const override;
+    bool streamsRows() const override { return true; }
     std::size_t inputCount() const override { return 1; }
     const Node* inputAt(std::size_t) const override { return input_.get(); }
     bool cacheable() const override { return input_->cacheable(); }
@@ -125,6 +127,7 @@ public:
     double footprint() const override { return input_->footprint(); }
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
     void renderInside(const Tile& tile) const override;
+    bool streamsRows() const override { return true; }
     std::size_t inputCount() const override { return 1; }
     const Node* inputAt(std::size_t) const override { return input_.get(); }
     IRect inputRegion(std::size_t, const IRect& rect) const override;
@@ -146,6 +149,7 @@ public:
     double footprint() const override { return input_->footprint(); }
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
     void renderInside(const Tile& tile) const override;
+    bool streamsRows() const override { return true; }
     std::size_t inputCount() const override { return 1; }
     const Node* inputAt(std::size_t) const override { return input_.get(); }
     IRect inputRegion(std::size_t, const IRect& rect) const override;
@@ -284,6 +288,7 @@ public:
     double footprint() const override;
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
     void renderInside(const Tile& tile) const override;
+    bool streamsRows() const override { return true; }
     std::size_t inputCount() const override { return mask_ ? 3 : 2; }
     const Node* inputAt(std::size_t i) const override { return i == 0 ? top_.get() : i == 1 ? bottom_.get() : mask_.get(); }
 
@@ -302,6 +307,7 @@ public:
     double footprint() const override;
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
     void renderInside(const Tile& tile) const override;
+    bool streamsRows() const override { return true; }
     std::size_t inputCount() const override { return inputs_.size(); }
     const Node* inputAt(std::size_t i) const override { return inputs_[i].get(); }
 

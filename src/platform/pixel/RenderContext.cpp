@@ -208,13 +208,27 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
         const int cx = int(index % std::size_t(columns)), cy = int(index / std::size_t(columns));
         const IRect r{b.x0 + cx * side, b.y0 + cy * side, std::min(b.x1, b.x0 + (cx + 1) * side),
                       std::min(b.y1, b.y0 + (cy + 1) * side)};
+        std::optional<TileCache> cache;
+        if (schedule.sharesWork()) cache.emplace(schedule, &r);
+        if (root.streams(r)) {
+            // The last steps stream row by row over the filters' kept tiles, straight
+            // into the output format.
+            PlaneBuffer buffer;
+            const Planes p = buffer.planes();
+            for (int y = r.y0; y < r.y1; ++y) {
+                std::byte* dst = rowOut(y) + pixelBytes * std::size_t(r.x0 - b.x0);
+                for (int x = r.x0; x < r.x1; x += kChunk) {
+                    const int n = std::min(kChunk, r.x1 - x);
+                    root.fetchRow(x, y, n, p);
+                    storeRun(p, n, format, dst + pixelBytes * std::size_t(x - r.x0));
+                }
+            }
+            kernels::storeFence();
+            return;
+        }
         Scratch s(4 * std::size_t(r.area()));
         const Tile tile = s.tile(r);
-        {
-            std::optional<TileCache> cache;
-            if (schedule.sharesWork()) cache.emplace(schedule, &r);
-            root.render(tile);
-        }
+        root.render(tile);
         for (int y = r.y0; y < r.y1; ++y)
             storeInterleaved(tile.at(r.x0, y), r.width(), format, rowOut(y) + pixelBytes * std::size_t(r.x0 - b.x0));
     });

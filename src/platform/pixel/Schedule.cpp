@@ -127,9 +127,18 @@ Schedule::Schedule(const Node& root) {
             sharing_ = true;
         }
     }
+    // Kept per work item: nodes read more than once, and filters read by nodes that
+    // stream rows.
+    std::vector<char> readByStreaming(order_.size(), 0);
+    for (std::size_t i = 0; i < order_.size(); ++i)
+        if (order_[i]->streamsRows())
+            for (const Edge& e : edges_[i]) readByStreaming[std::size_t(e.to)] = 1;
     slot_.assign(order_.size(), -1);
     for (std::size_t i = 0; i < order_.size(); ++i) {
-        if (readCount[i] >= 2 && order_[i]->cacheable()) {
+        const Node* node = order_[i];
+        if (!node->cacheable()) continue;
+        const bool filterUnderRows = readByStreaming[i] && !node->rowCapable() && !node->streamsRows();
+        if (readCount[i] >= 2 || filterUnderRows) {
             slot_[i] = int(sharedCount_++);
             sharing_ = true;
         }
@@ -237,6 +246,20 @@ bool TileCache::fetchRowInside(const Node& node, int x, int y, int n, const Plan
     std::memcpy(out.g, p.g, bytes);
     std::memcpy(out.b, p.b, bytes);
     std::memcpy(out.a, p.a, bytes);
+    return true;
+}
+
+bool TileCache::streams(const Node& node, const IRect& rect) {
+    const IRect inside = rect.intersect(node.extent());
+    if (inside.empty() || node.rowCapable()) return true;
+    const int i = schedule_.indexOf(&node);
+    if (i < 0) return false;
+    if (schedule_.slot_[std::size_t(i)] >= 0 && view(node, inside)) return true;
+    if (!node.streamsRows()) return false;
+    for (const Schedule::Edge& e : schedule_.edges_[std::size_t(i)]) {
+        const Node& input = *schedule_.order_[std::size_t(e.to)];
+        if (!streams(input, e.sameRect ? inside : node.inputRegion(e.slot, inside))) return false;
+    }
     return true;
 }
 

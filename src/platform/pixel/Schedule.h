@@ -8,6 +8,9 @@
 //   item it is computed once, over the union of the rectangles its consumers need, and
 //   served to each from that buffer (row by row in strips: from the last row it
 //   produced). Nothing outlives the work item, so no full-frame intermediate is kept.
+// - A filter (a node that cannot produce rows on its own) read by nodes that stream
+//   rows (colour chains, blends, crops) is kept per work item too, so those nodes run
+//   row by row in planes over its pixels instead of each filling a tile of its own.
 // - A colour chain that continues a shared chain is "routed": it reads the shared
 //   chain's pixels and runs only its own further steps, instead of running every step
 //   again from the chain's input.
@@ -54,7 +57,7 @@ private:
     std::vector<const Node*> order_;  // every consumer before its inputs; the root first
     std::unordered_map<const Node*, int> index_;
     std::vector<std::vector<Edge>> edges_;
-    std::vector<int> slot_;          // per node: its cache entry, or −1 when not shared
+    std::vector<int> slot_;          // per node: its cache entry, or −1 when not kept
     std::vector<NodePtr> routes_;    // per node: the chain that runs in its place, or null
     std::size_t sharedCount_ = 0;
     bool sharing_ = false;
@@ -81,6 +84,9 @@ public:
     bool fetchRowInside(const Node& node, int x, int y, int n, const Planes& out);
     // The chain that runs in place of `node`, or null.
     const Node* route(const Node& node) const;
+    // Whether rows of `rect` of `node` can be fetched without a tile render per row:
+    // the node streams rows from inputs that do, or the item keeps its pixels.
+    bool streams(const Node& node, const IRect& rect);
 
 private:
     struct Entry {
