@@ -2,7 +2,7 @@
 // context, and the same frame through five per-pixel colour steps (the develop
 // chain's exposure matrix, highlights and shadows, contrast as gamma and gain,
 // saturation). Both run multithreaded on the shared pool; wall and process CPU time
-// are reported.
+// are reported. Then the neighbourhood filters, and a chain read by two consumers.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -89,6 +89,30 @@ void BM_Blur4KSigma4(benchmark::State& state) {
            PixelFormat::RGBAf, ColorSpace::extendedLinearSRGB());
 }
 
+// The widest blur of spatial noise reduction (σ ≈ 11, 33 pixels of padding) and its
+// edge-keeping smoothing pass, over the clamped frame as noise reduction runs them.
+void BM_Blur4KSigma11(benchmark::State& state) {
+    const Image source = Image::fromBitmap(frame(), std::nullopt);
+    render(state, source.clampedToExtent().blurred(10.9).cropped(source.extent()), PixelFormat::RGBAf,
+           ColorSpace::extendedLinearSRGB());
+}
+
+void BM_NoiseReduction4K(benchmark::State& state) {
+    const Image source = Image::fromBitmap(frame(), std::nullopt);
+    render(state, source.clampedToExtent().noiseReduced(0.05, 0).cropped(source.extent()), PixelFormat::RGBAf,
+           ColorSpace::extendedLinearSRGB());
+}
+
+// A masked change and a look mixed in below full strength over the five steps: both
+// read the chain, which the renderer computes once per pixel.
+void BM_SharedChain4K(benchmark::State& state) {
+    const Image graded = fiveSteps(Image::fromBitmap(frame(), std::nullopt));
+    const Image mask = Image::radialGradient({1600, 1000}, 300, 900, {1, 1, 1, 1}, {0, 0, 0, 1});
+    const Image masked = graded.applying(ops::exposureAdjust(0.4)).blendedWithMask(graded, mask);
+    render(state, masked.dissolved(masked.applying(ops::colorControls(0.7)), 0.8), PixelFormat::RGBAh,
+           ColorSpace::extendedLinearSRGB());
+}
+
 void BM_FitLongEdge4KTo1280(benchmark::State& state) {
     const double s = 1280.0 / kWidth;
     Bitmap out(1280, 720, PixelFormat::RGBAh);
@@ -106,4 +130,7 @@ BENCHMARK(BM_FiveSteps4KToDisplay8)->UseRealTime()->MeasureProcessCPUTime()->Uni
 BENCHMARK(BM_FiveSteps4KToHalf)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildFiveStepChain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Blur4KSigma4)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Blur4KSigma11)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoiseReduction4K)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedChain4K)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FitLongEdge4KTo1280)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
