@@ -82,14 +82,16 @@ bool copiesDirectly(const Node& root, PixelFormat format) {
 // inside the second-level cache; smaller when the recipe reads many input pixels per
 // output pixel, so that a strong downscale does not pull a huge region into one
 // tile. Wide neighbourhood filters get larger tiles, up to the point where their
-// padding costs little more than at the largest size; and every thread gets several.
+// padding costs little more than at the largest size (beyond 256 pixels the kept
+// stages of a tile leave the cache, which costs more than the padding saves); and
+// every thread gets several.
 int tileSide(const Schedule& schedule, const Node& root, const IRect& b, unsigned threads) {
     const double footprint = std::max(1.0, root.footprint());
     int side = int(std::clamp(128.0 / std::sqrt(footprint), 32.0, 128.0));
     const double perThread = std::sqrt(double(b.area()) / (4.0 * threads));
     const int most = std::max(16, int(std::ceil(perThread)));
     if (footprint <= 1 && most > side) {
-        static constexpr int kSides[] = {128, 192, 256, 384, 512};
+        static constexpr int kSides[] = {128, 160, 192, 256};
         // Work per output pixel of a tile of each size, in the middle of the bounds.
         auto overhead = [&](int s) {
             const int cx = b.x0 + b.width() / 2, cy = b.y0 + b.height() / 2;
