@@ -3,7 +3,9 @@
 // requested rectangle into work items: full-width strips when the whole recipe can
 // stream row by row (a source and colour steps, crops, blends of such), square tiles
 // otherwise; every item runs the recipe for its own pixels, so nothing full-frame is
-// kept between steps. Safe to use from any number of threads at once.
+// kept between steps. Within an item, a stage that several consumers read is computed
+// once and the filters' tiles are kept for the steps above them (see Schedule.h).
+// Safe to use from any number of threads at once.
 #include <cstddef>
 
 #include "platform/pixel/Bitmap.h"
@@ -20,7 +22,7 @@ class RenderContext {
 public:
     explicit RenderContext(ThreadPool& pool);
     // The program's one context, on ThreadPool::shared() (working space: extended
-    // linear sRGB; no cached intermediates).
+    // linear sRGB; nothing kept from one render to the next).
     static RenderContext& shared();
 
     // Renders `bounds` of `image` (edges rounded to whole pixels) into `data`: the

@@ -18,7 +18,10 @@
 //   filters add, which the renderer uses to size its tiles.
 //
 // Serving from the cache gives the same pixels as computing them again, because a
-// node's pixel never depends on the rectangle it was computed in.
+// node's pixel never depends on the rectangle it was computed in. A route gives the
+// same values up to float rounding (the shared chain's colour is stored premultiplied
+// in between); whether a chain is routed depends on the recipe alone, never on the
+// tiles, so tiled renders agree bit for bit.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -39,8 +42,6 @@ public:
     // Pixels computed over all nodes to fill `rect` of the root: compared with the
     // rectangle's own area it tells how much the filters pad.
     double work(const IRect& rect) const;
-    // The number of nodes computed once per work item for several consumers.
-    std::size_t sharedCount() const { return sharedCount_; }
 
 private:
     friend class TileCache;
