@@ -189,6 +189,12 @@ TEST(Render, ExtentsOfCropsTransformsAndBlurs) {
 
 // ---- Seams -------------------------------------------------------------------------------
 
+// A blurred chain screened over itself moved 90 pixels.
+Image farApart(const Image& picture) {
+    const Image blurred = picture.applying(developLikeSteps()).clampedToExtent().blurred(1.5).cropped(picture.extent());
+    return blurred.blended(BlendMode::screen, blurred.translated(90, 0));
+}
+
 // A chain read by a blur, by a masked blend and (continued) by a look mixed in.
 Image sharedStages(const Image& picture) {
     const Image graded = picture.applying(developLikeSteps());
@@ -222,6 +228,8 @@ TEST(Render, TiledRendersHaveNoSeams) {
                                                                                         {1, 1, 1, 1}, {0, 0, 0, 1}))},
         // A stage read by several consumers is computed once per tile.
         {"shared stage", sharedStages(translucent)},
+        // Read at places far apart: computed for each read instead.
+        {"shared far apart", farApart(opaque)},
         {"shared chain", translucent.applying(developLikeSteps())
                              .dissolved(translucent.applying(developLikeSteps()).applying(ops::colorControls(0.2)), 0.4)
                              .blurred(1.5)},
