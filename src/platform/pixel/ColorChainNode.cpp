@@ -26,8 +26,11 @@ ColorChainNode::ColorChainNode(NodePtr input, std::vector<PixelOpPtr> ops, const
 ColorChainNode::ColorChainNode(NodePtr input, std::vector<PixelOpPtr> ops, const IRect& extent, bool opaque,
                                std::shared_ptr<const ColorChainNode> prefix, std::vector<PixelOpPtr> tail)
     : ColorChainNode(std::move(input), std::move(ops), extent, opaque) {
-    prefix_ = std::move(prefix);
-    tail_ = std::move(tail);
+    if (prefix && prefix->prefixDepth() < kMaxPrefixDepth) {
+        prefixDepth_ = prefix->prefixDepth() + 1;
+        prefix_ = std::move(prefix);
+        tail_ = std::move(tail);
+    }
 }
 
 void ColorChainNode::run(const Planes& p, int n) const {

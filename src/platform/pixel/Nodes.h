@@ -88,6 +88,10 @@ public:
     const std::vector<PixelOpPtr>& ops() const { return ops_; }
     const std::shared_ptr<const ColorChainNode>& prefix() const { return prefix_; }
     const std::vector<PixelOpPtr>& tail() const { return tail_; }
+    // Prefix links behind this chain. A chain continues at most a few of them, so that
+    // a long run of continued chains does not keep every earlier chain alive.
+    int prefixDepth() const { return prefixDepth_; }
+    static constexpr int kMaxPrefixDepth = 16;
     // Runs the steps over planes holding premultiplied colour.
     void run(const Planes& p, int n) const;
 
@@ -98,6 +102,7 @@ private:
     bool premultiply_;
     std::shared_ptr<const ColorChainNode> prefix_;
     std::vector<PixelOpPtr> tail_;
+    int prefixDepth_ = 0;
 };
 
 // ---- Geometry ---------------------------------------------------------------------
