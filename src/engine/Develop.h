@@ -9,6 +9,11 @@
 // neutral: temporal noise reduction, camera conversion, exposure and white balance,
 // spatial noise reduction, highlights and shadows, contrast, saturation, local
 // masks, crop and straighten, look.
+//
+// A camera clip's conversion and the run of per-pixel steps right after it are folded
+// into one lattice when the picture is large enough to repay baking it
+// (DevelopFold.h): the result then differs from the step-by-step recipe only by the
+// lattice's interpolation, a few thousandths of a display value at most.
 #include "engine/Cube.h"
 #include "engine/Grade.h"
 #include "engine/Looks.h"
@@ -19,6 +24,13 @@
 #include <vector>
 
 namespace kelmo::Engine {
+
+// Whether develop may fold a camera conversion and the per-pixel steps after it.
+enum class Folding {
+    automatic,  // pictures large enough to repay the bake (foldDimension, DevelopFold.h)
+    always,     // whenever the grade allows it, at any size
+    never,      // every step on its own
+};
 
 // `cubes` is the studio's table (CubeLibrary, Looks.h): built-in camera conversions,
 // the "Winter" look and imported LUTs, by name.
@@ -31,6 +43,7 @@ namespace kelmo::Engine {
 // Safe on any thread.
 pixel::Image develop(const pixel::Image& image, const Grade& grade, const CubeLibrary& cubes,
                      const std::vector<pixel::Image>& neighbours,
-                     const std::optional<pixel::ColorSpace>& sourceColorSpace, double frameTime);
+                     const std::optional<pixel::ColorSpace>& sourceColorSpace, double frameTime,
+                     Folding folding = Folding::automatic);
 
 }  // namespace kelmo::Engine

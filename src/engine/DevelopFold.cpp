@@ -1,0 +1,229 @@
+#include "engine/DevelopFold.h"
+
+#include "engine/CameraTransform.h"
+#include "engine/CubeApply.h"
+#include "engine/CubeLookup.h"
+#include "platform/pixel/Bitmap.h"
+#include "platform/dispatch/ThreadPool.h"
+#include "platform/pixel/ColorOps.h"
+
+#include <bit>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <vector>
+
+namespace kelmo::Engine {
+namespace {
+
+// Every lattice point's codes as a picture of n² × n pixels: the red code varies
+// fastest along a row, then green, and blue goes down the rows, so the picture
+// rendered row by row is the lattice in its own layout. Filled on the pool, one row
+// (blue slice) at a time; with n − 1 a power of two the codes are exact.
+pixel::Bitmap latticePoints(int n) {
+    pixel::Bitmap bitmap(n * n, n, pixel::PixelFormat::RGBAf);
+    const float step = 1.0f / float(n - 1);
+    ThreadPool::shared().parallelFor(std::size_t(n), [&](std::size_t blue) {
+        float* p = bitmap.row<float>(int(blue));
+        for (int green = 0; green < n; ++green)
+            for (int red = 0; red < n; ++red, p += 4)
+                p[0] = float(red) * step, p[1] = float(green) * step, p[2] = float(blue) * step, p[3] = 1;
+    });
+    return bitmap;
+}
+
+// The conversion's result at every lattice point, as the conversion itself computes
+// it after its encoding: the lookup, then for a log or file result the reading back
+// as Rec.709.
+pixel::Image convertedPoints(const Cube& conversion, double exposureOffset, int n) {
+    std::shared_ptr<const CubeLattice> lattice;
+    int dimension = 0;
+    bool readBack = true;
+    if (conversion.transform) {
+        lattice = CameraTransform::cubeData(*conversion.transform, exposureOffset);
+        dimension = CameraTransform::kCubeDimension;
+        readBack = conversion.transform->output.has_value();
+    } else {
+        lattice = conversion.data;
+        dimension = conversion.dimension;
+    }
+    std::vector<pixel::PixelOpPtr> steps = {std::make_shared<CubeLookupOp>(std::move(lattice), dimension)};
+    if (readBack) {
+        const pixel::ColorSpace& rec709 = rec709ColorSpace();
+        if (!rec709.transfer().isLinear()) steps.push_back(pixel::ops::transferDecode(rec709.transfer(), false));
+        if (!rec709.hasWorkingPrimaries()) steps.push_back(pixel::ops::linearMatrix(rec709.toWorking()));
+    }
+    return pixel::Image::fromBitmap(latticePoints(n), std::nullopt).applying(steps);
+}
+
+std::shared_ptr<const CubeLattice> bake(const FoldRecipe& recipe) {
+    const int n = recipe.dimension;
+    const pixel::Image points =
+        convertedPoints(*recipe.conversion, recipe.exposureOffset, n).withColorSpace(recipe.pictureSpace);
+    const pixel::Image folded = recipe.apply ? recipe.apply(points) : points;
+    auto lattice = std::make_shared<CubeLattice>(Cube::entryCount(n) * 4);
+    // The render runs on the shared pool; its output rows are the lattice's blue
+    // slices. Alpha stays 1: none of the folded steps writes it.
+    rasterContext().render(folded, {0, 0, double(n) * n, double(n)}, lattice->data(),
+                           std::ptrdiff_t(n) * n * 4 * sizeof(float), pixel::PixelFormat::RGBAf,
+                           pixel::ColorSpace::extendedLinearSRGB());
+    return lattice;
+}
+
+bool sameDouble(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// A cube as it is known to a cache entry: its transform, or its lattice by identity
+// (the weak reference keeps the identity from being reused while the entry lives).
+struct CubeIdentity {
+    bool present = false;
+    std::optional<CameraTransform> transform;
+    std::weak_ptr<const CubeLattice> data;
+    int dimension = 0;
+
+    static CubeIdentity of(const Cube* cube) {
+        if (!cube) return {};
+        return {true, cube->transform, cube->data, cube->dimension};
+    }
+    bool matches(const Cube* cube) const {
+        if (!cube) return !present;
+        if (!present || transform != cube->transform || dimension != cube->dimension) return false;
+        return !data.owner_before(cube->data) && !cube->data.owner_before(data);
+    }
+};
+
+}  // namespace
+
+struct FoldCache::Entry {
+    CubeIdentity conversion;
+    double exposureOffset;
+    CubeIdentity look;
+    Grade grade;
+    int steps;
+    int dimension;
+    std::optional<pixel::ColorSpace> pictureSpace;
+    std::shared_ptr<const CubeLattice> lattice;
+    std::size_t cost;
+
+    bool matches(const FoldRecipe& r) const {
+        // The offset only reaches a built-in conversion's lattice.
+        const bool offsetMatters = r.conversion && r.conversion->transform;
+        return steps == r.steps && dimension == r.dimension && conversion.matches(r.conversion) &&
+               (!offsetMatters || sameDouble(exposureOffset, r.exposureOffset)) && look.matches(r.look) &&
+               grade == r.grade && pictureSpace == r.pictureSpace;
+    }
+};
+
+struct FoldCache::State {
+    explicit State(std::size_t limit) : costLimit(limit) {}
+    mutable std::mutex mutex;
+    const std::size_t costLimit;
+    std::list<Entry> entries;  // most recently used first
+    std::size_t totalCost = 0;
+    std::size_t stores = 0;
+
+    void remove(std::list<Entry>::iterator entry) {
+        totalCost -= entry->cost;
+        entries.erase(entry);
+    }
+};
+
+FoldCache::FoldCache(std::size_t costLimit) : state_(std::make_unique<State>(costLimit)) {}
+FoldCache::~FoldCache() = default;
+
+FoldCache& FoldCache::shared() {
+    static FoldCache cache;
+    return cache;
+}
+
+std::shared_ptr<const CubeLattice> FoldCache::find(const FoldRecipe& recipe) {
+    std::lock_guard lock(state_->mutex);
+    auto& entries = state_->entries;
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        if (it->matches(recipe)) {
+            entries.splice(entries.begin(), entries, it);
+            return it->lattice;
+        }
+    return nullptr;
+}
+
+void FoldCache::store(const FoldRecipe& recipe, std::shared_ptr<const CubeLattice> lattice) {
+    Entry entry{CubeIdentity::of(recipe.conversion),
+                recipe.exposureOffset,
+                CubeIdentity::of(recipe.look),
+                recipe.grade,
+                recipe.steps,
+                recipe.dimension,
+                recipe.pictureSpace,
+                std::move(lattice),
+                cost(recipe.dimension)};
+    std::lock_guard lock(state_->mutex);
+    State& s = *state_;
+    for (auto it = s.entries.begin(); it != s.entries.end(); ++it)
+        if (it->matches(recipe)) {
+            s.remove(it);
+            break;
+        }
+    s.entries.push_front(std::move(entry));
+    s.totalCost += s.entries.front().cost;
+    // The newest entry stays even when it alone passes the limit.
+    while (s.totalCost > s.costLimit && s.entries.size() > 1) s.remove(std::prev(s.entries.end()));
+    ++s.stores;
+}
+
+std::size_t FoldCache::cost(int dimension) { return Cube::entryCount(dimension) * 4 * sizeof(float); }
+
+std::size_t FoldCache::totalCost() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->totalCost;
+}
+
+std::size_t FoldCache::count() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->entries.size();
+}
+
+std::size_t FoldCache::stores() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->stores;
+}
+
+void FoldCache::clear() {
+    std::lock_guard lock(state_->mutex);
+    state_->entries.clear();
+    state_->totalCost = 0;
+}
+
+int foldDimension(double pixels, bool anySize) {
+    if (pixels >= kFoldFinePixels) return kFoldFine;
+    if (pixels >= kFoldCoarsePixels || anySize) return kFoldCoarse;
+    return 0;
+}
+
+bool canFold(const Cube& cube) { return cube.transform || cube.hasCompleteLattice(); }
+
+std::shared_ptr<const CubeLattice> foldedLattice(const FoldRecipe& recipe) {
+    if (!recipe.conversion || !canFold(*recipe.conversion)) return nullptr;
+    if (recipe.dimension != kFoldCoarse && recipe.dimension != kFoldFine) return nullptr;
+    FoldCache& cache = FoldCache::shared();
+    if (auto cached = cache.find(recipe)) return cached;
+    auto baked = bake(recipe);
+    cache.store(recipe, baked);
+    return baked;
+}
+
+pixel::Image applyFolded(const pixel::Image& image, const Cube& conversion,
+                         const std::optional<pixel::ColorSpace>& sourceSpace,
+                         std::shared_ptr<const CubeLattice> lattice, int dimension) {
+    // The conversion's own choice of space: its input profile's fallback for a
+    // built-in conversion, Rec.709 for a lattice.
+    const std::optional<CameraProfile> input =
+        conversion.transform ? std::optional<CameraProfile>(conversion.transform->input) : std::nullopt;
+    const pixel::ColorSpace source = CameraTransform::sourceColorSpace(image, sourceSpace, input);
+    std::vector<pixel::PixelOpPtr> steps;
+    if (!source.hasWorkingPrimaries()) steps.push_back(pixel::ops::linearMatrix(source.fromWorking()));
+    if (!source.transfer().isLinear()) steps.push_back(pixel::ops::transferEncode(source.transfer(), false));
+    steps.push_back(std::make_shared<CubeLookupOp>(std::move(lattice), dimension));
+    return image.applying(steps);
+}
+
+}  // namespace kelmo::Engine
