@@ -7,20 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace {
-
-// A textured scene, so that demosaicing has edges to work on.
-kelmo::test::LinearRgb texture(int x, int y) {
-    const double r = 0.25 + 0.2 * std::sin(x * 0.013) * std::cos(y * 0.021);
-    const double g = 0.20 + 0.15 * std::sin((x + y) * 0.007);
-    const double b = 0.15 + 0.1 * ((x / 37 + y / 41) % 2);
-    return {r, g, b};
-}
 
 class BenchFile {
 public:
@@ -29,14 +20,7 @@ public:
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelmo-raw-bench-XXXXXX";
         if (!::mkdtemp(pattern.data())) std::abort();
         folder_ = pattern;
-        kelmo::test::SyntheticDngOptions options;
-        options.width = 6000;
-        options.height = 4000;
-        options.scene = texture;
-        options.preview = kelmo::test::DngPreview::jpeg;
-        options.previewWidth = 1600;
-        options.previewHeight = 1066;
-        kelmo::test::writeSyntheticDng(folder_ + "/bench.dng", options);
+        kelmo::test::writeSyntheticDng(folder_ + "/bench.dng", kelmo::test::texturedSensor24mp());
         url_ = kelmo::Url::fromFilePath(folder_ + "/bench.dng");
     }
     ~BenchFile() {

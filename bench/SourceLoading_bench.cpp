@@ -11,19 +11,12 @@
 #include "platform/pixel/RenderContext.h"
 #include "platform/stills/StandardProfiles.h"
 
-#include "../tests/support/SyntheticDng.h"
+#include "support/PictureFiles.h"
+#include "support/SyntheticDng.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>  // jpeglib.h needs FILE
-#include <jpeglib.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,63 +24,23 @@ namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;
 
-// Smooth light with fine noise, so the entropy decoder has real work to do.
-std::vector<std::uint8_t> encodeJpeg(bool p3) {
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(kWidth) * 3);
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> noise(-12, 12);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = kWidth;
-    info.image_height = kHeight;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    if (p3) {
-        const std::vector<std::uint8_t> profile = kelmo::standardProfile(kelmo::StandardProfile::displayP3);
-        jpeg_write_icc_profile(&info, profile.data(), static_cast<unsigned>(profile.size()));
-    }
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const double u = x / double(kWidth), v = y / double(kHeight);
-            const double base[3] = {150 + 80 * std::sin(6 * u + 2 * v), 120 + 90 * std::cos(4 * v - 3 * u),
-                                    100 + 60 * std::sin(9 * u * v)};
-            for (int c = 0; c < 3; ++c)
-                row[x * 3 + c] = static_cast<std::uint8_t>(std::clamp(base[c] + noise(random), 0.0, 255.0));
-        }
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<std::uint8_t> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return bytes;
+// Written once per run into the temporary folder.
+std::string writePhoto(const char* name, bool p3) {
+    const auto file = std::filesystem::temp_directory_path() / name;
+    const std::vector<std::uint8_t> profile = p3 ? kelmo::standardProfile(kelmo::StandardProfile::displayP3)
+                                                 : std::vector<std::uint8_t>{};
+    kelmo::test::writeBytes(file.string(),
+                            kelmo::test::jpegBytes({.width = kWidth,
+                                                    .height = kHeight,
+                                                    .samples = kelmo::test::photoLikeRgb(kWidth, kHeight, 7),
+                                                    .icc = profile,
+                                                    .quality = 90}));
+    return file.string();
 }
 
-// Written once per run into the temporary folder.
 kelmo::Frame photo(bool p3) {
-    static const std::string paths[2] = {
-        [] {
-            const auto file = std::filesystem::temp_directory_path() / "kelmo-source-bench-24mp.jpg";
-            const auto bytes = encodeJpeg(false);
-            std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            return file.string();
-        }(),
-        [] {
-            const auto file = std::filesystem::temp_directory_path() / "kelmo-source-bench-24mp-p3.jpg";
-            const auto bytes = encodeJpeg(true);
-            std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            return file.string();
-        }(),
-    };
+    static const std::string paths[2] = {writePhoto("kelmo-source-bench-24mp.jpg", false),
+                                         writePhoto("kelmo-source-bench-24mp-p3.jpg", true)};
     kelmo::Frame frame;
     frame.url = kelmo::Url::fromFilePath(paths[p3 ? 1 : 0]);
     return frame;
@@ -124,25 +77,10 @@ void fullSizeLoadAndDraw(benchmark::State& state) {
 }
 BENCHMARK(fullSizeLoadAndDraw)->Arg(0)->Arg(1)->ArgName("p3")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A textured scene, so that demosaicing has edges to work on.
-kelmo::test::LinearRgb texture(int x, int y) {
-    const double r = 0.25 + 0.2 * std::sin(x * 0.013) * std::cos(y * 0.021);
-    const double g = 0.20 + 0.15 * std::sin((x + y) * 0.007);
-    const double b = 0.15 + 0.1 * ((x / 37 + y / 41) % 2);
-    return {r, g, b};
-}
-
 kelmo::Frame raw() {
     static const std::string path = [] {
         const auto file = std::filesystem::temp_directory_path() / "kelmo-source-bench-6000x4000.dng";
-        kelmo::test::SyntheticDngOptions options;
-        options.width = 6000;
-        options.height = 4000;
-        options.scene = texture;
-        options.preview = kelmo::test::DngPreview::jpeg;
-        options.previewWidth = 1600;
-        options.previewHeight = 1066;
-        kelmo::test::writeSyntheticDng(file.string(), options);
+        kelmo::test::writeSyntheticDng(file.string(), kelmo::test::texturedSensor24mp());
         return file.string();
     }();
     kelmo::Frame frame;

@@ -5,36 +5,19 @@
 
 #include <chrono>
 #include <filesystem>
-#include <random>
 
 #include "engine/Develop.h"
 #include "engine/SourceLoading.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "platform/pixel/RenderContext.h"
-#include "platform/stills/StillFixtures.h"
 #include "studio/Studio.h"
+#include "support/PictureFiles.h"
 #include "support/SyntheticClip.h"
 
 namespace kelmo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::uint8_t> photoLike(int width, int height, unsigned seed) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> noise(-10, 10);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const double u = x / double(width), v = y / double(height);
-            const double base[3] = {150 + 80 * std::sin(6 * u + 2 * v + seed), 120 + 90 * std::cos(4 * v - 3 * u),
-                                    100 + 60 * std::sin(9 * u * v)};
-            for (int c = 0; c < 3; ++c)
-                rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
-                    static_cast<std::uint8_t>(std::clamp(base[c] + noise(random), 0.0, 255.0));
-        }
-    return rgb;
-}
 
 struct Shoot {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "kelmo-studio-preview-bench";
@@ -43,10 +26,10 @@ struct Shoot {
 
     Shoot() {
         std::filesystem::create_directories(folder);
-        auto small = testing::jpegBytes(1200, 800, photoLike(1200, 800, 3), 88);
+        auto small = test::jpegBytes(1200, 800, test::photoLikeRgb(1200, 800, 3, 10), 88);
         for (int i = 0; i < 300; ++i) {
             auto path = folder / ("IMG_" + std::to_string(i) + ".jpg");
-            if (!std::filesystem::exists(path)) testing::writeBytes(path.string(), small);
+            if (!std::filesystem::exists(path)) test::writeBytes(path.string(), small);
             items.push_back(Frame{Url::fromFilePath(path.string())});
         }
         for (int i = 0; i < 2; ++i) {
@@ -64,7 +47,7 @@ struct Shoot {
         }
         auto bigPath = folder / "BIG_24MP.jpg";
         if (!std::filesystem::exists(bigPath))
-            testing::writeBytes(bigPath.string(), testing::jpegBytes(6000, 4000, photoLike(6000, 4000, 7), 90));
+            test::writeBytes(bigPath.string(), test::jpegBytes(6000, 4000, test::photoLikeRgb(6000, 4000, 7, 10), 90));
         big = 150;
         items.insert(items.begin() + static_cast<long>(big), Frame{Url::fromFilePath(bigPath.string())});
         for (auto& item : items) {

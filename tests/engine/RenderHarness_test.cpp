@@ -1,7 +1,8 @@
 // The render harness as a program: the test writes its input files, runs
 // build/bin/kelmo-render (beside this test program) and reads back what it wrote.
 #include "platform/stills/StillFile.h"
-#include "platform/stills/StillFixtures.h"
+#include "support/BoxWriter.h"
+#include "support/PictureFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,7 +21,7 @@ namespace kelmo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchFolder;
+using test::ScratchFolder;
 
 fs::path harness() { return fs::read_symlink("/proc/self/exe").parent_path() / "kelmo-render"; }
 
@@ -37,7 +38,7 @@ std::string slurp(const std::string& path) {
 
 // Runs the harness with `args` (no shell), its output streams captured in files.
 HarnessRun runHarness(const ScratchFolder& scratch, std::vector<std::string> args) {
-    const std::string outPath = scratch.file("stdout.txt"), errPath = scratch.file("stderr.txt");
+    const std::string outPath = scratch.pathOf("stdout.txt"), errPath = scratch.pathOf("stderr.txt");
     const std::string program = harness().string();
     args.insert(args.begin(), program);
     std::vector<char*> argv;
@@ -63,11 +64,11 @@ HarnessRun runHarness(const ScratchFolder& scratch, std::vector<std::string> arg
 // An 8-bit RGB PNG of one colour.
 void writeUniformPng(const std::string& path, int width, int height, std::uint16_t r, std::uint16_t g,
                      std::uint16_t b) {
-    testing::PngSpec spec;
+    test::PngSpec spec;
     spec.width = width;
     spec.height = height;
     for (int i = 0; i < width * height; ++i) spec.samples.insert(spec.samples.end(), {r, g, b});
-    testing::writeBytes(path, testing::pngBytes(spec));
+    test::writeBytes(path, test::pngBytes(spec));
 }
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
@@ -78,8 +79,8 @@ class RenderHarness : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(harness())) << "build the kelmo-render tool: " << harness();
-        input = scratch.file("in.png");
-        output = scratch.file("out.tif");
+        input = scratch.pathOf("in.png");
+        output = scratch.pathOf("out.tif");
         writeUniformPng(input, 40, 30, 128, 64, 200);
     }
     ScratchFolder scratch;
@@ -116,7 +117,7 @@ TEST_F(RenderHarness, WritesA16BitSRGBTiffAndReportsTheTimings) {
 }
 
 TEST_F(RenderHarness, DevelopsTheGradeIntoALinearFloatTiff) {
-    const std::string grade = scratch.file("grade.json");
+    const std::string grade = scratch.pathOf("grade.json");
     writeText(grade, R"({"look":"Clean","mix":1,"exposure":1,"warmth":0,"tint":0,"shadows":0,
                          "highlights":0,"color":0,"crop":{"aspect":1,"zoom":1,"angle":0,"centerX":0.5,"centerY":0.5}})");
     const HarnessRun run = runHarness(scratch, {"--in", input, "--out", output, "--grade", grade, "--linear"});
@@ -136,9 +137,9 @@ TEST_F(RenderHarness, DevelopsTheGradeIntoALinearFloatTiff) {
 
 TEST_F(RenderHarness, NamedCubesJoinTheTable) {
     // A 2-point cube that swaps red and blue, used as the look.
-    const std::string cube = scratch.file("swap.cube");
+    const std::string cube = scratch.pathOf("swap.cube");
     writeText(cube, "LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n1 1 1\n");
-    const std::string grade = scratch.file("grade.json");
+    const std::string grade = scratch.pathOf("grade.json");
     writeText(grade, R"({"look":"Swap","mix":1,"exposure":0,"warmth":0,"tint":0,"shadows":0,"highlights":0,"color":0})");
     const HarnessRun run = runHarness(scratch, {"--in", input, "--out", output, "--grade", grade, "--cube", "Swap=" + cube});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -149,22 +150,22 @@ TEST_F(RenderHarness, NamedCubesJoinTheTable) {
 }
 
 TEST_F(RenderHarness, FailuresPrintTheirSentenceAndExitWith1) {
-    const std::string badGrade = scratch.file("bad.json");
+    const std::string badGrade = scratch.pathOf("bad.json");
     writeText(badGrade, R"({"look":"Clean","mix":null})");
-    const std::string badCube = scratch.file("bad.cube");
+    const std::string badCube = scratch.pathOf("bad.cube");
     writeText(badCube, "LUT_3D_SIZE 2\n0 0 0\n");
     struct Case {
         std::vector<std::string> args;
         std::string sentence;
     };
     const std::vector<Case> cases = {
-        {{"--in", scratch.file("missing.png"), "--out", output},
+        {{"--in", scratch.pathOf("missing.png"), "--out", output},
          "Couldn’t open missing.png. Check the file and your computer’s camera or codec support."},
         {{"--in", input, "--out", output, "--grade", badGrade}, "The grade file doesn’t hold a grade. Check its JSON."},
         {{"--in", input, "--out", output, "--cube", "Bad=" + badCube},
          "Use a unit-range 1D .cube or a 3D .cube with 2–65 points per side."},
-        {{"--in", input, "--out", scratch.file("no folder/out.tif")},
-         "Kelmo couldn’t write " + scratch.file("no folder/out.tif") + ". Choose a writable place for the output."},
+        {{"--in", input, "--out", scratch.pathOf("no folder/out.tif")},
+         "Kelmo couldn’t write " + scratch.pathOf("no folder/out.tif") + ". Choose a writable place for the output."},
         {{"--in", input}, ""},                                      // no output
         {{"--in", input, "--out", output, "--repeat", "0"}, ""},    // no runs
         {{"--in", input, "--out", output, "--long-edge", "1.5"}, ""},

@@ -8,8 +8,8 @@
 #include "platform/core/Problem.h"
 #include "platform/pixel/RenderContext.h"
 #include "platform/stills/StandardProfiles.h"
-#include "platform/stills/StillFixtures.h"
 #include "support/BoxWriter.h"
+#include "support/PictureFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -70,49 +70,11 @@ std::array<double, 3> meanOf(const pixel::Bitmap& bitmap, int x0, int y0, int x1
     return sum;
 }
 
-// A JPEG with an optional ICC profile, EXIF block and progressive coding.
-struct JpegSpec {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    std::vector<std::uint8_t> icc;
-    std::vector<std::uint8_t> exif;  // the TIFF-structured block, without "Exif\0\0"
-    bool progressive = false;
-    int quality = 95;
-};
-
-std::vector<std::uint8_t> jpegOf(const JpegSpec& spec) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(spec.width);
-    info.image_height = static_cast<JDIMENSION>(spec.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, spec.quality, TRUE);
-    // Full-resolution colour, so flat patches keep their colours exactly.
-    for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-    if (spec.progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    if (!spec.exif.empty()) {
-        std::vector<std::uint8_t> marker = {'E', 'x', 'i', 'f', 0, 0};
-        marker.insert(marker.end(), spec.exif.begin(), spec.exif.end());
-        jpeg_write_marker(&info, JPEG_APP0 + 1, marker.data(), static_cast<unsigned>(marker.size()));
-    }
-    if (!spec.icc.empty()) jpeg_write_icc_profile(&info, spec.icc.data(), static_cast<unsigned>(spec.icc.size()));
-    for (int y = 0; y < spec.height; ++y) {
-        JSAMPROW row = const_cast<JSAMPROW>(spec.rgb.data() + static_cast<std::size_t>(y) * spec.width * 3);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<std::uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
+// The JPEGs of these tests keep their colour at full resolution, so flat patches keep
+// their colours exactly.
+std::vector<std::uint8_t> jpegOf(test::JpegSpec spec) {
+    spec.fullChroma = true;
+    return test::jpegBytes(spec);
 }
 
 // ---- every still kind in all eight orientations -------------------------------------------
@@ -161,7 +123,7 @@ std::vector<std::uint8_t> webpWithExif(int width, int height, const std::vector<
                                        const std::vector<std::uint8_t>& exif) {
     std::vector<std::uint8_t> rgba;
     for (std::size_t i = 0; i < rgb.size(); i += 3) rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
-    const std::vector<std::uint8_t> simple = testing::webpLosslessBytes(width, height, rgba);
+    const std::vector<std::uint8_t> simple = test::webpLosslessBytes(width, height, rgba);
     const auto le = [](std::vector<std::uint8_t>& b, std::uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     };
@@ -193,16 +155,16 @@ struct KindCase {
 void writeOriented(const std::string& path, Kind kind, int o) {
     int w = 0, h = 0;
     const std::vector<std::uint8_t> rgb = storedPicture(o, &w, &h);
-    const std::vector<std::uint8_t> exif = testing::exifBlock({.orientation = o});
+    const std::vector<std::uint8_t> exif = test::exifBlock({.orientation = o});
     switch (kind) {
     case Kind::png: {
-        testing::PngSpec spec{w, h, 8, 3, {rgb.begin(), rgb.end()}, {}, exif};
-        testing::writeBytes(path, testing::pngBytes(spec));
+        test::PngSpec spec{w, h, 8, 3, {rgb.begin(), rgb.end()}, {}, exif};
+        test::writeBytes(path, test::pngBytes(spec));
         break;
     }
     case Kind::tiff8:
     case Kind::tiff16: {
-        testing::TiffSpec spec{.width = w, .height = h, .bits = kind == Kind::tiff8 ? 8 : 16, .samplesPerPixel = 3};
+        test::TiffSpec spec{.width = w, .height = h, .bits = kind == Kind::tiff8 ? 8 : 16, .samplesPerPixel = 3};
         spec.orientation = o;
         for (std::uint8_t v : rgb) {
             if (kind == Kind::tiff8) {
@@ -213,11 +175,13 @@ void writeOriented(const std::string& path, Kind kind, int o) {
                                   reinterpret_cast<const std::uint8_t*>(&wide) + 2);
             }
         }
-        testing::writeTiff(path, spec);
+        test::writeTiff(path, spec);
         break;
     }
-    case Kind::jpeg: testing::writeBytes(path, jpegOf({.width = w, .height = h, .rgb = rgb, .exif = exif})); break;
-    case Kind::webp: testing::writeBytes(path, webpWithExif(w, h, rgb, exif)); break;
+    case Kind::jpeg:
+        test::writeBytes(path, jpegOf({.width = w, .height = h, .samples = rgb, .exif = exif, .quality = 95}));
+        break;
+    case Kind::webp: test::writeBytes(path, webpWithExif(w, h, rgb, exif)); break;
     case Kind::heic: {
         std::vector<std::uint16_t> rgba16;
         for (std::size_t i = 0; i < rgb.size(); i += 3)
@@ -225,7 +189,7 @@ void writeOriented(const std::string& path, Kind kind, int o) {
                                          static_cast<std::uint16_t>(rgb[i + 1] * 257),
                                          static_cast<std::uint16_t>(rgb[i + 2] * 257), 65535});
         // Turned and mirrored by the HEIF boxes, as phones write them.
-        testing::writeHeif(path, w, h, 8, false, o, rgba16);
+        test::writeHeif(path, w, h, 8, false, o, rgba16);
         break;
     }
     }
@@ -275,7 +239,7 @@ TEST(StillPrecision, SixteenBitTiffKeepsItsPrecision) {
     ScratchFolder folder;
     constexpr int w = 128, h = 4;
     constexpr std::uint16_t first = 30000;
-    testing::TiffSpec spec{.width = w, .height = h, .bits = 16, .samplesPerPixel = 3};
+    test::TiffSpec spec{.width = w, .height = h, .bits = 16, .samplesPerPixel = 3};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int k = 0; k < 3; ++k) {
@@ -283,7 +247,7 @@ TEST(StillPrecision, SixteenBitTiffKeepsItsPrecision) {
                 spec.bytes.insert(spec.bytes.end(), reinterpret_cast<const std::uint8_t*>(&v),
                                   reinterpret_cast<const std::uint8_t*>(&v) + 2);
             }
-    testing::writeTiff(folder.pathOf("deep.tif"), spec);
+    test::writeTiff(folder.pathOf("deep.tif"), spec);
     const Frame frame = frameOf(folder.urlOf("deep.tif"));
 
     const pixel::Bitmap full = renderFloat(loadSource(frame, 0, 0).image);
@@ -332,9 +296,9 @@ TEST(StillColour, SrgbAndDisplayP3JpegsOfOneColourAgree) {
     for (std::size_t i = 0; i < p3.size(); ++i) largest = std::max(largest, std::abs(int(p3[i]) - int(srgb[i])));
     ASSERT_GT(largest, 20);
 
-    testing::writeBytes(folder.pathOf("srgb.jpg"), jpegOf({.width = w, .height = h, .rgb = srgb, .quality = 100}));
-    testing::writeBytes(folder.pathOf("p3.jpg"),
-                        jpegOf({.width = w, .height = h, .rgb = p3, .icc = p3Profile, .quality = 100}));
+    test::writeBytes(folder.pathOf("srgb.jpg"), jpegOf({.width = w, .height = h, .samples = srgb, .quality = 100}));
+    test::writeBytes(folder.pathOf("p3.jpg"),
+                        jpegOf({.width = w, .height = h, .samples = p3, .icc = p3Profile, .quality = 100}));
     for (double edge : {0.0, 1800.0, 24.0}) {
         SCOPED_TRACE(edge);
         const pixel::Bitmap a = renderFloat(loadSource(frameOf(folder.urlOf("srgb.jpg")), edge, 0).image);
@@ -355,23 +319,6 @@ TEST(StillColour, SrgbAndDisplayP3JpegsOfOneColourAgree) {
 }
 
 // ---- files built to hurt --------------------------------------------------------------------
-
-// A JPEG whose frame header claims width × height (within the pixel limits) while its
-// data holds a 16 × 16 picture.
-std::vector<std::uint8_t> jpegClaimingWithin(int width, int height, bool progressive) {
-    std::vector<std::uint8_t> bytes =
-        jpegOf({.width = 16, .height = 16, .rgb = std::vector<std::uint8_t>(16 * 16 * 3, 100), .progressive = progressive});
-    const std::uint8_t frameMarker = progressive ? 0xC2 : 0xC0;
-    for (std::size_t i = 2; i + 8 < bytes.size(); ++i)
-        if (bytes[i] == 0xFF && bytes[i + 1] == frameMarker) {
-            bytes[i + 5] = static_cast<std::uint8_t>(height >> 8);
-            bytes[i + 6] = static_cast<std::uint8_t>(height);
-            bytes[i + 7] = static_cast<std::uint8_t>(width >> 8);
-            bytes[i + 8] = static_cast<std::uint8_t>(width);
-            return bytes;
-        }
-    throw std::runtime_error("no frame header");
-}
 
 // A classic TIFF header claiming a 16,000 × 16,000 RGB picture in one strip that lies
 // beyond the end of the file.
@@ -418,16 +365,18 @@ TEST(StillHarm, ClaimingHeadersAndCutDataAreRefusedWithoutHanging) {
         pixel::Point size;  // what the header claims
     };
     const Case cases[] = {
-        {"bomb.jpg", jpegClaimingWithin(16000, 16000, false), {16000, 16000}},
-        {"bomb-progressive.jpg", jpegClaimingWithin(16000, 16000, true), {16000, 16000}},
-        {"bomb.png", testing::pngClaiming(16000, 16000), {16000, 16000}},
+        {"bomb.jpg", test::jpegClaiming(16000, 16000), {16000, 16000}},
+        {"bomb-progressive.jpg", test::jpegClaiming(16000, 16000, true), {16000, 16000}},
+        {"bomb.png", test::pngClaiming(16000, 16000), {16000, 16000}},
         {"bomb.tif", tiffClaiming(16000, 16000), {16000, 16000}},
-        {"cut.jpg", cut(jpegOf({.width = 640, .height = 480, .rgb = rgb})), {640, 480}},
-        {"cut-progressive.jpg", cut(jpegOf({.width = 640, .height = 480, .rgb = rgb, .progressive = true})), {640, 480}},
+        {"cut.jpg", cut(jpegOf({.width = 640, .height = 480, .samples = rgb, .quality = 95})), {640, 480}},
+        {"cut-progressive.jpg",
+         cut(jpegOf({.width = 640, .height = 480, .samples = rgb, .progressive = true, .quality = 95})),
+         {640, 480}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::writeBytes(folder.pathOf(c.name), c.bytes);
+        test::writeBytes(folder.pathOf(c.name), c.bytes);
         const Frame frame = frameOf(folder.urlOf(c.name));
         for (double edge : {1800.0, 260.0}) {
             auto result = std::async(std::launch::async, [&] { return messageOf([&] { loadSource(frame, edge, 0); }); });

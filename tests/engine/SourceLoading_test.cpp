@@ -3,8 +3,8 @@
 #include "engine/Sizing.h"
 #include "platform/core/Problem.h"
 #include "platform/pixel/RenderContext.h"
-#include "platform/stills/StillFixtures.h"
 #include "support/BoxWriter.h"
+#include "support/PictureFiles.h"
 #include "support/SyntheticClip.h"
 #include "support/SyntheticDng.h"
 
@@ -116,14 +116,14 @@ void writeStill(const ScratchFolder& folder, const StillCase& c, std::optional<i
     switch (c.kind) {
     case Kind::png8:
     case Kind::png16: {
-        testing::PngSpec spec{.width = kW, .height = kH, .depth = c.kind == Kind::png8 ? 8 : 16, .channels = 3};
+        test::PngSpec spec{.width = kW, .height = kH, .depth = c.kind == Kind::png8 ? 8 : 16, .channels = 3};
         for (std::uint8_t v : rgb) spec.samples.push_back(c.kind == Kind::png8 ? v : static_cast<std::uint16_t>(v * 257));
-        testing::writeBytes(path, testing::pngBytes(spec));
+        test::writeBytes(path, test::pngBytes(spec));
         break;
     }
     case Kind::tiff8:
     case Kind::tiff16: {
-        testing::TiffSpec spec{.width = kW, .height = kH, .bits = c.kind == Kind::tiff8 ? 8 : 16, .samplesPerPixel = 3};
+        test::TiffSpec spec{.width = kW, .height = kH, .bits = c.kind == Kind::tiff8 ? 8 : 16, .samplesPerPixel = 3};
         spec.orientation = orientation;
         for (std::uint8_t v : rgb) {
             if (c.kind == Kind::tiff8) {
@@ -134,10 +134,10 @@ void writeStill(const ScratchFolder& folder, const StillCase& c, std::optional<i
                                   reinterpret_cast<const std::uint8_t*>(&wide) + 2);
             }
         }
-        testing::writeTiff(path, spec);
+        test::writeTiff(path, spec);
         break;
     }
-    case Kind::jpeg: testing::writeBytes(path, testing::jpegBytes(kW, kH, rgb, 100)); break;
+    case Kind::jpeg: test::writeBytes(path, test::jpegBytes(kW, kH, rgb, 100)); break;
     }
 }
 
@@ -216,7 +216,7 @@ TEST(StillLoading, FittedSizesMatchTheLongEdgeFitOfTheWholePicture) {
     struct Case { int w, h; double edge; };
     for (const Case c : {Case{1001, 667, 250}, Case{999, 1333, 160}, Case{640, 480, 333}, Case{257, 129, 64}}) {
         std::vector<std::uint8_t> rgb(static_cast<std::size_t>(c.w) * c.h * 3, 90);
-        testing::writeBytes(folder.pathOf("sized.jpg"), testing::jpegBytes(c.w, c.h, rgb));
+        test::writeBytes(folder.pathOf("sized.jpg"), test::jpegBytes(c.w, c.h, rgb));
         const Source source = loadSource(frameOf(folder.urlOf("sized.jpg")), c.edge, 0);
         const Engine::PixelSize expected = Engine::fitLongEdgeSize(c.w, c.h, c.edge);
         EXPECT_EQ(source.image.extent(), (pixel::Rect{0, 0, expected.width, expected.height})) << c.w << "x" << c.h;
@@ -229,7 +229,7 @@ TEST(StillLoading, FittedSizesMatchTheLongEdgeFitOfTheWholePicture) {
 TEST(StillLoading, SixThousandByFourThousandAtEighteenHundred) {
     ScratchFolder folder;
     std::vector<std::uint8_t> rgb(6000ull * 4000 * 3, 128);
-    testing::writeBytes(folder.pathOf("big.JPG"), testing::jpegBytes(6000, 4000, rgb, 75));
+    test::writeBytes(folder.pathOf("big.JPG"), test::jpegBytes(6000, 4000, rgb, 75));
     const Source source = loadSource(frameOf(folder.urlOf("big.JPG")), 1800, 0);
     EXPECT_EQ(source.image.extent(), (pixel::Rect{0, 0, 1800, 1200}));
     EXPECT_EQ(source.size, (pixel::Point{6000, 4000}));
@@ -241,7 +241,7 @@ TEST(StillLoading, FullSizeStaysLazyAndDecodesOnceForManyDraws) {
     // A header of 3,000 × 2,000 pixels with no pixel data: a full-size load reads
     // only the header, so it succeeds, and drawing it later finds the data broken
     // and draws nothing. Decoding it at a long edge fails at once.
-    testing::writeBytes(folder.pathOf("hollow.png"), testing::pngClaiming(3000, 2000));
+    test::writeBytes(folder.pathOf("hollow.png"), test::pngClaiming(3000, 2000));
     const Frame hollow = frameOf(folder.urlOf("hollow.png"));
     const Source lazy = loadSource(hollow, 0, 0);
     EXPECT_EQ(lazy.size, (pixel::Point{3000, 2000}));
@@ -267,13 +267,13 @@ TEST(StillLoading, PicturesBeyondThePixelLimitsAreRefusedFromTheirHeader) {
     ScratchFolder folder;
     struct Case { const char* name; std::vector<std::uint8_t> bytes; };
     const Case cases[] = {
-        {"wide.png", testing::pngClaiming(70000, 10)},      // more than 65,535 a side
-        {"tall.png", testing::pngClaiming(10, 65536)},
-        {"many.png", testing::pngClaiming(20000, 15000)},   // 300,000,000 pixels
-        {"wide.jpg", testing::jpegClaiming(65535, 65535)},  // sides allowed, area not
+        {"wide.png", test::pngClaiming(70000, 10)},      // more than 65,535 a side
+        {"tall.png", test::pngClaiming(10, 65536)},
+        {"many.png", test::pngClaiming(20000, 15000)},   // 300,000,000 pixels
+        {"wide.jpg", test::jpegClaiming(65535, 65535)},  // sides allowed, area not
     };
     for (const Case& c : cases) {
-        testing::writeBytes(folder.pathOf(c.name), c.bytes);
+        test::writeBytes(folder.pathOf(c.name), c.bytes);
         for (double edge : {0.0, 1800.0})
             EXPECT_EQ(messageOf([&] { loadSource(frameOf(folder.urlOf(c.name)), edge, 0); }), openMessage(c.name))
                 << c.name << " at " << edge;
@@ -288,8 +288,8 @@ TEST(StillLoading, UnsafeAndBrokenFilesGetTheOpenMessageWithoutBlocking) {
     ASSERT_EQ(mkdir(folder.pathOf("folder.png").c_str(), 0700), 0);
     folder.write("garbage.png", std::string(300, 'x'));
     folder.write("empty.jpg", std::string());
-    testing::writeBytes(folder.pathOf("cut.jpg"), [] {
-        auto bytes = testing::jpegBytes(kW, kH, rgb8());
+    test::writeBytes(folder.pathOf("cut.jpg"), [] {
+        auto bytes = test::jpegBytes(kW, kH, rgb8());
         bytes.resize(bytes.size() / 2);
         return bytes;
     }());

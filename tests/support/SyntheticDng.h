@@ -21,9 +21,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <jpeglib.h>
 #include <tiffio.h>
 #include <unistd.h>
+
+#include "PictureFiles.h"
 
 namespace kelmo::test {
 
@@ -66,6 +67,27 @@ inline LinearRgb patchScene(int x, int y, int width, int height) {
     return {0.05, 0.10, 0.45};
 }
 
+// A textured scene, so that demosaicing has edges to work on.
+inline LinearRgb texturedScene(int x, int y) {
+    const double r = 0.25 + 0.2 * std::sin(x * 0.013) * std::cos(y * 0.021);
+    const double g = 0.20 + 0.15 * std::sin((x + y) * 0.007);
+    const double b = 0.15 + 0.1 * ((x / 37 + y / 41) % 2);
+    return {r, g, b};
+}
+
+// A 24-megapixel camera's file: a 6,000 x 4,000 mosaic of the textured scene with a
+// 1,600-pixel JPEG preview, as the benchmarks develop it.
+inline SyntheticDngOptions texturedSensor24mp() {
+    SyntheticDngOptions options;
+    options.width = 6000;
+    options.height = 4000;
+    options.scene = texturedScene;
+    options.preview = DngPreview::jpeg;
+    options.previewWidth = 1600;
+    options.previewHeight = 1066;
+    return options;
+}
+
 namespace detail {
 
 // Colour (0 red, 1 green, 2 blue) of the mosaic at (x, y).
@@ -103,32 +125,6 @@ inline std::vector<std::uint8_t> previewPixels(const SyntheticDngOptions& o,
             }
         }
     return rgb;
-}
-
-inline std::vector<std::uint8_t> encodeJpeg(const std::vector<std::uint8_t>& rgb, int width, int height) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<std::size_t>(cinfo.next_scanline) * width * 3]);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<std::uint8_t> bytes(out, out + outSize);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return bytes;
 }
 
 }  // namespace detail
@@ -177,7 +173,7 @@ inline void writeSyntheticDng(const std::string& path, const SyntheticDngOptions
             // embedded preview.
             TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
             TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-            std::vector<std::uint8_t> jpeg = detail::encodeJpeg(rgb, o.previewWidth, o.previewHeight);
+            std::vector<std::uint8_t> jpeg = jpegBytes(o.previewWidth, o.previewHeight, rgb, 95);
             ok = TIFFWriteRawStrip(tif, 0, jpeg.data(), static_cast<tmsize_t>(jpeg.size())) >= 0;
         } else {
             TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);

@@ -1,6 +1,6 @@
 #include "platform/raw/PreviewJpeg.h"
 
-#include "support/SyntheticDng.h"
+#include "support/PictureFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(PreviewJpeg, DecodesScaledAndRefusesGarbage) {
     std::vector<std::uint8_t> rgb;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 64; ++x) rgb.insert(rgb.end(), {std::uint8_t(x < 32 ? 220 : 20), 30, std::uint8_t(x < 32 ? 20 : 220)});
-    const auto jpeg = test::detail::encodeJpeg(rgb, 64, 40);
+    const auto jpeg = test::jpegBytes(64, 40, rgb, 95);
 
     for (int size : {64, 32, 20, 7}) {
         const auto picture = decodePreviewJpeg(jpeg.data(), jpeg.size(), size);

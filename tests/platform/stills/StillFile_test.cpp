@@ -19,6 +19,7 @@
 namespace kelmo {
 namespace {
 
+using namespace kelmo::test;
 using namespace kelmo::testing;
 
 const std::string kPhotos = std::string(KELMO_TEST_DATA) + "/photos/";
@@ -127,16 +128,16 @@ TEST(StillFile, AllEightOrientationsAreExact) {
 
         PngSpec png = pngOf(stored);
         png.exif = exifBlock({.orientation = orientation});
-        writeBytes(folder.file("o.png"), pngBytes(png));
-        const StillFile pngFile = StillFile::open(urlOf(folder.file("o.png")));
+        writeBytes(folder.pathOf("o.png"), pngBytes(png));
+        const StillFile pngFile = StillFile::open(urlOf(folder.pathOf("o.png")));
         EXPECT_EQ(pngFile.info().orientation, orientation);
         EXPECT_EQ(pngFile.decode().samples, upright.samples);
 
         TiffSpec tiff{.width = stored.width, .height = stored.height, .bits = 8, .samplesPerPixel = 4,
                       .extraSample = EXTRASAMPLE_UNASSALPHA, .orientation = orientation};
         tiff.bytes = samplesOf<std::uint8_t>(stored);
-        writeTiff(folder.file("o.tif"), tiff);
-        const StillPixels fromTiff = decodeStill(urlOf(folder.file("o.tif")));
+        writeTiff(folder.pathOf("o.tif"), tiff);
+        const StillPixels fromTiff = decodeStill(urlOf(folder.pathOf("o.tif")));
         EXPECT_EQ(fromTiff.width, 5);
         EXPECT_EQ(fromTiff.samples, upright.samples);
     }
@@ -148,8 +149,8 @@ TEST(StillFile, InvalidOrientationCountsAsOne) {
     for (int value : {0, 9, 300}) {
         PngSpec png = pngOf(upright);
         png.exif = exifBlock({.orientation = value});
-        writeBytes(folder.file("bad.png"), pngBytes(png));
-        const StillFile file = StillFile::open(urlOf(folder.file("bad.png")));
+        writeBytes(folder.pathOf("bad.png"), pngBytes(png));
+        const StillFile file = StillFile::open(urlOf(folder.pathOf("bad.png")));
         EXPECT_EQ(file.info().orientation, 1) << value;
         EXPECT_EQ(file.decode().samples, upright.samples) << value;
     }
@@ -210,8 +211,8 @@ TEST(StillFile, ReadsExifDatesWithoutDecoding) {
     ScratchFolder folder;
     PngSpec png = pngOf(pattern());
     png.exif = exifBlock({.orientation = 1, .dateTimeOriginal = "2024:03:09 18:02:11", .offsetTimeOriginal = "+01:00"});
-    writeBytes(folder.file("dated.png"), pngBytes(png));
-    const StillInfo info = readStillInfo(urlOf(folder.file("dated.png")));
+    writeBytes(folder.pathOf("dated.png"), pngBytes(png));
+    const StillInfo info = readStillInfo(urlOf(folder.pathOf("dated.png")));
     EXPECT_EQ(info.dates.dateTimeOriginal, "2024:03:09 18:02:11");
     EXPECT_EQ(info.dates.offsetTimeOriginal, "+01:00");
     EXPECT_EQ(info.dates.captureDate(), "2024:03:09 18:02:11");
@@ -219,8 +220,8 @@ TEST(StillFile, ReadsExifDatesWithoutDecoding) {
 
     TiffSpec tiff{.width = 2, .height = 2, .bits = 8, .samplesPerPixel = 3, .dateTime = "2023:12:31 23:59:59"};
     tiff.bytes.assign(12, 7);
-    writeTiff(folder.file("dated.tif"), tiff);
-    const StillInfo tiffInfo = readStillInfo(urlOf(folder.file("dated.tif")));
+    writeTiff(folder.pathOf("dated.tif"), tiff);
+    const StillInfo tiffInfo = readStillInfo(urlOf(folder.pathOf("dated.tif")));
     EXPECT_EQ(tiffInfo.dates.dateTime, "2023:12:31 23:59:59");
     EXPECT_EQ(tiffInfo.dates.captureDate(), "2023:12:31 23:59:59");
 
@@ -232,11 +233,11 @@ TEST(StillFile, ReadsExifDatesWithoutDecoding) {
 // both open.
 TEST(StillFile, FormatComesFromTheContent) {
     ScratchFolder folder;
-    writeBytes(folder.file("really-a-png.jpg"), pngBytes(pngOf(pattern())));
-    writeBytes(folder.file("really-a-jpeg.png"), readBytes(kPhotos + "recurser_Landscape_1.jpg"));
-    EXPECT_EQ(readStillInfo(urlOf(folder.file("really-a-png.jpg"))).format, StillFormat::png);
-    EXPECT_EQ(readStillInfo(urlOf(folder.file("really-a-jpeg.png"))).format, StillFormat::jpeg);
-    EXPECT_EQ(decodeStill(urlOf(folder.file("really-a-png.jpg"))).samples, pattern().samples);
+    writeBytes(folder.pathOf("really-a-png.jpg"), pngBytes(pngOf(pattern())));
+    writeBytes(folder.pathOf("really-a-jpeg.png"), readBytes(kPhotos + "recurser_Landscape_1.jpg"));
+    EXPECT_EQ(readStillInfo(urlOf(folder.pathOf("really-a-png.jpg"))).format, StillFormat::png);
+    EXPECT_EQ(readStillInfo(urlOf(folder.pathOf("really-a-jpeg.png"))).format, StillFormat::jpeg);
+    EXPECT_EQ(decodeStill(urlOf(folder.pathOf("really-a-png.jpg"))).samples, pattern().samples);
 
     struct Case {
         std::vector<std::uint8_t> head;
@@ -294,12 +295,12 @@ TEST(StillFile, BrokenFilesAreRefusedWithTheOpenMessage) {
                           Case{"short.tif", {'I', 'I', 42, 0, 8, 0, 0, 0, 1}},
                           Case{"empty.jpg", {}}}) {
         SCOPED_TRACE(c.name);
-        writeBytes(folder.file(c.name), c.bytes);
-        expectRefused(folder.file(c.name), c.name);
+        writeBytes(folder.pathOf(c.name), c.bytes);
+        expectRefused(folder.pathOf(c.name), c.name);
     }
     // A file that lacks only its end marker holds the whole picture and opens.
-    writeBytes(folder.file("no-end.jpg"), {jpeg.begin(), jpeg.end() - 2});
-    EXPECT_EQ(decodeStill(urlOf(folder.file("no-end.jpg")), 300).width, 300);
+    writeBytes(folder.pathOf("no-end.jpg"), {jpeg.begin(), jpeg.end() - 2});
+    EXPECT_EQ(decodeStill(urlOf(folder.pathOf("no-end.jpg")), 300).width, 300);
 
     // The same bytes in memory give no thumbnail, and never a crash.
     EXPECT_FALSE(thumbnail(std::span<const std::uint8_t>(jpeg.data(), jpeg.size() / 2), 100));
@@ -308,23 +309,23 @@ TEST(StillFile, BrokenFilesAreRefusedWithTheOpenMessage) {
 
 TEST(StillFile, RefusesWhatIsNotASafeRegularFile) {
     ScratchFolder folder;
-    writeBytes(folder.file("real.png"), pngBytes(pngOf(pattern())));
-    ASSERT_EQ(::symlink(folder.file("real.png").c_str(), folder.file("link.png").c_str()), 0);
-    ASSERT_EQ(::mkdir(folder.file("folder.png").c_str(), 0700), 0);
-    expectRefused(folder.file("link.png"), "link.png");
-    expectRefused(folder.file("folder.png"), "folder.png");
-    expectRefused(folder.file("missing.png"), "missing.png");
+    writeBytes(folder.pathOf("real.png"), pngBytes(pngOf(pattern())));
+    ASSERT_EQ(::symlink(folder.pathOf("real.png").c_str(), folder.pathOf("link.png").c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.pathOf("folder.png").c_str(), 0700), 0);
+    expectRefused(folder.pathOf("link.png"), "link.png");
+    expectRefused(folder.pathOf("folder.png"), "folder.png");
+    expectRefused(folder.pathOf("missing.png"), "missing.png");
 
     // A URL the safe check refuses never reaches the disk.
-    const auto relative = Url::parse("real.png", urlOf(folder.file("")));
+    const auto relative = Url::parse("real.png", urlOf(folder.pathOf("")));
     ASSERT_TRUE(relative);
     EXPECT_THROW(StillFile::open(*relative), Problem);
-    EXPECT_NO_THROW(StillFile::open(urlOf(folder.file("real.png"))));
+    EXPECT_NO_THROW(StillFile::open(urlOf(folder.pathOf("real.png"))));
 }
 
 TEST(StillFile, NamedPipeIsRefusedWithoutBlocking) {
     ScratchFolder folder;
-    const std::string pipe = folder.file("pipe.jpg");
+    const std::string pipe = folder.pathOf("pipe.jpg");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     auto attempt = std::async(std::launch::async, [&] {
         try {
@@ -346,9 +347,9 @@ TEST(StillFile, NamedPipeIsRefusedWithoutBlocking) {
 // Loading runs on many threads at once: each decode owns its library state.
 TEST(StillFile, DecodesOnManyThreadsAtOnce) {
     ScratchFolder folder;
-    writeBytes(folder.file("p.png"), pngBytes(pngOf(pattern())));
+    writeBytes(folder.pathOf("p.png"), pngBytes(pngOf(pattern())));
     const std::vector<std::string> paths = {kPhotos + "recurser_Landscape_6.jpg", kPhotos + "exiv2_Stonehenge.heic",
-                                            folder.file("p.png")};
+                                            folder.pathOf("p.png")};
     std::vector<StillPixels> expected;
     for (const auto& path : paths) expected.push_back(decodeStill(urlOf(path), 200));
     std::vector<std::future<bool>> runs;

@@ -33,6 +33,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace kelmo {
 namespace {
 
+using namespace kelmo::test;
 using namespace kelmo::testing;
 
 std::string openMessage(const std::string& name) {
@@ -57,14 +58,14 @@ TEST(StillFile, PixelLimitsRefuseBeforeAllocating) {
                           Case{"over.jpg", jpegClaiming(16001, 16000), false},
                           Case{"limit.jpg", jpegClaiming(16000, 16000), true}}) {
         SCOPED_TRACE(c.name);
-        writeBytes(folder.file(c.name), c.bytes);
+        writeBytes(folder.pathOf(c.name), c.bytes);
         largestAllocation = 0;
         trackAllocations = true;
         std::optional<StillFile> file;
         std::optional<Problem> problem;
         try {
             // Decoding a refused file is attempted too: neither step may allocate for it.
-            file.emplace(StillFile::open(Url::fromFilePath(folder.file(c.name))));
+            file.emplace(StillFile::open(Url::fromFilePath(folder.pathOf(c.name))));
             if (!c.accepted) file->decode();
         } catch (const Problem& p) {
             problem = p;

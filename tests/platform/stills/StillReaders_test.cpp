@@ -11,6 +11,7 @@
 namespace kelmo {
 namespace {
 
+using namespace kelmo::test;
 using namespace kelmo::testing;
 
 constexpr int kW = 37, kH = 21;  // odd sizes cross strip and tile edges
@@ -62,9 +63,9 @@ TEST(StillReaders, PngKeepsItsDepth) {
     for (const auto& [depth, channels] : {std::pair{16, 3}, {16, 2}, {16, 4}, {8, 1}, {8, 4}, {8, 3}}) {
         SCOPED_TRACE(std::to_string(depth) + " bits, " + std::to_string(channels) + " channels");
         const auto samples = fileSamples(channels, depth);
-        writeBytes(folder.file("p.png"), pngBytes({kW, kH, depth, channels, samples, {}, {}}));
+        writeBytes(folder.pathOf("p.png"), pngBytes({kW, kH, depth, channels, samples, {}, {}}));
         StillInfo info;
-        const StillPixels pixels = decodeFile(folder.file("p.png"), &info);
+        const StillPixels pixels = decodeFile(folder.pathOf("p.png"), &info);
         EXPECT_EQ(info.bitsPerSample, depth);
         EXPECT_EQ(info.hasAlpha, channels == 2 || channels == 4);
         ASSERT_EQ(pixels.width, kW);
@@ -107,9 +108,9 @@ TEST(StillReaders, TiffIntegerLayouts) {
         } else {
             for (auto v : samples) spec.bytes.push_back(static_cast<std::uint8_t>(v));
         }
-        writeTiff(folder.file("t.tif"), spec);
+        writeTiff(folder.pathOf("t.tif"), spec);
         StillInfo info;
-        const StillPixels pixels = decodeFile(folder.file("t.tif"), &info);
+        const StillPixels pixels = decodeFile(folder.pathOf("t.tif"), &info);
         EXPECT_EQ(info.bitsPerSample, c.bits);
         ASSERT_EQ(pixels.width, kW);
         ASSERT_EQ(pixels.height, kH);
@@ -126,9 +127,9 @@ TEST(StillReaders, TiffFloatSamples) {
     const std::vector<float> rgb = {-0.25f, 0.5f, 2.75f, 1.0f, 0.0f, 0.125f};
     TiffSpec spec{.width = 2, .height = 1, .bits = 32, .samplesPerPixel = 3, .sampleFormat = SAMPLEFORMAT_IEEEFP};
     spec.bytes = rawBytes(rgb);
-    writeTiff(folder.file("f.tif"), spec);
+    writeTiff(folder.pathOf("f.tif"), spec);
     StillInfo info;
-    StillPixels pixels = decodeFile(folder.file("f.tif"), &info);
+    StillPixels pixels = decodeFile(folder.pathOf("f.tif"), &info);
     EXPECT_EQ(info.bitsPerSample, 32);
     ASSERT_EQ(pixels.layout(), PixelLayout::rgbaFloat);
     EXPECT_EQ(samplesOf<float>(pixels), (std::vector<float>{-0.25f, 0.5f, 2.75f, 1.0f, 1.0f, 0.0f, 0.125f, 1.0f}));
@@ -137,8 +138,8 @@ TEST(StillReaders, TiffFloatSamples) {
     const std::vector<std::uint16_t> halves = {0x3C00, 0xC000, 0x3800, 0x7BFF, 0x0001, 0x0000};
     spec.bits = 16;
     spec.bytes = rawBytes(halves);
-    writeTiff(folder.file("h.tif"), spec);
-    pixels = decodeFile(folder.file("h.tif"));
+    writeTiff(folder.pathOf("h.tif"), spec);
+    pixels = decodeFile(folder.pathOf("h.tif"));
     ASSERT_EQ(pixels.layout(), PixelLayout::rgbaFloat);
     EXPECT_EQ(samplesOf<float>(pixels), (std::vector<float>{1.0f, -2.0f, 0.5f, 1.0f, 65504.0f, 0x1p-24f, 0.0f, 1.0f}));
 }
@@ -148,16 +149,16 @@ TEST(StillReaders, TiffSpecialKinds) {
     // White is zero: the greys come back inverted.
     TiffSpec white{.width = 3, .height = 1, .bits = 8, .samplesPerPixel = 1, .photometric = PHOTOMETRIC_MINISWHITE};
     white.bytes = {0, 100, 255};
-    writeTiff(folder.file("w.tif"), white);
-    EXPECT_EQ(samplesOf<std::uint8_t>(decodeFile(folder.file("w.tif"))),
+    writeTiff(folder.pathOf("w.tif"), white);
+    EXPECT_EQ(samplesOf<std::uint8_t>(decodeFile(folder.pathOf("w.tif"))),
               (std::vector<std::uint8_t>{255, 255, 255, 255, 155, 155, 155, 255, 0, 0, 0, 255}));
 
     // Premultiplied alpha comes back straight.
     TiffSpec premultiplied{.width = 2, .height = 1, .bits = 8, .samplesPerPixel = 4,
                            .extraSample = EXTRASAMPLE_ASSOCALPHA};
     premultiplied.bytes = {100, 50, 0, 128, 10, 20, 30, 255};
-    writeTiff(folder.file("a.tif"), premultiplied);
-    EXPECT_EQ(samplesOf<std::uint8_t>(decodeFile(folder.file("a.tif"))),
+    writeTiff(folder.pathOf("a.tif"), premultiplied);
+    EXPECT_EQ(samplesOf<std::uint8_t>(decodeFile(folder.pathOf("a.tif"))),
               (std::vector<std::uint8_t>{199, 100, 0, 128, 10, 20, 30, 255}));
 
     // A palette picture goes through libtiff's own reader.
@@ -169,9 +170,9 @@ TEST(StillReaders, TiffSpecialKinds) {
         palette.colourMap[512 + i] = static_cast<std::uint16_t>(((i * 3) % 256) * 257);
     }
     palette.bytes = {0, 1, 2, 100, 200, 255};
-    writeTiff(folder.file("p.tif"), palette);
+    writeTiff(folder.pathOf("p.tif"), palette);
     StillInfo info;
-    const StillPixels pixels = decodeFile(folder.file("p.tif"), &info);
+    const StillPixels pixels = decodeFile(folder.pathOf("p.tif"), &info);
     EXPECT_EQ(info.bitsPerSample, 8);
     std::vector<std::uint8_t> expected;
     for (int i : {0, 1, 2, 100, 200, 255})
@@ -190,23 +191,23 @@ TEST(StillReaders, WebpWithAlpha) {
                 const std::uint32_t v = sampleValue(x, y, c, 8);
                 rgba.push_back(static_cast<std::uint8_t>(c == 3 ? 128 + v % 128 : v));
             }
-    writeBytes(folder.file("w.webp"), webpLosslessBytes(kW, kH, rgba));
+    writeBytes(folder.pathOf("w.webp"), webpLosslessBytes(kW, kH, rgba));
     StillInfo info;
-    const StillPixels pixels = decodeFile(folder.file("w.webp"), &info);
+    const StillPixels pixels = decodeFile(folder.pathOf("w.webp"), &info);
     EXPECT_EQ(info.format, StillFormat::webp);
     EXPECT_TRUE(info.hasAlpha);
     EXPECT_EQ(samplesOf<std::uint8_t>(pixels), rgba);
 
-    const auto bytes = readBytes(folder.file("w.webp"));
-    writeBytes(folder.file("cut.webp"), {bytes.begin(), bytes.begin() + bytes.size() / 2});
-    EXPECT_THROW(decodeFile(folder.file("cut.webp")), Problem);
+    const auto bytes = readBytes(folder.pathOf("w.webp"));
+    writeBytes(folder.pathOf("cut.webp"), {bytes.begin(), bytes.begin() + bytes.size() / 2});
+    EXPECT_THROW(decodeFile(folder.pathOf("cut.webp")), Problem);
 }
 
 TEST(StillReaders, GreyAndCmykJpegs) {
     ScratchFolder folder;
     const std::vector<std::uint8_t> grey(16 * 16, 90);
-    writeBytes(folder.file("grey.jpg"), jpegBytes(16, 16, grey, 100, JCS_GRAYSCALE));
-    const auto fromGrey = samplesOf<std::uint8_t>(decodeFile(folder.file("grey.jpg")));
+    writeBytes(folder.pathOf("grey.jpg"), jpegBytes(16, 16, grey, 100, JCS_GRAYSCALE));
+    const auto fromGrey = samplesOf<std::uint8_t>(decodeFile(folder.pathOf("grey.jpg")));
     ASSERT_EQ(fromGrey.size(), 16u * 16u * 4u);
     for (std::size_t i = 0; i < fromGrey.size(); i += 4)
         EXPECT_EQ(std::vector<std::uint8_t>(fromGrey.begin() + i, fromGrey.begin() + i + 4),
@@ -215,9 +216,9 @@ TEST(StillReaders, GreyAndCmykJpegs) {
     // Full cyan and half black, written inverted as Adobe's CMYK is.
     std::vector<std::uint8_t> cmyk;
     for (int i = 0; i < 16 * 16; ++i) cmyk.insert(cmyk.end(), {0, 255, 255, 128});
-    writeBytes(folder.file("cmyk.jpg"), jpegBytes(16, 16, cmyk, 100, JCS_CMYK));
+    writeBytes(folder.pathOf("cmyk.jpg"), jpegBytes(16, 16, cmyk, 100, JCS_CMYK));
     StillInfo info;
-    const auto rgba = samplesOf<std::uint8_t>(decodeFile(folder.file("cmyk.jpg"), &info));
+    const auto rgba = samplesOf<std::uint8_t>(decodeFile(folder.pathOf("cmyk.jpg"), &info));
     EXPECT_TRUE(info.icc.empty());
     EXPECT_NEAR(rgba[0], 0, 2);
     EXPECT_NEAR(rgba[1], 128, 2);
@@ -236,9 +237,9 @@ TEST(StillReaders, DeepHeicWithAlphaAndRotation) {
         for (int x = 0; x < w; ++x)
             rgba.insert(rgba.end(), {static_cast<std::uint16_t>(x < w / 2 ? 60000 : 4000), 8000,
                                      static_cast<std::uint16_t>(x < w / 2 ? 4000 : 60000), 32768});
-    writeHeif(folder.file("deep.heic"), w, h, 10, true, 6, rgba);
+    writeHeif(folder.pathOf("deep.heic"), w, h, 10, true, 6, rgba);
     StillInfo info;
-    const StillPixels pixels = decodeFile(folder.file("deep.heic"), &info);
+    const StillPixels pixels = decodeFile(folder.pathOf("deep.heic"), &info);
     EXPECT_EQ(info.bitsPerSample, 16);
     EXPECT_TRUE(info.hasAlpha);
     EXPECT_EQ(info.orientation, 1);
@@ -263,18 +264,18 @@ TEST(StillReaders, ProfilesTravelWithThePixels) {
     const std::vector<std::uint8_t> profile = standardProfile(StandardProfile::displayP3);
     ASSERT_FALSE(profile.empty());
     PngSpec png{2, 2, 8, 3, std::vector<std::uint16_t>(12, 9), profile, {}};
-    writeBytes(folder.file("icc.png"), pngBytes(png));
-    EXPECT_EQ(readStillInfo(Url::fromFilePath(folder.file("icc.png"))).icc, profile);
-    EXPECT_EQ(decodeStill(Url::fromFilePath(folder.file("icc.png"))).icc, profile);
+    writeBytes(folder.pathOf("icc.png"), pngBytes(png));
+    EXPECT_EQ(readStillInfo(Url::fromFilePath(folder.pathOf("icc.png"))).icc, profile);
+    EXPECT_EQ(decodeStill(Url::fromFilePath(folder.pathOf("icc.png"))).icc, profile);
 
     TiffSpec tiff{.width = 2, .height = 2, .bits = 16, .samplesPerPixel = 3, .icc = profile};
     tiff.bytes.assign(24, 3);
-    writeTiff(folder.file("icc.tif"), tiff);
-    EXPECT_EQ(decodeStill(Url::fromFilePath(folder.file("icc.tif"))).icc, profile);
+    writeTiff(folder.pathOf("icc.tif"), tiff);
+    EXPECT_EQ(decodeStill(Url::fromFilePath(folder.pathOf("icc.tif"))).icc, profile);
 
     png.icc.clear();
-    writeBytes(folder.file("plain.png"), pngBytes(png));
-    EXPECT_TRUE(decodeStill(Url::fromFilePath(folder.file("plain.png"))).icc.empty());
+    writeBytes(folder.pathOf("plain.png"), pngBytes(png));
+    EXPECT_TRUE(decodeStill(Url::fromFilePath(folder.pathOf("plain.png"))).icc.empty());
 }
 
 }  // namespace

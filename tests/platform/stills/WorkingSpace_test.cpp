@@ -11,6 +11,7 @@
 namespace kelmo {
 namespace {
 
+using namespace kelmo::test;
 using namespace kelmo::testing;
 
 std::vector<std::uint8_t> saveProfile(cmsHPROFILE profile) {
@@ -77,8 +78,8 @@ TEST(WorkingSpace, WithoutAProfileValuesAreSrgb) {
 // their colour as negative components, never clipped to 0.
 TEST(WorkingSpace, DisplayP3KeepsColoursOutsideSrgb) {
     ScratchFolder folder;
-    writeBytes(folder.file("p3.png"), pngBytes({2, 1, 8, 3, {0, 255, 0, 255, 0, 0}, displayP3(), {}}));
-    const StillPixels decoded = decodeStill(Url::fromFilePath(folder.file("p3.png")));
+    writeBytes(folder.pathOf("p3.png"), pngBytes({2, 1, 8, 3, {0, 255, 0, 255, 0, 0}, displayP3(), {}}));
+    const StillPixels decoded = decodeStill(Url::fromFilePath(folder.pathOf("p3.png")));
     ASSERT_FALSE(decoded.icc.empty());
     const StillPixels linear = toWorkingSpace(decoded);
     // The P3-to-sRGB matrix applied to (0, 1, 0) and (1, 0, 0).
