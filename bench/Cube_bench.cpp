@@ -180,13 +180,12 @@ void cubeLookFilter(benchmark::State& state) {
 
 // A full grade on the 4K frame, on one thread like the lut3d rows below: a built-in
 // camera conversion, exposure, warmth and tint, highlights and shadows, contrast,
-// saturation, and a 65-point cube look at strength 0.7.
-void developFullGrade(benchmark::State& state) {
-    Engine::CubeLibrary cubes = {{"Winter", winter()}};
-    const char* conversion = "Panasonic V-Log → SDR";
-    cubes.emplace(conversion, builtInCameraCubes().at(conversion));
+// saturation, and a 65-point cube look at strength 0.7. The conversion and every step
+// after it fold into one lattice (baked once, before the timing); the argument 1
+// develops the same grade step by step instead.
+Grade fullGrade() {
     Grade grade;
-    grade.camera = conversion;
+    grade.camera = "Panasonic V-Log → SDR";
     grade.exposure = 0.3;
     grade.warmth = 12;
     grade.tint = -4;
@@ -196,8 +195,33 @@ void developFullGrade(benchmark::State& state) {
     grade.color = 10;
     grade.look = "Winter";
     grade.mix = 0.7;
+    return grade;
+}
+
+Engine::CubeLibrary fullGradeCubes() {
+    Engine::CubeLibrary cubes = {{"Winter", winter()}};
+    const std::string conversion = *fullGrade().camera;
+    cubes.emplace(conversion, builtInCameraCubes().at(conversion));
+    return cubes;
+}
+
+void developFullGrade(benchmark::State& state) {
+    const Engine::Folding folding = state.range(0) == 0 ? Engine::Folding::automatic : Engine::Folding::never;
     const pixel::Image source = pixel::Image::fromBitmap(frameBitmap(), std::nullopt);
-    renderFrame(state, Engine::develop(source, grade, cubes, {}, std::nullopt, 0));
+    renderFrame(state, Engine::develop(source, fullGrade(), fullGradeCubes(), {}, std::nullopt, 0, folding));
+}
+
+// What the first frame of a grade costs on top: building the recipe with a bake of
+// the folded lattice, on the shared pool (the grade changes every iteration, as in a
+// slider drag, so nothing comes from the cache; the conversion's own lattice does).
+void developFoldBake(benchmark::State& state) {
+    const Engine::CubeLibrary cubes = fullGradeCubes();
+    const pixel::Image source = pixel::Image::fromBitmap(frameBitmap(), std::nullopt);
+    Grade grade = fullGrade();
+    for (auto _ : state) {
+        grade.warmth += 0.01;
+        benchmark::DoNotOptimize(Engine::develop(source, grade, cubes, {}, std::nullopt, 0, Engine::Folding::always));
+    }
 }
 
 // ---- FFmpeg's lut3d through libavfilter, opened at run time -----------------------
@@ -386,7 +410,8 @@ BENCHMARK(cubeLookupKernel)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureP
 BENCHMARK(cubeLookupKernelBaseline)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 BENCHMARK(cubeLookupImage)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 BENCHMARK(cubeLookFilter)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
-BENCHMARK(developFullGrade)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
+BENCHMARK(developFullGrade)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
+BENCHMARK(developFoldBake)->Unit(benchmark::kMillisecond)->MinTime(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(ffmpegLut3d, tetrahedral, "tetrahedral")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2)

@@ -4,6 +4,13 @@
 // Winter look at 80 %) built and rendered to half-float RGBA in the working space,
 // and the same grade without noise reduction, whose neighbourhood filters dominate.
 // Reports wall time per render and milliseconds per megapixel of the source.
+//
+// Then a camera clip graded with per-pixel steps only (conversion, sliders, the Winter
+// look), where the conversion and the steps fold into one lattice: a slider drag on
+// the current-shot preview (1800 × 1200, the grade changes every event, so every
+// render bakes a new lattice) and the first frame of a new grade at 4K, each folded
+// (argument 0) and step by step (argument 1). Wall time per event with the process's
+// CPU time beside it.
 #include <benchmark/benchmark.h>
 
 #include "engine/CameraConversion.h"
@@ -15,6 +22,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -109,7 +118,76 @@ void developAndRender(benchmark::State& state, bool noiseReduction) {
 void BM_DevelopFullGrade24MP(benchmark::State& state) { developAndRender(state, true); }
 void BM_DevelopWithoutNoiseReduction24MP(benchmark::State& state) { developAndRender(state, false); }
 
+const Image& clipFrame(int width, int height) {
+    static std::map<std::pair<int, int>, Image> frames;
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    auto& frame = frames[{width, height}];
+    if (frame.isEmpty()) {
+        Bitmap b(width, height, PixelFormat::RGBAh);
+        for (int y = 0; y < height; ++y) {
+            std::uint16_t* p = b.row<std::uint16_t>(y);
+            for (int x = 0; x < width; ++x) {
+                const float u = float(x) / float(width), v = float(y) / float(height);
+                const float t = 0.5f * std::sin(7.0f * u) * std::cos(5.0f * v);
+                p[4 * x] = floatToHalf(0.30f + 0.30f * u + 0.06f * t);
+                p[4 * x + 1] = floatToHalf(0.35f + 0.25f * v + 0.06f * t);
+                p[4 * x + 2] = floatToHalf(0.36f + 0.12f * t);
+                p[4 * x + 3] = floatToHalf(1);
+            }
+        }
+        frame = Image::fromBitmap(b, std::nullopt);
+    }
+    return frame;
+}
+
+Grade clipGrade() {
+    Grade g;
+    g.camera = "Panasonic V-Log → SDR";
+    g.exposure = 0.25;
+    g.warmth = 12;
+    g.tint = -6;
+    g.shadows = 20;
+    g.highlights = -35;
+    g.contrastAmount = 18;
+    g.color = 10;
+    g.look = "Winter";
+    g.mix = 0.8;
+    return g;
+}
+
+// Every event moves the warmth slider a little, so nothing comes from the fold cache
+// (the conversion's own lattice does: its exposure offset stays). The preview is an
+// 8-bit sRGB bitmap as the studio shows it; the 4K frame half-float linear.
+void newGradeEveryEvent(benchmark::State& state, int width, int height, PixelFormat format, const ColorSpace& space) {
+    const Engine::Folding folding = state.range(0) == 0 ? Engine::Folding::automatic : Engine::Folding::never;
+    const Image& input = clipFrame(width, height);
+    const RenderContext& context = RenderContext::shared();
+    Bitmap out(width, height, format);
+    Grade grade = clipGrade();
+    auto once = [&] {
+        grade.warmth += 0.01;
+        const Image developed = Engine::develop(input, grade, cubes(), {}, std::nullopt, 0, folding);
+        context.render(developed, developed.extent(), out.data(), out.rowBytes(), format, space);
+    };
+    once();  // warms the pool, the pages and the conversion's lattice
+    for (auto _ : state) {
+        once();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
+}
+
+void BM_SliderDragPreview(benchmark::State& state) {
+    newGradeEveryEvent(state, 1800, 1200, PixelFormat::RGBA8, ColorSpace::sRGB());
+}
+void BM_FirstFrameOfAGrade4K(benchmark::State& state) {
+    newGradeEveryEvent(state, 3840, 2160, PixelFormat::RGBAh, ColorSpace::extendedLinearSRGB());
+}
+
 BENCHMARK(BM_DevelopFullGrade24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_DevelopWithoutNoiseReduction24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_SliderDragPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2);
+BENCHMARK(BM_FirstFrameOfAGrade4K)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2);
 
 }  // namespace

@@ -154,7 +154,7 @@ pixel::Image develop(const pixel::Image& image, const Grade& grade, const CubeLi
                     return x;
                 };
                 if (auto lattice = foldedLattice(recipe)) {
-                    out = applyFolded(out, conversion, space, std::move(lattice), dimension);
+                    out = applyFolded(out, conversion, space, std::move(lattice));
                     next = end;
                 }
             }

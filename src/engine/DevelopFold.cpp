@@ -3,9 +3,9 @@
 #include "engine/CameraTransform.h"
 #include "engine/CubeApply.h"
 #include "engine/CubeLookup.h"
-#include "platform/pixel/Bitmap.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/pixel/ColorOps.h"
+#include "platform/pixel/Half.h"
 
 #include <bit>
 #include <cstdint>
@@ -18,19 +18,36 @@ namespace {
 
 // Every lattice point's codes as a picture of n² × n pixels: the red code varies
 // fastest along a row, then green, and blue goes down the rows, so the picture
-// rendered row by row is the lattice in its own layout. Filled on the pool, one row
-// (blue slice) at a time; with n − 1 a power of two the codes are exact.
-pixel::Bitmap latticePoints(int n) {
-    pixel::Bitmap bitmap(n * n, n, pixel::PixelFormat::RGBAf);
-    const float step = 1.0f / float(n - 1);
+// rendered row by row is the lattice in its own layout. Half floats hold the codes
+// k / (n − 1) exactly (n − 1 is 64 or 128) in half the memory; the buffer is filled
+// on the pool, a row (blue slice) per item, without being zeroed first.
+pixel::Image latticePoints(int n) {
+    const std::size_t rowValues = std::size_t(n) * n * 4;
+    std::shared_ptr<std::uint16_t[]> codes(new std::uint16_t[rowValues * n]);
+    std::vector<std::uint16_t> steps(n);
+    for (int k = 0; k < n; ++k) steps[k] = pixel::floatToHalf(float(k) / float(n - 1));
+    const std::uint16_t one = pixel::floatToHalf(1);
     ThreadPool::shared().parallelFor(std::size_t(n), [&](std::size_t blue) {
-        float* p = bitmap.row<float>(int(blue));
+        std::uint16_t* p = codes.get() + rowValues * blue;
         for (int green = 0; green < n; ++green)
-            for (int red = 0; red < n; ++red, p += 4)
-                p[0] = float(red) * step, p[1] = float(green) * step, p[2] = float(blue) * step, p[3] = 1;
+            for (int red = 0; red < n; ++red, p += 4) p[0] = steps[red], p[1] = steps[green], p[2] = steps[blue], p[3] = one;
     });
-    return bitmap;
+    const std::uint16_t* pixels = codes.get();
+    return pixel::Image::fromBuffer(std::move(codes), pixels, n * n, n, std::ptrdiff_t(rowValues * sizeof(std::uint16_t)),
+                                    pixel::PixelFormat::RGBAh, std::nullopt);
 }
+
+// The folded lookup: the shared lattice kernel over the fold's own buffer.
+class FoldedLookupOp final : public pixel::PixelOp {
+public:
+    explicit FoldedLookupOp(std::shared_ptr<const FoldedLattice> lattice) : lattice_(std::move(lattice)) {}
+    void apply(const pixel::PixelSpan& px) const override {
+        cubeLookup(lattice_->values.get(), lattice_->dimension, px.r, px.g, px.b, px.count);
+    }
+
+private:
+    std::shared_ptr<const FoldedLattice> lattice_;
+};
 
 // The conversion's result at every lattice point, as the conversion itself computes
 // it after its encoding: the lookup, then for a log or file result the reading back
@@ -53,18 +70,20 @@ pixel::Image convertedPoints(const Cube& conversion, double exposureOffset, int 
         if (!rec709.transfer().isLinear()) steps.push_back(pixel::ops::transferDecode(rec709.transfer(), false));
         if (!rec709.hasWorkingPrimaries()) steps.push_back(pixel::ops::linearMatrix(rec709.toWorking()));
     }
-    return pixel::Image::fromBitmap(latticePoints(n), std::nullopt).applying(steps);
+    return latticePoints(n).applying(steps);
 }
 
-std::shared_ptr<const CubeLattice> bake(const FoldRecipe& recipe) {
+std::shared_ptr<const FoldedLattice> bake(const FoldRecipe& recipe) {
     const int n = recipe.dimension;
     const pixel::Image points =
         convertedPoints(*recipe.conversion, recipe.exposureOffset, n).withColorSpace(recipe.pictureSpace);
     const pixel::Image folded = recipe.apply ? recipe.apply(points) : points;
-    auto lattice = std::make_shared<CubeLattice>(Cube::entryCount(n) * 4);
+    auto lattice = std::make_shared<FoldedLattice>();
+    lattice->dimension = n;
+    lattice->values.reset(new float[Cube::entryCount(n) * 4]);
     // The render runs on the shared pool; its output rows are the lattice's blue
     // slices. Alpha stays 1: none of the folded steps writes it.
-    rasterContext().render(folded, {0, 0, double(n) * n, double(n)}, lattice->data(),
+    rasterContext().render(folded, {0, 0, double(n) * n, double(n)}, lattice->values.get(),
                            std::ptrdiff_t(n) * n * 4 * sizeof(float), pixel::PixelFormat::RGBAf,
                            pixel::ColorSpace::extendedLinearSRGB());
     return lattice;
@@ -101,7 +120,7 @@ struct FoldCache::Entry {
     int steps;
     int dimension;
     std::optional<pixel::ColorSpace> pictureSpace;
-    std::shared_ptr<const CubeLattice> lattice;
+    std::shared_ptr<const FoldedLattice> lattice;
     std::size_t cost;
 
     bool matches(const FoldRecipe& r) const {
@@ -135,7 +154,7 @@ FoldCache& FoldCache::shared() {
     return cache;
 }
 
-std::shared_ptr<const CubeLattice> FoldCache::find(const FoldRecipe& recipe) {
+std::shared_ptr<const FoldedLattice> FoldCache::find(const FoldRecipe& recipe) {
     std::lock_guard lock(state_->mutex);
     auto& entries = state_->entries;
     for (auto it = entries.begin(); it != entries.end(); ++it)
@@ -146,7 +165,7 @@ std::shared_ptr<const CubeLattice> FoldCache::find(const FoldRecipe& recipe) {
     return nullptr;
 }
 
-void FoldCache::store(const FoldRecipe& recipe, std::shared_ptr<const CubeLattice> lattice) {
+void FoldCache::store(const FoldRecipe& recipe, std::shared_ptr<const FoldedLattice> lattice) {
     Entry entry{CubeIdentity::of(recipe.conversion),
                 recipe.exposureOffset,
                 CubeIdentity::of(recipe.look),
@@ -201,7 +220,7 @@ int foldDimension(double pixels, bool anySize) {
 
 bool canFold(const Cube& cube) { return cube.transform || cube.hasCompleteLattice(); }
 
-std::shared_ptr<const CubeLattice> foldedLattice(const FoldRecipe& recipe) {
+std::shared_ptr<const FoldedLattice> foldedLattice(const FoldRecipe& recipe) {
     if (!recipe.conversion || !canFold(*recipe.conversion)) return nullptr;
     if (recipe.dimension != kFoldCoarse && recipe.dimension != kFoldFine) return nullptr;
     FoldCache& cache = FoldCache::shared();
@@ -213,7 +232,7 @@ std::shared_ptr<const CubeLattice> foldedLattice(const FoldRecipe& recipe) {
 
 pixel::Image applyFolded(const pixel::Image& image, const Cube& conversion,
                          const std::optional<pixel::ColorSpace>& sourceSpace,
-                         std::shared_ptr<const CubeLattice> lattice, int dimension) {
+                         std::shared_ptr<const FoldedLattice> lattice) {
     // The conversion's own choice of space: its input profile's fallback for a
     // built-in conversion, Rec.709 for a lattice.
     const std::optional<CameraProfile> input =
@@ -222,7 +241,7 @@ pixel::Image applyFolded(const pixel::Image& image, const Cube& conversion,
     std::vector<pixel::PixelOpPtr> steps;
     if (!source.hasWorkingPrimaries()) steps.push_back(pixel::ops::linearMatrix(source.fromWorking()));
     if (!source.transfer().isLinear()) steps.push_back(pixel::ops::transferEncode(source.transfer(), false));
-    steps.push_back(std::make_shared<CubeLookupOp>(std::move(lattice), dimension));
+    steps.push_back(std::make_shared<FoldedLookupOp>(std::move(lattice)));
     return image.applying(steps);
 }
 

@@ -66,20 +66,27 @@ struct FoldRecipe {
     std::function<pixel::Image(const pixel::Image&)> apply;
 };
 
+// A baked fold: dimension³ RGBA float entries, red index fastest, then green, then
+// blue (the layout of Cube data). Its memory is written once by the bake and never
+// zeroed first: for 129 points, zeroing 34 MB would cost as much as the bake.
+struct FoldedLattice {
+    int dimension = 0;
+    std::unique_ptr<float[]> values;
+};
+
 // Whether `cube` as a grade's conversion can be folded: it clamps its input, which a
 // built-in conversion and a complete lattice do.
 bool canFold(const Cube& cube);
 
-// The folded lattice (`dimension` points per side), from the cache or baked now on
-// the shared pool and stored. Null when the conversion cannot be folded.
-std::shared_ptr<const CubeLattice> foldedLattice(const FoldRecipe& recipe);
+// The folded lattice, from the cache or baked now on the shared pool and stored.
+// Null when the conversion cannot be folded.
+std::shared_ptr<const FoldedLattice> foldedLattice(const FoldRecipe& recipe);
 
 // `image` encoded as the conversion reads it (the given source space, else the
-// picture's own, with the conversion's fallback), looked up in `lattice` of
-// `dimension` points per side.
+// picture's own, with the conversion's fallback), looked up in `lattice`.
 pixel::Image applyFolded(const pixel::Image& image, const Cube& conversion,
                          const std::optional<pixel::ColorSpace>& sourceSpace,
-                         std::shared_ptr<const CubeLattice> lattice, int dimension);
+                         std::shared_ptr<const FoldedLattice> lattice);
 
 // The shared cache of folded lattices: the most recently used, by recipe, up to a total
 // size (two fine lattices and a few coarse ones). A
@@ -98,8 +105,8 @@ public:
 
     static FoldCache& shared();
 
-    std::shared_ptr<const CubeLattice> find(const FoldRecipe& recipe);
-    void store(const FoldRecipe& recipe, std::shared_ptr<const CubeLattice> lattice);
+    std::shared_ptr<const FoldedLattice> find(const FoldRecipe& recipe);
+    void store(const FoldRecipe& recipe, std::shared_ptr<const FoldedLattice> lattice);
 
     // Bytes of a lattice of `dimension` points per side.
     static std::size_t cost(int dimension);

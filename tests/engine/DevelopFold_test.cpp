@@ -463,7 +463,7 @@ TEST(DevelopFold, TheCacheKeepsTheMostRecentWithinItsSize) {
         r.dimension = dimension;
         return r;
     };
-    const auto lattice = std::make_shared<const CubeLattice>(4, 0.5f);
+    const auto lattice = std::make_shared<const Engine::FoldedLattice>();
     for (int i = 0; i < 4; ++i) cache.store(recipe(i), lattice);
     EXPECT_EQ(cache.count(), 3u);
     EXPECT_EQ(cache.totalCost(), 3 * coarse);
