@@ -1,6 +1,7 @@
 #include "engine/RawDevelop.h"
 
 #include "support/BoxWriter.h"
+#include "support/FailureText.h"
 #include "support/SyntheticDng.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ namespace kelmo {
 namespace {
 
 using test::DngPreview;
+using test::messageOf;
 using test::ScratchFolder;
 using test::SyntheticDngOptions;
 using test::writeSyntheticDng;
@@ -31,15 +33,6 @@ double srgb16(double linear) {
 }
 
 Url dataUrl(const std::string& name) { return Url::fromFilePath(std::string(KELMO_TEST_DATA) + "/raw/" + name); }
-
-std::string messageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Problem& problem) {
-        return problem.what();
-    }
-    return "(no failure)";
-}
 
 // ---- the rules -------------------------------------------------------------------
 

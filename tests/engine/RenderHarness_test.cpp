@@ -3,6 +3,7 @@
 #include "platform/stills/StillFile.h"
 #include "support/BoxWriter.h"
 #include "support/PictureFiles.h"
+#include "support/SourceChecks.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ScratchFolder;
+using test::srgbToLinear;
 
 fs::path harness() { return fs::read_symlink("/proc/self/exe").parent_path() / "kelmo-render"; }
 
@@ -72,8 +74,6 @@ void writeUniformPng(const std::string& path, int width, int height, std::uint16
 }
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-double srgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 
 class RenderHarness : public ::testing::Test {
 protected:

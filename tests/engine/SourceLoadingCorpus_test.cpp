@@ -9,6 +9,8 @@
 #include "engine/Sizing.h"
 #include "platform/core/Problem.h"
 #include "platform/pixel/RenderContext.h"
+#include "support/FailureText.h"
+#include "support/SourceChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,10 @@ namespace {
 
 using Engine::loadSource;
 using pixel::Image;
+using test::messageOf;
+using test::openMessage;
+using test::renderLinear;
+using test::srgbToLinear;
 
 const std::string kPhotos = std::string(KELMO_TEST_DATA) + "/photos/";
 const std::string kRaw = std::string(KELMO_TEST_DATA) + "/raw/";
@@ -36,24 +42,11 @@ Frame frameAt(const std::string& path) {
     return frame;
 }
 
-std::string messageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Problem& problem) {
-        return problem.what();
-    }
-    return "(no failure)";
-}
-
 // The extent a load at `edge` must have: the whole picture at 0, else its long-edge fit.
 pixel::Rect extentAt(double width, double height, double edge) {
     if (edge == 0) return {0, 0, width, height};
     const Engine::PixelSize fitted = Engine::fitLongEdgeSize(width, height, edge);
     return {0, 0, fitted.width, fitted.height};
-}
-
-double srgbToLinear(double code) {
-    return code <= 0.04045 ? code / 12.92 : std::pow((code + 0.055) / 1.055, 2.4);
 }
 
 // A picture reduced to a coarse grid of mean colours (linear light), enough to tell
@@ -105,8 +98,7 @@ Grid gridOf(int width, int height, int cols, int rows, const std::function<doubl
 }
 
 Grid gridOf(const Image& image, int cols, int rows) {
-    const pixel::Bitmap bitmap = pixel::RenderContext::shared().render(
-        image, image.extent(), pixel::PixelFormat::RGBAf, pixel::ColorSpace::extendedLinearSRGB());
+    const pixel::Bitmap bitmap = renderLinear(image);
     return gridOf(bitmap.width(), bitmap.height(), cols, rows,
                   [&](int x, int y, int k) { return double(bitmap.row<float>(y)[4 * x + k]); });
 }
@@ -261,9 +253,7 @@ TEST(CorpusStills, CameraFilesLoadAtTheirDisplayedSize) {
             const Source source = loadSource(frameAt(kPhotos + f.name), edge, 0);
             EXPECT_EQ(source.size, (pixel::Point{double(f.width), double(f.height)}));
             ASSERT_EQ(source.image.extent(), extentAt(f.width, f.height, edge));
-            const pixel::Bitmap bitmap = pixel::RenderContext::shared().render(
-                source.image, source.image.extent(), pixel::PixelFormat::RGBAf,
-                pixel::ColorSpace::extendedLinearSRGB());
+            const pixel::Bitmap bitmap = renderLinear(source.image);
             double sum = 0, squares = 0, alpha = 0;
             const double n = double(bitmap.width()) * bitmap.height();
             for (int y = 0; y < bitmap.height(); ++y)
@@ -287,9 +277,6 @@ TEST(CorpusStills, CameraFilesLoadAtTheirDisplayedSize) {
 
 std::string developMessage(const std::string& name) {
     return "Couldn\u2019t develop " + name + ". Check your camera\u2019s RAW mode or convert a copy to DNG or 16-bit TIFF.";
-}
-std::string openMessage(const std::string& name) {
-    return "Couldn\u2019t open " + name + ". Check the file and your computer\u2019s camera or codec support.";
 }
 
 // Real RAW files with their pixel data pruned or cut off: a metadata-only DNG that

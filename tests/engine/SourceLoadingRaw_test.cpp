@@ -10,6 +10,8 @@
 #include "platform/core/Problem.h"
 #include "platform/pixel/RenderContext.h"
 #include "support/BoxWriter.h"
+#include "support/FailureText.h"
+#include "support/SourceChecks.h"
 #include "support/SyntheticDng.h"
 
 #include <gtest/gtest.h>
@@ -24,33 +26,17 @@ namespace {
 
 using Engine::loadSource;
 using test::DngPreview;
+using test::frameOf;
+using test::messageOf;
+using test::openMessage;
+using test::renderLinear;
 using test::ScratchFolder;
 using test::SyntheticDngOptions;
-
-Frame frameOf(const Url& url) {
-    Frame frame;
-    frame.url = url;
-    return frame;
-}
-
-std::string messageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Problem& problem) {
-        return problem.what();
-    }
-    return "(no failure)";
-}
-
-std::string openMessage(const std::string& name) {
-    return "Couldn\u2019t open " + name + ". Check the file and your computer\u2019s camera or codec support.";
-}
 
 // The mean linear colour of the middle half of one quarter-sized block of a picture
 // (the patches of the default scene: grey above, red lower left, blue lower right).
 std::array<double, 3> patchMean(const pixel::Image& image, double fx, double fy) {
-    const pixel::Bitmap b = pixel::RenderContext::shared().render(image, image.extent(), pixel::PixelFormat::RGBAf,
-                                                                  pixel::ColorSpace::extendedLinearSRGB());
+    const pixel::Bitmap b = renderLinear(image);
     const int cx = int(fx * b.width()), cy = int(fy * b.height());
     const int rx = std::max(1, b.width() / 8), ry = std::max(1, b.height() / 8);
     std::array<double, 3> sum{};

@@ -9,7 +9,9 @@
 #include "platform/pixel/RenderContext.h"
 #include "platform/stills/StandardProfiles.h"
 #include "support/BoxWriter.h"
+#include "support/FailureText.h"
 #include "support/PictureFiles.h"
+#include "support/SourceChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -30,35 +32,12 @@ namespace {
 
 using Engine::loadSource;
 using pixel::Image;
+using test::frameOf;
+using test::messageOf;
+using test::openMessage;
+using test::renderLinear;
 using test::ScratchFolder;
-
-Frame frameOf(const Url& url) {
-    Frame frame;
-    frame.url = url;
-    return frame;
-}
-
-std::string messageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Problem& problem) {
-        return problem.what();
-    }
-    return "(no failure)";
-}
-
-std::string openMessage(const std::string& name) {
-    return "Couldn\u2019t open " + name + ". Check the file and your computer\u2019s camera or codec support.";
-}
-
-double srgbToLinear(double code) {
-    return code <= 0.04045 ? code / 12.92 : std::pow((code + 0.055) / 1.055, 2.4);
-}
-
-pixel::Bitmap renderFloat(const Image& image) {
-    return pixel::RenderContext::shared().render(image, image.extent(), pixel::PixelFormat::RGBAf,
-                                                 pixel::ColorSpace::extendedLinearSRGB());
-}
+using test::srgbToLinear;
 
 // The mean linear colour of a rectangle of a rendered picture.
 std::array<double, 3> meanOf(const pixel::Bitmap& bitmap, int x0, int y0, int x1, int y1) {
@@ -210,7 +189,7 @@ TEST_P(StillOrientations, EveryOrientationLoadsUprightAtFullSizeAndFitted) {
             EXPECT_EQ(source.size, (pixel::Point{kUpW, kUpH}));
             const int w = edge == 24 ? kUpW / 2 : kUpW, h = edge == 24 ? kUpH / 2 : kUpH;
             ASSERT_EQ(source.image.extent(), (pixel::Rect{0, 0, double(w), double(h)}));
-            const pixel::Bitmap bitmap = renderFloat(source.image);
+            const pixel::Bitmap bitmap = renderLinear(source.image);
             // The middle of each quarter, away from the edges where colours blend.
             for (int q = 0; q < 4; ++q) {
                 const int qx = (q % 2) * w / 2, qy = (q / 2) * h / 2;
@@ -250,7 +229,7 @@ TEST(StillPrecision, SixteenBitTiffKeepsItsPrecision) {
     test::writeTiff(folder.pathOf("deep.tif"), spec);
     const Frame frame = frameOf(folder.urlOf("deep.tif"));
 
-    const pixel::Bitmap full = renderFloat(loadSource(frame, 0, 0).image);
+    const pixel::Bitmap full = renderLinear(loadSource(frame, 0, 0).image);
     for (int x = 0; x < w; ++x) {
         const float* p = full.row<float>(0) + 4 * x;
         EXPECT_NEAR(p[1], srgbToLinear((first + x) / 65535.0), 2e-6) << x;
@@ -261,7 +240,7 @@ TEST(StillPrecision, SixteenBitTiffKeepsItsPrecision) {
 
     // The preview is half floats: the 257 16-bit steps of one 8-bit step (here rows
     // 1 to 3, two steps a pixel) still fall on many different values.
-    const pixel::Bitmap preview = renderFloat(loadSource(frame, 1800, 0).image);
+    const pixel::Bitmap preview = renderLinear(loadSource(frame, 1800, 0).image);
     std::set<float> levels;
     for (int x = 0; x < w; ++x) levels.insert(preview.row<float>(2)[4 * x + 1]);
     EXPECT_GE(levels.size(), 12u);
@@ -301,8 +280,8 @@ TEST(StillColour, SrgbAndDisplayP3JpegsOfOneColourAgree) {
                         jpegOf({.width = w, .height = h, .samples = p3, .icc = p3Profile, .quality = 100}));
     for (double edge : {0.0, 1800.0, 24.0}) {
         SCOPED_TRACE(edge);
-        const pixel::Bitmap a = renderFloat(loadSource(frameOf(folder.urlOf("srgb.jpg")), edge, 0).image);
-        const pixel::Bitmap b = renderFloat(loadSource(frameOf(folder.urlOf("p3.jpg")), edge, 0).image);
+        const pixel::Bitmap a = renderLinear(loadSource(frameOf(folder.urlOf("srgb.jpg")), edge, 0).image);
+        const pixel::Bitmap b = renderLinear(loadSource(frameOf(folder.urlOf("p3.jpg")), edge, 0).image);
         ASSERT_EQ(a.width(), b.width());
         const int side = a.width() / 3;
         for (int i = 0; i < 6; ++i) {
@@ -385,7 +364,7 @@ TEST(StillHarm, ClaimingHeadersAndCutDataAreRefusedWithoutHanging) {
         }
         const Source lazy = loadSource(frame, 0, 0);
         EXPECT_EQ(lazy.size, c.size);
-        auto drawn = std::async(std::launch::async, [&] { return renderFloat(lazy.image.cropped({0, 0, 4, 4})); });
+        auto drawn = std::async(std::launch::async, [&] { return renderLinear(lazy.image.cropped({0, 0, 4, 4})); });
         ASSERT_EQ(drawn.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "drawing hung";
         const pixel::Bitmap corner = drawn.get();
         EXPECT_EQ(corner.row<float>(0)[3], 0.0f);

@@ -4,7 +4,9 @@
 #include "platform/core/Problem.h"
 #include "platform/pixel/RenderContext.h"
 #include "support/BoxWriter.h"
+#include "support/FailureText.h"
 #include "support/PictureFiles.h"
+#include "support/SourceChecks.h"
 #include "support/SyntheticClip.h"
 #include "support/SyntheticDng.h"
 
@@ -30,30 +32,12 @@ namespace {
 using Engine::loadSource;
 using pixel::ColorSpace;
 using pixel::Image;
+using test::frameOf;
+using test::messageOf;
+using test::openMessage;
+using test::renderLinear;
 using test::ScratchFolder;
-
-double srgbToLinear(double code) {
-    return code <= 0.04045 ? code / 12.92 : std::pow((code + 0.055) / 1.055, 2.4);
-}
-
-Frame frameOf(const Url& url) {
-    Frame frame;
-    frame.url = url;
-    return frame;
-}
-
-std::string messageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Problem& problem) {
-        return problem.what();
-    }
-    return "(no failure)";
-}
-
-std::string openMessage(const std::string& name) {
-    return "Couldn\u2019t open " + name + ". Check the file and your computer\u2019s camera or codec support.";
-}
+using test::srgbToLinear;
 
 // The picture rendered as linear float RGBA, top row first.
 struct Pixels {
@@ -66,10 +50,7 @@ struct Pixels {
     }
 };
 
-Pixels render(const Image& image) {
-    return {pixel::RenderContext::shared().render(image, image.extent(), pixel::PixelFormat::RGBAf,
-                                                  ColorSpace::extendedLinearSRGB())};
-}
+Pixels render(const Image& image) { return {renderLinear(image)}; }
 
 void expectColour(const std::array<float, 4>& pixel, const std::array<double, 3>& linear, double tolerance,
                   const std::string& where) {

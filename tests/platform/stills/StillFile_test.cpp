@@ -4,6 +4,7 @@
 #include "platform/stills/Orientation.h"
 #include "platform/stills/StillDecoder.h"
 #include "platform/stills/StillFixtures.h"
+#include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,6 @@ using namespace kelmo::testing;
 const std::string kPhotos = std::string(KELMO_TEST_DATA) + "/photos/";
 
 Url urlOf(const std::string& path) { return Url::fromFilePath(path); }
-
-std::string openMessage(const std::string& name) {
-    return "Couldn\u2019t open " + name + ". Check the file and your computer\u2019s camera or codec support.";
-}
 
 // Mean absolute difference of the colour samples of two 8-bit pictures of one size.
 double meanDifference(const StillPixels& a, const StillPixels& b) {

@@ -4,6 +4,7 @@
 #include "platform/core/Problem.h"
 #include "platform/stills/StillFile.h"
 #include "platform/stills/StillFixtures.h"
+#include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +36,6 @@ namespace {
 
 using namespace kelmo::test;
 using namespace kelmo::testing;
-
-std::string openMessage(const std::string& name) {
-    return "Couldn\u2019t open " + name + ". Check the file and your computer\u2019s camera or codec support.";
-}
 
 // A header that declares more than 65,535 pixels a side or 256,000,000 pixels is
 // refused before anything of that size is allocated; the limits themselves pass.

@@ -1,0 +1,28 @@
+#pragma once
+// What the source-loading tests look at loaded pictures with: a frame for a file, the
+// pictures drawn as linear-light floats, and sRGB codes in linear light.
+#include "engine/Frame.h"
+#include "platform/pixel/RenderContext.h"
+
+#include <cmath>
+
+namespace kelmo::test {
+
+inline Frame frameOf(const Url& url) {
+    Frame frame;
+    frame.url = url;
+    return frame;
+}
+
+// The whole picture drawn as linear float RGBA, top row first.
+inline pixel::Bitmap renderLinear(const pixel::Image& image) {
+    return pixel::RenderContext::shared().render(image, image.extent(), pixel::PixelFormat::RGBAf,
+                                                 pixel::ColorSpace::extendedLinearSRGB());
+}
+
+// An sRGB code (0 to 1) in linear light.
+inline double srgbToLinear(double code) {
+    return code <= 0.04045 ? code / 12.92 : std::pow((code + 0.055) / 1.055, 2.4);
+}
+
+}  // namespace kelmo::test
