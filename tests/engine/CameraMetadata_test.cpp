@@ -1,32 +1,21 @@
 #include "engine/CameraMetadata.h"
 
 #include "support/BoxWriter.h"
+#include "support/ClipFolderTest.h"
+#include "support/ResultWithin.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
-#include <future>
-#include <thread>
 #include <string>
 
 namespace kelmo::CameraMetadata {
 namespace {
 
-// Runs `work` on its own detached thread and waits up to ten seconds for its result,
-// so that a read blocked on a pipe fails the test instead of hanging it.
-template <typename Work>
-auto resultWithin10s(Work work) -> std::optional<decltype(work())> {
-    std::packaged_task<decltype(work())()> task(std::move(work));
-    auto result = task.get_future();
-    std::thread(std::move(task)).detach();
-    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
-    return result.get();
-}
-
 using test::box;
 using test::Bytes;
 using test::join;
+using test::resultWithin10s;
 using Profile = std::optional<CameraProfile>;
 
 // ---- Name matching ----
@@ -255,11 +244,7 @@ std::string sonySidecar(std::string_view pixel = "3840", std::string_view extraG
            std::string(extraGroup) + "</AcquisitionRecord></NonRealTimeMeta>";
 }
 
-class DetectTest : public ::testing::Test {
-protected:
-    test::ScratchFolder folder;
-    Url clip = folder.write("C0001.MP4", test::plainClip());
-};
+class DetectTest : public test::ClipFolderTest {};
 
 TEST_F(DetectTest, needsExactlyOneVideoTrackWithAFormat) {
     EXPECT_EQ(detect(clip, appleLogFacts()), CameraProfile::appleLog);

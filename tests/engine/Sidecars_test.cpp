@@ -1,36 +1,23 @@
 #include "engine/Sidecars.h"
 
 #include "support/BoxWriter.h"
+#include "support/ClipFolderTest.h"
+#include "support/ResultWithin.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <future>
-#include <thread>
 #include <string>
 
 namespace kelmo::CameraMetadata {
 namespace {
 
-// Runs `work` on its own detached thread and waits up to ten seconds for its result,
-// so that a read blocked on a pipe fails the test instead of hanging it.
-template <typename Work>
-auto resultWithin10s(Work work) -> std::optional<decltype(work())> {
-    std::packaged_task<decltype(work())()> task(std::move(work));
-    auto result = task.get_future();
-    std::thread(std::move(task)).detach();
-    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
-    return result.get();
-}
-
 using test::bytes;
+using test::resultWithin10s;
 
-class SidecarsTest : public ::testing::Test {
+class SidecarsTest : public test::ClipFolderTest {
 protected:
-    test::ScratchFolder folder;
-    Url clip = folder.write("C0001.MP4", test::plainClip());
 
     ReadError failure() {
         try {
