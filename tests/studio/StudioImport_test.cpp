@@ -4,13 +4,13 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <set>
 
 #include "engine/CameraTransform.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
+#include "studio/StudioFixtures.h"
 
 namespace kelmo {
 namespace {
@@ -23,12 +23,7 @@ namespace fs = std::filesystem;
 // tests can see it.
 Source fakeSource(const Frame& item, double longEdge, double position) {
     if (isRawFile(item.url.path())) throw Problem("This RAW file is still being read.");
-    double w = std::min(longEdge > 0 ? longEdge : 300.0, 300.0), h = w * 2 / 3;
-    Source source;
-    source.image = pixel::Image::constant({0.3, 0.3, 0.3, 1}).cropped({0, 0, w, h});
-    source.size = {3000, 2000};
-    source.time = position;
-    return source;
+    return test::greySource(item, longEdge, position);
 }
 
 // Names a clip's profile from its file name ("V…" is V-Log, "S…" S-Log3); counts the
@@ -55,12 +50,9 @@ struct FakePlayer : Playback {
     double displayPosition() const override { return position; }
 };
 
-struct ImportFixture {
-    ManualMainExecutor main;
+struct ImportFixture : test::ScratchStudio {
     std::shared_ptr<FakeDetector> detector = std::make_shared<FakeDetector>();
     std::shared_ptr<FakePlayer> player = std::make_shared<FakePlayer>();
-    std::unique_ptr<Studio> studio;
-    fs::path root;
 
     ImportFixture() {
         StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
@@ -72,31 +64,10 @@ struct ImportFixture {
         };
         studio = std::make_unique<Studio>(environment);
         studio->setCameraDetector([d = detector](const Url& u, const CancellationToken& c) { return (*d)(u, c); });
-        root = fs::temp_directory_path() / ("kelmo-import-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::create_directories(root);
-    }
-    ~ImportFixture() {
-        studio.reset();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    Url file(const std::string& relative, const std::string& bytes = "x") {
-        fs::path path = root / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-        return Url::fromFilePath(path.string());
     }
     Url folder(const std::string& relative) {
         fs::create_directories(root / relative);
         return Url::fromFilePath((root / relative).string(), true);
-    }
-    void openSet(std::size_t count) {
-        Session session;
-        for (std::size_t i = 0; i < count; ++i)
-            session.items.push_back(Frame{Url::fromFilePath("/set/IMG_" + std::to_string(i) + ".jpg")});
-        studio->replaceSession(std::move(session));
-        studio->reconcilePreviews();
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
+#include "studio/StudioFixtures.h"
 
 namespace kelmo {
 namespace {
@@ -26,49 +26,15 @@ std::string cubeText(bool inverted) {
     return text;
 }
 
-Source greySource(const Frame&, double longEdge, double position) {
-    double w = std::min(longEdge > 0 ? longEdge : 300.0, 300.0), h = w * 2 / 3;
-    Source source;
-    source.image = pixel::Image::constant({0.3, 0.3, 0.3, 1}).cropped({0, 0, w, h});
-    source.size = {3000, 2000};
-    source.time = position;
-    return source;
-}
-
-struct LUTFixture {
-    ManualMainExecutor main;
-    std::unique_ptr<Studio> studio;
-    fs::path root;
-
+struct LUTFixture : test::ScratchStudio {
     LUTFixture() {
         StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
         environment.activeProcessors = 4;
-        environment.loader = greySource;
+        environment.loader = test::greySource;
         environment.rawPreview = [](const Url&, int) -> std::optional<pixel::Bitmap> { return std::nullopt; };
         studio = std::make_unique<Studio>(environment);
-        root = fs::temp_directory_path() / ("kelmo-luts-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::create_directories(root);
-    }
-    ~LUTFixture() {
-        studio.reset();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    Url file(const std::string& relative, const std::string& bytes) {
-        fs::path path = root / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-        return Url::fromFilePath(path.string());
     }
     Url cube(const std::string& relative, bool inverted = false) { return file(relative, cubeText(inverted)); }
-    void openSet(std::size_t count) {
-        Session session;
-        for (std::size_t i = 0; i < count; ++i)
-            session.items.push_back(Frame{Url::fromFilePath("/set/IMG_" + std::to_string(i) + ".jpg")});
-        studio->replaceSession(std::move(session));
-        studio->reconcilePreviews();
-    }
     bool idle() { return main.runUntil([&] { return !studio->importingLooks(); }, seconds(20)); }
     void import(const std::vector<Url>& urls, bool camera = false) {
         studio->startLUTImport(urls, camera);

@@ -1,0 +1,51 @@
+#pragma once
+// What the studio tests that work on files share: a flat grey picture for any item,
+// and a studio on a hand-driven main executor beside a scratch folder.
+#include "platform/dispatch/ManualMainExecutor.h"
+#include "studio/Studio.h"
+#include "support/BoxWriter.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace kelmo::test {
+
+// A flat grey picture of at most 300 × 200 pixels, as if from a 3,000 × 2,000 original.
+inline Source greySource(const Frame&, double longEdge, double position) {
+    double w = std::min(longEdge > 0 ? longEdge : 300.0, 300.0), h = w * 2 / 3;
+    Source source;
+    source.image = pixel::Image::constant({0.3, 0.3, 0.3, 1}).cropped({0, 0, w, h});
+    source.size = {3000, 2000};
+    source.time = position;
+    return source;
+}
+
+// A base for fixtures, whose constructor makes the studio with the environment it
+// needs. The studio is destroyed first, before the folder and the main executor.
+struct ScratchStudio {
+    ManualMainExecutor main;
+    ScratchFolder scratch;
+    std::filesystem::path root{scratch.path()};
+    std::unique_ptr<Studio> studio;
+
+    // Writes the file below the root, making the folders it names.
+    Url file(const std::string& relative, const std::string& bytes = "x") {
+        std::filesystem::path path = root / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return Url::fromFilePath(path.string());
+    }
+    // A working set of `count` items named "/set/IMG_N.jpg", its previews requested.
+    void openSet(std::size_t count) {
+        Session session;
+        for (std::size_t i = 0; i < count; ++i)
+            session.items.push_back(Frame{Url::fromFilePath("/set/IMG_" + std::to_string(i) + ".jpg")});
+        studio->replaceSession(std::move(session));
+        studio->reconcilePreviews();
+    }
+};
+
+}  // namespace kelmo::test
