@@ -11,6 +11,10 @@
 // - ffmpegLut3d: lut3d on the same frame as three float planes.
 // - sideBySide: cubeLookupImage and lut3d tetrahedral alternating frame by frame on
 //   one processor, with the ratio of their rates (the figure to watch: at least 2).
+// - developFullGrade: a whole camera-clip grade on the frame, whose conversion and
+//   per-pixel steps fold into one lattice (/0), and step by step (/1); /0 is to cost
+//   no more CPU time than ffmpegLut3d/tetrahedral. developFoldBake: building that
+//   grade's recipe when its lattice must be baked first.
 //
 // FFmpeg's libavfilter is opened at run time only for this comparison; the program
 // itself never uses it. Without it the FFmpeg rows report an error and are skipped.

@@ -60,7 +60,11 @@ pixel::Image run(int step, const pixel::Image& image, const Grade& grade, const 
 }
 
 // The look's cube when the look is one the table holds and that changes anything.
-const Cube* lookCube(const Grade& grade, const CubeLibrary& cubes);
+const Cube* lookCube(const Grade& grade, const CubeLibrary& cubes) {
+    if (grade.mix <= 0 || grade.look == "Clean" || isBuiltInLook(grade.look)) return nullptr;
+    const auto found = cubes.find(grade.look);
+    return found == cubes.end() ? nullptr : &found->second;
+}
 
 // Steps that may join a fold: those that read each pixel alone, except a built-in
 // conversion used as a look, whose log decoding is far too curved for a lattice
@@ -70,12 +74,6 @@ bool foldable(int step, const Grade& grade, const CubeLibrary& cubes) {
     if (step != look) return true;
     const Cube* cube = lookCube(grade, cubes);
     return !(cube && cube->transform);
-}
-
-const Cube* lookCube(const Grade& grade, const CubeLibrary& cubes) {
-    if (grade.mix <= 0 || grade.look == "Clean" || isBuiltInLook(grade.look)) return nullptr;
-    const auto found = cubes.find(grade.look);
-    return found == cubes.end() ? nullptr : &found->second;
 }
 
 bool lookChanges(const Grade& grade, const CubeLibrary& cubes) {

@@ -42,7 +42,7 @@ class FoldedLookupOp final : public pixel::PixelOp {
 public:
     explicit FoldedLookupOp(std::shared_ptr<const FoldedLattice> lattice) : lattice_(std::move(lattice)) {}
     void apply(const pixel::PixelSpan& px) const override {
-        cubeLookup(lattice_->values.get(), lattice_->dimension, px.r, px.g, px.b, px.count);
+        if (lattice_->values) cubeLookup(lattice_->values.get(), lattice_->dimension, px.r, px.g, px.b, px.count);
     }
 
 private:

@@ -6,12 +6,16 @@
 #include "platform/stills/StillFile.h"
 #include "engine/Develop.h"
 #include "engine/Looks.h"
+#include "platform/dispatch/ThreadPool.h"
 #include "platform/pixel/RenderContext.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <functional>
 #include <limits>
 #include <random>
@@ -111,13 +115,13 @@ Image cameraPicture(CameraProfile profile, int w = 260, int h = 200) {
 
 // A photograph as a camera would have recorded it in `profile`: its sRGB pixels
 // decoded to light, `gain` times as bright, taken into the camera's primaries and
-// encoded with its curve; `tiles` copies across and down. Tagged Rec.709 as above.
-Image photoPicture(CameraProfile profile, double gain, int tiles = 1) {
+// encoded with its curve; `across` × `down` copies. Tagged Rec.709 as above.
+Image photoPicture(CameraProfile profile, double gain, int across = 1, int down = 1) {
     static const StillPixels still =
         decodeStill(Url::fromFilePath(KELMO_TEST_DATA "/photos/exif-samples_landscape_1.jpg"));
     const auto& bytes = std::get<SampleBuffer<std::uint8_t>>(still.samples);
     const int w = still.width, h = still.height;
-    Bitmap bitmap(w * tiles, h * tiles, PixelFormat::RGBAf);
+    Bitmap bitmap(w * across, h * down, PixelFormat::RGBAf);
     const auto& toCamera = gamutMatrix(profile).inverse;
     const pixel::TransferCurve& srgb = pixel::ColorSpace::sRGB().transfer();
     for (int y = 0; y < h; ++y)
@@ -128,8 +132,8 @@ Image photoPicture(CameraProfile profile, double gain, int tiles = 1) {
             light = CameraGamut::apply(toCamera, light);
             const float code[4] = {float(encode(profile, light[0])), float(encode(profile, light[1])),
                                    float(encode(profile, light[2])), 1};
-            for (int ty = 0; ty < tiles; ++ty)
-                for (int tx = 0; tx < tiles; ++tx)
+            for (int ty = 0; ty < down; ++ty)
+                for (int tx = 0; tx < across; ++tx)
                     std::memcpy(bitmap.row<float>(ty * h + y) + 4 * (tx * w + x), code, sizeof code);
         }
     return Image::fromBitmap(bitmap, pixel::ColorSpace::rec709());
@@ -277,15 +281,18 @@ TEST(DevelopFold, FoldedGradesMatchTheStepByStepRecipe) {
         const char* name;
         std::function<Image(CameraProfile)> make;
         Engine::Folding folding;
+        int dimension;
         double max, share, smoothMax;
     };
     const std::vector<Picture> pictures = {
-        {"photograph, 129 points", [](CameraProfile p) { return photoPicture(p, 2, 4); }, Engine::Folding::automatic,
-         0.06, 0.02, 0.002},
-        {"photograph, 65 points", [](CameraProfile p) { return photoPicture(p, 2); }, Engine::Folding::always, 0.08, 0.08,
+        {"photograph, 129 points", [](CameraProfile p) { return photoPicture(p, 2, 4, 3); }, Engine::Folding::automatic,
+         Engine::kFoldFine, 0.06, 0.02, 0.002},
+        {"photograph, 65 points", [](CameraProfile p) { return photoPicture(p, 2); }, Engine::Folding::always,
+         Engine::kFoldCoarse, 0.08, 0.08,
          0.006},
-        {"every code", [](CameraProfile) { return codePicture(); }, Engine::Folding::always, 0.5, 0.3, 0.5},
-        {"the camera's pure primaries", [](CameraProfile p) { return cameraPicture(p); }, Engine::Folding::always, 0.5,
+        {"every code", [](CameraProfile) { return codePicture(); }, Engine::Folding::always, Engine::kFoldCoarse, 0.5, 0.3, 0.5},
+        {"the camera's pure primaries", [](CameraProfile p) { return cameraPicture(p); }, Engine::Folding::always,
+         Engine::kFoldCoarse, 0.5,
          0.3, 0.5},
     };
     for (const Picture& p : pictures)
@@ -296,6 +303,7 @@ TEST(DevelopFold, FoldedGradesMatchTheStepByStepRecipe) {
             const std::size_t before = stores();
             const Image folded = develop(picture, grade, p.folding);
             EXPECT_EQ(stores(), before + 1) << p.name << ", " << c.name << ": not folded";
+            EXPECT_EQ(Engine::FoldCache::shared().totalCost(), Engine::FoldCache::cost(p.dimension)) << p.name;
             const Errors e = compare(display(folded), display(develop(picture, grade, Engine::Folding::never)));
             EXPECT_LE(e.max, c.smooth ? p.smoothMax : p.max) << p.name << ", " << c.name;
             EXPECT_LE(e.share, p.share) << p.name << ", " << c.name;
@@ -396,19 +404,55 @@ TEST(DevelopFold, GradesWithNothingToFoldAreLeftAlone) {
 }
 
 TEST(DevelopFold, AutomaticFoldingWaitsForPicturesWorthTheBake) {
+    // Each size gets the finest lattice whose bake costs less than developing it.
+    EXPECT_EQ(Engine::foldDimension(399'999), 0);
+    EXPECT_EQ(Engine::foldDimension(399'999, true), Engine::kFoldCoarse);
+    EXPECT_EQ(Engine::foldDimension(400'000), Engine::kFoldCoarse);
+    EXPECT_EQ(Engine::foldDimension(2'799'999), Engine::kFoldCoarse);
+    EXPECT_EQ(Engine::foldDimension(2'800'000), Engine::kFoldFine);
+
     Grade grade = fullGrade(kVLog, "Winter", 0.7);
     grade.warmth = 13.5;  // a grade no other test bakes
-    const Image small = Image::constant({0.4, 0.4, 0.4, 1}).cropped({0, 0, 400, 300});
-    const Image large = Image::constant({0.4, 0.4, 0.4, 1}).cropped({0, 0, 1200, 800});
-    std::size_t before = stores();
-    develop(small, grade, Engine::Folding::automatic);
-    EXPECT_EQ(stores(), before);
-    develop(large, grade, Engine::Folding::automatic);
-    EXPECT_EQ(stores(), before + 1);
-    grade.warmth = 14;
-    before = stores();
-    develop(large, grade, Engine::Folding::never);
-    EXPECT_EQ(stores(), before);
+    auto bakedFor = [&](const Image& picture, Engine::Folding folding) {
+        Engine::FoldCache::shared().clear();
+        develop(picture, grade, folding);
+        return Engine::FoldCache::shared().totalCost();
+    };
+    const Image grey = Image::constant({0.4, 0.4, 0.4, 1});
+    EXPECT_EQ(bakedFor(grey.cropped({0, 0, 600, 600}), Engine::Folding::automatic), 0u);
+    EXPECT_EQ(bakedFor(grey.cropped({0, 0, 800, 600}), Engine::Folding::automatic),
+              Engine::FoldCache::cost(Engine::kFoldCoarse));
+    EXPECT_EQ(bakedFor(grey.cropped({0, 0, 2400, 1200}), Engine::Folding::automatic),
+              Engine::FoldCache::cost(Engine::kFoldFine));
+    EXPECT_EQ(bakedFor(grey.cropped({0, 0, 2400, 1200}), Engine::Folding::never), 0u);
+    EXPECT_EQ(bakedFor(grey, Engine::Folding::automatic), 0u) << "an infinite picture";
+    EXPECT_EQ(bakedFor(grey.cropped({0, 0, 60, 40}), Engine::Folding::always),
+              Engine::FoldCache::cost(Engine::kFoldCoarse));
+}
+
+TEST(DevelopFold, GradesBakeAtOnceOnThePoolThreads) {
+    // Renders run on the shared pool and so do bakes: a bake started from a pool task
+    // must not wait for workers that are all busy baking too.
+    const Image picture = photoPicture(CameraProfile::vLog, 1);
+    std::vector<Grade> grades;
+    for (int i = 0; i < 12; ++i) grades.push_back(fullGrade(kVLog, i % 2 ? "Winter" : "Mono", 0.5 + 0.01 * i));
+    std::vector<std::vector<float>> together(grades.size());
+    std::mutex lock;
+    std::condition_variable done;
+    std::size_t finished = 0;
+    for (std::size_t i = 0; i < grades.size(); ++i)
+        ThreadPool::shared().submit([&, i] {
+            auto values = display(develop(picture, grades[i], Engine::Folding::always));
+            std::lock_guard guard(lock);
+            together[i] = std::move(values);
+            ++finished;
+            done.notify_one();
+        });
+    std::unique_lock wait(lock);
+    ASSERT_TRUE(done.wait_for(wait, std::chrono::seconds(60), [&] { return finished == grades.size(); }));
+    wait.unlock();
+    for (std::size_t i = 0; i < grades.size(); ++i)
+        EXPECT_EQ(maxDifference(together[i], display(develop(picture, grades[i], Engine::Folding::always))), 0) << i;
 }
 
 // ---------------------------------------------------------------- the cache
