@@ -59,17 +59,25 @@ const MediaAsset& asset() {
     return opened;
 }
 
+// Reads the clip's first kFrames frames from the start, handing each to `use`;
+// returns how many it read.
+template <typename Use>
+int readFrames(Use use) {
+    FrameReader reader(asset(), *asset().firstVideoTrack());
+    reader.startReading();
+    int frames = 0;
+    while (auto frame = reader.nextFrame()) {
+        use(*frame);
+        if (++frames == kFrames) break;
+    }
+    return frames;
+}
+
 void BM_DecodeOnly(benchmark::State& state) {
     asset();  // made (and encoded, on the first run) outside the timing
     int frames = 0;
     for (auto _ : state) {
-        FrameReader reader(asset(), *asset().firstVideoTrack());
-        reader.startReading();
-        frames = 0;
-        while (auto frame = reader.nextFrame()) {
-            benchmark::DoNotOptimize(frame->width());
-            if (++frames == kFrames) break;
-        }
+        frames = readFrames([](const DecodedFrame& frame) { benchmark::DoNotOptimize(frame.width()); });
     }
     state.counters["frames"] = frames;
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate);
@@ -81,14 +89,10 @@ void BM_DecodeAndConvert(benchmark::State& state) {
     FloatRGBABuffer picture;
     int frames = 0;
     for (auto _ : state) {
-        FrameReader reader(asset(), *asset().firstVideoTrack());
-        reader.startReading();
-        frames = 0;
-        while (auto frame = reader.nextFrame()) {
-            convertFrame(*frame, picture);
+        frames = readFrames([&](const DecodedFrame& frame) {
+            convertFrame(frame, picture);
             benchmark::DoNotOptimize(picture.data());
-            if (++frames == kFrames) break;
-        }
+        });
     }
     state.counters["frames"] = frames;
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate);

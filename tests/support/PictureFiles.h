@@ -286,7 +286,8 @@ inline std::vector<std::uint8_t> jpegBytes(const JpegSpec& spec) {
     }
     if (!spec.icc.empty()) jpeg_write_icc_profile(&info, spec.icc.data(), static_cast<unsigned>(spec.icc.size()));
     for (int y = 0; y < spec.height; ++y) {
-        JSAMPROW row = const_cast<JSAMPROW>(spec.samples.data() + static_cast<std::size_t>(y) * spec.width * components);
+        const std::size_t offset = static_cast<std::size_t>(y) * spec.width * components;
+        JSAMPROW row = const_cast<JSAMPROW>(spec.samples.data() + offset);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -305,8 +306,10 @@ inline std::vector<std::uint8_t> jpegBytes(int width, int height, const std::vec
 // progressive, with its frame header's size fields rewritten (the data that follows
 // is far too short for that size).
 inline std::vector<std::uint8_t> jpegClaiming(int width, int height, bool progressive = false) {
-    std::vector<std::uint8_t> bytes = jpegBytes(
-        {.width = 16, .height = 16, .samples = std::vector<std::uint8_t>(16 * 16 * 3, 128), .progressive = progressive});
+    std::vector<std::uint8_t> bytes = jpegBytes({.width = 16,
+                                                 .height = 16,
+                                                 .samples = std::vector<std::uint8_t>(16 * 16 * 3, 128),
+                                                 .progressive = progressive});
     const std::uint8_t frameMarker = progressive ? 0xC2 : 0xC0;
     for (std::size_t i = 2; i + 8 < bytes.size(); ++i) {
         if (bytes[i] == 0xFF && bytes[i + 1] == frameMarker) {
