@@ -143,17 +143,8 @@ void writeOriented(const std::string& path, Kind kind, int o) {
     }
     case Kind::tiff8:
     case Kind::tiff16: {
-        test::TiffSpec spec{.width = w, .height = h, .bits = kind == Kind::tiff8 ? 8 : 16, .samplesPerPixel = 3};
+        test::TiffSpec spec = test::rgbTiff(w, h, rgb, kind == Kind::tiff8 ? 8 : 16);
         spec.orientation = o;
-        for (std::uint8_t v : rgb) {
-            if (kind == Kind::tiff8) {
-                spec.bytes.push_back(v);
-            } else {
-                const std::uint16_t wide = static_cast<std::uint16_t>(v * 257);
-                spec.bytes.insert(spec.bytes.end(), reinterpret_cast<const std::uint8_t*>(&wide),
-                                  reinterpret_cast<const std::uint8_t*>(&wide) + 2);
-            }
-        }
         test::writeTiff(path, spec);
         break;
     }

@@ -104,17 +104,8 @@ void writeStill(const ScratchFolder& folder, const StillCase& c, std::optional<i
     }
     case Kind::tiff8:
     case Kind::tiff16: {
-        test::TiffSpec spec{.width = kW, .height = kH, .bits = c.kind == Kind::tiff8 ? 8 : 16, .samplesPerPixel = 3};
+        test::TiffSpec spec = test::rgbTiff(kW, kH, rgb, c.kind == Kind::tiff8 ? 8 : 16);
         spec.orientation = orientation;
-        for (std::uint8_t v : rgb) {
-            if (c.kind == Kind::tiff8) {
-                spec.bytes.push_back(v);
-            } else {
-                const std::uint16_t wide = static_cast<std::uint16_t>(v * 257);
-                spec.bytes.insert(spec.bytes.end(), reinterpret_cast<const std::uint8_t*>(&wide),
-                                  reinterpret_cast<const std::uint8_t*>(&wide) + 2);
-            }
-        }
         test::writeTiff(path, spec);
         break;
     }

@@ -188,6 +188,21 @@ struct TiffSpec {
     std::vector<std::uint8_t> bytes;
 };
 
+// An RGB TIFF of 8-bit codes, stored at 8 bits or widened to 16 (each code × 257).
+inline TiffSpec rgbTiff(int width, int height, const std::vector<std::uint8_t>& rgb, int bits) {
+    TiffSpec spec{.width = width, .height = height, .bits = bits, .samplesPerPixel = 3};
+    for (std::uint8_t v : rgb) {
+        if (bits == 8) {
+            spec.bytes.push_back(v);
+        } else {
+            const std::uint16_t wide = static_cast<std::uint16_t>(v * 257);
+            spec.bytes.insert(spec.bytes.end(), reinterpret_cast<const std::uint8_t*>(&wide),
+                              reinterpret_cast<const std::uint8_t*>(&wide) + 2);
+        }
+    }
+    return spec;
+}
+
 inline void writeTiff(const std::string& path, const TiffSpec& s) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     if (!tiff) throw std::runtime_error("tiff open");
