@@ -10,10 +10,12 @@
 // spatial noise reduction, highlights and shadows, contrast, saturation, local
 // masks, crop and straighten, look.
 //
-// A camera clip's conversion and the run of per-pixel steps right after it are folded
-// into one lattice when the picture is large enough to repay baking it
-// (DevelopFold.h): the result then differs from the step-by-step recipe only by the
-// lattice's interpolation, a few thousandths of a display value at most.
+// A camera clip's conversion and the run of per-pixel steps right after it (up to the
+// first neighbourhood step) are folded into one lattice, baked per grade and cached,
+// when the picture is large enough to repay the bake (DevelopFold.h). The result then
+// differs from the step-by-step recipe by the lattice's interpolation: on photographs
+// mostly under 2/1000 of a display value, up to a few hundredths where a look clips
+// or contrast bends sharply. Folding::never gives the step-by-step recipe.
 #include "engine/Cube.h"
 #include "engine/Grade.h"
 #include "engine/Looks.h"
