@@ -25,13 +25,7 @@ namespace kelmo {
 namespace {
 
 using Engine::loadSource;
-using test::DngPreview;
-using test::frameOf;
-using test::messageOf;
-using test::openMessage;
-using test::renderLinear;
-using test::ScratchFolder;
-using test::SyntheticDngOptions;
+using namespace test;  // the shared test helpers
 
 // The mean linear colour of the middle half of one quarter-sized block of a picture
 // (the patches of the default scene: grey above, red lower left, blue lower right).

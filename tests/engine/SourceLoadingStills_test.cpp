@@ -32,12 +32,7 @@ namespace {
 
 using Engine::loadSource;
 using pixel::Image;
-using test::frameOf;
-using test::messageOf;
-using test::openMessage;
-using test::renderLinear;
-using test::ScratchFolder;
-using test::srgbToLinear;
+using namespace test;  // the shared test helpers
 
 // The mean linear colour of a rectangle of a rendered picture.
 std::array<double, 3> meanOf(const pixel::Bitmap& bitmap, int x0, int y0, int x1, int y1) {

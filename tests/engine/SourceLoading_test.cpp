@@ -32,12 +32,7 @@ namespace {
 using Engine::loadSource;
 using pixel::ColorSpace;
 using pixel::Image;
-using test::frameOf;
-using test::messageOf;
-using test::openMessage;
-using test::renderLinear;
-using test::ScratchFolder;
-using test::srgbToLinear;
+using namespace test;  // the shared test helpers
 
 // The picture rendered as linear float RGBA, top row first.
 struct Pixels {
