@@ -218,9 +218,12 @@ void developFullGrade(benchmark::State& state) {
 // What the first frame of a grade costs on top: building the recipe with a bake of
 // the folded lattice, on the shared pool (the grade changes every iteration, as in a
 // slider drag, so nothing comes from the cache; the conversion's own lattice does).
+// The argument 0 develops the 4K frame (129 points), 1 an 1800 × 1200 part of it, the
+// size of the studio's preview (65 points).
 void developFoldBake(benchmark::State& state) {
     const Engine::CubeLibrary cubes = fullGradeCubes();
-    const pixel::Image source = pixel::Image::fromBitmap(frameBitmap(), std::nullopt);
+    pixel::Image source = pixel::Image::fromBitmap(frameBitmap(), std::nullopt);
+    if (state.range(0) == 1) source = source.cropped({0, 0, 1800, 1200});
     Grade grade = fullGrade();
     for (auto _ : state) {
         grade.warmth += 0.01;
@@ -415,7 +418,7 @@ BENCHMARK(cubeLookupKernelBaseline)->Unit(benchmark::kMillisecond)->MinTime(2)->
 BENCHMARK(cubeLookupImage)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 BENCHMARK(cubeLookFilter)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 BENCHMARK(developFullGrade)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
-BENCHMARK(developFoldBake)->Unit(benchmark::kMillisecond)->MinTime(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(developFoldBake)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(ffmpegLut3d, tetrahedral, "tetrahedral")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2)

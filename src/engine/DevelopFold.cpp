@@ -7,14 +7,31 @@
 #include "platform/pixel/ColorOps.h"
 #include "platform/pixel/Half.h"
 
+#include <sys/mman.h>
+
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <list>
 #include <mutex>
 #include <vector>
 
 namespace kelmo::Engine {
 namespace {
+
+// Memory for a bake's buffers, not zeroed, aligned to 2 MB and marked for huge pages:
+// a fine bake first touches 51 MB, which in ordinary pages would cost some twelve
+// thousand page faults, in huge pages a few dozen.
+template <typename T>
+std::shared_ptr<T[]> bakeBuffer(std::size_t count) {
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const std::size_t bytes = (count * sizeof(T) + kHuge - 1) / kHuge * kHuge;
+    void* memory = std::aligned_alloc(kHuge, bytes);
+    if (!memory) throw std::bad_alloc();
+    ::madvise(memory, bytes, MADV_HUGEPAGE);  // a hint: without it the pages are ordinary
+    return std::shared_ptr<T[]>(static_cast<T*>(memory), [](T* p) { std::free(p); });
+}
 
 // Every lattice point's codes as a picture of n² × n pixels: the red code varies
 // fastest along a row, then green, and blue goes down the rows, so the picture
@@ -23,7 +40,7 @@ namespace {
 // on the pool, a row (blue slice) per item, without being zeroed first.
 pixel::Image latticePoints(int n) {
     const std::size_t rowValues = std::size_t(n) * n * 4;
-    std::shared_ptr<std::uint16_t[]> codes(new std::uint16_t[rowValues * n]);
+    std::shared_ptr<std::uint16_t[]> codes = bakeBuffer<std::uint16_t>(rowValues * n);
     std::vector<std::uint16_t> steps(n);
     for (int k = 0; k < n; ++k) steps[k] = pixel::floatToHalf(float(k) / float(n - 1));
     const std::uint16_t one = pixel::floatToHalf(1);
@@ -80,7 +97,7 @@ std::shared_ptr<const FoldedLattice> bake(const FoldRecipe& recipe) {
     const pixel::Image folded = recipe.apply ? recipe.apply(points) : points;
     auto lattice = std::make_shared<FoldedLattice>();
     lattice->dimension = n;
-    lattice->values.reset(new float[Cube::entryCount(n) * 4]);
+    lattice->values = bakeBuffer<float>(Cube::entryCount(n) * 4);
     // The render runs on the shared pool; its output rows are the lattice's blue
     // slices. Alpha stays 1: none of the folded steps writes it.
     rasterContext().render(folded, {0, 0, double(n) * n, double(n)}, lattice->values.get(),

@@ -12,7 +12,7 @@
 // points, so a folded picture differs from the unfolded one only by interpolation
 // between the points: it interpolates the steps' results where the unfolded recipe
 // interpolates the conversion's. That is invisible where the steps are smooth (on a
-// photograph, sliders alone stay within 1/1000 of a display value at 129 points) and
+// photograph, sliders alone stay within 2/1000 of a display value at 129 points) and
 // strays by up to a few hundredths where they bend sharply inside one lattice cell:
 // a look clipping values the sliders pushed past its range, strong contrast near
 // black, colours far outside Rec.709 (where the conversion's own lattice strays from
@@ -38,12 +38,13 @@ inline constexpr int kFoldCoarse = 65;
 inline constexpr int kFoldFine = 129;
 
 // The lattice a picture of `pixels` folds into: the finer of the two whose bake costs
-// less than developing that one picture step by step would (on the full grade, a bake
-// of 65 points costs about what 400,000 pixels do, one of 129 points what 2,800,000
-// do), or 0 for none. `anySize` folds smaller pictures too, into 65 points.
+// less than developing that one picture step by step would (measured on the full
+// grade: a bake of 65 points costs about what 400,000 pixels do, in processor time
+// and in time waited; one of 129 points what 4,000,000 do), or 0 for none. `anySize`
+// folds smaller pictures too, into 65 points.
 int foldDimension(double pixels, bool anySize = false);
 inline constexpr double kFoldCoarsePixels = 400'000;
-inline constexpr double kFoldFinePixels = 2'800'000;
+inline constexpr double kFoldFinePixels = 4'000'000;
 
 // What a folded lattice depends on.
 struct FoldRecipe {
@@ -71,7 +72,7 @@ struct FoldRecipe {
 // zeroed first: for 129 points, zeroing 34 MB would cost as much as the bake.
 struct FoldedLattice {
     int dimension = 0;
-    std::unique_ptr<float[]> values;
+    std::shared_ptr<float[]> values;
 };
 
 // Whether `cube` as a grade's conversion can be folded: it clamps its input, which a

@@ -285,7 +285,7 @@ TEST(DevelopFold, FoldedGradesMatchTheStepByStepRecipe) {
         double max, share, smoothMax;
     };
     const std::vector<Picture> pictures = {
-        {"photograph, 129 points", [](CameraProfile p) { return photoPicture(p, 2, 4, 3); }, Engine::Folding::automatic,
+        {"photograph, 129 points", [](CameraProfile p) { return photoPicture(p, 2, 4, 4); }, Engine::Folding::automatic,
          Engine::kFoldFine, 0.06, 0.02, 0.002},
         {"photograph, 65 points", [](CameraProfile p) { return photoPicture(p, 2); }, Engine::Folding::always,
          Engine::kFoldCoarse, 0.08, 0.08,
@@ -408,8 +408,8 @@ TEST(DevelopFold, AutomaticFoldingWaitsForPicturesWorthTheBake) {
     EXPECT_EQ(Engine::foldDimension(399'999), 0);
     EXPECT_EQ(Engine::foldDimension(399'999, true), Engine::kFoldCoarse);
     EXPECT_EQ(Engine::foldDimension(400'000), Engine::kFoldCoarse);
-    EXPECT_EQ(Engine::foldDimension(2'799'999), Engine::kFoldCoarse);
-    EXPECT_EQ(Engine::foldDimension(2'800'000), Engine::kFoldFine);
+    EXPECT_EQ(Engine::foldDimension(3'999'999), Engine::kFoldCoarse);
+    EXPECT_EQ(Engine::foldDimension(4'000'000), Engine::kFoldFine);
 
     Grade grade = fullGrade(kVLog, "Winter", 0.7);
     grade.warmth = 13.5;  // a grade no other test bakes
@@ -422,9 +422,9 @@ TEST(DevelopFold, AutomaticFoldingWaitsForPicturesWorthTheBake) {
     EXPECT_EQ(bakedFor(grey.cropped({0, 0, 600, 600}), Engine::Folding::automatic), 0u);
     EXPECT_EQ(bakedFor(grey.cropped({0, 0, 800, 600}), Engine::Folding::automatic),
               Engine::FoldCache::cost(Engine::kFoldCoarse));
-    EXPECT_EQ(bakedFor(grey.cropped({0, 0, 2400, 1200}), Engine::Folding::automatic),
+    EXPECT_EQ(bakedFor(grey.cropped({0, 0, 2400, 1800}), Engine::Folding::automatic),
               Engine::FoldCache::cost(Engine::kFoldFine));
-    EXPECT_EQ(bakedFor(grey.cropped({0, 0, 2400, 1200}), Engine::Folding::never), 0u);
+    EXPECT_EQ(bakedFor(grey.cropped({0, 0, 2400, 1800}), Engine::Folding::never), 0u);
     EXPECT_EQ(bakedFor(grey, Engine::Folding::automatic), 0u) << "an infinite picture";
     EXPECT_EQ(bakedFor(grey.cropped({0, 0, 60, 40}), Engine::Folding::always),
               Engine::FoldCache::cost(Engine::kFoldCoarse));
