@@ -10,12 +10,14 @@
 // spatial noise reduction, highlights and shadows, contrast, saturation, local
 // masks, crop and straighten, look.
 //
-// A camera clip's conversion and the run of per-pixel steps right after it (up to the
-// first neighbourhood step) are folded into one lattice, baked per grade and cached,
-// when the picture is large enough to repay the bake (DevelopFold.h). The result then
+// Real-time consumers (clip playback, the timeline player) may ask for a camera clip's
+// conversion and the run of per-pixel steps right after it (up to the first
+// neighbourhood step) to be folded into one lattice, baked per grade and cached, when
+// the picture is large enough to repay the bake (DevelopFold.h). The result then
 // differs from the step-by-step recipe by the lattice's interpolation: on photographs
-// mostly under 2/1000 of a display value, up to a few hundredths where a look clips
-// or contrast bends sharply. Folding::never gives the step-by-step recipe.
+// mostly under 2/1000 of a display value, but up to a few hundredths where a look clips
+// or contrast bends sharply. That is too far for what the user grades and exports by,
+// so every other caller gets the step-by-step recipe (the default).
 #include "engine/Cube.h"
 #include "engine/Grade.h"
 #include "engine/Looks.h"
@@ -46,6 +48,6 @@ enum class Folding {
 pixel::Image develop(const pixel::Image& image, const Grade& grade, const CubeLibrary& cubes,
                      const std::vector<pixel::Image>& neighbours,
                      const std::optional<pixel::ColorSpace>& sourceColorSpace, double frameTime,
-                     Folding folding = Folding::automatic);
+                     Folding folding = Folding::never);
 
 }  // namespace kelmo::Engine
