@@ -16,7 +16,8 @@
 namespace kelmo {
 
 // Looks up `count` pixels held in three planes, in place. `lattice` holds
-// dimension³ × 4 floats, dimension 2 to 65. Vectorised for the processor it runs on.
+// dimension³ × 4 floats, dimension 2 or more (cube files and camera conversions stop at
+// 65; the develop chain's folded lattices use 129). Vectorised for the processor it runs on.
 void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t count);
 
 namespace detail {
