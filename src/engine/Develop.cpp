@@ -169,4 +169,11 @@ pixel::Image develop(const pixel::Image& image, const Grade& grade, const CubeLi
     return out;
 }
 
+pixel::Image cameraConverted(const pixel::Image& image, const Grade& grade, const CubeLibrary& cubes) {
+    if (!grade.camera) return image;
+    auto found = cubes.find(*grade.camera);
+    if (found == cubes.end()) return image;
+    return found->second.apply(image, grade.logExposure.value_or(0), std::nullopt);
+}
+
 }  // namespace kelmo::Engine

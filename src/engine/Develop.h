@@ -50,4 +50,9 @@ pixel::Image develop(const pixel::Image& image, const Grade& grade, const CubeLi
                      const std::optional<pixel::ColorSpace>& sourceColorSpace, double frameTime,
                      Folding folding = Folding::never);
 
+// The picture through the grade's camera conversion alone (at its log exposure, in the
+// picture's own colour space), as the meter and the white-balance pick measure it;
+// the picture itself when the table has no cube of that name.
+pixel::Image cameraConverted(const pixel::Image& image, const Grade& grade, const CubeLibrary& cubes);
+
 }  // namespace kelmo::Engine

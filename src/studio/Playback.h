@@ -2,6 +2,7 @@
 // The clip player the studio drives: it plays the current clip in real time through
 // the develop chain, asking for the grade of every frame it develops.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -19,7 +20,8 @@ public:
     // the viewer compares with the ungraded picture.
     struct FrameGrade {
         Grade grade;
-        std::unordered_map<std::string, Cube> library;
+        std::shared_ptr<const std::unordered_map<std::string, Cube>> library =
+            std::make_shared<const std::unordered_map<std::string, Cube>>();
         bool comparing = false;
     };
     using GradeProvider = std::function<FrameGrade()>;

@@ -17,6 +17,7 @@
 
 #include "delivery/ExportScope.h"
 #include "engine/Cube.h"
+#include "engine/Develop.h"
 #include "engine/Frame.h"
 #include "engine/Meter.h"
 #include "engine/CameraInput.h"
@@ -428,7 +429,10 @@ public:
     const std::unordered_map<std::string, Url>& libraryOrigins() const { return libraryOrigins_; }
 
     // --- Look library ------------------------------------------------------------------------
-    const std::unordered_map<std::string, Cube>& library() const { return library_; }
+    const std::unordered_map<std::string, Cube>& library() const { return *library_; }
+    // The table as it stands now, shared: background jobs hold it instead of a copy, and
+    // the next change to the library makes a new table.
+    std::shared_ptr<const Engine::CubeLibrary> sharedLibrary() const { return library_; }
     std::uint64_t libraryRevision() const { return libraryRevision_; }
 
     // --- Plumbing visible to the rest of the studio and to tests ---------------------
@@ -484,8 +488,10 @@ private:
     bool canUndo_ = false, canRedo_ = false;
 
     // Look library.
-    std::unordered_map<std::string, Cube> library_;
+    std::shared_ptr<Engine::CubeLibrary> library_ = std::make_shared<Engine::CubeLibrary>();
     std::uint64_t libraryRevision_ = 0;
+    // The table to change: a fresh copy while jobs still hold the current one.
+    Engine::CubeLibrary& editLibrary();
 
     // Selection, modes and view state.
     bool choosing_ = false;

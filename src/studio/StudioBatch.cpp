@@ -23,7 +23,7 @@ std::optional<double> capped(std::optional<double> value, double high) {
 struct Studio::MatchRun {
     std::vector<Frame> shots;  // the working copy
     Frame reference;
-    std::unordered_map<std::string, Cube> library;
+    std::shared_ptr<const Engine::CubeLibrary> library;
     MatchMode mode;
     std::optional<Engine::Meter> reading;
     CancellationToken token;
@@ -64,11 +64,8 @@ Grade Studio::targetGrade(const Frame& shot, const Frame& reference, MatchMode m
 Grade Studio::matchedGrade(const Frame& shot, const std::optional<pixel::Image>& sample, const Grade& target,
                            const std::unordered_map<std::string, Cube>& library, const Engine::Meter& reference,
                            const PreviewCache::Loader& loader) {
-    pixel::Image picture = sample ? *sample : loader(shot, kMeasureLongEdge, shot.position.value_or(0)).image;
-    if (target.camera)
-        if (auto cube = library.find(*target.camera); cube != library.end())
-            picture = cube->second.apply(picture, target.logExposure, std::nullopt);
-    const Engine::Meter measured = Engine::meter(picture);
+    const pixel::Image picture = sample ? *sample : loader(shot, kMeasureLongEdge, shot.position.value_or(0)).image;
+    const Engine::Meter measured = Engine::meter(Engine::cameraConverted(picture, target, library));
     Grade result = target;
     double d = reference.key - measured.key;
     d = std::isnan(d) ? -4 : std::clamp(d, -4.0, 4.0);
@@ -98,12 +95,7 @@ void Studio::matchShots(MatchMode mode) {
     }
     std::optional<Engine::Meter> reading;
     if (mode == MatchMode::matchAll || mode == MatchMode::exposureOnly) {
-        pixel::Image picture = source_->image;
-        const Grade& g = current->grade;
-        if (g.camera)
-            if (auto cube = library_.find(*g.camera); cube != library_.end())
-                picture = cube->second.apply(picture, g.logExposure.value_or(0), std::nullopt);
-        reading = Engine::meter(picture);
+        reading = Engine::meter(Engine::cameraConverted(source_->image, current->grade, *library_));
     }
     auto run = std::make_shared<MatchRun>();
     run->shots = std::move(shots);
@@ -133,7 +125,7 @@ void Studio::continueMatch(std::shared_ptr<MatchRun> run) {
             run->skipped.insert(shot.url);
             run->skippedNames.push_back(shot.url.lastPathComponent());
         };
-        if (shot.needsBalance || (shot.grade.camera && !run->library.contains(*shot.grade.camera))) {
+        if (shot.needsBalance || (shot.grade.camera && !run->library->contains(*shot.grade.camera))) {
             skip();
             continue;
         }
@@ -155,7 +147,7 @@ void Studio::continueMatch(std::shared_ptr<MatchRun> run) {
         auxiliary_->post([this, alive, run, j, shot, sample, target, loader] {
             std::optional<Grade> matched;
             try {
-                matched = matchedGrade(shot, sample, target, run->library, *run->reading, loader);
+                matched = matchedGrade(shot, sample, target, *run->library, *run->reading, loader);
             } catch (...) {
             }
             main().post([this, alive, run, j, matched] {

@@ -112,11 +112,7 @@ void Studio::autoAdjust() {
     auto current = currentFrame();
     Grade working = current ? current->grade : Grade{};
     working.exposure = working.warmth = working.tint = 0;
-    pixel::Image metered = source_->image;
-    if (working.camera)
-        if (auto cube = library_.find(*working.camera); cube != library_.end())
-            metered = cube->second.apply(metered, working.logExposure.value_or(0), std::nullopt);
-    const Grade balance = Engine::balancedGrade(Engine::meter(metered));
+    const Grade balance = Engine::balancedGrade(Engine::meter(Engine::cameraConverted(source_->image, working, *library_)));
     working.exposure = balance.exposure;
     working.warmth = balance.warmth;
     working.tint = balance.tint;
@@ -133,7 +129,7 @@ void Studio::sampleWhiteBalance(double x, double y) {
     const Grade grade = current ? current->grade : Grade{};
     Grade sampled;
     try {
-        sampled = spotWhiteBalance(source_->image, grade, library_, x, y);
+        sampled = spotWhiteBalance(source_->image, grade, *library_, x, y);
     } catch (const std::exception& error) {
         showMessage(std::string(error.what()));
         return;

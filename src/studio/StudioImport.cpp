@@ -333,7 +333,7 @@ void Studio::didOpenProject(Session album, std::unordered_map<std::string, Cube>
         auto link = album.luts.find(name);
         std::optional<Url> origin;
         if (link != album.luts.end()) origin = link->second;
-        library_.insert_or_assign(name, std::move(cube));
+        editLibrary().insert_or_assign(name, std::move(cube));
         if (origin) libraryOrigins_.insert_or_assign(name, *origin);
         else libraryOrigins_.erase(name);
     }

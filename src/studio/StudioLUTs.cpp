@@ -65,7 +65,7 @@ void Studio::startLUTImport(const std::vector<Url>& urls, bool camera) {
 }
 
 void Studio::registerLibraryCube(const std::string& name, Cube cube, std::optional<Url> origin) {
-    library_.insert_or_assign(name, std::move(cube));
+    editLibrary().insert_or_assign(name, std::move(cube));
     if (origin) libraryOrigins_.insert_or_assign(name, std::move(*origin));
     else libraryOrigins_.erase(name);
     ++libraryRevision_;
@@ -140,9 +140,9 @@ void Studio::importLUTFiles(std::vector<Url> urls, std::optional<Url> start, boo
 std::map<std::string, Url> Studio::unloadedLinks() const {
     std::map<std::string, Url> links;
     for (const auto& [name, url] : album_.luts) {
-        if (isBuiltInName(name) && library_.contains(name)) continue;
+        if (isBuiltInName(name) && library_->contains(name)) continue;
         auto origin = libraryOrigins_.find(name);
-        if (library_.contains(name) && origin != libraryOrigins_.end() && origin->second == url) continue;
+        if (library_->contains(name) && origin != libraryOrigins_.end() && origin->second == url) continue;
         links.emplace(name, url);
     }
     return links;
@@ -171,10 +171,10 @@ void Studio::loadLinkedLUTs(std::map<std::string, Url> links) {
     // it leaves the library now, before anything renders with it.
     bool dropped = false;
     for (const auto& [name, url] : links) {
-        if (isBuiltInName(name) || !library_.contains(name)) continue;
+        if (isBuiltInName(name) || !library_->contains(name)) continue;
         auto origin = libraryOrigins_.find(name);
         if (origin != libraryOrigins_.end() && origin->second == url) continue;
-        library_.erase(name);
+        editLibrary().erase(name);
         libraryOrigins_.erase(name);
         dropped = true;
     }
@@ -201,7 +201,7 @@ void Studio::loadLinkedLUTs(std::map<std::string, Url> links) {
             if (alive.expired()) return;
             for (auto& one : outcome.value.value_or(std::vector<LoadedLUT>{})) {
                 if (!one.cube) continue;
-                library_.insert_or_assign(one.name, std::move(*one.cube));
+                editLibrary().insert_or_assign(one.name, std::move(*one.cube));
                 libraryOrigins_.insert_or_assign(one.name, one.url);
             }
             ++libraryRevision_;

@@ -68,7 +68,7 @@ std::vector<std::string> Studio::customLookNames() const {
     const auto& conversions = cameraTransformsByTitle();
     std::vector<std::string> names;
     for (const auto& [name, url] : album_.luts) {
-        if (!library_.contains(name) || conversions.contains(name)) continue;
+        if (!library_->contains(name) || conversions.contains(name)) continue;
         if (std::find(std::begin(builtIn), std::end(builtIn), name) != std::end(builtIn)) continue;
         names.push_back(name);
     }

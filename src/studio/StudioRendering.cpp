@@ -181,10 +181,10 @@ void Studio::renderCurrent() {
     const bool makeBefore = !before_ || beforeCrop_ != current->grade.crop;
     const Source source = *source_;
     const Frame frame = *current;
-    const auto library = library_;
+    const auto library = library_;  // shared, not copied
     auto alive = this->alive();
     pendingRender_ = postCancellable(*renderQueue_, [this, alive, token, source, frame, library, makeBefore] {
-        auto developed = Engine::develop(source.image, frame.grade, library, source.frames, std::nullopt, source.time);
+        auto developed = Engine::develop(source.image, frame.grade, *library, source.frames, std::nullopt, source.time);
         auto picture = renderForDisplay(developed);
         std::optional<Picture> beforePicture;
         if (makeBefore) {
@@ -235,7 +235,7 @@ void Studio::refreshLookTiles() {
     std::vector<std::string> names;
     if (showCustom_) names = customLookNames();
     if (names.empty()) names.assign(std::begin(kBuiltInLooks), std::end(kBuiltInLooks));
-    const auto library = library_;
+    const auto library = library_;  // shared, not copied
     const std::uint64_t token = readID_;
     auto current = currentFrame();
     const Grade base = current ? current->grade : Grade{};
@@ -248,7 +248,7 @@ void Studio::refreshLookTiles() {
             Grade grade = base;
             grade.look = name;
             grade.mix = 1;
-            auto developed = Engine::develop(fitted, grade, library, {}, std::nullopt, source.time);
+            auto developed = Engine::develop(fitted, grade, *library, {}, std::nullopt, source.time);
             if (auto picture = renderForDisplay(developed)) tiles.emplace(name, std::move(*picture));
         }
         main().post([this, alive, token, version, tiles = std::move(tiles)]() mutable {

@@ -90,7 +90,7 @@ void Studio::restoreWorkingSet() {
         setIssue("The bundled Winter look could not be found.");
     } else {
         try {
-            library_.insert_or_assign("Winter", Cube::loadWinter(Url::fromFilePath(winter.string())));
+            editLibrary().insert_or_assign("Winter", Cube::loadWinter(Url::fromFilePath(winter.string())));
             ++libraryRevision_;
         } catch (const std::exception& failure) {
             setIssue(std::string(failure.what()));

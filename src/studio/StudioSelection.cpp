@@ -88,7 +88,7 @@ bool Studio::canGradeCurrentShot() const {
 std::optional<Studio::GradeSnapshot> Studio::currentGradeSnapshot() const {
     if (!canGradeCurrentShot()) return std::nullopt;
     return GradeSnapshot{*currentFrame(), source_->image, source_->time, source_->frames,
-                         library_,        album_.luts,    readID_,       libraryRevision_};
+                         *library_,       album_.luts,    readID_,       libraryRevision_};
 }
 
 bool Studio::isGradeSnapshotCurrent(const GradeSnapshot& snapshot) const {
@@ -127,7 +127,7 @@ std::optional<Studio::ShootSnapshot> Studio::shootSnapshot(bool chosenOnly) {
         if (!seen.insert(item.url).second) return std::nullopt;
     std::optional<std::unordered_set<Url>> chosen;
     if (choosing_) chosen = marked_;
-    return ShootSnapshot{std::move(shots), reference, library_, album_, std::move(*grading), std::move(chosen)};
+    return ShootSnapshot{std::move(shots), reference, *library_, album_, std::move(*grading), std::move(chosen)};
 }
 
 bool Studio::isShootSnapshotCurrent(const ShootSnapshot& snapshot) const {

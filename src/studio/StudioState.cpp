@@ -16,7 +16,7 @@ namespace kelmo {
 
 Studio::Studio(StudioEnvironment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment)) {
-    for (const auto& [title, cube] : builtInCameraCubes()) library_.emplace(title, cube);
+    for (const auto& [title, cube] : builtInCameraCubes()) library_->emplace(title, cube);
 
     queue_ = OperationQueue::make("Kelmo.strip", 1);
     placeholderQueue_ = OperationQueue::make("Kelmo.placeholders", 1);
@@ -75,6 +75,13 @@ Studio::~Studio() {
     automaticSaves_.cancel();
 }
 
+Engine::CubeLibrary& Studio::editLibrary() {
+    // Jobs only ever get their share on the main thread, so a count of one cannot be
+    // stale: nobody else holds the table.
+    if (library_.use_count() > 1) library_ = std::make_shared<Engine::CubeLibrary>(*library_);
+    return *library_;
+}
+
 void Studio::setAutoCamera(bool on) {
     autoCamera_ = on;
     if (environment_.persist && environment_.defaults) environment_.defaults->setBool(kAutoCameraKey, on);
@@ -127,12 +134,12 @@ void Studio::writeAutosave() {
 
 bool Studio::isMissingLUT(const Frame& frame) const {
     const Grade& grade = frame.grade;
-    if (grade.look == "Winter" && !library_.contains("Winter")) return true;
-    if (grade.camera && !library_.contains(*grade.camera)) return true;
+    if (grade.look == "Winter" && !library_->contains("Winter")) return true;
+    if (grade.camera && !library_->contains(*grade.camera)) return true;
     static const char* builtIn[] = {"Clean", "Winter", "Honey", "Chrome", "Mist", "Mono"};
     for (const char* name : builtIn)
         if (grade.look == name) return false;
-    return !library_.contains(grade.look);
+    return !library_->contains(grade.look);
 }
 
 }  // namespace kelmo

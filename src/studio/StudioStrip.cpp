@@ -97,7 +97,7 @@ void Studio::requestSample(const Frame& frame) {
     const std::uint64_t film = filmID_;
     auto alive = this->alive();
     thumbsQueue_->post([this, alive, sample, frame, library, time, film] {
-        auto developed = Engine::develop(Engine::fitLongEdge(sample, kThumbLongEdge), frame.grade, library, {},
+        auto developed = Engine::develop(Engine::fitLongEdge(sample, kThumbLongEdge), frame.grade, *library, {},
                                          std::nullopt, time);
         auto picture = renderForDisplay(developed);
         main().post([this, alive, frame, film, picture = std::move(picture)]() mutable {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Develop.h"
 #include "framing/FramingGeometry.h"
 #include "platform/core/Problem.h"
 #include "platform/pixel/RenderContext.h"
@@ -11,10 +12,7 @@ namespace kelmo {
 
 Grade spotWhiteBalance(const pixel::Image& source, const Grade& grade,
                        const std::unordered_map<std::string, Cube>& cubes, double x, double y) {
-    pixel::Image image = source;
-    if (grade.camera && !cubes.empty())
-        if (auto cube = cubes.find(*grade.camera); cube != cubes.end())
-            image = cube->second.apply(image, grade.logExposure, std::nullopt);
+    const pixel::Image image = Engine::cameraConverted(source, grade, cubes);
 
     const pixel::Rect extent = image.extent();
     if (grade.crop) {
