@@ -23,6 +23,16 @@ inline constexpr std::array<std::string_view, 5> kBuiltInLooks = {"Clean", "Hone
 // Case-sensitive.
 bool isBuiltInLook(std::string_view name);
 
+// The look names the program brings itself, in the order the look tiles show them:
+// the five built-in looks and the bundled Winter cube.
+inline constexpr std::array<std::string_view, 6> kBuiltInLookNames = {"Clean", "Winter", "Honey",
+                                                                      "Chrome", "Mist",   "Mono"};
+inline bool isBuiltInLookName(std::string_view name) {
+    for (auto builtIn : kBuiltInLookNames)
+        if (builtIn == name) return true;
+    return false;
+}
+
 // The grade's look (`look`) at its strength (`mix`), reading `camera` to choose how a
 // cube look sees its values:
 // - strength 0 or less, "Clean", or a name that is neither built in nor in `cubes`:

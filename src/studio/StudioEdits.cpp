@@ -14,11 +14,6 @@
 namespace kelmo {
 
 namespace {
-const char* const kBuiltInLookNames[] = {"Clean", "Winter", "Honey", "Chrome", "Mist", "Mono"};
-
-bool isBuiltInLook(const std::string& name) {
-    return std::find(std::begin(kBuiltInLookNames), std::end(kBuiltInLookNames), name) != std::end(kBuiltInLookNames);
-}
 }  // namespace
 
 void Studio::applyGrade(const Grade& grade, const std::optional<std::string>& editKey) {
@@ -48,7 +43,7 @@ std::string Studio::lookName(const std::map<std::string, Url>& luts, const LUTOp
     const auto& conversions = cameraTransformsByTitle();
     for (int n = 1;; ++n) {
         std::string candidate = n == 1 ? option.name : option.name + " " + std::to_string(n);
-        if (!conversions.contains(candidate) && !isBuiltInLook(candidate) && !luts.contains(candidate))
+        if (!conversions.contains(candidate) && !Engine::isBuiltInLookName(candidate) && !luts.contains(candidate))
             return candidate;
     }
 }
@@ -68,7 +63,7 @@ Grade Studio::gradeApplyingLUT(const LUTOption& option, bool asCameraInput, doub
     }
     if (grade.camera == name) throw Problem("Already applied as the camera input.");
     if (!(strength >= 0 && strength <= 1)) throw Problem("Choose a strength between 0 and 100%.");
-    if (option.url || snapshot.library.contains(name) || (isBuiltInLook(name) && name != "Winter")) {
+    if (option.url || snapshot.library.contains(name) || (Engine::isBuiltInLookName(name) && name != "Winter")) {
         grade.look = name;
         grade.mix = strength;
         return grade;

@@ -16,13 +16,11 @@ namespace kelmo {
 
 namespace {
 
-const char* const kBuiltInLooks[] = {"Clean", "Winter", "Honey", "Chrome", "Mist", "Mono"};
 constexpr const char* kLUTMoved =
     "A LUT moved. Restore it to its original location or reset the affected grades before exporting.";
 
 bool isBuiltInName(const std::string& name) {
-    return std::find(std::begin(kBuiltInLooks), std::end(kBuiltInLooks), name) != std::end(kBuiltInLooks) ||
-           cameraTransformsByTitle().contains(name);
+    return Engine::isBuiltInLookName(name) || cameraTransformsByTitle().contains(name);
 }
 
 std::string fileStem(const Url& url) {

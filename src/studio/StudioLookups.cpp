@@ -29,7 +29,7 @@ void Studio::rebuildPositions() {
     positions_.clear();
     bool movies = false;
     for (std::size_t i = 0; i < album_.items.size(); ++i) {
-        positions_.emplace(album_.items[i].url, i);
+        positions_.emplace(album_.items[i].url, i);  // a URL listed twice keeps its first index
         movies = movies || isClipFile(album_.items[i].url.path());
     }
     indexedMovies_ = movies;

@@ -64,12 +64,11 @@ bool Studio::canOpenTimeline() {
 }
 
 std::vector<std::string> Studio::customLookNames() const {
-    static const char* builtIn[] = {"Clean", "Winter", "Honey", "Chrome", "Mist", "Mono"};
     const auto& conversions = cameraTransformsByTitle();
     std::vector<std::string> names;
     for (const auto& [name, url] : album_.luts) {
         if (!library_->contains(name) || conversions.contains(name)) continue;
-        if (std::find(std::begin(builtIn), std::end(builtIn), name) != std::end(builtIn)) continue;
+        if (Engine::isBuiltInLookName(name)) continue;
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());

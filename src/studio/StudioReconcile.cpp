@@ -21,10 +21,7 @@ void Studio::reconcilePreviews() {
     rawJobs_.clear();
     setCameraThumbs({});
 
-    positions_.clear();
-    for (std::size_t i = 0; i < album_.items.size(); ++i) positions_.emplace(album_.items[i].url, i);  // first wins
-    indexedMovies_ = std::any_of(album_.items.begin(), album_.items.end(),
-                                 [](const Frame& f) { return isClipFile(f.url.path()); });
+    rebuildPositions();
 
     if (choosing_) {
         std::unordered_set<Url> kept;

@@ -22,7 +22,6 @@ constexpr double kAnalysisDelay = 0.045;
 constexpr double kTileLongEdge = 210;
 constexpr double kSampleLongEdge = 260;
 constexpr int kInstantPreviewSize = 900;
-const char* const kBuiltInLooks[] = {"Clean", "Winter", "Honey", "Chrome", "Mist", "Mono"};
 
 std::string describe(std::exception_ptr error) {
     try {
@@ -234,7 +233,7 @@ void Studio::refreshLookTiles() {
     const std::uint64_t version = ++lookVersion_;
     std::vector<std::string> names;
     if (showCustom_) names = customLookNames();
-    if (names.empty()) names.assign(std::begin(kBuiltInLooks), std::end(kBuiltInLooks));
+    if (names.empty()) names.assign(Engine::kBuiltInLookNames.begin(), Engine::kBuiltInLookNames.end());
     const auto library = library_;  // shared, not copied
     const std::uint64_t token = readID_;
     auto current = currentFrame();

@@ -136,9 +136,7 @@ bool Studio::isMissingLUT(const Frame& frame) const {
     const Grade& grade = frame.grade;
     if (grade.look == "Winter" && !library_->contains("Winter")) return true;
     if (grade.camera && !library_->contains(*grade.camera)) return true;
-    static const char* builtIn[] = {"Clean", "Winter", "Honey", "Chrome", "Mist", "Mono"};
-    for (const char* name : builtIn)
-        if (grade.look == name) return false;
+    if (Engine::isBuiltInLookName(grade.look)) return false;
     return !library_->contains(grade.look);
 }
 
