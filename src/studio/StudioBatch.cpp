@@ -177,17 +177,18 @@ void Studio::finishMatch(std::shared_ptr<MatchRun> run) {
     std::unordered_map<Url, Frame> changed;
     for (const auto& shot : run->shots)
         if (shot.url != run->reference.url && !run->skipped.contains(shot.url)) changed.emplace(shot.url, shot);
-    // Shots the run did reach but left exactly as they were are not counted as changed.
-    for (auto it = changed.begin(); it != changed.end();) {
-        auto index = itemIndex(it->first);
-        it = index && album_.items[*index] == it->second ? changed.erase(it) : std::next(it);
-    }
+    // The message counts every shot the run carried the grade to; when none of them
+    // ends up different from the document, the run is no edit: no undo step, no hint.
+    const bool edits = std::any_of(changed.begin(), changed.end(), [this](const auto& entry) {
+        auto index = itemIndex(entry.first);
+        return !index || !(album_.items[*index] == entry.second);
+    });
     const char* prefix = run->mode == MatchMode::lookOnly      ? "Applied look to "
                          : run->mode == MatchMode::copyExactly ? "Copied to "
                                                                : "Matched ";
     std::string message = prefix + std::to_string(changed.size()) + (changed.size() == 1 ? " shot" : " shots") +
                           " · Version " + (run->reference.showsVersionB() ? "B" : "A");
-    if (!changed.empty()) {
+    if (edits) {
         recordUndo();
         Session next = album_;
         for (auto& item : next.items)

@@ -113,7 +113,7 @@ TEST(StudioBatch, SkipsShotsThatCannotTakePartAndNamesThem) {
 TEST(StudioBatch, ARunThatChangesNothingRecordsNoStepAndNoHint) {
     Batch b({"g18.jpg", "g20.jpg"});
     b.run(Studio::MatchMode::lookOnly);  // both already show "Clean" at full strength
-    EXPECT_EQ(b.studio->message(), "Applied look to 0 shots · Version A");
+    EXPECT_EQ(b.studio->message(), "Applied look to 1 shot · Version A");
     EXPECT_TRUE(b.studio->undoStack().empty());
 }
 
