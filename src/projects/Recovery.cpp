@@ -8,7 +8,7 @@ namespace kelmo {
 
 void to_json(nlohmann::json& out, const Recovery& r) {
     out = nlohmann::json::object();
-    writeSessionParts(out, r.session, true);
+    writeSessionParts(out, r.session);
     coding::putOptional(out, "projectURL", r.projectURL);
     if (r.modified) coding::put(out, "modified", r.modified->sinceReferenceDate);
     coding::putOptional(out, "revision", r.revision);

@@ -64,11 +64,10 @@ std::map<std::string, Url> decodeLuts(const nlohmann::json& object) {
 }
 }  // namespace
 
-void writeSessionParts(nlohmann::json& out, const Session& s, bool timelineParts) {
+void writeSessionParts(nlohmann::json& out, const Session& s) {
     coding::put(out, "items", s.items);
     coding::putOptional(out, "selected", s.selected);
     out["luts"] = encodeLuts(s.luts);
-    if (!timelineParts) return;
     coding::putOptional(out, "timeline", s.timeline);
     coding::putOptional(out, "audioMix", s.audioMix);
     coding::putOptional(out, "canvas", s.canvas);
@@ -87,7 +86,7 @@ Session readSessionParts(const nlohmann::json& object) {
 
 void to_json(nlohmann::json& out, const Session& s) {
     out = nlohmann::json::object();
-    writeSessionParts(out, s, true);
+    writeSessionParts(out, s);
 }
 
 void from_json(const nlohmann::json& in, Session& s) { s = readSessionParts(coding::expectObject(in)); }

@@ -52,7 +52,7 @@ void to_json(nlohmann::json& out, const Session& session);
 void from_json(const nlohmann::json& in, Session& session);
 
 // Shared by the document and the working-set record, which carries the same parts.
-void writeSessionParts(nlohmann::json& out, const Session& session, bool timelineParts);
+void writeSessionParts(nlohmann::json& out, const Session& session);
 Session readSessionParts(const nlohmann::json& object);
 
 }  // namespace kelmo
