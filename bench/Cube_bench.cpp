@@ -20,6 +20,7 @@
 // itself never uses it. Without it the FFmpeg rows report an error and are skipped.
 #include "engine/CameraConversion.h"
 #include "engine/Cube.h"
+#include "support/GradeFixtures.h"
 #include "engine/Develop.h"
 #include "engine/CubeLookup.h"
 #include "platform/dispatch/ThreadPool.h"
@@ -187,20 +188,7 @@ void cubeLookFilter(benchmark::State& state) {
 // saturation, and a 65-point cube look at strength 0.7. The conversion and every step
 // after it fold into one lattice (baked once, before the timing); the argument 1
 // develops the same grade step by step instead.
-Grade fullGrade() {
-    Grade grade;
-    grade.camera = "Panasonic V-Log → SDR";
-    grade.exposure = 0.3;
-    grade.warmth = 12;
-    grade.tint = -4;
-    grade.highlights = -25;
-    grade.shadows = 15;
-    grade.contrastAmount = 20;
-    grade.color = 10;
-    grade.look = "Winter";
-    grade.mix = 0.7;
-    return grade;
-}
+Grade fullGrade() { return test::fullClipGrade(); }
 
 Engine::CubeLibrary fullGradeCubes() {
     Engine::CubeLibrary cubes = {{"Winter", winter()}};

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/GradeFixtures.h"
+
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -196,18 +198,7 @@ Image develop(const Image& image, const Grade& grade, Engine::Folding folding,
 }
 
 Grade fullGrade(const std::string& camera, const std::string& look, double mix) {
-    Grade grade;
-    grade.camera = camera;
-    grade.exposure = 0.3;
-    grade.warmth = 12;
-    grade.tint = -4;
-    grade.highlights = -25;
-    grade.shadows = 15;
-    grade.contrastAmount = 20;
-    grade.color = 10;
-    grade.look = look;
-    grade.mix = mix;
-    return grade;
+    return test::fullClipGrade(camera, look, mix);
 }
 
 std::size_t stores() { return Engine::FoldCache::shared().stores(); }
