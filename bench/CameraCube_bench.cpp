@@ -1,5 +1,5 @@
 // Baking one 65-point camera-conversion lattice (what a cache miss costs).
-#include "engine/CameraConversion.h"
+#include "engine/cameras/CameraConversion.h"
 
 #include <benchmark/benchmark.h>
 

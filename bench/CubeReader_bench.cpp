@@ -1,6 +1,6 @@
 // Reading a 65-point 3D .cube file (274,625 rows, about 7.4 MB) from memory, and the
 // same through the bounded file read.
-#include "engine/CubeReader.h"
+#include "engine/cubes/CubeReader.h"
 #include "platform/files/SafeFile.h"
 
 #include <benchmark/benchmark.h>

@@ -18,11 +18,11 @@
 //
 // FFmpeg's libavfilter is opened at run time only for this comparison; the program
 // itself never uses it. Without it the FFmpeg rows report an error and are skipped.
-#include "engine/CameraConversion.h"
-#include "engine/Cube.h"
+#include "engine/cameras/CameraConversion.h"
+#include "engine/cubes/Cube.h"
 #include "support/GradeFixtures.h"
-#include "engine/Develop.h"
-#include "engine/CubeLookup.h"
+#include "engine/develop/Develop.h"
+#include "engine/cubes/CubeLookup.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/pixel/Bitmap.h"
 #include "platform/pixel/Image.h"

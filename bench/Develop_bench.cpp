@@ -13,9 +13,9 @@
 // CPU time beside it.
 #include <benchmark/benchmark.h>
 
-#include "engine/CameraConversion.h"
-#include "engine/Cube.h"
-#include "engine/Develop.h"
+#include "engine/cameras/CameraConversion.h"
+#include "engine/cubes/Cube.h"
+#include "engine/develop/Develop.h"
 #include "platform/core/Url.h"
 #include "platform/pixel/Half.h"
 #include "platform/pixel/RenderContext.h"

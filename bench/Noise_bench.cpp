@@ -2,7 +2,7 @@
 // video frames arrive) rendered into half floats, at the settings where each stage
 // comes in: light (smoothing and chroma only), 50 (median added) and 100 (second
 // smoothing pass, widest chroma blur). Throughput is reported in pixels per second.
-#include "inspector/NoiseReduction.h"
+#include "engine/develop/NoiseReduction.h"
 #include "platform/pixel/Half.h"
 #include "platform/pixel/RenderContext.h"
 

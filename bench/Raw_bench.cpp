@@ -1,7 +1,7 @@
 // Developing a 6,000 x 4,000 Bayer RAW (a synthetic uncompressed DNG) at full size
 // (AHD demosaicing) and as an 1,800-pixel preview (half size, no demosaicing), and
 // its embedded JPEG preview as a filmstrip placeholder.
-#include "engine/RawDevelop.h"
+#include "engine/sources/RawDevelop.h"
 
 #include "../tests/support/SyntheticDng.h"
 

@@ -7,7 +7,7 @@
 // Side by side, on the same files (written to the temporary folder on first use):
 //   vipsthumbnail kelmo-source-bench-24mp.jpg -s 260 -o out.v   (and -s 1800)
 //   dcraw_emu -h -Z - kelmo-source-bench-6000x4000.dng > /dev/null
-#include "engine/SourceLoading.h"
+#include "engine/sources/SourceLoading.h"
 #include "platform/pixel/RenderContext.h"
 #include "platform/stills/StandardProfiles.h"
 

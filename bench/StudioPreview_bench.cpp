@@ -6,8 +6,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "engine/Develop.h"
-#include "engine/SourceLoading.h"
+#include "engine/develop/Develop.h"
+#include "engine/sources/SourceLoading.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "platform/pixel/RenderContext.h"
 #include "studio/Studio.h"

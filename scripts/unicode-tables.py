@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes src/engine/CanonicalTables.inc: the canonical decompositions and the
+"""Writes src/platform/core/CanonicalTables.inc: the canonical decompositions and the
 non-zero canonical combining classes of the Unicode character database that
 Python's unicodedata module carries. Run from the source root:
-    python3 scripts/unicode-tables.py > src/engine/CanonicalTables.inc
+    python3 scripts/unicode-tables.py > src/platform/core/CanonicalTables.inc
 """
 import unicodedata
 

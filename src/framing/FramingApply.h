@@ -2,7 +2,7 @@
 // Straightening and cropping a picture as a framing says: the develop chain's step
 // after the local masks. Builds a lazy recipe (one transform and one crop); nothing
 // is rendered here and nothing fails.
-#include "framing/Framing.h"
+#include "records/Framing.h"
 #include "platform/pixel/Image.h"
 
 namespace kelmo {

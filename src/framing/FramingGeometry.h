@@ -4,8 +4,8 @@
 // the source. The viewer, playback, the exporters, the timeline and the develop
 // chain all take their numbers from here, so identical inputs give identical sizes
 // everywhere. Pure arithmetic; nothing fails.
-#include "engine/Sizing.h"
-#include "framing/Framing.h"
+#include "engine/sources/Sizing.h"
+#include "records/Framing.h"
 
 namespace kelmo {
 

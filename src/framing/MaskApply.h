@@ -3,7 +3,7 @@
 // saturation change is blended in through a feathered circle. Masks live in the
 // coordinates of the uncropped, unstraightened picture, so the develop chain runs
 // them before the crop. Builds a lazy recipe; nothing fails.
-#include "framing/LocalMask.h"
+#include "records/LocalMask.h"
 #include "platform/pixel/Image.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 // interpolated pose of its track, the effect weight with its fades where the
 // subject was lost, the validity check the tracker applies to a finished track, and
 // moving a whole track. Pure functions of the records; nothing fails.
-#include "framing/LocalMask.h"
+#include "records/LocalMask.h"
 
 #include <optional>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Frame.h"
-#include "engine/TimelineMix.h"
+#include "records/Frame.h"
+#include "timeline/model/TimelineMix.h"
 #include "platform/core/Date.h"
 #include "platform/core/Url.h"
 #include "projects/ProjectRevision.h"

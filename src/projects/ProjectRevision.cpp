@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/JsonCoding.h"
+#include "records/JsonCoding.h"
 
 namespace kelmo {
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/JsonCoding.h"
-#include "engine/ValueHash.h"
+#include "records/JsonCoding.h"
+#include "records/ValueHash.h"
 
 namespace kelmo {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Frame.h"
-#include "engine/TimelineLevel.h"
-#include "engine/TimelineMix.h"
-#include "engine/Uuid.h"
+#include "records/Frame.h"
+#include "timeline/model/TimelineLevel.h"
+#include "timeline/model/TimelineMix.h"
+#include "records/Uuid.h"
 #include "platform/core/Url.h"
 #include "timeline/model/ClipMotion.h"
 #include "timeline/model/TimelineCanvas.h"

@@ -1,6 +1,6 @@
 #include "studio/FirstBalance.h"
 
-#include "engine/AutoBalance.h"
+#include "engine/develop/AutoBalance.h"
 
 namespace kelmo {
 

@@ -2,8 +2,8 @@
 // The automatic balance a new item receives from its first decode.
 #include <optional>
 
-#include "engine/Frame.h"
-#include "engine/Meter.h"
+#include "records/Frame.h"
+#include "engine/meter/Meter.h"
 #include "platform/pixel/Image.h"
 
 namespace kelmo {

@@ -7,10 +7,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/Cube.h"
-#include "engine/Frame.h"
-#include "engine/Grade.h"
-#include "engine/Source.h"
+#include "engine/cubes/Cube.h"
+#include "records/Frame.h"
+#include "records/Grade.h"
+#include "engine/sources/Source.h"
 
 namespace kelmo {
 

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/ValueHash.h"
+#include "records/ValueHash.h"
 
 namespace kelmo {
 

@@ -20,9 +20,9 @@
 #include <unordered_set>
 #include <variant>
 
-#include "engine/ClipRange.h"
-#include "engine/FileKinds.h"
-#include "engine/Frame.h"
+#include "records/ClipRange.h"
+#include "records/FileKinds.h"
+#include "records/Frame.h"
 #include "platform/core/Date.h"
 #include "platform/core/Problem.h"
 #include "platform/core/Url.h"

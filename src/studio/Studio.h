@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "delivery/ExportScope.h"
-#include "engine/Cube.h"
-#include "engine/Develop.h"
-#include "engine/Frame.h"
-#include "engine/Meter.h"
-#include "engine/CameraInput.h"
-#include "engine/ShotFlag.h"
-#include "engine/Source.h"
+#include "engine/cubes/Cube.h"
+#include "engine/develop/Develop.h"
+#include "records/Frame.h"
+#include "engine/meter/Meter.h"
+#include "engine/cameras/CameraInput.h"
+#include "records/ShotFlag.h"
+#include "engine/sources/Source.h"
 #include "platform/pixel/Bitmap.h"
 #include "platform/core/Date.h"
 #include "platform/core/Url.h"
@@ -36,7 +36,7 @@
 #include "projects/Session.h"
 #include "studio/Playback.h"
 #include "studio/PreviewCache.h"
-#include "viewer/ExposureAnalysis.h"
+#include "engine/meter/ExposureAnalysis.h"
 #include "platform/dispatch/OperationQueue.h"
 
 namespace kelmo {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/FileKinds.h"
+#include "records/FileKinds.h"
 #include "studio/Studio.h"
 #include "studio/UndoHint.h"
 

@@ -2,14 +2,14 @@
 // an undo snapshot, replaces the document, schedules the saves and re-renders.
 #include <cmath>
 
-#include "engine/AutoBalance.h"
-#include "engine/CameraTransform.h"
-#include "engine/FileKinds.h"
-#include "engine/Meter.h"
+#include "engine/develop/AutoBalance.h"
+#include "engine/cameras/CameraTransform.h"
+#include "records/FileKinds.h"
+#include "engine/meter/Meter.h"
 #include "studio/FirstBalance.h"
 #include "studio/Studio.h"
 #include "studio/UndoHint.h"
-#include "viewer/SpotWhiteBalance.h"
+#include "engine/meter/SpotWhiteBalance.h"
 
 namespace kelmo {
 

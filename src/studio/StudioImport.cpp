@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "engine/CameraTransform.h"
-#include "engine/FileKinds.h"
+#include "engine/cameras/CameraTransform.h"
+#include "records/FileKinds.h"
 #include "studio/LongTask.h"
 #include "studio/Studio.h"
 

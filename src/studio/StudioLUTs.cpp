@@ -8,7 +8,7 @@
 // never renders with another project's cube of the same name.
 #include <algorithm>
 
-#include "engine/CameraTransform.h"
+#include "engine/cameras/CameraTransform.h"
 #include "studio/LongTask.h"
 #include "studio/Studio.h"
 

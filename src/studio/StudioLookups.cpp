@@ -1,5 +1,5 @@
 // Which item is the current shot, and where an item stands in the set.
-#include "engine/FileKinds.h"
+#include "records/FileKinds.h"
 #include "studio/Studio.h"
 
 namespace kelmo {

@@ -2,8 +2,8 @@
 // save as Version B.
 #include <cmath>
 
-#include "engine/CameraTransform.h"
-#include "engine/FileKinds.h"
+#include "engine/cameras/CameraTransform.h"
+#include "records/FileKinds.h"
 #include "studio/Studio.h"
 #include "studio/UndoHint.h"
 

@@ -2,8 +2,8 @@
 // every redraw (answered from caches that a new document drops).
 #include <algorithm>
 
-#include "engine/CameraTransform.h"
-#include "engine/FileKinds.h"
+#include "engine/cameras/CameraTransform.h"
+#include "records/FileKinds.h"
 #include "studio/Studio.h"
 
 namespace kelmo {

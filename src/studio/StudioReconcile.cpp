@@ -1,7 +1,7 @@
 // Bringing all preview work in line with the document in one step: after an import,
 // undo and redo, opening a project, loading its LUTs, or the canvas's "Retry".
-#include "engine/FileKinds.h"
-#include "engine/PreviewRaster.h"
+#include "records/FileKinds.h"
+#include "engine/sources/PreviewRaster.h"
 #include "studio/FirstBalance.h"
 #include "studio/Studio.h"
 

@@ -4,10 +4,10 @@
 // that come back under an older counter are dropped on the main thread.
 #include <cmath>
 
-#include "engine/Develop.h"
-#include "engine/PreviewRaster.h"
-#include "engine/FileKinds.h"
-#include "engine/Sizing.h"
+#include "engine/develop/Develop.h"
+#include "engine/sources/PreviewRaster.h"
+#include "records/FileKinds.h"
+#include "engine/sources/Sizing.h"
 #include "framing/FramingApply.h"
 #include "platform/dispatch/Cancellation.h"
 #include "platform/pixel/RenderContext.h"

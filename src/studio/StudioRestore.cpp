@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "engine/Uuid.h"
+#include "records/Uuid.h"
 #include "projects/Recovery.h"
 #include "studio/Studio.h"
 

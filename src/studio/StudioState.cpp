@@ -5,9 +5,9 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/CameraConversion.h"
-#include "engine/RawDevelop.h"
-#include "engine/SourceLoading.h"
+#include "engine/cameras/CameraConversion.h"
+#include "engine/sources/RawDevelop.h"
+#include "engine/sources/SourceLoading.h"
 #include "projects/Recovery.h"
 #include "studio/PreviewCache.h"
 #include "studio/Studio.h"

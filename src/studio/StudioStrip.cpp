@@ -3,10 +3,10 @@
 // neighbours into the preview cache, and the first automatic balance of new items.
 #include <algorithm>
 
-#include "engine/Develop.h"
-#include "engine/FileKinds.h"
-#include "engine/PreviewRaster.h"
-#include "engine/Sizing.h"
+#include "engine/develop/Develop.h"
+#include "records/FileKinds.h"
+#include "engine/sources/PreviewRaster.h"
+#include "engine/sources/Sizing.h"
 #include "studio/FirstBalance.h"
 #include "studio/Studio.h"
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/JsonCoding.h"
+#include "records/JsonCoding.h"
 #include "projects/LUTOption.h"
 #include "projects/Recovery.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
-#include "viewer/SpotWhiteBalance.h"
+#include "engine/meter/SpotWhiteBalance.h"
 
 namespace kelmo {
 namespace {

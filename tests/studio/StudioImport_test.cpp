@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "engine/FileKinds.h"
+#include "records/FileKinds.h"
 
 #include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <set>
 
-#include "engine/CameraTransform.h"
+#include "engine/cameras/CameraTransform.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
 #include "studio/StudioFixtures.h"

@@ -3,7 +3,7 @@
 // exposure, warmth and tint, highlights and shadows, contrast, saturation and a look.
 #include <string>
 
-#include "engine/Grade.h"
+#include "records/Grade.h"
 
 namespace kelmo::test {
 

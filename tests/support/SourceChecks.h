@@ -1,7 +1,7 @@
 #pragma once
 // What the source-loading tests look at loaded pictures with: a frame for a file, the
 // pictures drawn as linear-light floats, and sRGB codes in linear light.
-#include "engine/Frame.h"
+#include "records/Frame.h"
 #include "platform/pixel/RenderContext.h"
 
 #include <cmath>

@@ -13,16 +13,16 @@
 // On success it prints one JSON line: the output's width and height and the median
 // wall and process-CPU milliseconds of develop plus render over --repeat runs. A
 // failure prints its sentence and exits with 1.
-#include "TiffOut.h"
+#include "platform/stills/StillEncoder.h"
 
-#include "engine/CameraConversion.h"
-#include "engine/Cube.h"
-#include "engine/CubeApply.h"
-#include "engine/Develop.h"
-#include "engine/Frame.h"
-#include "engine/Grade.h"
-#include "engine/JsonCoding.h"
-#include "engine/SourceLoading.h"
+#include "engine/cameras/CameraConversion.h"
+#include "engine/cubes/Cube.h"
+#include "engine/cubes/CubeApply.h"
+#include "engine/develop/Develop.h"
+#include "records/Frame.h"
+#include "records/Grade.h"
+#include "records/JsonCoding.h"
+#include "engine/sources/SourceLoading.h"
 #include "platform/core/Problem.h"
 #include "platform/core/Url.h"
 #include "platform/files/SafeFile.h"
@@ -175,7 +175,7 @@ int run(const Options& options) {
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
 
-    render::writeTiff(result,
+    writeTiff(result,
                       standardProfile(options.linear ? StandardProfile::linearSRGB : StandardProfile::sRGB),
                       options.output);
     const nlohmann::ordered_json line = {{"width", result.width()},

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "engine/JsonCoding.h"
-#include "engine/ValueHash.h"
+#include "records/JsonCoding.h"
+#include "records/ValueHash.h"
 
 namespace kelmo {
 

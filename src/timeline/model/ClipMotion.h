@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framing/Framing.h"
+#include "records/Framing.h"
 
 namespace kelmo {
 

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
-#include "engine/FileKinds.h"
-#include "engine/Frame.h"
-#include "engine/JsonCoding.h"
-#include "engine/ValueHash.h"
+#include "records/FileKinds.h"
+#include "records/Frame.h"
+#include "records/JsonCoding.h"
+#include "records/ValueHash.h"
 
 namespace kelmo {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Uuid.h"
+#include "records/Uuid.h"
 #include "platform/core/Url.h"
 #include "timeline/model/ClipMotion.h"
 

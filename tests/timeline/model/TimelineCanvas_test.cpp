@@ -5,8 +5,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "engine/Frame.h"
-#include "engine/JsonCoding.h"
+#include "records/Frame.h"
+#include "records/JsonCoding.h"
 
 namespace kelmo {
 namespace {

@@ -1,0 +1,44 @@
+#pragma once
+// Trilinear lookup of colours in a cube lattice, as a per-pixel step of the pixel
+// engine, so it fuses with the colour conversions around it into one pass.
+//
+// Each colour channel is clamped to the lattice's domain 0..1 (a value that is not a
+// number counts as 0), scaled to lattice coordinates and interpolated between the
+// eight surrounding entries. The lattice is read in place: dimension³ RGBA float
+// entries, red index fastest, then green, then blue. Only colour is looked up; alpha
+// passes through unchanged (every lattice we build has alpha 1).
+#include "engine/cameras/CameraTransform.h"
+#include "platform/pixel/PixelOp.h"
+
+#include <cstddef>
+#include <memory>
+
+namespace kelmo {
+
+// Looks up `count` pixels held in three planes, in place. `lattice` holds
+// dimension³ × 4 floats, dimension 2 or more (cube files and camera conversions stop at
+// 65; the develop chain's folded lattices use 129). Vectorised for the processor it runs on.
+void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t count);
+
+namespace detail {
+// The lookup with the baseline instruction set only, whatever the processor offers
+// (for tests of the loop every processor can run).
+void cubeLookupBaseline(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t count);
+}  // namespace detail
+
+// The same lookup as one pixel step. It keeps the lattice alive for as long as a
+// picture refers to the step.
+class CubeLookupOp final : public pixel::PixelOp {
+public:
+    CubeLookupOp(std::shared_ptr<const CubeLattice> lattice, int dimension);
+    void apply(const pixel::PixelSpan& pixels) const override;
+
+    int dimension() const { return dimension_; }
+    const std::shared_ptr<const CubeLattice>& lattice() const { return lattice_; }
+
+private:
+    std::shared_ptr<const CubeLattice> lattice_;
+    int dimension_;
+};
+
+}  // namespace kelmo

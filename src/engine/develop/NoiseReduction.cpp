@@ -1,0 +1,78 @@
+#include "engine/develop/NoiseReduction.h"
+
+#include "platform/pixel/ColorOps.h"
+#include "platform/pixel/Node.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelmo {
+
+namespace {
+
+constexpr double kYr = 0.2126, kYg = 0.7152, kYb = 0.0722;
+
+}  // namespace
+
+std::optional<DenoisePlan> denoisePlan(double reduction, double retainedDetail) {
+    if (!std::isfinite(reduction) || !(reduction > 0)) return std::nullopt;
+    DenoisePlan p;
+    const double n = std::min(reduction / 100, 1.0);
+    const double d = std::isfinite(retainedDetail) ? std::clamp(retainedDetail / 100, 0.0, 1.0) : 0.5;
+    p.strength = n;
+    p.detail = d;
+    if (n > 0.42) p.medianAmount = (1.2 - 0.55 * d) * (n - 0.42) / 0.42;
+    p.noiseLevel = (1.4 - 0.9 * d) * (0.085 * n * n + 0.008);
+    if (n > 0.68) {
+        p.secondLevel = 0.6 * p.noiseLevel;
+        p.secondAmount = (1 - 0.74 * d) * (n - 0.68) / 0.32;
+    }
+    p.chromaShare = std::min((1.45 - 0.35 * d) * n, 0.96);
+    p.chromaRadius = std::max(n - 0.65, 0.0) * 16 + (5.5 - 2 * d) * n + 0.8;
+    p.finalAmount = std::min(1.55 * n, 1.0);
+    return p;
+}
+
+pixel::Image dissolveImage(const pixel::Image& from, const pixel::Image& to, double amount) {
+    if (amount <= 0) return from;
+    if (amount >= 1) return to;
+    return from.dissolved(to, amount);
+}
+
+pixel::Image mixWithLuma(const pixel::Image& image, double s, double a) {
+    return image.applying(pixel::ops::colorMatrix({s + kYr * a, kYg * a, kYb * a, 0},
+                                                  {kYr * a, s + kYg * a, kYb * a, 0},
+                                                  {kYr * a, kYg * a, s + kYb * a, 0}));
+}
+
+pixel::Image spatialDenoise(const pixel::Image& image, double reduction, double retainedDetail) {
+    const pixel::Rect extent = image.extent();
+    const auto plan = denoisePlan(reduction, retainedDetail);
+    if (!plan || extent.isEmpty() || extent.isInfinite()) return image;
+
+    // Opaque and clamped, so the neighbourhood filters see the edge pixels repeated
+    // instead of a transparent border. Several stages below are read twice (the
+    // prepared picture by the smoothing and by the final mix, the smoothed picture by
+    // the luma part and by the chroma blur): the renderer computes each once per tile.
+    const pixel::Image prepared = image.unpremultiplyingAlpha().settingAlphaOne(extent).clampedToExtent();
+    const pixel::Image base = plan->medianAmount ? dissolveImage(prepared, prepared.median(), *plan->medianAmount)
+                                                 : prepared;
+    const pixel::Image first = base.noiseReduced(plan->noiseLevel, 0);
+    const pixel::Image smoothed =
+        plan->secondLevel ? dissolveImage(first, first.noiseReduced(*plan->secondLevel, 0), *plan->secondAmount)
+                          : first;
+    // C keeps the luma of the smoothed picture; its chroma is (1 − F) of the smoothed
+    // picture's plus F of the blurred copy's.
+    const double F = plan->chromaShare;
+    const pixel::Image lumaPart = mixWithLuma(smoothed, 1 - F, F);
+    const pixel::Image chromaPart = mixWithLuma(smoothed.blurred(plan->chromaRadius), F, -F);
+    const pixel::Image combined = lumaPart.blended(pixel::BlendMode::add, chromaPart);
+    const pixel::Image mixed = dissolveImage(prepared, combined, plan->finalAmount);
+    // The sum doubled alpha: set it to 1 again, then take the input's alpha back
+    // (nothing to take back from an opaque input).
+    const pixel::Image solid = mixed.settingAlphaOne(extent);
+    if (image.node()->opaque()) return solid.withColorSpace(image.colorSpace());
+    return solid.blendedWithAlphaMask(pixel::Image::clear(), image).cropped(extent).withColorSpace(image.colorSpace());
+}
+
+}  // namespace kelmo

@@ -1,0 +1,187 @@
+#include "engine/sources/RawDevelop.h"
+
+#include "records/FileKinds.h"
+#include "platform/files/SafeFile.h"
+#include "platform/raw/PreviewJpeg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace kelmo {
+
+namespace raw_rules {
+
+bool sensorSizeAccepted(int rawWidth, int rawHeight) {
+    if (rawWidth < 1 || rawHeight < 1 || rawWidth > maxRawSide || rawHeight > maxRawSide) return false;
+    return static_cast<std::uint64_t>(rawWidth) * static_cast<std::uint64_t>(rawHeight) <= maxRawPixels;
+}
+
+bool halfSizeApplies(int colors, unsigned filters, int width, int height, double longEdge) {
+    if (!(longEdge > 0)) return false;
+    if (colors != 3 || filters < 1001) return false;
+    if (width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0) return false;
+    return 2 * longEdge <= width || 2 * longEdge <= height;
+}
+
+int rw2Border(std::string_view lowercaseExtension, int width, int height, int reductionFactor) {
+    if (lowercaseExtension != "rw2" || reductionFactor < 1) return 0;
+    const long long w = static_cast<long long>(width) * reductionFactor;
+    const long long h = static_cast<long long>(height) * reductionFactor;
+    const bool match = (w == 6008 && h == 4008) || (w == 4008 && h == 6008);
+    return match ? 4 / reductionFactor : 0;
+}
+
+std::optional<std::array<float, 4>> userMultipliers(const std::array<float, 4>& camera) {
+    auto usable = [](float v) { return std::isfinite(v) && v > 0; };
+    if (!usable(camera[0]) || !usable(camera[1]) || !usable(camera[2])) return std::nullopt;
+    std::array<float, 4> user = camera;
+    for (float& v : user)
+        if (!usable(v)) v = camera[1];
+    return user;
+}
+
+}  // namespace raw_rules
+
+namespace {
+
+std::string fileName(const Url& url) { return url.lastPathComponent(); }
+
+// The RAW probe: opens the file in `session` only when the URL is safe, names a RAW
+// kind and a regular file, and the sensor size is within the limits.
+std::optional<RawFailure> probe(RawSession& session, const Url& url) {
+    if (!isSafeLocalFileURL(url)) return RawFailure::unsafeLocation;
+    if (rawExtensions().count(lowercaseExtension(url.lastPathComponent())) == 0) return RawFailure::notRawKind;
+    switch (session.open(url.path())) {
+    case RawStep::ok: break;
+    case RawStep::cancelled: throw Cancelled{};
+    case RawStep::failed: return RawFailure::unopenable;
+    }
+    const RawFileFacts facts = session.facts();
+    if (!raw_rules::sensorSizeAccepted(facts.rawWidth, facts.rawHeight)) return RawFailure::tooLarge;
+    return std::nullopt;
+}
+
+// Passes a step on: true when it succeeded, a throw when it was cancelled.
+bool succeeded(RawStep step) {
+    if (step == RawStep::cancelled) throw Cancelled{};
+    return step == RawStep::ok;
+}
+
+RawBitmap16 withoutBorder(const RawBitmap16& picture, int border) {
+    RawBitmap16 out;
+    out.width = picture.width - 2 * border;
+    out.height = picture.height - 2 * border;
+    out.samples.resize(out.pixelCount() * 4);
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint16_t* from = picture.pixel(border, y + border);
+        std::memcpy(out.samples.data() + static_cast<std::size_t>(y) * out.width * 4, from,
+                    static_cast<std::size_t>(out.width) * 8);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string rawDevelopMessage(const Url& url) {
+    return "Couldn\u2019t develop " + fileName(url) +
+           ". Check your camera\u2019s RAW mode or convert a copy to DNG or 16-bit TIFF.";
+}
+
+std::string rawOpenMessage(const Url& url) {
+    return "Couldn\u2019t open " + fileName(url) + ". Check the file and your computer\u2019s camera or codec support.";
+}
+
+namespace {
+
+RawDevelopResult develop(const Url& url, double longEdge, const CancellationToken& cancel) {
+    RawDevelopResult result;
+    RawSession session(cancel);
+    if (!session.hasHandle()) return result;
+    if (auto refused = probe(session, url)) {
+        result.failure = *refused;
+        return result;
+    }
+    if (!succeeded(session.unpack())) return result;
+    if (!session.hasSensorData()) {
+        result.failure = RawFailure::empty;
+        return result;
+    }
+    const RawFileFacts facts = session.facts();
+    const bool preview = longEdge > 0;
+
+    // The camera's white balance when it recorded a usable one, else LibRaw's default.
+    if (auto user = raw_rules::userMultipliers(facts.cameraMultipliers))
+        for (int i = 0; i < 4; ++i) session.setUserMultiplier(i, (*user)[static_cast<std::size_t>(i)]);
+    session.setGamma(static_cast<float>(1 / 2.4), 12.92f);  // the sRGB curve
+    session.setDemosaic(preview ? 0 : 3);                    // linear for previews, AHD in full
+    session.setOutputBits(16);
+    session.setNoAutoBright(true);
+
+    int factor = 1;
+    if (preview && raw_rules::halfSizeApplies(facts.colors, facts.filters, facts.width, facts.height, longEdge) &&
+        session.enableHalfSize())
+        factor = 2;
+
+    if (!succeeded(session.process())) return result;
+    RawBitmap16 bitmap;
+    if (!succeeded(session.makeBitmap(bitmap, maxRawPixels))) return result;
+
+    const std::string extension = lowercaseExtension(url.lastPathComponent());
+    if (const int border = raw_rules::rw2Border(extension, bitmap.width, bitmap.height, factor))
+        bitmap = withoutBorder(bitmap, border);
+
+    RawDevelopment development;
+    development.width = static_cast<double>(bitmap.width) * factor;
+    development.height = static_cast<double>(bitmap.height) * factor;
+    development.reductionFactor = factor;
+    development.bitmap = std::move(bitmap);
+    development.facts = facts;
+    result.development = std::move(development);
+    return result;
+}
+
+}  // namespace
+
+RawDevelopResult tryDevelopRaw(const Url& url, double longEdge, const CancellationToken& cancel) {
+    try {
+        return develop(url, longEdge, cancel);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+RawDevelopment developRaw(const Url& url, double longEdge, const CancellationToken& cancel) {
+    RawDevelopResult result = tryDevelopRaw(url, longEdge, cancel);
+    if (!result.development) throw Problem(rawDevelopMessage(url));
+    return std::move(*result.development);
+}
+
+RawDevelopment developRawForSource(const Url& url, double longEdge, const CancellationToken& cancel) {
+    RawDevelopResult result = tryDevelopRaw(url, longEdge, cancel);
+    if (result.development) return std::move(*result.development);
+    const bool openMessage = result.failure == RawFailure::unsafeLocation || result.failure == RawFailure::tooLarge ||
+                             lowercaseExtension(url.lastPathComponent()) == "rw2";
+    throw Problem(openMessage ? rawOpenMessage(url) : rawDevelopMessage(url));
+}
+
+std::optional<RawBitmap8> rawThumbnail(const Url& url, int maxPixelSize, const CancellationToken& cancel) {
+    if (maxPixelSize <= 0) return std::nullopt;
+    try {
+        RawSession session(cancel);
+        if (!session.hasHandle() || probe(session, url)) return std::nullopt;
+        if (!succeeded(session.unpackThumbnail())) return std::nullopt;
+        std::optional<RawEmbeddedPreview> preview = session.makeThumbnail(maxRawPreviewBytes);
+        // Only an embedded JPEG counts as the camera's preview; a file that carries a
+        // bitmap instead has no thumbnail.
+        if (!preview || preview->kind != RawEmbeddedPreview::Kind::jpeg) return std::nullopt;
+        return decodePreviewJpeg(preview->bytes.data(), preview->bytes.size(), maxPixelSize);
+    } catch (const Cancelled&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace kelmo

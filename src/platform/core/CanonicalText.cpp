@@ -1,0 +1,162 @@
+#include "platform/core/CanonicalText.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace kelmo {
+namespace {
+
+struct Decomposition {
+    char32_t code;
+    char32_t first;
+    char32_t second;  // 0 when the character maps to one character
+};
+
+struct CombiningRange {
+    char32_t first;
+    char32_t last;
+    unsigned char combiningClass;
+};
+
+#include "platform/core/CanonicalTables.inc"
+
+// Invalid bytes are carried as values above the Unicode range.
+constexpr char32_t kRawByteBase = 0x110000;
+
+constexpr char32_t kHangulBase = 0xAC00, kLeadBase = 0x1100, kVowelBase = 0x1161, kTrailBase = 0x11A7;
+constexpr char32_t kVowelCount = 21, kTrailCount = 28, kHangulCount = 11172;
+
+// No character below U+00C0 decomposes or combines; in UTF-8 such text has no
+// byte of 0xC3 or above.
+bool alreadyDecomposed(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0xC3; });
+}
+
+std::vector<char32_t> decodeUtf8(std::string_view text) {
+    std::vector<char32_t> out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char b = p[i];
+        std::size_t length = 0;
+        char32_t code = 0, minimum = 0;
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        } else if ((b & 0xE0) == 0xC0) {
+            length = 2, code = b & 0x1F, minimum = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            length = 3, code = b & 0x0F, minimum = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            length = 4, code = b & 0x07, minimum = 0x10000;
+        }
+        bool valid = length != 0 && i + length <= n;
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) valid = false;
+            else code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        valid = valid && code >= minimum && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (valid) {
+            out.push_back(code);
+            i += length;
+        } else {
+            out.push_back(kRawByteBase + b);
+            ++i;
+        }
+    }
+    return out;
+}
+
+void encodeUtf8(char32_t c, std::string& out) {
+    if (c >= kRawByteBase) {
+        out.push_back(static_cast<char>(c - kRawByteBase));
+    } else if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+unsigned char combiningClass(char32_t c) {
+    const auto it = std::upper_bound(std::begin(kCombiningClasses), std::end(kCombiningClasses), c,
+                                     [](char32_t v, const CombiningRange& r) { return v < r.first; });
+    if (it == std::begin(kCombiningClasses)) return 0;
+    const auto& range = *(it - 1);
+    return c <= range.last ? range.combiningClass : 0;
+}
+
+void appendDecomposed(char32_t c, std::vector<char32_t>& out) {
+    if (c >= kHangulBase && c < kHangulBase + kHangulCount) {
+        const char32_t index = c - kHangulBase;
+        out.push_back(kLeadBase + index / (kVowelCount * kTrailCount));
+        out.push_back(kVowelBase + (index % (kVowelCount * kTrailCount)) / kTrailCount);
+        if (index % kTrailCount != 0) out.push_back(kTrailBase + index % kTrailCount);
+        return;
+    }
+    const auto it = std::lower_bound(std::begin(kDecompositions), std::end(kDecompositions), c,
+                                     [](const Decomposition& d, char32_t v) { return d.code < v; });
+    if (it == std::end(kDecompositions) || it->code != c) {
+        out.push_back(c);
+        return;
+    }
+    appendDecomposed(it->first, out);
+    if (it->second != 0) appendDecomposed(it->second, out);
+}
+
+std::vector<char32_t> decomposedCodes(std::string_view text) {
+    std::vector<char32_t> codes;
+    for (char32_t c : decodeUtf8(text)) appendDecomposed(c, codes);
+    // Canonical ordering: each run of combining marks is sorted stably by class.
+    std::size_t i = 0;
+    while (i < codes.size()) {
+        if (combiningClass(codes[i]) == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < codes.size() && combiningClass(codes[end]) != 0) ++end;
+        std::stable_sort(codes.begin() + static_cast<std::ptrdiff_t>(i),
+                         codes.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](char32_t a, char32_t b) { return combiningClass(a) < combiningClass(b); });
+        i = end;
+    }
+    return codes;
+}
+
+}  // namespace
+
+std::string canonicalDecomposition(std::string_view text) {
+    if (alreadyDecomposed(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char32_t c : decomposedCodes(text)) encodeUtf8(c, out);
+    return out;
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (alreadyDecomposed(a) && alreadyDecomposed(b)) return false;
+    return decomposedCodes(a) == decomposedCodes(b);
+}
+
+std::size_t canonicalHash(std::string_view text) {
+    if (alreadyDecomposed(text)) return std::hash<std::string_view>{}(text);
+    return std::hash<std::string>{}(canonicalDecomposition(text));
+}
+
+}  // namespace kelmo

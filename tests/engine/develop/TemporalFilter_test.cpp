@@ -1,0 +1,116 @@
+#include "engine/develop/TemporalFilter.h"
+
+#include "platform/pixel/RenderContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace kelmo {
+namespace {
+
+using pixel::Bitmap;
+using pixel::ColorSpace;
+using pixel::Image;
+using pixel::PixelFormat;
+
+// An opaque grey picture whose value at (x, y) from the top left is f(x, y).
+Image grey(int w, int h, const std::function<float(int, int)>& f) {
+    Bitmap b(w, h, PixelFormat::RGBAf);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float* p = b.row<float>(y) + 4 * x;
+            p[0] = p[1] = p[2] = f(x, y);
+            p[3] = 1;
+        }
+    return Image::fromBitmap(b, std::nullopt);
+}
+Image grey(float v, int w = 16, int h = 8) {
+    return grey(w, h, [v](int, int) { return v; });
+}
+
+Bitmap render(const Image& image) {
+    return pixel::RenderContext::shared().render(image, image.extent(), PixelFormat::RGBAf,
+                                                 ColorSpace::extendedLinearSRGB());
+}
+float at(const Bitmap& b, int x, int y, int c = 0) { return b.row<float>(y)[4 * x + c]; }
+
+TEST(TemporalSettings, AmountThresholdAndFlag) {
+    const auto half = temporalSettings(50, 1);
+    EXPECT_FLOAT_EQ(half.amount, 0.5f);
+    EXPECT_FLOAT_EQ(half.threshold, 0.01475f);
+    EXPECT_EQ(half.twoNeighbours, 0);
+    for (double s : {100.0, 250.0}) {
+        const auto full = temporalSettings(s, 2);
+        EXPECT_EQ(full.amount, 1);
+        EXPECT_FLOAT_EQ(full.threshold, 0.047f);
+        EXPECT_EQ(full.twoNeighbours, 1);
+    }
+    EXPECT_EQ(temporalSettings(40, 3).twoNeighbours, 1);
+}
+
+TEST(TemporalFilter, ReturnsTheFrameOrNothingWithoutFiltering) {
+    const Image frame = grey(0.5f), next = grey(0.51f);
+    EXPECT_TRUE(TemporalStream::kernelAvailable());
+    for (double s : {0.0, -10.0, std::numeric_limits<double>::quiet_NaN()}) {
+        const auto out = TemporalStream::filter(frame, {next}, s);
+        ASSERT_TRUE(out);
+        EXPECT_TRUE(out->isSameRecipe(frame)) << s;
+    }
+    const auto alone = TemporalStream::filter(frame, {}, 40);
+    ASSERT_TRUE(alone);
+    EXPECT_TRUE(alone->isSameRecipe(frame));
+
+    // Any difference of extent, in the first or the second neighbour, is refused.
+    EXPECT_FALSE(TemporalStream::filter(frame, {grey(0.5f, 16, 9)}, 40));
+    EXPECT_FALSE(TemporalStream::filter(frame, {next, grey(0.5f, 17, 8)}, 40));
+    EXPECT_FALSE(TemporalStream::filter(frame, {next.translated(1, 0)}, 40));
+    // A third neighbour is not looked at.
+    EXPECT_TRUE(TemporalStream::filter(frame, {next, next, grey(0.5f, 3, 3)}, 40));
+}
+
+TEST(TemporalFilter, AveragesSmallDifferencesAndKeepsLargeOnes) {
+    const Image frame = grey(0.5f), close = grey(0.51f), closeBelow = grey(0.49f), far = grey(0.6f);
+    auto value = [](const std::optional<Image>& image) {
+        EXPECT_TRUE(image);
+        return image ? at(render(*image), 3, 3) : -1.0f;
+    };
+    // Full strength, two neighbours within half the threshold: the mean of the three.
+    EXPECT_NEAR(value(TemporalStream::filter(frame, {close, close}, 100)), (0.5 + 0.51 + 0.51) / 3, 1e-6);
+    EXPECT_NEAR(value(TemporalStream::filter(frame, {close, closeBelow}, 100)), 0.5, 1e-6);
+    // One neighbour is used once, although the kernel is handed it twice.
+    EXPECT_NEAR(value(TemporalStream::filter(frame, {close}, 100)), (0.5 + 0.51) / 2, 1e-6);
+    // Half strength: a smaller threshold, so the same difference sits on its ramp.
+    const auto half = temporalSettings(50, 1);
+    const float w = half.amount * std::clamp(2 - 0.01f * 2 / half.threshold, 0.0f, 1.0f);
+    EXPECT_NEAR(value(TemporalStream::filter(frame, {close}, 50)), (0.5 + w * 0.51) / (1 + w), 1e-6);
+    // Beyond the threshold the frame keeps its own value.
+    EXPECT_NEAR(value(TemporalStream::filter(frame, {far, far}, 100)), 0.5, 1e-7);
+    EXPECT_NEAR(value(TemporalStream::filter(frame, {close, far}, 100)), (0.5 + 0.51) / 2, 1e-6);
+}
+
+TEST(TemporalFilter, WorksPixelByPixel) {
+    // The right half of the neighbour moved (a large change), the left half only has noise.
+    const int w = 600, h = 300;
+    const Image frame = grey(w, h, [](int x, int y) { return 0.3f + 0.001f * float((x * 7 + y * 3) % 11); });
+    const Image moved = grey(w, h, [](int x, int y) { return x < w / 2 ? 0.3f + 0.001f * float((x * 5 + y) % 13) : 0.9f; });
+    // Straight from memory (rendered row by row) and through a neighbourhood filter
+    // (rendered in tiles).
+    for (const Image& neighbour : {moved, moved.clampedToExtent().median().cropped(frame.extent())}) {
+        const auto out = TemporalStream::filter(frame, {neighbour, neighbour}, 100);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->extent(), frame.extent());
+        const Bitmap f = render(frame), n = render(neighbour), o = render(*out);
+        for (int y : {0, 77, 299})
+            for (int x : {0, 123, 299, 300, 451, 599}) {
+                const float expected = x < w / 2 ? (at(f, x, y) + 2 * at(n, x, y)) / 3 : at(f, x, y);
+                EXPECT_NEAR(at(o, x, y), expected, 1e-6) << x << "," << y;
+                EXPECT_EQ(at(o, x, y, 3), 1);
+            }
+    }
+}
+
+}  // namespace
+}  // namespace kelmo
