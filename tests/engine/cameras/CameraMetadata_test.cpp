@@ -349,12 +349,19 @@ TEST_F(DetectTest, aSonySidecarThatMatchesTheTrack) {
     ClipFacts otherSize = plainFacts();
     otherSize.timing->naturalWidth = 1920;
     EXPECT_EQ(detect(clip, otherSize), std::nullopt);
-    ClipFacts otherLength = plainFacts();
-    otherLength.timing->durationSeconds = 10.1;  // 252.5 frames against 250
-    EXPECT_EQ(detect(clip, otherLength), std::nullopt);
-    ClipFacts closeLength = plainFacts();
-    closeLength.timing->durationSeconds = 10.03;  // 250.75 frames
-    EXPECT_EQ(detect(clip, closeLength), CameraProfile::sLog3Cine);
+    // The sidecar's 250 frames against the track's length at 25 frames a second: up
+    // to one frame apart is the same clip, more is another.
+    struct Length {
+        double seconds;
+        bool matches;
+    };
+    for (const Length length : {Length{10.0, true}, Length{10.038, true}, Length{9.962, true}, Length{10.042, false},
+                                Length{9.958, false}, Length{10.06, false}}) {
+        ClipFacts facts = plainFacts();
+        facts.timing->durationSeconds = length.seconds;
+        EXPECT_EQ(detect(clip, facts), length.matches ? std::optional(CameraProfile::sLog3Cine) : std::nullopt)
+            << length.seconds * 25 << " frames";
+    }
     ClipFacts noTiming = plainFacts();
     noTiming.timing.reset();
     EXPECT_EQ(detect(clip, noTiming), std::nullopt);

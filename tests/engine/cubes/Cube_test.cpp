@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#if KELMO_HAVE_AVFILTER
 extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
@@ -18,7 +17,6 @@ extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 }
-#endif
 
 #include <unistd.h>
 
@@ -194,12 +192,17 @@ TEST_F(CubeFiles, LoadReadsBothTableKindsAndRefusesWithTheReadersSentences) {
 }
 
 TEST_F(CubeFiles, LoadReadsUpToJustUnder48MBAndRefusesUnsafeFiles) {
-    // A valid table padded by one long comment to the limit, and one byte more.
+    // A valid table padded by one long comment to 47,999,999 bytes, and one byte more.
+    // The sizes are written out rather than taken from the reader's constant, so a
+    // changed limit shows here.
     const std::string body = cubeText3D(2, 8);
-    const std::string path = write("limit.cube", body + "#" + std::string(kCubeFileLimit - body.size() - 1, 'x'));
-    ASSERT_EQ(std::filesystem::file_size(path), std::uintmax_t(kCubeFileLimit));
-    EXPECT_EQ(Cube::load(urlOf(path)).dimension, 2);
-    const std::string over = write("over.cube", body + "#" + std::string(kCubeFileLimit - body.size(), 'x'));
+    const auto padded = [&](const std::string& name, std::size_t size) {
+        const std::string path = write(name, body + "#" + std::string(size - body.size() - 1, 'x'));
+        EXPECT_EQ(std::filesystem::file_size(path), size);
+        return path;
+    };
+    EXPECT_EQ(Cube::load(urlOf(padded("limit.cube", 47'999'999))).dimension, 2);
+    const std::string over = padded("over.cube", 48'000'000);
     EXPECT_EQ(refusalOf([&] { Cube::load(urlOf(over)); }), kTooBig);
 
     EXPECT_EQ(refusalOf([&] { Cube::load(urlOf(write("empty.cube", ""))); }), kTooBig);
@@ -409,7 +412,6 @@ TEST(CubeApply, AFileCubeSeesTheSourceSpaceAndIgnoresTheExposureOffset) {
         through(ColorSpace::sRGB()), 2e-5f);
     // An exposure offset changes nothing for a cube read from a file.
     expectPixelsNear(rendered(cube.apply(pictureOf(pixels), 2.0), width), rendered(cube.apply(pictureOf(pixels)), width), 0);
-    expectPixelsNear(rendered(cube.apply(pictureOf(pixels)), width), rendered(cube.apply(pictureOf(pixels)), width), 0);
 }
 
 TEST(CubeApply, ACubeWithoutACompleteLatticeLeavesThePictureAlone) {
@@ -525,7 +527,6 @@ std::vector<std::uint16_t> testPicture16(int width, int height) {
     return pixels;
 }
 
-#if KELMO_HAVE_AVFILTER
 // The picture through "lut3d=file=…:interp=trilinear", RGB48 in and out.
 std::vector<std::uint16_t> ffmpegLut3d(const std::string& cubePath, const std::vector<std::uint16_t>& pixels,
                                        int width, int height) {
@@ -563,12 +564,8 @@ std::vector<std::uint16_t> ffmpegLut3d(const std::string& cubePath, const std::v
     avfilter_graph_free(&graph);
     return result;
 }
-#endif
 
 TEST_F(CubeFiles, A33PointCubeOnA16BitPictureMatchesFFmpegLut3dTrilinear) {
-#if !KELMO_HAVE_AVFILTER
-    GTEST_SKIP() << "built without libavfilter";
-#else
     constexpr int width = 97, height = 64;
     const std::string cubePath = write("crossed.cube", creativeCubeText());
     const auto source = testPicture16(width, height);
@@ -598,7 +595,6 @@ TEST_F(CubeFiles, A33PointCubeOnA16BitPictureMatchesFFmpegLut3dTrilinear) {
             }
     RecordProperty("largestDifference", std::to_string(worst));
     std::printf("largest difference from lut3d: %.6f\n", worst);
-#endif
 }
 
 }  // namespace

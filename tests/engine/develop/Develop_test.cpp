@@ -116,6 +116,20 @@ Cube identityCube() {
     return cube;
 }
 
+// A 9-point lattice that cubes each channel: far from straight, so it gives another
+// result before a resampling step than after it.
+Cube curvedCube() {
+    Cube cube;
+    cube.dimension = 9;
+    auto lattice = std::make_shared<CubeLattice>();
+    const auto curve = [](int i) { return float(std::pow(i / 8.0, 3)); };
+    for (int b = 0; b < 9; ++b)
+        for (int g = 0; g < 9; ++g)
+            for (int r = 0; r < 9; ++r) lattice->insert(lattice->end(), {curve(r), curve(g), curve(b), 1});
+    cube.data = lattice;
+    return cube;
+}
+
 // ---------------------------------------------------------------- neutral grades
 
 TEST(Develop, NeutralGradesReturnTheInputRecipe) {
@@ -323,13 +337,20 @@ TEST(Develop, TheLookComesLast) {
     EXPECT_LT(maxDifference(out, render(Engine::applyLook(input, grade, kNoCubes))), 1e-6);
     EXPECT_GT(maxDifference(out, render(input)), 1e-2);
 
-    // A cube look from the table, at half strength, after a crop.
-    const Engine::CubeLibrary cubes = {{"Plain", identityCube()}};
-    grade.look = "Plain";
+    // A curved cube look from the table, at half strength, after a straightened crop.
+    // The crop resamples a fine checkerboard, so the look run before it gives
+    // another picture.
+    const Image checks = makeImage(48, 36, [](int x, int y) {
+        const float level = (x + y) % 2 ? 0.8f : 0.1f;
+        return Pixel{level, 0.5f * level + 0.2f, 0.9f - level, 1};
+    });
+    const Engine::CubeLibrary cubes = {{"Curve", curvedCube()}};
+    grade.look = "Curve";
     grade.mix = 0.5;
-    grade.crop = Framing{1, 1, 0, 0.5, 0.5};
-    out = render(Engine::develop(input, grade, cubes, {}, std::nullopt, 0));
-    EXPECT_LT(maxDifference(out, render(Engine::applyLook(applyFraming(input, *grade.crop), grade, cubes))), 1e-6);
+    grade.crop = Framing{1, 1.2, 7, 0.5, 0.5};
+    out = render(Engine::develop(checks, grade, cubes, {}, std::nullopt, 0));
+    EXPECT_LT(maxDifference(out, render(Engine::applyLook(applyFraming(checks, *grade.crop), grade, cubes))), 1e-6);
+    EXPECT_GT(maxDifference(out, render(applyFraming(Engine::applyLook(checks, grade, cubes), *grade.crop))), 1e-2);
 }
 
 TEST(Develop, CropChangesTheExtent) {

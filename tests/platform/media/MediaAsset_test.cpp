@@ -75,7 +75,8 @@ TEST(MediaAsset, VariableFrameRateReportsTheAverageRate) {
     o.frames = 6;
     o.frameTimes = {0.0, 0.1, 0.15, 0.5, 0.55, 0.9};  // the last frame lasts 1/25 s
     test::writeSyntheticClip(folder.pathOf("vfr.mov"), o);
-    const MediaTrack& video = *MediaAsset::open(folder.urlOf("vfr.mov")).firstVideoTrack();
+    const MediaAsset asset = MediaAsset::open(folder.urlOf("vfr.mov"));
+    const MediaTrack& video = *asset.firstVideoTrack();
     EXPECT_NEAR(video.timeRange.duration.seconds(), 0.94, 1e-9);
     EXPECT_NEAR(video.nominalFrameRate, 6 / 0.94, 1e-4);
 }
@@ -100,7 +101,8 @@ TEST(MediaAsset, PreferredTransformComesFromTheDisplayMatrix) {
         o.frames = 2;
         o.displayMatrix = c.matrix;
         test::writeSyntheticClip(folder.pathOf("turned.mov"), o);
-        const MediaTrack& video = *MediaAsset::open(folder.urlOf("turned.mov")).firstVideoTrack();
+        const MediaAsset asset = MediaAsset::open(folder.urlOf("turned.mov"));
+        const MediaTrack& video = *asset.firstVideoTrack();
         EXPECT_EQ(video.preferredTransform, c.matrix);
         EXPECT_EQ(video.naturalSize, (MediaSize{320, 180}));
         EXPECT_EQ(video.displaySize(), c.display);
@@ -131,7 +133,8 @@ TEST(MediaAsset, ColourTagsReadBackAsPlatformIdentifiers) {
         o.frames = 2;
         o.colors = c.tags;
         test::writeSyntheticClip(folder.pathOf("tagged.mov"), o);
-        const MediaTrack& video = *MediaAsset::open(folder.urlOf("tagged.mov")).firstVideoTrack();
+        const MediaAsset asset = MediaAsset::open(folder.urlOf("tagged.mov"));
+        const MediaTrack& video = *asset.firstVideoTrack();
         EXPECT_EQ(video.colors, c.tags);
         EXPECT_EQ(video.colors.primariesIdentifier(), c.primaries);
         EXPECT_EQ(video.colors.transferIdentifier(), c.transfer);
@@ -144,7 +147,8 @@ TEST(MediaAsset, UntaggedClipHasNoIdentifiersButDecodesAsRec709) {
     ClipOptions o;
     o.frames = 2;
     test::writeSyntheticClip(folder.pathOf("plain.mov"), o);
-    const MediaTrack& video = *MediaAsset::open(folder.urlOf("plain.mov")).firstVideoTrack();
+    const MediaAsset asset = MediaAsset::open(folder.urlOf("plain.mov"));
+    const MediaTrack& video = *asset.firstVideoTrack();
     EXPECT_FALSE(video.colors.primariesIdentifier());
     EXPECT_FALSE(video.colors.transferIdentifier());
     const ColorTags sd = video.colors.resolved(320, 240), hd = video.colors.resolved(1920, 1080);
