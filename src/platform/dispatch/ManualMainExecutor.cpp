@@ -7,10 +7,10 @@ namespace kelmo {
 ManualMainExecutor::ManualMainExecutor() : mainThread_(std::this_thread::get_id()) {}
 
 void ManualMainExecutor::post(Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(task));
-    }
+    // Notified under the lock: a waiter that sees the task may return and destroy
+    // the executor at once, so the poster must be done with the condition by then.
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(task));
     posted_.notify_all();
 }
 
