@@ -21,6 +21,7 @@
 #include "engine/cameras/CameraConversion.h"
 #include "engine/cubes/Cube.h"
 #include "support/GradeFixtures.h"
+#include "support/Pictures.h"
 #include "engine/develop/Develop.h"
 #include "engine/cubes/CubeLookup.h"
 #include "platform/dispatch/ThreadPool.h"
@@ -127,18 +128,11 @@ void cubeLookupKernelBaseline(benchmark::State& state) {
 
 // The frame as interleaved working-space RGBA floats.
 const pixel::Bitmap& frameBitmap() {
-    static const pixel::Bitmap bitmap = [] {
-        pixel::Bitmap b(kWidth, kHeight, pixel::PixelFormat::RGBAf);
+    static const pixel::Bitmap bitmap = test::bitmapOf(kWidth, kHeight, pixel::PixelFormat::RGBAf, [](int x, int y) {
         const Frame& f = frame();
-        for (int y = 0; y < kHeight; ++y) {
-            float* row = b.row<float>(y);
-            for (int x = 0; x < kWidth; ++x) {
-                const std::size_t i = std::size_t(y) * kWidth + x;
-                row[x * 4] = f.r[i], row[x * 4 + 1] = f.g[i], row[x * 4 + 2] = f.b[i], row[x * 4 + 3] = 1;
-            }
-        }
-        return b;
-    }();
+        const std::size_t i = std::size_t(y) * kWidth + x;
+        return test::Rgba{f.r[i], f.g[i], f.b[i], 1};
+    });
     return bitmap;
 }
 

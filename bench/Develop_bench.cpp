@@ -19,6 +19,7 @@
 #include "platform/core/Url.h"
 #include "platform/pixel/Half.h"
 #include "platform/pixel/RenderContext.h"
+#include "support/Pictures.h"
 
 #include <chrono>
 #include <cmath>
@@ -35,21 +36,15 @@ constexpr int kWidth = 6000, kHeight = 4000;
 constexpr double kMegapixels = double(kWidth) * kHeight / 1e6;
 
 const Image& source() {
-    static const Image image = [] {
-        Bitmap b(kWidth, kHeight, PixelFormat::RGBAh);
-        for (int y = 0; y < kHeight; ++y) {
-            std::uint16_t* p = b.row<std::uint16_t>(y);
-            for (int x = 0; x < kWidth; ++x) {
-                // Log-like mid tones with a little texture, as camera footage holds.
-                const float t = 0.5f * std::sin(0.013f * float(x)) * std::cos(0.011f * float(y));
-                p[4 * x] = floatToHalf(0.35f + 0.25f * float(x) / kWidth + 0.05f * t);
-                p[4 * x + 1] = floatToHalf(0.40f + 0.20f * float(y) / kHeight + 0.05f * t);
-                p[4 * x + 2] = floatToHalf(0.38f + 0.08f * t);
-                p[4 * x + 3] = floatToHalf(1);
-            }
-        }
-        return Image::fromBitmap(b, std::nullopt);
-    }();
+    static const Image image = Image::fromBitmap(
+        test::bitmapOf(kWidth, kHeight, PixelFormat::RGBAh,
+                       [](int x, int y) {
+                           // Log-like mid tones with a little texture, as camera footage holds.
+                           const float t = 0.5f * std::sin(0.013f * float(x)) * std::cos(0.011f * float(y));
+                           return test::Rgba{0.35f + 0.25f * float(x) / kWidth + 0.05f * t,
+                                             0.40f + 0.20f * float(y) / kHeight + 0.05f * t, 0.38f + 0.08f * t, 1};
+                       }),
+        std::nullopt);
     return image;
 }
 
@@ -124,18 +119,11 @@ const Image& clipFrame(int width, int height) {
     std::lock_guard guard(lock);
     auto& frame = frames[{width, height}];
     if (frame.isEmpty()) {
-        Bitmap b(width, height, PixelFormat::RGBAh);
-        for (int y = 0; y < height; ++y) {
-            std::uint16_t* p = b.row<std::uint16_t>(y);
-            for (int x = 0; x < width; ++x) {
-                const float u = float(x) / float(width), v = float(y) / float(height);
-                const float t = 0.5f * std::sin(7.0f * u) * std::cos(5.0f * v);
-                p[4 * x] = floatToHalf(0.30f + 0.30f * u + 0.06f * t);
-                p[4 * x + 1] = floatToHalf(0.35f + 0.25f * v + 0.06f * t);
-                p[4 * x + 2] = floatToHalf(0.36f + 0.12f * t);
-                p[4 * x + 3] = floatToHalf(1);
-            }
-        }
+        const Bitmap b = test::bitmapOf(width, height, PixelFormat::RGBAh, [&](int x, int y) {
+            const float u = float(x) / float(width), v = float(y) / float(height);
+            const float t = 0.5f * std::sin(7.0f * u) * std::cos(5.0f * v);
+            return test::Rgba{0.30f + 0.30f * u + 0.06f * t, 0.35f + 0.25f * v + 0.06f * t, 0.36f + 0.12f * t, 1};
+        });
         frame = Image::fromBitmap(b, std::nullopt);
     }
     return frame;

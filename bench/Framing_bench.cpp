@@ -4,6 +4,7 @@
 #include "framing/FramingApply.h"
 #include "platform/pixel/Half.h"
 #include "platform/pixel/RenderContext.h"
+#include "support/Pictures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,19 +18,10 @@ using namespace kelmo::pixel;
 constexpr int kWidth = 6000, kHeight = 4000;
 
 const Bitmap& photo() {
-    static const Bitmap frame = [] {
-        Bitmap b(kWidth, kHeight, PixelFormat::RGBAh);
-        for (int y = 0; y < kHeight; ++y) {
-            auto* row = b.row<std::uint16_t>(y);
-            for (int x = 0; x < kWidth; ++x) {
-                row[4 * x] = floatToHalf(0.2f + 0.2f * std::sin(x * 0.013f));
-                row[4 * x + 1] = floatToHalf(0.2f + 0.2f * std::cos(y * 0.011f));
-                row[4 * x + 2] = floatToHalf(0.15f + 0.1f * float((x / 31 + y / 29) % 2));
-                row[4 * x + 3] = floatToHalf(1.0f);
-            }
-        }
-        return b;
-    }();
+    static const Bitmap frame = kelmo::test::bitmapOf(kWidth, kHeight, PixelFormat::RGBAh, [](int x, int y) {
+        return kelmo::test::Rgba{0.2f + 0.2f * std::sin(x * 0.013f), 0.2f + 0.2f * std::cos(y * 0.011f),
+                                 0.15f + 0.1f * float((x / 31 + y / 29) % 2), 1.0f};
+    });
     return frame;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/develop/NoiseReduction.h"
 #include "platform/pixel/Half.h"
 #include "platform/pixel/RenderContext.h"
+#include "support/Pictures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,18 +20,15 @@ constexpr int kWidth = 3840, kHeight = 2160;
 
 const Bitmap& noisyFrame() {
     static const Bitmap frame = [] {
-        Bitmap b(kWidth, kHeight, PixelFormat::RGBAh);
         std::mt19937 random(7);
         std::normal_distribution<float> noise(0, 0.02f);
-        for (int y = 0; y < kHeight; ++y) {
-            auto* row = b.row<std::uint16_t>(y);
-            for (int x = 0; x < kWidth; ++x) {
-                const float base = 0.1f + 0.4f * float(x) / kWidth;
-                for (int c = 0; c < 3; ++c) row[4 * x + c] = kelmo::pixel::floatToHalf(base + noise(random));
-                row[4 * x + 3] = kelmo::pixel::floatToHalf(1.0f);
-            }
-        }
-        return b;
+        return kelmo::test::bitmapOf(kWidth, kHeight, PixelFormat::RGBAh, [&](int x, int) {
+            const float base = 0.1f + 0.4f * float(x) / kWidth;
+            kelmo::test::Rgba p;
+            for (int c = 0; c < 3; ++c) p[c] = base + noise(random);
+            p[3] = 1.0f;
+            return p;
+        });
     }();
     return frame;
 }

@@ -10,6 +10,7 @@
 #include "platform/pixel/ColorOps.h"
 #include "platform/pixel/Image.h"
 #include "platform/pixel/RenderContext.h"
+#include "support/Pictures.h"
 
 namespace {
 
@@ -18,20 +19,11 @@ using namespace kelmo::pixel;
 constexpr int kWidth = 3840, kHeight = 2160;
 
 const Bitmap& frame() {
-    static const Bitmap bitmap = [] {
-        Bitmap b(kWidth, kHeight, PixelFormat::RGBAf);
-        for (int y = 0; y < kHeight; ++y) {
-            float* p = b.row<float>(y);
-            for (int x = 0; x < kWidth; ++x) {
-                // A smooth gradient with some values above 1.
-                p[4 * x] = 1.4f * float(x) / kWidth;
-                p[4 * x + 1] = float(y) / kHeight;
-                p[4 * x + 2] = 0.5f + 0.3f * std::sin(0.01f * float(x + y));
-                p[4 * x + 3] = 1;
-            }
-        }
-        return b;
-    }();
+    // A smooth gradient with some values above 1.
+    static const Bitmap bitmap = kelmo::test::bitmapOf(kWidth, kHeight, PixelFormat::RGBAf, [](int x, int y) {
+        return kelmo::test::Rgba{1.4f * float(x) / kWidth, float(y) / kHeight,
+                                 0.5f + 0.3f * std::sin(0.01f * float(x + y)), 1};
+    });
     return bitmap;
 }
 

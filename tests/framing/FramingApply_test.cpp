@@ -1,9 +1,10 @@
 #include "framing/FramingApply.h"
 
 #include "framing/FramingGeometry.h"
-#include "platform/pixel/RenderContext.h"
 
 #include <gtest/gtest.h>
+
+#include "support/Pictures.h"
 
 #include <cmath>
 #include <functional>
@@ -12,26 +13,16 @@ namespace kelmo {
 namespace {
 
 using pixel::Bitmap;
-using pixel::ColorSpace;
 using pixel::Image;
-using pixel::PixelFormat;
 using pixel::Rect;
 
 // A float picture filled by f(x, y, channel), x and y counted from the top left.
 Image picture(int w, int h, const std::function<float(int, int, int)>& f) {
-    Bitmap b(w, h, PixelFormat::RGBAf);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 4; ++c) b.row<float>(y)[4 * x + c] = c == 3 ? 1.0f : f(x, y, c);
-    return Image::fromBitmap(b, std::nullopt);
+    return test::picture(w, h, [&](int x, int y) { return test::Rgba{f(x, y, 0), f(x, y, 1), f(x, y, 2), 1}; });
 }
 
-Bitmap render(const Image& image) {
-    return pixel::RenderContext::shared().render(image, image.extent(), PixelFormat::RGBAf,
-                                                 ColorSpace::extendedLinearSRGB());
-}
-
-float at(const Bitmap& b, int x, int y, int c) { return b.row<float>(y)[4 * x + c]; }
+using test::at;
+using test::renderLinear;
 
 TEST(FramingApply, PassesThroughWhatItNeedNotChange) {
     const Image source = picture(60, 40, [](int x, int, int) { return x * 0.01f; });
@@ -52,7 +43,7 @@ TEST(FramingApply, CropsTheRightPixelsWithTheOriginAtZero) {
     for (const Image& input : {source, source.translated(100, -50)}) {
         const Image out = applyFraming(input, zoom2);
         EXPECT_EQ(out.extent(), (Rect{0, 0, 20, 14}));
-        const Bitmap b = render(out);
+        const Bitmap b = renderLinear(out);
         // Crop centre (20, 15) from the top left: the crop starts at column 10, row 8.
         EXPECT_EQ(at(b, 0, 0, 0), 10);
         EXPECT_EQ(at(b, 0, 0, 1), 8);
@@ -60,7 +51,7 @@ TEST(FramingApply, CropsTheRightPixelsWithTheOriginAtZero) {
         EXPECT_EQ(at(b, 19, 13, 1), 21);
     }
     // Centre pushed to the left edge: the crop touches column 0.
-    const Bitmap left = render(applyFraming(source, Framing{0, 2, 0, 0, 0.5}));
+    const Bitmap left = renderLinear(applyFraming(source, Framing{0, 2, 0, 0, 0.5}));
     EXPECT_EQ(at(left, 0, 0, 0), 0);
 }
 
@@ -76,7 +67,7 @@ TEST(FramingApply, StraightenTurnsClockwiseWhereCropPointSays) {
     const Image out = applyFraming(source, turn);
     const auto size = cropSize(turn, side, side);
     ASSERT_EQ(out.extent(), (Rect{0, 0, size.width, size.height}));
-    const Bitmap b = render(out);
+    const Bitmap b = renderLinear(out);
     double sum = 0, mx = 0, my = 0;
     for (int y = 0; y < b.height(); ++y)
         for (int x = 0; x < b.width(); ++x) {
@@ -97,7 +88,7 @@ TEST(FramingApply, EdgesExtendInsteadOfTurningTransparent) {
     const Image flat = picture(300, 200, [](int, int, int c) { return c == 0 ? 0.6f : 0.2f; });
     for (double angle : {30.0, -12.5}) {
         const Image out = applyFraming(flat, Framing{2.5, 1, angle, 0.1, 0.9});
-        const Bitmap b = render(out);
+        const Bitmap b = renderLinear(out);
         for (int y : {0, b.height() - 1})
             for (int x : {0, b.width() - 1}) {
                 EXPECT_NEAR(at(b, x, y, 0), 0.6f, 1e-6) << angle;

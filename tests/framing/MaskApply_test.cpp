@@ -1,8 +1,8 @@
 #include "framing/MaskApply.h"
 
-#include "platform/pixel/RenderContext.h"
-
 #include <gtest/gtest.h>
+
+#include "support/Pictures.h"
 
 #include <array>
 #include <cmath>
@@ -12,26 +12,12 @@ namespace kelmo {
 namespace {
 
 using pixel::Bitmap;
-using pixel::ColorSpace;
 using pixel::Image;
-using pixel::PixelFormat;
 using pixel::Rect;
 using RGB = std::array<float, 3>;
 
-Image flat(int w, int h, RGB c) {
-    Bitmap b(w, h, PixelFormat::RGBAf);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float* p = b.row<float>(y) + 4 * x;
-            p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 1;
-        }
-    return Image::fromBitmap(b, std::nullopt);
-}
-
-Bitmap render(const Image& image) {
-    return pixel::RenderContext::shared().render(image, image.extent(), PixelFormat::RGBAf,
-                                                 ColorSpace::extendedLinearSRGB());
-}
+using test::flatPicture;
+using test::renderLinear;
 
 RGB at(const Bitmap& b, int x, int y) {
     const float* p = b.row<float>(y) + 4 * x;
@@ -85,7 +71,7 @@ TEST(MaskCircle, ClampsEveryField) {
 }
 
 TEST(MaskApply, NeutralMaskAndUnusablePicturesPassThrough) {
-    const Image picture = flat(20, 10, {0.2f, 0.2f, 0.2f});
+    const Image picture = flatPicture(20, 10, {0.2f, 0.2f, 0.2f});
     EXPECT_TRUE(applyMask(picture, mask(0.5, 0.5, 0.3, 0.65)).isSameRecipe(picture));
     LocalMask bright = mask(0.5, 0.5, 0.3, 0.65);
     bright.exposure = 1;
@@ -105,10 +91,10 @@ double effect(int x, int y) { return std::clamp((30 - distance(x, y)) / 15, 0.0,
 TEST(MaskApply, ExposureFallsOffLinearlyBetweenTheRadii) {
     LocalMask m = mask(0.5, 0.5, 0.3, 0.5);
     m.exposure = 1;
-    const Image picture = flat(200, 100, {kGrey, kGrey, kGrey});
+    const Image picture = flatPicture(200, 100, {kGrey, kGrey, kGrey});
     const Image out = applyMask(picture, m);
     EXPECT_EQ(out.extent(), picture.extent());
-    const Bitmap b = render(out);
+    const Bitmap b = renderLinear(out);
     for (int x : {100, 110, 114, 120, 125, 129, 131, 150, 199, 0}) {
         const double w = effect(x, 50);
         EXPECT_NEAR(at(b, x, 50)[1], kGrey * (1 + w), 1e-5) << x;
@@ -118,15 +104,15 @@ TEST(MaskApply, ExposureFallsOffLinearlyBetweenTheRadii) {
 
     // Inverted: the outside one stop brighter, the inside unchanged.
     m.inverted = true;
-    const Bitmap inv = render(applyMask(picture, m));
+    const Bitmap inv = renderLinear(applyMask(picture, m));
     EXPECT_NEAR(at(inv, 100, 50)[0], kGrey, 1e-6);
     EXPECT_NEAR(at(inv, 10, 10)[0], 2 * kGrey, 1e-6);
     EXPECT_NEAR(at(inv, 125, 50)[0], kGrey * (2 - effect(125, 50)), 1e-5);
 }
 
 TEST(MaskApply, ColourChangesInsideTheCircle) {
-    const Image grey = flat(200, 100, {kGrey, kGrey, kGrey});
-    auto centre = [&](const LocalMask& m, const Image& picture) { return at(render(applyMask(picture, m)), 100, 50); };
+    const Image grey = flatPicture(200, 100, {kGrey, kGrey, kGrey});
+    auto centre = [&](const LocalMask& m, const Image& picture) { return at(renderLinear(applyMask(picture, m)), 100, 50); };
 
     LocalMask strong = mask(0.5, 0.5, 0.3, 0.5);
     strong.exposure = 5;  // rendered as +3 EV
@@ -143,15 +129,15 @@ TEST(MaskApply, ColourChangesInsideTheCircle) {
     vivid.saturation = 50;
     const RGB colour{0.5f, 0.2f, 0.1f};
     const double y = 0.2126 * colour[0] + 0.7152 * colour[1] + 0.0722 * colour[2];
-    const RGB s = centre(vivid, flat(200, 100, colour));
+    const RGB s = centre(vivid, flatPicture(200, 100, colour));
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(s[k], y + 1.5 * (colour[k] - y), 1e-5) << k;
     vivid.saturation = -100;
-    const RGB g = centre(vivid, flat(200, 100, colour));
+    const RGB g = centre(vivid, flatPicture(200, 100, colour));
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(g[k], y, 1e-5) << k;
 }
 
 TEST(MaskApplyAll, TrackedMasksMoveAndFadeWithTheirTrack) {
-    const Image grey = flat(200, 100, {kGrey, kGrey, kGrey});
+    const Image grey = flatPicture(200, 100, {kGrey, kGrey, kGrey});
     LocalMask m = mask(0.5, 0.5, 0.3, 0.5);
     m.exposure = 1;
     MaskTrack track;
@@ -168,18 +154,18 @@ TEST(MaskApplyAll, TrackedMasksMoveAndFadeWithTheirTrack) {
     EXPECT_TRUE(applyMasks(grey, {m}, 5).isSameRecipe(grey));
 
     // Full effect, centred on the track's pose (x 0.25 → pixel 50) instead of the stored centre.
-    const Bitmap full = render(applyMasks(grey, {m}, 2.5));
+    const Bitmap full = renderLinear(applyMasks(grey, {m}, 2.5));
     EXPECT_NEAR(at(full, 50, 50)[0], 2 * kGrey, 1e-6);
     EXPECT_NEAR(at(full, 100, 50)[0], kGrey, 1e-6);
 
     // Half way up the fade-in ramp: half the exposure.
-    const Bitmap half = render(applyMasks(grey, {m}, 1.06));
+    const Bitmap half = renderLinear(applyMasks(grey, {m}, 1.06));
     EXPECT_NEAR(at(half, 50, 50)[0], kGrey * std::sqrt(2.0), 1e-5);
 
     // Masks stack in list order; an untracked one ignores the time.
     LocalMask second = mask(0.5, 0.5, 0.3, 0.5);
     second.exposure = 1;
-    const Bitmap both = render(applyMasks(grey, {m, second, second}, 2.5));
+    const Bitmap both = renderLinear(applyMasks(grey, {m, second, second}, 2.5));
     EXPECT_NEAR(at(both, 100, 50)[0], 4 * kGrey, 1e-5);
     EXPECT_NEAR(at(both, 50, 50)[0], 2 * kGrey, 1e-5);
     EXPECT_TRUE(applyMasks(grey, {}, 1).isSameRecipe(grey));

@@ -129,6 +129,13 @@ struct PngSpec {
     std::vector<std::uint8_t> exif;
 };
 
+// An RGB PNG of 8-bit codes, stored at 8 bits or widened to 16 (each code × 257).
+inline PngSpec rgbPng(int width, int height, const std::vector<std::uint8_t>& rgb, int depth) {
+    PngSpec spec{.width = width, .height = height, .depth = depth, .channels = 3};
+    for (std::uint8_t v : rgb) spec.samples.push_back(depth == 8 ? v : static_cast<std::uint16_t>(v * 257));
+    return spec;
+}
+
 inline std::vector<std::uint8_t> pngBytes(const PngSpec& spec) {
     std::vector<std::uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -1,8 +1,9 @@
 #pragma once
 // What the source-loading tests look at loaded pictures with: a frame for a file, the
-// pictures drawn as linear-light floats, and sRGB codes in linear light.
+// pictures drawn as linear-light floats (from Pictures.h), and sRGB codes in linear
+// light.
 #include "records/Frame.h"
-#include "platform/pixel/RenderContext.h"
+#include "support/Pictures.h"
 
 #include <cmath>
 
@@ -12,12 +13,6 @@ inline Frame frameOf(const Url& url) {
     Frame frame;
     frame.url = url;
     return frame;
-}
-
-// The whole picture drawn as linear float RGBA, top row first.
-inline pixel::Bitmap renderLinear(const pixel::Image& image) {
-    return pixel::RenderContext::shared().render(image, image.extent(), pixel::PixelFormat::RGBAf,
-                                                 pixel::ColorSpace::extendedLinearSRGB());
 }
 
 // An sRGB code (0 to 1) in linear light.

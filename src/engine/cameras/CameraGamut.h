@@ -1,7 +1,8 @@
 #pragma once
 // Gamut matrices of the camera log profiles: linear light in the profile's
-// primaries to linear Rec.709/sRGB primaries (D65), and back. Each profile's
-// pair is computed once, on first use, and then shared read-only.
+// primaries to linear Rec.709/sRGB primaries (D65), and back, computed as the pixel
+// engine computes every colour space's. Each profile's pair is computed once, on
+// first use, and then shared read-only.
 #include "records/CameraProfile.h"
 
 #include <array>
@@ -17,7 +18,6 @@ struct CameraGamut {
 
     static Vector apply(const Matrix& m, const Vector& v);
     static Matrix multiply(const Matrix& a, const Matrix& b);
-    static Matrix invert(const Matrix& m);
     static constexpr Matrix identity() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
 
     // The RGB-to-XYZ matrix of the given primaries and white, all as (x, y).

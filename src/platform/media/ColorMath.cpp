@@ -102,19 +102,20 @@ LumaCoefficients lumaCoefficients(ColorMatrix matrix) {
     }
 }
 
-std::optional<PrimaryChromaticities> chromaticities(ColorPrimaries p) {
-    constexpr double d65x = 0.3127, d65y = 0.3290;
+std::optional<pixel::Chromaticities> chromaticities(ColorPrimaries p) {
+    using C = pixel::Chromaticities;
+    constexpr double d65x = C::kD65x, d65y = C::kD65y;
     switch (p) {
-        case ColorPrimaries::bt470m: return PrimaryChromaticities{0.67, 0.33, 0.21, 0.71, 0.14, 0.08, 0.310, 0.316};
-        case ColorPrimaries::bt470bg: return PrimaryChromaticities{0.64, 0.33, 0.29, 0.60, 0.15, 0.06, d65x, d65y};
-        case ColorPrimaries::smpte170m: return PrimaryChromaticities{0.630, 0.340, 0.310, 0.595, 0.155, 0.070, d65x, d65y};
-        case ColorPrimaries::film: return PrimaryChromaticities{0.681, 0.319, 0.243, 0.692, 0.145, 0.049, 0.310, 0.316};
-        case ColorPrimaries::bt2020: return PrimaryChromaticities{0.708, 0.292, 0.170, 0.797, 0.131, 0.046, d65x, d65y};
+        case ColorPrimaries::bt470m: return C{0.67, 0.33, 0.21, 0.71, 0.14, 0.08, 0.310, 0.316};
+        case ColorPrimaries::bt470bg: return C{0.64, 0.33, 0.29, 0.60, 0.15, 0.06, d65x, d65y};
+        case ColorPrimaries::smpte170m: return C{0.630, 0.340, 0.310, 0.595, 0.155, 0.070, d65x, d65y};
+        case ColorPrimaries::film: return C{0.681, 0.319, 0.243, 0.692, 0.145, 0.049, 0.310, 0.316};
+        case ColorPrimaries::bt2020: return C::rec2020();
         case ColorPrimaries::xyz: return std::nullopt;
-        case ColorPrimaries::dciP3: return PrimaryChromaticities{0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.314, 0.351};
-        case ColorPrimaries::displayP3: return PrimaryChromaticities{0.680, 0.320, 0.265, 0.690, 0.150, 0.060, d65x, d65y};
-        case ColorPrimaries::jedecP22: return PrimaryChromaticities{0.630, 0.340, 0.295, 0.605, 0.155, 0.077, d65x, d65y};
-        default: return PrimaryChromaticities{0.64, 0.33, 0.30, 0.60, 0.15, 0.06, d65x, d65y};
+        case ColorPrimaries::dciP3: return C{0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.314, 0.351};
+        case ColorPrimaries::displayP3: return C::displayP3();
+        case ColorPrimaries::jedecP22: return C{0.630, 0.340, 0.295, 0.605, 0.155, 0.077, d65x, d65y};
+        default: return C::sRGB();
     }
 }
 
@@ -127,12 +128,10 @@ ColorMatrix3 toLinearSRGB(ColorPrimaries primaries) {
     if (isSRGBPrimaries(primaries)) return out;
     pixel::Matrix3 m;
     if (const auto c = chromaticities(primaries)) {
-        m = pixel::ColorSpace::custom({c->rx, c->ry, c->gx, c->gy, c->bx, c->by, c->wx, c->wy},
-                                      pixel::TransferCurve{})
-                .toWorking();
+        m = pixel::ColorSpace::custom(*c, pixel::TransferCurve{}).toWorking();
     } else {
         // XYZ-coded pictures hold CIE XYZ itself: the XYZ to linear sRGB matrix.
-        m = {3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108, 0.0415560, 0.0556434, -0.2040259, 1.0572252};
+        m = pixel::kPublishedXYZToSRGB;
     }
     for (int i = 0; i < 9; ++i) out[i] = static_cast<float>(m[i]);
     return out;

@@ -6,6 +6,7 @@
 // into a clip's own colour space uses these same curves, so code values survive the
 // round trip.
 #include "platform/media/ColorTags.h"
+#include "platform/pixel/Chromaticity.h"
 
 #include <array>
 #include <optional>
@@ -32,10 +33,7 @@ LumaCoefficients lumaCoefficients(ColorMatrix matrix);
 
 // CIE 1931 xy chromaticities of the primaries and the white; none for XYZ-coded
 // pictures. Unspecified primaries are Rec. 709's.
-struct PrimaryChromaticities {
-    double rx, ry, gx, gy, bx, by, wx, wy;
-};
-std::optional<PrimaryChromaticities> chromaticities(ColorPrimaries primaries);
+std::optional<pixel::Chromaticities> chromaticities(ColorPrimaries primaries);
 
 // Linear RGB in `primaries` to linear RGB in the sRGB / Rec. 709 primaries (D65),
 // with a Bradford adaptation for a white other than D65 (the pixel engine's own

@@ -26,7 +26,7 @@ std::optional<pixel::ColorSpace> mediaColorSpace(const ColorTags& tags) {
     if (curve->kind == Kind::sRGB && tags.primaries == ColorPrimaries::displayP3) return pixel::ColorSpace::displayP3();
     const auto c = ColorMath::chromaticities(tags.primaries);
     if (!c) return std::nullopt;
-    return pixel::ColorSpace::custom({c->rx, c->ry, c->gx, c->gy, c->bx, c->by, c->wx, c->wy}, *curve);
+    return pixel::ColorSpace::custom(*c, *curve);
 }
 
 pixel::Image pictureImage(std::shared_ptr<const FloatRGBABuffer> picture) {

@@ -239,29 +239,12 @@ PixelOpPtr highlightShadowAdjust(double highlightAmount, double shadowAmount) {
 }
 
 PixelOpPtr temperatureAndTint(double neutralKelvin, double neutralTint, double targetKelvin, double targetTint) {
-    // Bradford cone response; sRGB primaries to XYZ.
-    const Matrix3 cone{0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296};
-    const Matrix3 coneInv{0.9869929, -0.1470543, 0.1599627, 0.4323053, 0.5183603, 0.0492912,
-                          -0.0085287, 0.0400428, 0.9684867};
-    const Matrix3 toXYZ{0.4124564, 0.3575761, 0.1804375, 0.2126729, 0.7151522, 0.0721750,
-                        0.0193339, 0.1191920, 0.9503041};
-    const Matrix3 fromXYZ{3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108, 0.0415560,
-                          0.0556434, -0.2040259, 1.0572252};
-    auto mul = [](const Matrix3& a, const Matrix3& b) {
-        Matrix3 r{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                for (int k = 0; k < 3; ++k) r[i * 3 + j] += a[i * 3 + k] * b[k * 3 + j];
-        return r;
-    };
-    auto src = whiteOf(neutralKelvin, neutralTint), dst = whiteOf(targetKelvin, targetTint);
-    double s[3], d[3];
-    for (int i = 0; i < 3; ++i) {
-        s[i] = cone[i * 3] * src[0] + cone[i * 3 + 1] * src[1] + cone[i * 3 + 2] * src[2];
-        d[i] = cone[i * 3] * dst[0] + cone[i * 3 + 1] * dst[1] + cone[i * 3 + 2] * dst[2];
-    }
-    Matrix3 scale{d[0] / s[0], 0, 0, 0, d[1] / s[1], 0, 0, 0, d[2] / s[2]};
-    Matrix3 m = mul(fromXYZ, mul(coneInv, mul(scale, mul(cone, toXYZ))));
+    // The Bradford adaptation between the two whites, in the published matrices.
+    const Vector3 ratios = bradfordConeRatios(whiteOf(neutralKelvin, neutralTint), whiteOf(targetKelvin, targetTint));
+    const Matrix3 scale{ratios[0], 0, 0, 0, ratios[1], 0, 0, 0, ratios[2]};
+    const Matrix3 m = multiply(kPublishedXYZToSRGB,
+                               multiply(kPublishedBradfordConeInverse,
+                                        multiply(scale, multiply(kBradfordCone, kPublishedSRGBToXYZ))));
     return linearMatrix(m);  // both whites have Y = 1: colour shifts, exposure stays
 }
 

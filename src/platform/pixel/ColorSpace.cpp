@@ -27,53 +27,9 @@ double rec709Decode(double v, double) {
 double gammaEncode(double x, double g) { return std::pow(x, 1 / g); }
 double gammaDecode(double v, double g) { return std::pow(v, g); }
 
-Matrix3 multiply(const Matrix3& a, const Matrix3& b) {
-    Matrix3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k) r[i * 3 + j] += a[i * 3 + k] * b[k * 3 + j];
-    return r;
-}
-
-Matrix3 inverse(const Matrix3& m) {
-    double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], i = m[8];
-    double A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
-    double det = a * A + b * B + c * C;
-    return {A / det, -(b * i - c * h) / det, (b * f - c * e) / det,
-            B / det, (a * i - c * g) / det,  -(a * f - c * d) / det,
-            C / det, -(a * h - b * g) / det, (a * e - b * d) / det};
-}
-
-// Linear RGB to XYZ for the given primaries, scaled so white has Y = 1.
-Matrix3 rgbToXYZ(const Chromaticities& p) {
-    auto xyz = [](double x, double y) { return std::array<double, 3>{x / y, 1.0, (1 - x - y) / y}; };
-    auto r = xyz(p.rx, p.ry), g = xyz(p.gx, p.gy), b = xyz(p.bx, p.by), w = xyz(p.wx, p.wy);
-    Matrix3 m{r[0], g[0], b[0], r[1], g[1], b[1], r[2], g[2], b[2]};
-    Matrix3 inv = inverse(m);
-    double s[3];
-    for (int i = 0; i < 3; ++i) s[i] = inv[i * 3] * w[0] + inv[i * 3 + 1] * w[1] + inv[i * 3 + 2] * w[2];
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col) m[row * 3 + col] *= s[col];
-    return m;
-}
-
-// Bradford chromatic adaptation from one white to another, in XYZ.
-Matrix3 bradford(double fromX, double fromY, double toX, double toY) {
-    const Matrix3 cone{0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296};
-    auto white = [](double x, double y) { return std::array<double, 3>{x / y, 1.0, (1 - x - y) / y}; };
-    auto ws = white(fromX, fromY), wd = white(toX, toY);
-    double s[3], d[3];
-    for (int i = 0; i < 3; ++i) {
-        s[i] = cone[i * 3] * ws[0] + cone[i * 3 + 1] * ws[1] + cone[i * 3 + 2] * ws[2];
-        d[i] = cone[i * 3] * wd[0] + cone[i * 3 + 1] * wd[1] + cone[i * 3 + 2] * wd[2];
-    }
-    Matrix3 scale{d[0] / s[0], 0, 0, 0, d[1] / s[1], 0, 0, 0, d[2] / s[2]};
-    return multiply(inverse(cone), multiply(scale, cone));
-}
-
-constexpr Chromaticities kSRGBPrimaries{0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 0.3127, 0.3290};
-constexpr Chromaticities kRec2020Primaries{0.708, 0.292, 0.170, 0.797, 0.131, 0.046, 0.3127, 0.3290};
-constexpr Chromaticities kP3Primaries{0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290};
+constexpr Chromaticities kSRGBPrimaries = Chromaticities::sRGB();
+constexpr Chromaticities kRec2020Primaries = Chromaticities::rec2020();
+constexpr Chromaticities kP3Primaries = Chromaticities::displayP3();
 
 }  // namespace
 
@@ -115,7 +71,7 @@ std::shared_ptr<const ColorSpace::Definition> define(ColorSpace::Id id, std::str
     Matrix3 working = rgbToXYZ(kSRGBPrimaries);
     Matrix3 own = rgbToXYZ(p);
     if (p.wx != kSRGBPrimaries.wx || p.wy != kSRGBPrimaries.wy)
-        own = multiply(bradford(p.wx, p.wy, kSRGBPrimaries.wx, kSRGBPrimaries.wy), own);
+        own = multiply(bradfordAdaptation(xyzOf(p.wx, p.wy), xyzOf(kSRGBPrimaries.wx, kSRGBPrimaries.wy)), own);
     Matrix3 to = multiply(inverse(working), own);
     bool same = p == kSRGBPrimaries;
     if (same) to = {1, 0, 0, 0, 1, 0, 0, 0, 1};

@@ -6,9 +6,10 @@
 // Transfer curves are extended to every real number by mirroring (f(−x) = −f(x)),
 // and each encode/decode pair is an exact inverse in the arithmetic, so a round trip
 // returns its input to float precision, values outside 0..1 included.
-#include <array>
 #include <memory>
 #include <string>
+
+#include "platform/pixel/Chromaticity.h"
 
 namespace kelmo::pixel {
 
@@ -37,14 +38,6 @@ struct TransferCurve {
     // undo; this break differs from it by 1.3e-7 and keeps the curve monotonic.
     static constexpr double kSRGBBreak = 0.0031306684425005367;
 };
-
-// CIE 1931 xy chromaticities of the three primaries and the white point.
-struct Chromaticities {
-    double rx, ry, gx, gy, bx, by, wx, wy;
-    friend bool operator==(const Chromaticities&, const Chromaticities&) = default;
-};
-
-using Matrix3 = std::array<double, 9>;  // row-major
 
 class ColorSpace {
 public:

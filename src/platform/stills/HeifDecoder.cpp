@@ -74,12 +74,12 @@ std::vector<std::uint8_t> profileForNclx(const heif_color_profile_nclx& nclx) {
     const bool srgbPrimaries = nclx.color_primaries == heif_color_primaries_ITU_R_BT_709_5 || unspecifiedPrimaries;
     const TransferCurve curve = curveFor(nclx.transfer_characteristics);
     if (srgbPrimaries && curve == TransferCurve::sRGB) return {};
-    const RgbPrimaries primaries =
-        unspecifiedPrimaries ? RgbPrimaries::sRGB()
-                             : RgbPrimaries{nclx.color_primary_red_x,   nclx.color_primary_red_y,
-                                            nclx.color_primary_green_x, nclx.color_primary_green_y,
-                                            nclx.color_primary_blue_x,  nclx.color_primary_blue_y,
-                                            nclx.color_primary_white_x, nclx.color_primary_white_y};
+    const pixel::Chromaticities primaries =
+        unspecifiedPrimaries ? pixel::Chromaticities::sRGB()
+                             : pixel::Chromaticities{nclx.color_primary_red_x,   nclx.color_primary_red_y,
+                                                     nclx.color_primary_green_x, nclx.color_primary_green_y,
+                                                     nclx.color_primary_blue_x,  nclx.color_primary_blue_y,
+                                                     nclx.color_primary_white_x, nclx.color_primary_white_y};
     return makeRgbProfile(primaries, curve);
 }
 

@@ -26,9 +26,9 @@ cmsToneCurve* buildCurve(TransferCurve curve) {
 
 }  // namespace
 
-std::vector<std::uint8_t> makeRgbProfile(const RgbPrimaries& p, TransferCurve curve) {
-    const cmsCIExyY white = {p.whiteX, p.whiteY, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{p.redX, p.redY, 1.0}, {p.greenX, p.greenY, 1.0}, {p.blueX, p.blueY, 1.0}};
+std::vector<std::uint8_t> makeRgbProfile(const pixel::Chromaticities& p, TransferCurve curve) {
+    const cmsCIExyY white = {p.wx, p.wy, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{p.rx, p.ry, 1.0}, {p.gx, p.gy, 1.0}, {p.bx, p.by, 1.0}};
     cmsToneCurve* tone = buildCurve(curve);
     if (!tone) return {};
     cmsToneCurve* curves[3] = {tone, tone, tone};
@@ -47,11 +47,11 @@ std::vector<std::uint8_t> makeRgbProfile(const RgbPrimaries& p, TransferCurve cu
 
 std::vector<std::uint8_t> standardProfile(StandardProfile profile) {
     switch (profile) {
-        case StandardProfile::sRGB: return makeRgbProfile(RgbPrimaries::sRGB(), TransferCurve::sRGB);
-        case StandardProfile::linearSRGB: return makeRgbProfile(RgbPrimaries::sRGB(), TransferCurve::linear);
-        case StandardProfile::displayP3: return makeRgbProfile(RgbPrimaries::displayP3(), TransferCurve::sRGB);
-        case StandardProfile::adobeRGB: return makeRgbProfile(RgbPrimaries::adobeRGB(), TransferCurve::adobe);
-        case StandardProfile::rec2020: return makeRgbProfile(RgbPrimaries::rec2020(), TransferCurve::rec709);
+        case StandardProfile::sRGB: return makeRgbProfile(pixel::Chromaticities::sRGB(), TransferCurve::sRGB);
+        case StandardProfile::linearSRGB: return makeRgbProfile(pixel::Chromaticities::sRGB(), TransferCurve::linear);
+        case StandardProfile::displayP3: return makeRgbProfile(pixel::Chromaticities::displayP3(), TransferCurve::sRGB);
+        case StandardProfile::adobeRGB: return makeRgbProfile(pixel::Chromaticities::adobeRGB(), TransferCurve::adobe);
+        case StandardProfile::rec2020: return makeRgbProfile(pixel::Chromaticities::rec2020(), TransferCurve::rec709);
     }
     return {};
 }

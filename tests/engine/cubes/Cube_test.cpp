@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Pictures.h"
+
 extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
@@ -284,22 +286,11 @@ using pixel::Image;
 
 // Opaque working-space pixels as a picture one pixel high.
 Image pictureOf(const std::vector<std::array<float, 3>>& pixels, std::optional<ColorSpace> tag = std::nullopt) {
-    pixel::Bitmap bitmap(int(pixels.size()), 1, pixel::PixelFormat::RGBAf);
-    float* row = bitmap.row<float>(0);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        row[i * 4] = pixels[i][0], row[i * 4 + 1] = pixels[i][1], row[i * 4 + 2] = pixels[i][2];
-        row[i * 4 + 3] = 1;
-    }
-    return Image::fromBitmap(bitmap, std::nullopt).withColorSpace(std::move(tag));
+    return test::rowPicture(pixels).withColorSpace(std::move(tag));
 }
 
 std::vector<std::array<float, 3>> rendered(const Image& image, int width) {
-    const pixel::Bitmap out = Engine::rasterContext().render(image, {0, 0, double(width), 1}, pixel::PixelFormat::RGBAf,
-                                                             ColorSpace::extendedLinearSRGB());
-    std::vector<std::array<float, 3>> pixels;
-    const float* row = out.row<float>(0);
-    for (int i = 0; i < width; ++i) pixels.push_back({row[i * 4], row[i * 4 + 1], row[i * 4 + 2]});
-    return pixels;
+    return test::renderedRow(Engine::rasterContext(), image, width);
 }
 
 // What a cube step should give for one pixel: encode in `in`, look up, decode as `out`.

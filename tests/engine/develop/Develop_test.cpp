@@ -8,9 +8,10 @@
 #include "framing/MaskApply.h"
 #include "engine/develop/NoiseReduction.h"
 #include "platform/pixel/ColorOps.h"
-#include "platform/pixel/RenderContext.h"
 
 #include <gtest/gtest.h>
+
+#include "support/Pictures.h"
 
 #include <cmath>
 #include <functional>
@@ -23,33 +24,18 @@ namespace {
 
 using pixel::Bitmap;
 using pixel::Image;
-using pixel::PixelFormat;
 namespace ops = pixel::ops;
 
 using Pixel = std::array<float, 4>;
 
-// An opaque float picture in the working space, w × h, colour from (x, y) with y
-// counted from the top row.
-Image makeImage(int w, int h, const std::function<Pixel(int, int)>& colour) {
-    Bitmap bitmap(w, h, PixelFormat::RGBAf);
-    for (int y = 0; y < h; ++y) {
-        float* row = bitmap.row<float>(y);
-        for (int x = 0; x < w; ++x) {
-            const Pixel p = colour(x, y);
-            for (int c = 0; c < 4; ++c) row[4 * x + c] = p[c];
-        }
-    }
-    return Image::fromBitmap(bitmap, std::nullopt);
-}
+using test::picture;
 
-Image uniform(float r, float g, float b, int w = 8, int h = 6) {
-    return makeImage(w, h, [=](int, int) { return Pixel{r, g, b, 1}; });
-}
+Image uniform(float r, float g, float b, int w = 8, int h = 6) { return test::flatPicture(w, h, {r, g, b}); }
 
 // A picture with smooth colour ramps, values above 1 and a little pseudo-random
 // grain, so every step has something to change.
 Image testPicture(int w = 48, int h = 36, unsigned seed = 1) {
-    return makeImage(w, h, [=](int x, int y) {
+    return picture(w, h, [=](int x, int y) {
         unsigned n = (unsigned(x) * 73856093u) ^ (unsigned(y) * 19349663u) ^ (seed * 83492791u);
         n = (n ^ (n >> 13)) * 1274126177u;
         const float grain = float(n % 1000) / 1000.0f * 0.04f - 0.02f;
@@ -69,9 +55,7 @@ struct Rendered {
 };
 
 Rendered render(const Image& image) {
-    const pixel::Rect extent = image.extent();
-    const Bitmap bitmap = pixel::RenderContext::shared().render(image, extent, PixelFormat::RGBAf,
-                                                                pixel::ColorSpace::extendedLinearSRGB());
+    const Bitmap bitmap = test::renderLinear(image);
     Rendered out{bitmap.width(), bitmap.height(), {}};
     for (int y = 0; y < bitmap.height(); ++y) {
         const float* row = bitmap.row<float>(y);
@@ -214,7 +198,7 @@ TEST(Develop, ContrastPivotsOnMiddleGrey) {
 
     Grade grade;
     grade.contrastAmount = 170;
-    const Image ramp = makeImage(3, 1, [](int x, int) {
+    const Image ramp = picture(3, 1, [](int x, int) {
         const float v[] = {0.18f, 1.0f, 0.09f};
         return Pixel{v[x], v[x], v[x], 1};
     });
@@ -240,7 +224,7 @@ TEST(Develop, SaturationMixesWithLuminance) {
 }
 
 TEST(Develop, HighlightsAndShadowsShapeTheToneCurve) {
-    const Image input = makeImage(5, 1, [](int x, int) {
+    const Image input = picture(5, 1, [](int x, int) {
         const float v[][3] = {{0, 0, 0}, {0.02f, 0.03f, 0.015f}, {0.5f, 0.4f, 0.3f}, {1, 1, 1}, {2, 3, 4}};
         return Pixel{v[x][0], v[x][1], v[x][2], 1};
     });
@@ -340,7 +324,7 @@ TEST(Develop, TheLookComesLast) {
     // A curved cube look from the table, at half strength, after a straightened crop.
     // The crop resamples a fine checkerboard, so the look run before it gives
     // another picture.
-    const Image checks = makeImage(48, 36, [](int x, int y) {
+    const Image checks = picture(48, 36, [](int x, int y) {
         const float level = (x + y) % 2 ? 0.8f : 0.1f;
         return Pixel{level, 0.5f * level + 0.2f, 0.9f - level, 1};
     });
@@ -369,7 +353,7 @@ TEST(Develop, CameraConversionReadsTheSourceColourSpace) {
     // An identity lattice read back as Rec.709: a Rec.709 source (the fallback for a
     // picture without a space of its own) comes back unchanged, an sRGB one does not.
     const Engine::CubeLibrary cubes = {{"Plain", identityCube()}};
-    const Image input = makeImage(16, 8, [](int x, int y) {  // inside the lattice's 0..1
+    const Image input = picture(16, 8, [](int x, int y) {  // inside the lattice's 0..1
         return Pixel{0.05f * float(x) + 0.1f, 0.08f * float(y) + 0.05f, 0.5f, 1};
     });
     Grade grade;

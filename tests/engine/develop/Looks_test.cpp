@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Pictures.h"
+
 #include <array>
 #include <cmath>
 #include <random>
@@ -19,26 +21,9 @@ using pixel::ColorSpace;
 using pixel::Image;
 using Pixels = std::vector<std::array<float, 3>>;
 
-Image pictureOf(const Pixels& pixels) {
-    pixel::Bitmap bitmap(int(pixels.size()), 1, pixel::PixelFormat::RGBAf);
-    float* row = bitmap.row<float>(0);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        for (int c = 0; c < 3; ++c) row[i * 4 + c] = pixels[i][c];
-        row[i * 4 + 3] = 1;
-    }
-    return Image::fromBitmap(bitmap, std::nullopt);
-}
+using test::rowPicture;
 
-Pixels rendered(const Image& image, int width) {
-    const pixel::Bitmap out = rasterContext().render(image, {0, 0, double(width), 1}, pixel::PixelFormat::RGBAf,
-                                                     ColorSpace::extendedLinearSRGB());
-    Pixels pixels;
-    for (int i = 0; i < width; ++i) {
-        const float* p = out.row<float>(0) + i * 4;
-        pixels.push_back({p[0], p[1], p[2]});
-    }
-    return pixels;
-}
+Pixels rendered(const Image& image, int width) { return test::renderedRow(rasterContext(), image, width); }
 
 float toLinear(double encoded) { return float(ColorSpace::sRGB().transfer().decode(encoded)); }
 float toSRGB(double linear) { return float(ColorSpace::sRGB().transfer().encode(linear)); }
@@ -82,7 +67,7 @@ Cube lookCube() {
 }
 
 TEST(Looks, NothingIsAddedForCleanNoStrengthOrAnUnknownName) {
-    const Image picture = pictureOf(samplePixels());
+    const Image picture = rowPicture(samplePixels());
     CubeLibrary cubes{{"Mine", lookCube()}};
     for (double mix : {1.0, 0.5, 0.0, -0.3}) EXPECT_TRUE(applyLook(picture, gradeWith("Clean", mix), cubes).isSameRecipe(picture)) << mix;
     for (const char* look : {"Honey", "Chrome", "Mist", "Mono", "Winter", "Mine"})
@@ -98,7 +83,7 @@ TEST(Looks, NothingIsAddedForCleanNoStrengthOrAnUnknownName) {
 }
 
 TEST(Looks, HoneyAndMistAreTheirMatricesThenSaturation) {
-    const Image picture = pictureOf({{0.5f, 0.5f, 0.5f}, {0.2f, 0.6f, 0.9f}});
+    const Image picture = rowPicture({{0.5f, 0.5f, 0.5f}, {0.2f, 0.6f, 0.9f}});
     auto expected = [](std::array<double, 3> c, std::array<double, 3> gain, double bias, double saturation) {
         for (int i = 0; i < 3; ++i) c[i] = c[i] * gain[i] + bias;
         const double y = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
@@ -133,8 +118,8 @@ TEST(Looks, ChromeAndMonoGoldenValues) {
     linear.push_back({1.8f, -0.2f, -3.0f});
     const int width = int(linear.size());
 
-    const Pixels c = rendered(applyLook(pictureOf(linear), gradeWith("Chrome", 1), {}), width);
-    const Pixels m = rendered(applyLook(pictureOf(linear), gradeWith("Mono", 1), {}), width);
+    const Pixels c = rendered(applyLook(rowPicture(linear), gradeWith("Chrome", 1), {}), width);
+    const Pixels m = rendered(applyLook(rowPicture(linear), gradeWith("Mono", 1), {}), width);
     for (std::size_t i = 0; i < encoded.size(); ++i)
         for (int ch = 0; ch < 3; ++ch) {
             EXPECT_NEAR(toSRGB(c[i][ch]), chrome[i][ch], 2e-5) << i << " " << ch;
@@ -150,7 +135,7 @@ TEST(Looks, ChromeAndMonoGoldenValues) {
 TEST(Looks, StrengthBlendsLinearlyFromThePictureToTheLook) {
     const Pixels pixels = samplePixels();
     const int width = int(pixels.size());
-    const Image picture = pictureOf(pixels);
+    const Image picture = rowPicture(pixels);
     CubeLibrary cubes{{"Mine", lookCube()}};
     const Pixels full = rendered(cubes.at("Mine").filter(picture), width);
     expectNear(rendered(applyLook(picture, gradeWith("Mine", 1), cubes), width), full, 0);
@@ -173,7 +158,7 @@ TEST(Looks, StrengthBlendsLinearlyFromThePictureToTheLook) {
 TEST(Looks, TheCameraConversionDecidesHowACubeLookSeesItsValues) {
     const Pixels pixels = samplePixels();
     const int width = int(pixels.size());
-    const Image picture = pictureOf(pixels);
+    const Image picture = rowPicture(pixels);
     const Cube mine = lookCube();
     CubeLibrary cubes{{"Mine", mine}, {"Winter", mine}};
     const Pixels viaFilter = rendered(mine.filter(picture), width);
@@ -202,7 +187,7 @@ TEST(Looks, TheCameraConversionDecidesHowACubeLookSeesItsValues) {
 
 TEST(Looks, TheWinterLookFromTheResources) {
     CubeLibrary cubes{{"Winter", Cube::loadWinter(Url::fromFilePath(KELMO_RESOURCES "/Winter.rgba"))}};
-    const Image picture = pictureOf({{0, 0, 0}, {0.18f, 0.18f, 0.18f}});
+    const Image picture = rowPicture({{0, 0, 0}, {0.18f, 0.18f, 0.18f}});
     const Pixels out = rendered(applyLook(picture, gradeWith("Winter", 1), cubes), 2);
     // Lifted, cool blacks.
     EXPECT_GT(out[0][2], out[0][0]);
@@ -215,14 +200,14 @@ TEST(Looks, TwoThreadsApplyingOneImportedLookBothGetTheirOwnPictures) {
     Pixels b = a;
     for (auto& p : b) p = {p[2], p[0], p[1]};
     const int width = int(a.size());
-    const Pixels wantA = rendered(cubes.at("Mine").filter(pictureOf(a)), width);
-    const Pixels wantB = rendered(cubes.at("Mine").filter(pictureOf(b)), width);
+    const Pixels wantA = rendered(cubes.at("Mine").filter(rowPicture(a)), width);
+    const Pixels wantB = rendered(cubes.at("Mine").filter(rowPicture(b)), width);
     Pixels gotA, gotB;
     std::thread first([&] {
-        for (int i = 0; i < 20; ++i) gotA = rendered(applyLook(pictureOf(a), gradeWith("Mine", 1), cubes), width);
+        for (int i = 0; i < 20; ++i) gotA = rendered(applyLook(rowPicture(a), gradeWith("Mine", 1), cubes), width);
     });
     std::thread second([&] {
-        for (int i = 0; i < 20; ++i) gotB = rendered(applyLook(pictureOf(b), gradeWith("Mine", 1), cubes), width);
+        for (int i = 0; i < 20; ++i) gotB = rendered(applyLook(rowPicture(b), gradeWith("Mine", 1), cubes), width);
     });
     first.join();
     second.join();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Pictures.h"
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -22,32 +24,24 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Straight RGBA floats from f(x, y, channel), x and y from the top left.
 Image picture(int w, int h, const std::function<float(int, int, int)>& f) {
-    Bitmap b(w, h, PixelFormat::RGBAf);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 4; ++c) b.row<float>(y)[4 * x + c] = f(x, y, c);
-    return Image::fromBitmap(b, std::nullopt, pixel::Alpha::straight);
+    return test::picture(
+        w, h, [&](int x, int y) { return test::Rgba{f(x, y, 0), f(x, y, 1), f(x, y, 2), f(x, y, 3)}; },
+        pixel::Alpha::straight);
 }
 
-Bitmap render(const Image& image) {
-    return pixel::RenderContext::shared().render(image, image.extent(), PixelFormat::RGBAf,
-                                                 ColorSpace::extendedLinearSRGB());
-}
-
-float at(const Bitmap& b, int x, int y, int c) { return b.row<float>(y)[4 * x + c]; }
+using test::at;
+using test::renderLinear;
 
 // Mid grey with independent Gaussian noise on every channel, the same every run.
 Image noisy(int w, int h, double sigma) {
     std::mt19937 random(20240611);
     std::normal_distribution<float> noise(0, float(sigma));
-    Bitmap b(w, h, PixelFormat::RGBAf);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float* p = b.row<float>(y) + 4 * x;
-            for (int c = 0; c < 3; ++c) p[c] = 0.3f + noise(random);
-            p[3] = 1;
-        }
-    return Image::fromBitmap(b, std::nullopt);
+    return test::picture(w, h, [&](int, int) {
+        test::Rgba p;
+        for (int c = 0; c < 3; ++c) p[c] = 0.3f + noise(random);
+        p[3] = 1;
+        return p;
+    });
 }
 
 // Variance of the luma and of the chroma (red minus luma) over a bitmap.
@@ -144,7 +138,7 @@ TEST(SpatialDenoise, FlatPictureStaysFlat) {
     for (double r : {10.0, 50.0, 85.0, 100.0}) {
         const Image out = spatialDenoise(flat, r, 45);
         EXPECT_EQ(out.extent(), flat.extent());
-        const Bitmap b = render(out);
+        const Bitmap b = renderLinear(out);
         float worst = 0;
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 64; ++x)
@@ -156,7 +150,7 @@ TEST(SpatialDenoise, FlatPictureStaysFlat) {
 
 TEST(SpatialDenoise, ReducesNoiseMoreAsTheAmountGrows) {
     const Image input = noisy(256, 256, 0.02);
-    const Spread before = spread(render(input));
+    const Spread before = spread(renderLinear(input));
     Spread previous = before;
     // Measured shares left (luma, chroma): 10 → 0.996, 0.874; 30 → 0.948, 0.488;
     // 50 → 0.484, 0.110; 100 → 0.047, 0.0018. The bounds leave some room around them.
@@ -165,7 +159,7 @@ TEST(SpatialDenoise, ReducesNoiseMoreAsTheAmountGrows) {
         double maxLuma, maxChroma;  // highest share of the input's variance left
     } steps[] = {{10, 0.999, 0.9}, {30, 0.97, 0.55}, {50, 0.6, 0.15}, {100, 0.07, 0.004}};
     for (const auto& s : steps) {
-        const Spread after = spread(render(spatialDenoise(input, s.reduction, 50)));
+        const Spread after = spread(renderLinear(spatialDenoise(input, s.reduction, 50)));
         EXPECT_LT(after.luma, s.maxLuma * before.luma) << s.reduction;
         EXPECT_LT(after.chroma, s.maxChroma * before.chroma) << s.reduction;
         EXPECT_LT(after.luma, previous.luma) << s.reduction;
@@ -173,15 +167,15 @@ TEST(SpatialDenoise, ReducesNoiseMoreAsTheAmountGrows) {
         previous = after;
     }
     // More retained detail leaves more noise.
-    const Spread keep = spread(render(spatialDenoise(input, 60, 100)));
-    const Spread smooth = spread(render(spatialDenoise(input, 60, 0)));
+    const Spread keep = spread(renderLinear(spatialDenoise(input, 60, 100)));
+    const Spread smooth = spread(renderLinear(spatialDenoise(input, 60, 0)));
     EXPECT_GT(keep.luma, smooth.luma);
 }
 
 TEST(SpatialDenoise, KeepsAStrongEdge) {
     // A grey step far above the noise levels: smoothing must not blur it.
     const Image step = picture(64, 32, [](int x, int, int c) { return c == 3 ? 1.0f : x < 32 ? 0.2f : 0.7f; });
-    const Bitmap b = render(spatialDenoise(step, 100, 50));
+    const Bitmap b = renderLinear(spatialDenoise(step, 100, 50));
     for (int y : {0, 16, 31}) {
         EXPECT_NEAR(at(b, 31, y, 1), 0.2f, 1e-4) << y;
         EXPECT_NEAR(at(b, 32, y, 1), 0.7f, 1e-4) << y;
@@ -194,7 +188,7 @@ TEST(SpatialDenoise, TileCutsDoNotShow) {
     const Image input = noisy(300, 260, 0.03);
     for (double r : {30.0, 100.0}) {
         const Image out = spatialDenoise(input, r, 20);
-        const Bitmap whole = render(out);
+        const Bitmap whole = renderLinear(out);
         const pixel::Rect part{37, 61, 200, 150};
         const Bitmap piece =
             pixel::RenderContext::shared().render(out, part, PixelFormat::RGBAf, ColorSpace::extendedLinearSRGB());
@@ -210,7 +204,7 @@ TEST(SpatialDenoise, TileCutsDoNotShow) {
 
 TEST(SpatialDenoise, SameAt150AsAt100) {
     const Image input = noisy(48, 40, 0.03);
-    const Bitmap a = render(spatialDenoise(input, 100, 30)), b = render(spatialDenoise(input, 150, 30));
+    const Bitmap a = renderLinear(spatialDenoise(input, 100, 30)), b = renderLinear(spatialDenoise(input, 150, 30));
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 48; ++x)
             for (int c = 0; c < 4; ++c) ASSERT_EQ(at(a, x, y, c), at(b, x, y, c));
@@ -222,7 +216,7 @@ TEST(SpatialDenoise, KeepsTheInputsExtentAndAlpha) {
     const Image moved = half.translated(7, -3);
     const Image out = spatialDenoise(moved, 80, 50);
     EXPECT_EQ(out.extent(), moved.extent());
-    const Bitmap b = render(out);
+    const Bitmap b = renderLinear(out);
     for (int y : {0, 10, 19}) {
         EXPECT_NEAR(at(b, 2, y, 3), 1, 1e-6);
         EXPECT_NEAR(at(b, 2, y, 0), 0.3f, 1e-4);
@@ -230,7 +224,7 @@ TEST(SpatialDenoise, KeepsTheInputsExtentAndAlpha) {
     }
     // Half-transparent everywhere: alpha stays 0.5 and the colour is kept under it.
     const Image veil = picture(24, 24, [](int, int, int c) { return c == 3 ? 0.5f : 0.3f; });
-    const Bitmap v = render(spatialDenoise(veil, 100, 50));
+    const Bitmap v = renderLinear(spatialDenoise(veil, 100, 50));
     EXPECT_NEAR(at(v, 12, 12, 3), 0.5f, 1e-6);
     EXPECT_NEAR(at(v, 12, 12, 0), 0.15f, 1e-5);  // premultiplied
 
@@ -246,8 +240,8 @@ TEST(SpatialDenoise, KeepsTheInputsExtentAndAlpha) {
                 if (c < 3) rgb.row<float>(y)[3 * x + c] = v;
                 rgba.row<float>(y)[4 * x + c] = v;
             }
-    const Bitmap plain = render(spatialDenoise(Image::fromBitmap(rgb, std::nullopt), 90, 40));
-    const Bitmap withAlpha = render(spatialDenoise(Image::fromBitmap(rgba, std::nullopt), 90, 40));
+    const Bitmap plain = renderLinear(spatialDenoise(Image::fromBitmap(rgb, std::nullopt), 90, 40));
+    const Bitmap withAlpha = renderLinear(spatialDenoise(Image::fromBitmap(rgba, std::nullopt), 90, 40));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 4; ++c) ASSERT_NEAR(at(plain, x, y, c), at(withAlpha, x, y, c), 1e-6) << x << "," << y;
@@ -256,8 +250,8 @@ TEST(SpatialDenoise, KeepsTheInputsExtentAndAlpha) {
 TEST(NoiseReductionMixes, LumaSplitAndDissolve) {
     const Image colour = picture(4, 4, [](int, int, int c) { return c == 0 ? 0.6f : c == 1 ? 0.3f : c == 2 ? 0.1f : 1; });
     const double y = 0.2126 * 0.6 + 0.7152 * 0.3 + 0.0722 * 0.1;
-    const Bitmap luma = render(mixWithLuma(colour, 0.25, 0.75));
-    const Bitmap chroma = render(mixWithLuma(colour, 0.75, -0.75));
+    const Bitmap luma = renderLinear(mixWithLuma(colour, 0.25, 0.75));
+    const Bitmap chroma = renderLinear(mixWithLuma(colour, 0.75, -0.75));
     const float rgb[3] = {0.6f, 0.3f, 0.1f};
     for (int c = 0; c < 3; ++c) {
         EXPECT_NEAR(at(luma, 1, 1, c), 0.25 * rgb[c] + 0.75 * y, 1e-6);
@@ -271,7 +265,7 @@ TEST(NoiseReductionMixes, LumaSplitAndDissolve) {
     EXPECT_TRUE(dissolveImage(grey, colour, -1).isSameRecipe(grey));
     EXPECT_TRUE(dissolveImage(grey, colour, 1).isSameRecipe(colour));
     EXPECT_TRUE(dissolveImage(grey, colour, 3).isSameRecipe(colour));
-    EXPECT_NEAR(at(render(dissolveImage(grey, colour, 0.25)), 0, 0, 0), 0.75 * 0.2 + 0.25 * 0.6, 1e-6);
+    EXPECT_NEAR(at(renderLinear(dissolveImage(grey, colour, 0.25)), 0, 0, 0), 0.75 * 0.2 + 0.25 * 0.6, 1e-6);
 }
 
 }  // namespace

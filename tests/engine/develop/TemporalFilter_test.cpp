@@ -1,8 +1,8 @@
 #include "engine/develop/TemporalFilter.h"
 
-#include "platform/pixel/RenderContext.h"
-
 #include <gtest/gtest.h>
+
+#include "support/Pictures.h"
 
 #include <cmath>
 #include <functional>
@@ -12,30 +12,21 @@ namespace kelmo {
 namespace {
 
 using pixel::Bitmap;
-using pixel::ColorSpace;
 using pixel::Image;
-using pixel::PixelFormat;
 
 // An opaque grey picture whose value at (x, y) from the top left is f(x, y).
 Image grey(int w, int h, const std::function<float(int, int)>& f) {
-    Bitmap b(w, h, PixelFormat::RGBAf);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float* p = b.row<float>(y) + 4 * x;
-            p[0] = p[1] = p[2] = f(x, y);
-            p[3] = 1;
-        }
-    return Image::fromBitmap(b, std::nullopt);
+    return test::picture(w, h, [&](int x, int y) {
+        const float v = f(x, y);
+        return test::Rgba{v, v, v, 1};
+    });
 }
 Image grey(float v, int w = 16, int h = 8) {
     return grey(w, h, [v](int, int) { return v; });
 }
 
-Bitmap render(const Image& image) {
-    return pixel::RenderContext::shared().render(image, image.extent(), PixelFormat::RGBAf,
-                                                 ColorSpace::extendedLinearSRGB());
-}
-float at(const Bitmap& b, int x, int y, int c = 0) { return b.row<float>(y)[4 * x + c]; }
+using test::at;
+using test::renderLinear;
 
 TEST(TemporalSettings, AmountThresholdAndFlag) {
     const auto half = temporalSettings(50, 1);
@@ -75,7 +66,7 @@ TEST(TemporalFilter, AveragesSmallDifferencesAndKeepsLargeOnes) {
     const Image frame = grey(0.5f), close = grey(0.51f), closeBelow = grey(0.49f), far = grey(0.6f);
     auto value = [](const std::optional<Image>& image) {
         EXPECT_TRUE(image);
-        return image ? at(render(*image), 3, 3) : -1.0f;
+        return image ? at(renderLinear(*image), 3, 3) : -1.0f;
     };
     // Full strength, two neighbours within half the threshold: the mean of the three.
     EXPECT_NEAR(value(TemporalStream::filter(frame, {close, close}, 100)), (0.5 + 0.51 + 0.51) / 3, 1e-6);
@@ -102,7 +93,7 @@ TEST(TemporalFilter, WorksPixelByPixel) {
         const auto out = TemporalStream::filter(frame, {neighbour, neighbour}, 100);
         ASSERT_TRUE(out);
         EXPECT_EQ(out->extent(), frame.extent());
-        const Bitmap f = render(frame), n = render(neighbour), o = render(*out);
+        const Bitmap f = renderLinear(frame), n = renderLinear(neighbour), o = renderLinear(*out);
         for (int y : {0, 77, 299})
             for (int x : {0, 123, 299, 300, 451, 599}) {
                 const float expected = x < w / 2 ? (at(f, x, y) + 2 * at(n, x, y)) / 3 : at(f, x, y);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Pictures.h"
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -114,17 +116,7 @@ TEST(Meter, LuminanceFloorCentreWeightAndNonFinitePixels) {
 }
 
 pixel::Image uniformPicture(int width, int height, float r, float g, float b) {
-    pixel::Bitmap bitmap(width, height, pixel::PixelFormat::RGBAf);
-    for (int y = 0; y < height; ++y) {
-        float* row = bitmap.row<float>(y);
-        for (int x = 0; x < width; ++x) {
-            row[x * 4] = r;
-            row[x * 4 + 1] = g;
-            row[x * 4 + 2] = b;
-            row[x * 4 + 3] = 1;
-        }
-    }
-    return pixel::Image::fromBitmap(bitmap, std::nullopt);
+    return test::flatPicture(width, height, {r, g, b});
 }
 
 TEST(Meter, GreyPictureMetersItsOwnLevel) {

@@ -1,8 +1,8 @@
 #include "engine/sources/PreviewRaster.h"
 
-#include "platform/pixel/RenderContext.h"
-
 #include <gtest/gtest.h>
+
+#include "support/Pictures.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,20 +19,13 @@ using pixel::Image;
 // A width × height picture of working-space floats: left half `left`, right half
 // `right` (straight colour, alpha 1).
 Image twoColours(int width, int height, std::array<float, 3> left, std::array<float, 3> right) {
-    auto pixels = std::make_shared<std::vector<float>>();
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const auto& c = x < width / 2 ? left : right;
-            pixels->insert(pixels->end(), {c[0], c[1], c[2], 1.0f});
-        }
-    return Image::fromBuffer(pixels, pixels->data(), width, height, std::ptrdiff_t(width) * 16,
-                             pixel::PixelFormat::RGBAf, std::nullopt);
+    return test::picture(width, height, [&](int x, int) {
+        const auto& c = x < width / 2 ? left : right;
+        return test::Rgba{c[0], c[1], c[2], 1.0f};
+    });
 }
 
-pixel::Bitmap floatsOf(const Image& image) {
-    return pixel::RenderContext::shared().render(image, image.extent(), pixel::PixelFormat::RGBAf,
-                                                 ColorSpace::extendedLinearSRGB());
-}
+using test::renderLinear;
 
 TEST(FlattenPreviewImage, FitsToTheLongEdgeAndKeepsValuesOutsideZeroToOne) {
     const Image source = twoColours(40, 20, {2.5f, -0.25f, 0.5f}, {0.0f, 1.0f, 8.0f});
@@ -41,7 +34,7 @@ TEST(FlattenPreviewImage, FitsToTheLongEdgeAndKeepsValuesOutsideZeroToOne) {
     EXPECT_EQ(flat->extent(), (pixel::Rect{0, 0, 20, 10}));
     ASSERT_TRUE(flat->colorSpace());
     EXPECT_EQ(*flat->colorSpace(), ColorSpace::extendedLinearSRGB());
-    const pixel::Bitmap pixels = floatsOf(*flat);
+    const pixel::Bitmap pixels = renderLinear(*flat);
     const float* left = pixels.row<float>(5) + 4 * 4;
     const float* right = pixels.row<float>(5) + 4 * 15;
     // Half floats hold about three significant digits.
@@ -60,7 +53,7 @@ TEST(FlattenPreviewImage, NeverEnlargesAndBreaksTheLinkToTheRecipe) {
         ASSERT_TRUE(flat);
         EXPECT_EQ(flat->extent(), (pixel::Rect{0, 0, 12, 8})) << edge;
         EXPECT_FALSE(flat->isSameRecipe(source));
-        EXPECT_NEAR(floatsOf(*flat).row<float>(3)[4 * 9 + 2], 0.8, 1e-3);
+        EXPECT_NEAR(renderLinear(*flat).row<float>(3)[4 * 9 + 2], 0.8, 1e-3);
     }
     // A picture away from the origin comes back at the origin.
     const std::optional<Image> moved = flattenPreviewImage(source.translated(30, -7), 100);

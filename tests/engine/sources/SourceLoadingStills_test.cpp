@@ -132,7 +132,8 @@ void writeOriented(const std::string& path, Kind kind, int o) {
     const std::vector<std::uint8_t> exif = test::exifBlock({.orientation = o});
     switch (kind) {
     case Kind::png: {
-        test::PngSpec spec{w, h, 8, 3, {rgb.begin(), rgb.end()}, {}, exif};
+        test::PngSpec spec = test::rgbPng(w, h, rgb, 8);
+        spec.exif = exif;
         test::writeBytes(path, test::pngBytes(spec));
         break;
     }

@@ -91,12 +91,9 @@ void writeStill(const ScratchFolder& folder, const StillCase& c, std::optional<i
     const std::string path = folder.pathOf(c.name);
     switch (c.kind) {
     case Kind::png8:
-    case Kind::png16: {
-        test::PngSpec spec{.width = kW, .height = kH, .depth = c.kind == Kind::png8 ? 8 : 16, .channels = 3};
-        for (std::uint8_t v : rgb) spec.samples.push_back(c.kind == Kind::png8 ? v : static_cast<std::uint16_t>(v * 257));
-        test::writeBytes(path, test::pngBytes(spec));
+    case Kind::png16:
+        test::writeBytes(path, test::pngBytes(test::rgbPng(kW, kH, rgb, c.kind == Kind::png8 ? 8 : 16)));
         break;
-    }
     case Kind::tiff8:
     case Kind::tiff16: {
         test::TiffSpec spec = test::rgbTiff(kW, kH, rgb, c.kind == Kind::tiff8 ? 8 : 16);
