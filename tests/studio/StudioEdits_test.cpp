@@ -74,7 +74,7 @@ TEST(StudioEdits, FortySixEditsKeepFortyFiveUndoSteps) {
 TEST(StudioEdits, AnEditEndsTheWaitForTheFirstBalance) {
     Editing f;
     Session s = f.studio->album();
-    s.items[0].needsBalance = true;
+    s.items.update(0, [](Frame& shot) { shot.needsBalance = true; });
     f.studio->replaceSession(s);
     f.studio->applyGrade(f.shot().grade);  // unchanged: the flag stays
     EXPECT_TRUE(f.shot().needsBalance);
@@ -249,7 +249,7 @@ TEST(StudioEdits, TrimsNeedAFrameAndTheWholeClipMeansNoTrim) {
     EXPECT_EQ(refusal(ClipRange{1.0, 1.04}), "");
     EXPECT_EQ(f.shot().trim, (ClipRange{1.0, 1.04}));
     EXPECT_EQ(f.studio->message(), "Trim saved · Ctrl+Z to undo");
-    EXPECT_NEAR(f.studio->cursor(), 0.1, 1e-9);
+    EXPECT_NEAR(f.studio->view().cursor(), 0.1, 1e-9);
     // The snapshot taken before is stale now.
     EXPECT_THROW(f.studio->saveTrim(std::nullopt, snapshot), Problem);
     f.main.runUntil([&] { return f.studio->source().has_value() && !f.studio->loading(); });
