@@ -1,15 +1,15 @@
 #include "studio/Filmstrip.h"
 
+#include "studio/Publish.h"
+
 namespace kelmo {
 
 void Filmstrip::setThumbs(std::unordered_map<Url, Picture> pictures) {
-    thumbs_ = std::move(pictures);
-    emit changed(Property::thumbs);
+    publish(*this, thumbs_, std::move(pictures), Property::thumbs);
 }
 
 void Filmstrip::setCameraThumbs(std::unordered_map<Url, Picture> pictures) {
-    cameraThumbs_ = std::move(pictures);
-    emit changed(Property::cameraThumbs);
+    publish(*this, cameraThumbs_, std::move(pictures), Property::cameraThumbs);
 }
 
 void Filmstrip::showThumb(const Url& url, std::optional<Picture> picture) {

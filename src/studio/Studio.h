@@ -35,6 +35,7 @@
 #include "studio/Filmstrip.h"
 #include "studio/Playback.h"
 #include "studio/PreviewCache.h"
+#include "studio/Publish.h"
 #include "studio/ViewState.h"
 #include "engine/meter/ExposureAnalysis.h"
 #include "platform/dispatch/OperationQueue.h"
@@ -418,8 +419,7 @@ signals:
 private:
     template <class T, class V>
     void assign(T& field, V&& value, Property property) {
-        field = std::forward<V>(value);
-        emit changed(property);
+        publish(*this, field, std::forward<V>(value), property);
     }
     // The caches derived from the document are dropped and the new one announced.
     void documentReplaced();

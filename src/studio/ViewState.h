@@ -12,6 +12,7 @@
 #include "delivery/ExportScope.h"
 #include "platform/core/Url.h"
 #include "projects/LUTOption.h"
+#include "studio/Publish.h"
 
 namespace kelmo {
 
@@ -44,31 +45,25 @@ public:
     bool timelineOpen() const { return timelineOpen_; }
 
     // Plain setters: they store the value and announce it, nothing more.
-    void setChoosing(bool on) { assign(choosing_, on, Property::choosing); }
-    void setMarked(std::unordered_set<Url> urls) { assign(marked_, std::move(urls), Property::marked); }
-    void setPlaying(bool on) { assign(playing_, on, Property::playing); }
-    void setPicking(bool on) { assign(picking_, on, Property::picking); }
-    void setShowClipping(bool on) { assign(showClipping_, on, Property::showClipping); }
-    void setComparing(bool on) { assign(comparing_, on, Property::comparing); }
-    void setSplit(double value) { assign(split_, value, Property::split); }
-    void setCursor(double value) { assign(cursor_, value, Property::cursor); }
-    void setDragging(bool on) { assign(dragging_, on, Property::dragging); }
-    void setShowCustom(bool on) { assign(showCustom_, on, Property::showCustom); }
-    void setPresentExport(bool on) { assign(presentExport_, on, Property::presentExport); }
-    void setScope(ExportScope scope) { assign(scope_, scope, Property::scope); }
-    void setLutBrowser(std::optional<LUTRole> role) { assign(lutBrowser_, role, Property::lutBrowser); }
-    void setTimelineOpen(bool on) { assign(timelineOpen_, on, Property::timelineOpen); }
+    void setChoosing(bool on) { publish(*this, choosing_, on, Property::choosing); }
+    void setMarked(std::unordered_set<Url> urls) { publish(*this, marked_, std::move(urls), Property::marked); }
+    void setPlaying(bool on) { publish(*this, playing_, on, Property::playing); }
+    void setPicking(bool on) { publish(*this, picking_, on, Property::picking); }
+    void setShowClipping(bool on) { publish(*this, showClipping_, on, Property::showClipping); }
+    void setComparing(bool on) { publish(*this, comparing_, on, Property::comparing); }
+    void setSplit(double value) { publish(*this, split_, value, Property::split); }
+    void setCursor(double value) { publish(*this, cursor_, value, Property::cursor); }
+    void setDragging(bool on) { publish(*this, dragging_, on, Property::dragging); }
+    void setShowCustom(bool on) { publish(*this, showCustom_, on, Property::showCustom); }
+    void setPresentExport(bool on) { publish(*this, presentExport_, on, Property::presentExport); }
+    void setScope(ExportScope scope) { publish(*this, scope_, scope, Property::scope); }
+    void setLutBrowser(std::optional<LUTRole> role) { publish(*this, lutBrowser_, role, Property::lutBrowser); }
+    void setTimelineOpen(bool on) { publish(*this, timelineOpen_, on, Property::timelineOpen); }
 
 signals:
     void changed(kelmo::ViewState::Property property);
 
 private:
-    template <class T, class V>
-    void assign(T& field, V&& value, Property property) {
-        field = std::forward<V>(value);
-        emit changed(property);
-    }
-
     bool choosing_ = false;
     std::unordered_set<Url> marked_;
     bool playing_ = false, picking_ = false, showClipping_ = false, comparing_ = false;
