@@ -75,7 +75,7 @@ void writeSessionParts(nlohmann::json& out, const Session& s) {
 
 Session readSessionParts(const nlohmann::json& object) {
     Session s;
-    s.items = coding::required<std::vector<Frame>>(object, "items");
+    s.items = coding::required<ShotList>(object, "items");
     s.selected = coding::optional<Url>(object, "selected");
     s.luts = decodeLuts(object);
     s.timeline = coding::optional<std::vector<TimelineCut>>(object, "timeline");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/PersistentVector.h"
 #include "records/Frame.h"
 #include "timeline/model/TimelineLevel.h"
 #include "timeline/model/TimelineMix.h"
@@ -31,8 +32,13 @@ struct TimelineCut {
     friend bool operator==(const TimelineCut&, const TimelineCut&) = default;
 };
 
+// The shots of a document, in document order. Copies share their frames, so an undo
+// step or a snapshot of a large set costs next to nothing, and an edit of one shot
+// replaces that frame alone.
+using ShotList = PersistentVector<Frame>;
+
 struct Session {
-    std::vector<Frame> items;             // document order
+    ShotList items;                       // document order
     std::optional<Url> selected;          // the current shot
     std::map<std::string, Url> luts;      // LUT name → file
     std::optional<std::vector<TimelineCut>> timeline;  // absent differs from empty

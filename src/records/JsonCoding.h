@@ -15,6 +15,7 @@
 // `void from_json(const nlohmann::json&, T&)` (or an nlohmann::adl_serializer
 // specialisation for a type without a default constructor).
 #include "records/Uuid.h"
+#include "platform/core/PersistentVector.h"
 #include "platform/core/Url.h"
 
 #include <nlohmann/json.hpp>
@@ -152,11 +153,19 @@ struct Coder<std::vector<T>> {
         }
         return out;
     }
-    static Json encode(const std::vector<T>& values) {
+    template <class List>
+    static Json encode(const List& values) {
         Json out = Json::array();
         for (const auto& v : values) out.push_back(Coder<T>::encode(v));
         return out;
     }
+};
+
+// A shared list is written and read as the same JSON list as a vector.
+template <class T>
+struct Coder<PersistentVector<T>> {
+    static PersistentVector<T> decode(const Json& value) { return PersistentVector<T>(Coder<std::vector<T>>::decode(value)); }
+    static Json encode(const PersistentVector<T>& values) { return Coder<std::vector<T>>::encode(values); }
 };
 
 // A value of T from the raw JSON, with the strict rules above.

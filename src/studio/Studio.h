@@ -15,7 +15,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "delivery/ExportScope.h"
 #include "engine/cubes/Cube.h"
 #include "engine/develop/Develop.h"
 #include "records/Frame.h"
@@ -23,7 +22,6 @@
 #include "engine/cameras/CameraInput.h"
 #include "records/ShotFlag.h"
 #include "engine/sources/Source.h"
-#include "platform/pixel/Bitmap.h"
 #include "platform/core/Date.h"
 #include "platform/core/Url.h"
 #include "platform/defaults/UserDefaults.h"
@@ -34,15 +32,16 @@
 #include "projects/ProjectAutosave.h"
 #include "projects/ProjectFile.h"
 #include "projects/Session.h"
+#include "studio/Filmstrip.h"
 #include "studio/Playback.h"
 #include "studio/PreviewCache.h"
+#include "studio/Publish.h"
+#include "studio/ViewState.h"
 #include "engine/meter/ExposureAnalysis.h"
 #include "platform/dispatch/OperationQueue.h"
 
 namespace kelmo {
 
-// A picture the views show as it is: 8-bit RGBA in sRGB.
-using Picture = pixel::Bitmap;
 using PreviewCache = BasicPreviewCache<Source>;
 
 // What the studio needs of the machine and the program around it; tests pass their own.
@@ -63,13 +62,12 @@ class Studio : public QObject {
     Q_OBJECT
 
 public:
-    // The published state the views observe; `changed` names the one that changed.
+    // The published state the views observe; `changed` names the one that changed. The
+    // view flags and the filmstrip's pictures are published by `view()` and `filmstrip()`.
     enum class Property {
-        lutBrowser, timelineOpen, album, project, savingProject, homeRequested, openingProject,
-        recentProjects, canUndo, canRedo, choosing, marked, playing, picking, showClipping, comparing,
-        split, cursor, dragging, showCustom, presentExport, scope, failures, message, busy, issue,
-        loading, importingLooks, autoCamera, fileProgress, activeName, cancelling,
-        source, preview, cameraPreview, cameraThumbs, before, thumbs, styles, analysis,
+        album, project, savingProject, homeRequested, openingProject, recentProjects, canUndo, canRedo,
+        failures, message, busy, issue, loading, importingLooks, autoCamera, fileProgress, activeName,
+        cancelling, source, preview, cameraPreview, before, styles, analysis,
     };
 
     // The current shot as a grading sheet saw it when it opened; handed back on save
@@ -100,7 +98,7 @@ public:
     static constexpr std::size_t kUndoLimit = 45;
     static constexpr double kMessageSeconds = 3;
     static constexpr double kWorkingSetDelay = 0.18;
-    static constexpr int kStripLimit = 224;
+    static constexpr int kStripLimit = int(Filmstrip::kLimit);
     static constexpr const char* kAutoCameraKey = "kelmo.camera.auto";
     static constexpr const char* kRecentKey = "kelmo.local.recentProjects.v1";
     static constexpr const char* kStoreKey = "kelmo.local.set.v1";
@@ -111,26 +109,12 @@ public:
     // --- Published state (read) -------------------------------------------------
     const Session& album() const { return album_; }
     const ProjectFileRef& project() const { return project_; }
-    const std::optional<LUTRole>& lutBrowser() const { return lutBrowser_; }
-    bool timelineOpen() const { return timelineOpen_; }
     bool savingProject() const { return savingProject_; }
     bool homeRequested() const { return homeRequested_; }
     bool openingProject() const { return openingProject_; }
     const std::vector<Url>& recentProjects() const { return recentProjects_; }
     bool canUndo() const { return canUndo_; }
     bool canRedo() const { return canRedo_; }
-    bool choosing() const { return choosing_; }
-    const std::unordered_set<Url>& marked() const { return marked_; }
-    bool playing() const { return playing_; }
-    bool picking() const { return picking_; }
-    bool showClipping() const { return showClipping_; }
-    bool comparing() const { return comparing_; }
-    double split() const { return split_; }
-    double cursor() const { return cursor_; }
-    bool dragging() const { return dragging_; }
-    bool showCustom() const { return showCustom_; }
-    bool presentExport() const { return presentExport_; }
-    ExportScope scope() const { return scope_; }
     const std::unordered_map<Url, std::string>& failures() const { return failures_; }
     const std::optional<std::string>& message() const { return message_; }
     const std::optional<std::string>& busy() const { return busy_; }
@@ -145,10 +129,15 @@ public:
     const std::optional<Picture>& preview() const { return preview_; }
     const std::optional<Picture>& cameraPreview() const { return cameraPreview_; }
     const std::optional<Picture>& before() const { return before_; }
-    const std::unordered_map<Url, Picture>& thumbs() const { return thumbs_; }
-    const std::unordered_map<Url, Picture>& cameraThumbs() const { return cameraThumbs_; }
     const std::unordered_map<std::string, Picture>& styles() const { return styles_; }
     const std::optional<ExposureAnalysis>& analysis() const { return analysis_; }
+
+    // The view flags (shot choosing, the viewer's modes, open sheets) and the filmstrip's
+    // pictures and records, each an object of its own that the views bind to.
+    ViewState& view() { return view_; }
+    const ViewState& view() const { return view_; }
+    Filmstrip& filmstrip() { return strip_; }
+    const Filmstrip& filmstrip() const { return strip_; }
 
     // --- Bindings (write) ----------------------------------------------------------
     // Plain setters announce the change and do nothing else, with three exceptions:
@@ -157,24 +146,10 @@ public:
     void setAlbum(Session album) { replaceSession(std::move(album)); }
     void setFailures(std::unordered_map<Url, std::string> failures);
     void setAutoCamera(bool on);
-    void setLutBrowser(std::optional<LUTRole> role) { assign(lutBrowser_, role, Property::lutBrowser); }
-    void setTimelineOpen(bool on) { assign(timelineOpen_, on, Property::timelineOpen); }
     void setSavingProject(bool on) { assign(savingProject_, on, Property::savingProject); }
     void setHomeRequested(bool on) { assign(homeRequested_, on, Property::homeRequested); }
     void setOpeningProject(bool on) { assign(openingProject_, on, Property::openingProject); }
     void setRecentProjects(std::vector<Url> urls) { assign(recentProjects_, std::move(urls), Property::recentProjects); }
-    void setChoosing(bool on) { assign(choosing_, on, Property::choosing); }
-    void setMarked(std::unordered_set<Url> urls) { assign(marked_, std::move(urls), Property::marked); }
-    void setPlaying(bool on) { assign(playing_, on, Property::playing); }
-    void setPicking(bool on) { assign(picking_, on, Property::picking); }
-    void setShowClipping(bool on) { assign(showClipping_, on, Property::showClipping); }
-    void setComparing(bool on) { assign(comparing_, on, Property::comparing); }
-    void setSplit(double value) { assign(split_, value, Property::split); }
-    void assignCursor(double value) { assign(cursor_, value, Property::cursor); }
-    void setDragging(bool on) { assign(dragging_, on, Property::dragging); }
-    void setShowCustom(bool on) { assign(showCustom_, on, Property::showCustom); }
-    void setPresentExport(bool on) { assign(presentExport_, on, Property::presentExport); }
-    void setScope(ExportScope scope) { assign(scope_, scope, Property::scope); }
     void setMessage(std::optional<std::string> text) { assign(message_, std::move(text), Property::message); }
     void setBusy(std::optional<std::string> title) { assign(busy_, std::move(title), Property::busy); }
     void setIssue(std::optional<std::string> text) { assign(issue_, std::move(text), Property::issue); }
@@ -190,10 +165,6 @@ public:
         assign(cameraPreview_, std::move(picture), Property::cameraPreview);
     }
     void setBefore(std::optional<Picture> picture) { assign(before_, std::move(picture), Property::before); }
-    void setThumbs(std::unordered_map<Url, Picture> pictures) { assign(thumbs_, std::move(pictures), Property::thumbs); }
-    void setCameraThumbs(std::unordered_map<Url, Picture> pictures) {
-        assign(cameraThumbs_, std::move(pictures), Property::cameraThumbs);
-    }
     void setStyles(std::unordered_map<std::string, Picture> pictures) {
         assign(styles_, std::move(pictures), Property::styles);
     }
@@ -203,6 +174,10 @@ public:
     // Stores a new document and drops the caches derived from the old one. No undo,
     // no save.
     void replaceSession(Session album);
+    // Stores a new frame for the item at `index` (the same shot, changed), keeps the
+    // other items shared with the undo steps, and announces the document once. The
+    // derived caches are brought up to date instead of being dropped. No undo, no save.
+    void replaceShot(std::size_t index, Frame frame);
     // Pushes an undo snapshot, unless `key` continues the last edit within 0.42 s.
     void recordUndo(const std::optional<std::string>& key = std::nullopt);
     // Notes an edit for the project autosave and re-arms the working-set write.
@@ -325,15 +300,7 @@ public:
     void reconcilePreviews();
     void resetViewState();
 
-    // Read-only views of the preview bookkeeping, for the views and for tests.
-    const std::unordered_map<Url, pixel::Image>& samples() const { return samples_; }
-    const std::unordered_map<Url, Grade>& rendered() const { return rendered_; }
-    const std::unordered_set<Url>& nearby() const { return nearby_; }
-    const std::vector<std::size_t>& pendingStrip() const { return pendingStrip_; }
-    std::size_t queuedStripJobs() const { return stripJobs_.size(); }
-    bool hasStripJob(const Url& url) const { return stripJobs_.contains(url); }
-    std::optional<OperationPriority> stripJobPriority(const Url& url) const;
-    std::size_t recentCount() const { return recent_.size(); }
+    // How many filmstrip jobs run at once now.
     std::size_t stripWidth() const { return queue_->width(); }
     std::uint64_t revision() const { return revision_; }
     std::uint64_t filmID() const { return filmID_; }
@@ -369,7 +336,7 @@ public:
     // for a new project); files already among them are left out. Blocks on the file
     // system; touches no studio state, so it may run on any thread. A cancelled token
     // stops the walk with what was found so far (an empty batch before it starts).
-    static ImportBatch expandImportURLs(const std::vector<Url>& urls, const std::vector<Frame>& existing,
+    static ImportBatch expandImportURLs(const std::vector<Url>& urls, const ShotList& existing,
                                         const CancellationToken& cancel = CancellationToken::none());
     // Checks the project limit, converts log clips when autoCamera is on, and merges.
     void importFiles(ImportBatch batch, const std::vector<Url>& urls, bool newProject);
@@ -452,8 +419,24 @@ signals:
 private:
     template <class T, class V>
     void assign(T& field, V&& value, Property property) {
-        field = std::forward<V>(value);
-        emit changed(property);
+        publish(*this, field, std::forward<V>(value), property);
+    }
+    // The caches derived from the document are dropped and the new one announced.
+    void documentReplaced();
+    // Every item whose URL the table names gets the table's frame; announced once.
+    void replaceShots(const std::unordered_map<Url, Frame>& frames);
+    // A frame changed as `change` edits it stored for the item at `index` (replaceShot).
+    template <class Change>
+    void editShot(std::size_t index, Change&& change) {
+        Frame frame = album_.items[index];
+        std::forward<Change>(change)(frame);
+        replaceShot(index, std::move(frame));
+    }
+    // The document changed in place as `change` edits it, then documentReplaced.
+    template <class Change>
+    void changeSession(Change&& change) {
+        std::forward<Change>(change)(album_);
+        documentReplaced();
     }
     void writeAutosave();
     // Main-thread continuations of the preview jobs.
@@ -482,8 +465,7 @@ private:
     std::optional<Clock::TimePoint> lastTouch_;  // none: the distant past
     std::optional<std::string> watchKey_;
     ProjectAutosave automaticSaves_;
-    std::optional<LUTRole> lutBrowser_;
-    bool timelineOpen_ = false, savingProject_ = false, homeRequested_ = false, openingProject_ = false;
+    bool savingProject_ = false, homeRequested_ = false, openingProject_ = false;
     std::vector<Url> recentProjects_;
     bool canUndo_ = false, canRedo_ = false;
 
@@ -493,13 +475,9 @@ private:
     // The table to change: a fresh copy while jobs still hold the current one.
     Engine::CubeLibrary& editLibrary();
 
-    // Selection, modes and view state.
-    bool choosing_ = false;
-    std::unordered_set<Url> marked_;
-    bool playing_ = false, picking_ = false, showClipping_ = false, comparing_ = false;
-    double split_ = 0.5, cursor_ = 0;
-    bool dragging_ = false, showCustom_ = false, presentExport_ = false;
-    ExportScope scope_ = ExportScope::current;
+    // Selection mode, the viewer's modes and the open sheets; the filmstrip's records.
+    ViewState view_;
+    Filmstrip strip_;
 
     // Texts and flags of the current shot.
     std::unordered_map<Url, std::string> failures_;
@@ -515,23 +493,8 @@ private:
     std::optional<Source> source_;
     std::optional<Picture> preview_, cameraPreview_, before_;
     std::optional<Framing> beforeCrop_;
-    std::unordered_map<Url, Picture> thumbs_, cameraThumbs_;
     std::unordered_map<std::string, Picture> styles_;
     std::optional<ExposureAnalysis> analysis_;
-
-    // Filmstrip bookkeeping.
-    std::unordered_map<Url, pixel::Image> samples_;
-    std::unordered_map<Url, double> rawKeys_, sampleTimes_;
-    std::unordered_map<Url, Grade> rendered_;
-    std::unordered_map<Url, std::int64_t> recent_;
-    std::int64_t stamp_ = 0;
-    std::uint64_t stripSerial_ = 0;
-    std::unordered_map<Url, std::uint64_t> stripTokens_;
-    std::unordered_map<Url, OperationRef> stripJobs_, rawJobs_;
-    std::vector<std::size_t> pendingStrip_;
-    std::vector<Url> visibleStrip_;
-    std::unordered_set<Url> nearby_;
-    std::vector<OperationRef> nextJobs_;
 
     // Derived caches, dropped with every new document.
     std::optional<std::size_t> cachedPickCount_;

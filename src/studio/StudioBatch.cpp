@@ -81,7 +81,7 @@ Grade Studio::matchedGrade(const Frame& shot, const std::optional<pixel::Image>&
 
 void Studio::matchShots(MatchMode mode) {
     auto current = currentFrame();
-    if (!current || !source_ || busy_ || playing_ || loading_) return;
+    if (!current || !source_ || busy_ || view_.playing() || loading_) return;
     std::vector<Frame> shots = markedItems();
     if (shots.size() < 2) return;
     if (isMissingLUT(*current)) {
@@ -141,7 +141,7 @@ void Studio::continueMatch(std::shared_ptr<MatchRun> run) {
         }
         // Measure this shot off the main thread, then go on with the next one.
         std::optional<pixel::Image> sample;
-        if (auto found = samples_.find(shot.url); found != samples_.end()) sample = found->second;
+        if (auto found = strip_.samples().find(shot.url); found != strip_.samples().end()) sample = found->second;
         auto loader = environment_.loader;
         auto alive = this->alive();
         auxiliary_->post([this, alive, run, j, shot, sample, target, loader] {
@@ -190,10 +190,7 @@ void Studio::finishMatch(std::shared_ptr<MatchRun> run) {
                           " · Version " + (run->reference.showsVersionB() ? "B" : "A");
     if (edits) {
         recordUndo();
-        Session next = album_;
-        for (auto& item : next.items)
-            if (auto found = changed.find(item.url); found != changed.end()) item = found->second;
-        replaceSession(std::move(next));
+        replaceShots(changed);
         scheduleSaves();
         for (const auto& [url, frame] : changed) requestSample(frame);
         message = withUndoHint(message);

@@ -13,25 +13,21 @@
 
 namespace kelmo {
 
-namespace {
-}  // namespace
-
 void Studio::applyGrade(const Grade& grade, const std::optional<std::string>& editKey) {
-    auto current = currentFrame();
-    if (!current || grade == current->grade || busy_) return;
-    recordUndo(editKey);
+    if (album_.items.empty() || busy_) return;
     const std::size_t index = selectedIndex();
-    Session settled = album_;
-    settled.items[index].needsBalance = false;  // a first balance must not overwrite the user's edit
-    replaceSession(std::move(settled));
-    Session edited = album_;
-    edited.items[index].grade = grade;
-    replaceSession(std::move(edited));
+    if (grade == album_.items[index].grade) return;
+    // The new frame is made before anything changes: `grade` may belong to the old one.
+    Frame edited = album_.items[index];
+    edited.grade = grade;
+    edited.needsBalance = false;  // a first balance must not overwrite the user's edit
+    recordUndo(editKey);
+    replaceShot(index, std::move(edited));
     renderCurrent();
     scheduleSaves();
     if (!editKey) {
         auto custom = customLookNames();
-        setShowCustom(std::find(custom.begin(), custom.end(), album_.items[index].grade.look) != custom.end());
+        view_.setShowCustom(std::find(custom.begin(), custom.end(), album_.items[index].grade.look) != custom.end());
         refreshLookTiles();
     }
 }
@@ -88,9 +84,7 @@ void Studio::setCameraInput(std::optional<CameraProfile> profile, const std::opt
     if (!current || busy_) return;
     Grade grade = current->grade;
     if (profile && current->detectedCamera != profile) {
-        Session recorded = album_;
-        recorded.items[selectedIndex()].detectedCamera = profile;
-        replaceSession(std::move(recorded));
+        editShot(selectedIndex(), [&](Frame& frame) { frame.detectedCamera = profile; });
         scheduleSaves();
     }
     if (camera == grade.camera) return;  // the same input, or none asked and none set
@@ -103,7 +97,7 @@ void Studio::setCameraInput(std::optional<CameraProfile> profile, const std::opt
 }
 
 void Studio::autoAdjust() {
-    if (!source_ || playing_ || loading_) return;
+    if (!source_ || view_.playing() || loading_) return;
     auto current = currentFrame();
     Grade working = current ? current->grade : Grade{};
     working.exposure = working.warmth = working.tint = 0;
@@ -118,8 +112,8 @@ void Studio::autoAdjust() {
 }
 
 void Studio::sampleWhiteBalance(double x, double y) {
-    setPicking(false);
-    if (playing_ || !source_) return;
+    view_.setPicking(false);
+    if (view_.playing() || !source_) return;
     auto current = currentFrame();
     const Grade grade = current ? current->grade : Grade{};
     Grade sampled;
@@ -142,13 +136,11 @@ void Studio::selectVersion(bool versionB) {
     if (current->showsVersionB() == versionB) return;
     const bool firstSwitch = !current->alternate;
     recordUndo();
-    Session switched = album_;
-    switched.items[selectedIndex()].selectVersion(versionB);
-    replaceSession(std::move(switched));
+    editShot(selectedIndex(), [&](Frame& frame) { frame.selectVersion(versionB); });
     scheduleSaves();
     renderCurrent();
     auto custom = customLookNames();
-    setShowCustom(std::find(custom.begin(), custom.end(), currentFrame()->grade.look) != custom.end());
+    view_.setShowCustom(std::find(custom.begin(), custom.end(), currentFrame()->grade.look) != custom.end());
     refreshLookTiles();
     if (firstSwitch) showMessage("Copied A to B · Edits now stay separate");
 }
@@ -170,9 +162,7 @@ void Studio::saveTrim(const std::optional<ClipRange>& range, const GradeSnapshot
     }
     if (!trim && !current->trim) return;
     recordUndo();
-    Session trimmed = album_;
-    trimmed.items[selectedIndex()].trim = trim;
-    replaceSession(std::move(trimmed));
+    editShot(selectedIndex(), [&](Frame& frame) { frame.trim = trim; });
     setCursor(trim ? trim->start / duration : 0);
     showMessage(trim ? withUndoHint("Trim saved") : std::string("Restored full clip"));
 }

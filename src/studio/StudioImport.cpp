@@ -164,12 +164,12 @@ void Studio::newProjectFromFiles(const std::vector<Url>& urls, bool newProject) 
     stopPlayback(true);
     const bool immediate = urls.size() < kImmediateDropLimit && std::none_of(urls.begin(), urls.end(), isFolder);
     if (immediate) {
-        ImportBatch batch = expandImportURLs(urls, newProject ? std::vector<Frame>{} : album_.items);
+        ImportBatch batch = expandImportURLs(urls, newProject ? ShotList{} : album_.items);
         importFiles(std::move(batch), urls, newProject);
         return;
     }
     CancellationToken token = beginOperation(kReadingFiles);
-    std::vector<Frame> existing = newProject ? std::vector<Frame>{} : album_.items;
+    ShotList existing = newProject ? ShotList{} : album_.items;  // shared, not copied
     auto alive = this->alive();
     holdTask(LongTask::start<ImportBatch>(
         main(), token,
@@ -184,7 +184,7 @@ void Studio::newProjectFromFiles(const std::vector<Url>& urls, bool newProject) 
         }));
 }
 
-Studio::ImportBatch Studio::expandImportURLs(const std::vector<Url>& urls, const std::vector<Frame>& existing,
+Studio::ImportBatch Studio::expandImportURLs(const std::vector<Url>& urls, const ShotList& existing,
                                              const CancellationToken& cancel) {
     for (std::size_t at = 0; at < urls.size(); at += kGrantBatch) {
         if (cancel.isCancelled()) return {};
@@ -293,12 +293,11 @@ void Studio::mergeImport(std::vector<Frame> items, std::int64_t skipped, const s
     if (!cubes.empty()) startLUTImport(cubes, false);
     if (!items.empty()) {
         recordUndo();  // the whole import is one undo step
-        setChoosing(false);
-        setMarked({});
+        view_.setChoosing(false);
+        view_.setMarked({});
         const Url first = items.front().url;
         Session next = album_;
-        next.items.insert(next.items.end(), std::make_move_iterator(items.begin()),
-                          std::make_move_iterator(items.end()));
+        for (auto& item : items) next.items.push_back(std::move(item));
         replaceSession(next);
         next.selected = first;
         replaceSession(std::move(next));
@@ -313,9 +312,7 @@ void Studio::mergeImport(std::vector<Frame> items, std::int64_t skipped, const s
     for (const auto& url : urls) {
         const Url item = standardizedFileURL(url);
         if (!failures_.contains(item)) continue;
-        Session next = album_;
-        next.selected = item;
-        replaceSession(std::move(next));
+        changeSession([&](Session& next) { next.selected = item; });
         scheduleSaves();
         reconcilePreviews();
         return;

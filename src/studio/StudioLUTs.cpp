@@ -100,9 +100,8 @@ void Studio::importLUTFiles(std::vector<Url> urls, std::optional<Url> start, boo
                 // The same file keeps its link name; a new one gets a free name.
                 const std::string name = lookName(album_.luts, LUTOption{fileStem(one.url), one.url});
                 registerLibraryCube(name, std::move(*one.cube), one.url);
-                Session next = album_;
-                next.luts.insert_or_assign(name, one.url);
-                replaceSession(std::move(next));  // registering a LUT is not undone
+                // Registering a LUT is not undone.
+                changeSession([&](Session& next) { next.luts.insert_or_assign(name, one.url); });
                 imported.push_back(name);
             }
             setImportingLooks(false);
@@ -113,7 +112,7 @@ void Studio::importLUTFiles(std::vector<Url> urls, std::optional<Url> start, boo
                 if (camera) {
                     setCameraInput(std::nullopt, imported.front());
                 } else {
-                    setShowCustom(true);
+                    view_.setShowCustom(true);
                     if (imported.size() == 1) applyLibraryLook(imported.front());
                     refreshLookTiles();
                 }

@@ -33,7 +33,7 @@ std::string plural(std::size_t count) { return std::to_string(count) + (count ==
 }  // namespace
 
 std::string Studio::matchSelectionTitle() const {
-    if (!choosing_) return "Match set";
+    if (!view_.choosing()) return "Match set";
     return "Match selection (" + std::to_string(selectionCount()) + ")";
 }
 
@@ -65,12 +65,10 @@ void Studio::saveVisualGradeToB(const Grade& proposal, const GradeSnapshot& snap
     if (proposal == snapshot.frame.grade) throw Problem("The grade hasn’t changed.");
     Frame updated = frameWithVersionB(proposal, snapshot.frame, std::nullopt);
     recordUndo();
-    Session next = album_;
-    next.items[selectedIndex()] = std::move(updated);
-    replaceSession(std::move(next));
+    replaceShot(selectedIndex(), std::move(updated));
     scheduleSaves();
     auto custom = customLookNames();
-    setShowCustom(std::find(custom.begin(), custom.end(), proposal.look) != custom.end());
+    view_.setShowCustom(std::find(custom.begin(), custom.end(), proposal.look) != custom.end());
     renderCurrent();
     refreshLookTiles();
     showMessage(withUndoHint("Saved to Version B · Ctrl+1 for A"));
@@ -104,16 +102,13 @@ void Studio::saveShootGrades(const std::unordered_map<Url, Grade>& proposals, co
     if (kept.empty()) throw Problem("Choose at least one shot with a new grade.");
 
     recordUndo();
-    Session next = album_;
-    for (auto& item : next.items)
-        if (auto found = kept.find(item.url); found != kept.end()) item = found->second;
-    replaceSession(std::move(next));
+    replaceShots(kept);
     scheduleSaves();
     for (const auto& [url, frame] : kept)
         if (url != snapshot.reference) requestSample(frame);
     if (auto reference = kept.find(snapshot.reference); reference != kept.end()) {
         auto custom = customLookNames();
-        setShowCustom(std::find(custom.begin(), custom.end(), reference->second.grade.look) != custom.end());
+        view_.setShowCustom(std::find(custom.begin(), custom.end(), reference->second.grade.look) != custom.end());
         renderCurrent();
         refreshLookTiles();
     }

@@ -26,15 +26,13 @@ void Studio::setShotFlag(std::optional<ShotFlag> flag, const std::optional<Url>&
     if (!index) return;
     if (album_.items[*index].flag == flag) return;
     recordUndo();
-    Session next = album_;
-    next.items[*index].flag = flag;
-    replaceSession(std::move(next));
+    editShot(*index, [&](Frame& frame) { frame.flag = flag; });
     scheduleSaves();
 }
 
 bool Studio::hasContent() const { return project_->url.has_value() || !album_.items.empty(); }
 
-std::size_t Studio::selectionCount() const { return choosing_ ? marked_.size() : album_.items.size(); }
+std::size_t Studio::selectionCount() const { return view_.choosing() ? view_.marked().size() : album_.items.size(); }
 
 std::size_t Studio::pickCount() {
     if (!cachedPickCount_)

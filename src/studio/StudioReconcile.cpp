@@ -14,44 +14,28 @@ constexpr double kRawWarmUpDelay = 0.26;
 void Studio::reconcilePreviews() {
     queue_->cancelAll();
     placeholderQueue_->cancelAll();
-    stripJobs_.clear();
-    stripTokens_.clear();
-    pendingStrip_.clear();
-    visibleStrip_.clear();
-    rawJobs_.clear();
-    setCameraThumbs({});
+    strip_.dropJobs();
 
     rebuildPositions();
 
-    if (choosing_) {
+    if (view_.choosing()) {
         std::unordered_set<Url> kept;
-        for (const auto& url : marked_)
+        for (const auto& url : view_.marked())
             if (positions_.contains(url)) kept.insert(url);
         if (auto current = currentFrame()) {
             kept.insert(current->url);
-            setMarked(std::move(kept));
+            view_.setMarked(std::move(kept));
         } else {
-            setMarked(std::move(kept));
-            setChoosing(false);
+            view_.setMarked(std::move(kept));
+            view_.setChoosing(false);
         }
     }
 
     // A sample stays valid while its item is in the set at the position it was taken at.
-    std::unordered_set<Url> valid;
-    for (const auto& [url, key] : rawKeys_) {
+    strip_.keepSamples([this](const Url& url, double key) {
         auto index = positions_.find(url);
-        if (index != positions_.end() && album_.items[index->second].position.value_or(0) == key) valid.insert(url);
-    }
-    auto keepValid = [&](auto& table) {
-        for (auto it = table.begin(); it != table.end();) it = valid.contains(it->first) ? std::next(it) : table.erase(it);
-    };
-    keepValid(samples_);
-    keepValid(sampleTimes_);
-    keepValid(rawKeys_);
-    keepValid(rendered_);
-    keepValid(recent_);
-    keepValid(thumbs_);
-    emit changed(Property::thumbs);
+        return index != positions_.end() && album_.items[index->second].position.value_or(0) == key;
+    });
 
     setFailures({});
     const std::uint64_t film = ++filmID_;
@@ -76,13 +60,13 @@ void Studio::reconcilePreviews() {
     auto visit = [&](std::size_t index, std::size_t d) {
         const auto priority = d < 4 ? OperationPriority::veryHigh : OperationPriority::high;
         Frame item = album_.items[index];
-        if (samples_.contains(item.url)) {
+        if (strip_.hasSample(item.url)) {
             if (item.needsBalance) {
-                applyBalance(item.url, firstBalance(item, samples_.at(item.url)));
+                applyBalance(item.url, firstBalance(item, strip_.samples().at(item.url)));
                 item = album_.items[index];
             }
-            auto drawn = rendered_.find(item.url);
-            if (drawn == rendered_.end() || !(drawn->second == item.grade)) requestSample(item);
+            auto drawn = strip_.rendered().find(item.url);
+            if (drawn == strip_.rendered().end() || !(drawn->second == item.grade)) requestSample(item);
             return;
         }
         if (d <= 11) {
@@ -90,31 +74,28 @@ void Studio::reconcilePreviews() {
             queuePlaceholder(item);
             if (d != 0) queueStripJob(item, priority);
         } else if (d < 112 || item.needsBalance || count <= static_cast<std::size_t>(kStripLimit)) {
-            pendingStrip_.push_back(index);
+            strip_.queuePending(index);
         }
     };
     for (std::size_t d = 0; d <= reach; ++d) {
         if (s + d < count) visit(s + d, d);
         if (d > 0 && d <= s) visit(s - d, d);
     }
-    std::reverse(pendingStrip_.begin(), pendingStrip_.end());
+    const auto& pending = strip_.pendingStrip();
+    strip_.setPending(std::vector<std::size_t>(pending.rbegin(), pending.rend()));  // the nearest last
     pumpStripJobs();
-    if (s < count && !samples_.contains(album_.items[s].url)) queueStripJob(album_.items[s], OperationPriority::low);
+    if (s < count && !strip_.hasSample(album_.items[s].url)) queueStripJob(album_.items[s], OperationPriority::low);
 }
 
 void Studio::resetViewState() {
-    setChoosing(false);
-    setMarked({});
-    setPicking(false);
-    setComparing(false);
-    setShowCustom(false);
-    setSplit(0.5);
+    view_.setChoosing(false);
+    view_.setMarked({});
+    view_.setPicking(false);
+    view_.setComparing(false);
+    view_.setShowCustom(false);
+    view_.setSplit(0.5);
     cache_->clear();
-    rawKeys_.clear();
-    recent_.clear();
-    samples_.clear();
-    rendered_.clear();
-    setThumbs({});
+    strip_.clearRecords();
 }
 
 }  // namespace kelmo

@@ -53,7 +53,7 @@ std::optional<Picture> Studio::renderForDisplay(const pixel::Image& image) {
 
 void Studio::loadCurrent(bool keep) {
     stopPlayback(false);
-    setPicking(false);
+    view_.setPicking(false);
     setAnalysis(std::nullopt);
     reading_.cancel();
     instantWork_.cancel();
@@ -71,22 +71,22 @@ void Studio::loadCurrent(bool keep) {
         setPreview(std::nullopt);
         setStyles({});
         setSource(std::nullopt);
-        assignCursor(current ? current->position.value_or(0) : 0);
-        setComparing(false);
+        view_.setCursor(current ? current->position.value_or(0) : 0);
+        view_.setComparing(false);
         auto custom = customLookNames();
         std::string look = current ? current->grade.look : "Clean";
-        setShowCustom(std::find(custom.begin(), custom.end(), look) != custom.end());
+        view_.setShowCustom(std::find(custom.begin(), custom.end(), look) != custom.end());
     }
     if (!current) {
         setLoading(false);
         return;
     }
     setLoading(true);
-    const double position = cursor_;
+    const double position = view_.cursor();
     const Frame frame = *current;
     auto alive = this->alive();
 
-    if (!keep && !thumbs_.contains(frame.url) && isRawFile(frame.url.path())) {
+    if (!keep && !strip_.thumbs().contains(frame.url) && isRawFile(frame.url.path())) {
         auto rawPreview = environment_.rawPreview;
         instantWork_ = postCancellable(*instant_, [this, alive, token, frame, rawPreview] {
             std::optional<Picture> picture;
@@ -127,11 +127,11 @@ void Studio::sourceArrived(std::uint64_t token, Frame frame, std::shared_ptr<Rea
         failures[url] = describe(outcome->error);
         setFailures(std::move(failures));
         setCameraPreview(std::nullopt);
-        if (cameraThumbs_.erase(url)) emit changed(Property::cameraThumbs);
+        strip_.dropPlaceholder(url);
         setSource(std::nullopt);
-        if (thumbs_.erase(url)) emit changed(Property::thumbs);
-        rendered_.erase(url);
-        samples_.erase(url);
+        strip_.dropThumb(url);
+        strip_.dropRendered(url);
+        strip_.dropSample(url);
         setPreview(std::nullopt);
         setBefore(std::nullopt);
         return;
@@ -149,7 +149,7 @@ void Studio::sourceArrived(std::uint64_t token, Frame frame, std::shared_ptr<Rea
     refreshLookTiles();
 
     // The current shot's sample, for its filmstrip thumbnail.
-    const bool lacking = !samples_.contains(url);
+    const bool lacking = !strip_.hasSample(url);
     const pixel::Image image = outcome->source->image;
     const double time = outcome->source->time;
     auto alive = this->alive();
@@ -157,7 +157,7 @@ void Studio::sourceArrived(std::uint64_t token, Frame frame, std::shared_ptr<Rea
         std::optional<pixel::Image> sample;
         if (lacking) sample = Engine::flattenPreviewImage(image, kSampleLongEdge);
         main().post([this, alive, token, frame, sample, time] {
-            if (alive.expired() || readID_ != token || !sample || samples_.contains(frame.url)) return;
+            if (alive.expired() || readID_ != token || !sample || strip_.hasSample(frame.url)) return;
             storeSample(frame, *sample, time);
         });
     });
@@ -169,7 +169,7 @@ void Studio::renderCurrent() {
     auto current = currentFrame();
     if (!source_ || !current) return;
     const std::uint64_t token = ++revision_;
-    if (playing_) {
+    if (view_.playing()) {
         requestSample(*current);
         return;
     }
@@ -232,7 +232,7 @@ void Studio::refreshLookTiles() {
     tiles_.cancel();
     const std::uint64_t version = ++lookVersion_;
     std::vector<std::string> names;
-    if (showCustom_) names = customLookNames();
+    if (view_.showCustom()) names = customLookNames();
     if (names.empty()) names.assign(Engine::kBuiltInLookNames.begin(), Engine::kBuiltInLookNames.end());
     const auto library = library_;  // shared, not copied
     const std::uint64_t token = readID_;
@@ -258,15 +258,15 @@ void Studio::refreshLookTiles() {
 }
 
 void Studio::togglePlayback() {
-    if (playing_) {
+    if (view_.playing()) {
         stopPlayback(true);
         return;
     }
     auto current = currentFrame();
     if (!current || !isClipFile(current->url.path()) || !source_ || loading_ || busy_) return;
     if (!environment_.player) return;
-    setPlaying(true);
-    setPicking(false);
+    view_.setPlaying(true);
+    view_.setPicking(false);
     auto alive = this->alive();
     environment_.player->start(
         *current, *source_,
@@ -279,26 +279,26 @@ void Studio::togglePlayback() {
             stopPlayback(true);
             if (failure) setIssue(std::move(failure));
         },
-        cursor_);
+        view_.cursor());
 }
 
 Playback::FrameGrade Studio::playbackGrade() const {
     auto current = currentFrame();
-    return {current ? current->grade : Grade{}, library_, comparing_};
+    return {current ? current->grade : Grade{}, library_, view_.comparing()};
 }
 
 void Studio::stopPlayback(bool keepPosition) {
-    if (!playing_) return;
-    double position = environment_.player ? environment_.player->displayPosition() : cursor_;
-    setPlaying(false);
+    if (!view_.playing()) return;
+    double position = environment_.player ? environment_.player->displayPosition() : view_.cursor();
+    view_.setPlaying(false);
     if (environment_.player) environment_.player->stop();
     if (keepPosition) setCursor(position);
-    else assignCursor(position);
+    else view_.setCursor(position);
 }
 
 void Studio::setCursor(double position) {
     auto current = currentFrame();
-    if (!current || !isClipFile(current->url.path()) || playing_) return;
+    if (!current || !isClipFile(current->url.path()) || view_.playing()) return;
     double next;
     if (current->trim && source_) {
         double rate = source_->frameRate;
@@ -307,11 +307,9 @@ void Studio::setCursor(double position) {
     } else {
         next = std::isnan(position) ? 0 : std::clamp(position, 0.0, 1.0);
     }
-    assignCursor(next);
-    Session album = album_;
-    album.items[selectedIndex()].position = next;
-    replaceSession(std::move(album));
-    samples_.erase(current->url);
+    view_.setCursor(next);
+    editShot(selectedIndex(), [&](Frame& frame) { frame.position = next; });
+    strip_.dropSample(current->url);
     scheduleSaves();
     loadCurrent(true);
 }

@@ -123,7 +123,7 @@ void Studio::restoreWorkingSet() {
     auto file = ProjectFile::make();
     file->url = record.projectURL;
     file->modified = record.modified;
-    if (record.hasEdits == false) file->savedItems = record.session.items;
+    if (record.hasEdits == false) file->savedItems = record.session.items.toVector();
     file->savedTimeline = record.session.timeline;
     file->savedMix = record.session.audioMix;
     file->savedCanvas = record.session.canvas;

@@ -7,14 +7,12 @@ namespace kelmo {
 void Studio::selectItem(const Url& url) {
     if (busy_) return;
     if (album_.selected == url) return;
-    if (choosing_) {
-        auto marks = marked_;
+    if (view_.choosing()) {
+        auto marks = view_.marked();
         marks.insert(url);
-        setMarked(std::move(marks));
+        view_.setMarked(std::move(marks));
     }
-    Session next = album_;
-    next.selected = url;
-    replaceSession(std::move(next));
+    changeSession([&](Session& next) { next.selected = url; });
     planNearby();
     watchKey_.reset();  // edits of two shots never share an undo step
     scheduleSaves();
@@ -25,27 +23,27 @@ void Studio::clickShot(const Url& url, bool shift, bool command) {
     if (busy_ || album_.items.empty()) return;
     auto clicked = itemIndex(url);
     if (!clicked) return;
-    if (!choosing_ && !shift && !command) {
+    if (!view_.choosing() && !shift && !command) {
         selectItem(url);
         return;
     }
     const std::size_t current = selectedIndex();
     const Url reference = album_.items[current].url;
-    auto marks = choosing_ ? marked_ : std::unordered_set<Url>{reference};
-    if (!choosing_) setChoosing(true);
+    auto marks = view_.choosing() ? view_.marked() : std::unordered_set<Url>{reference};
+    if (!view_.choosing()) view_.setChoosing(true);
     if (shift) {
         auto [low, high] = std::minmax(current, *clicked);
         for (std::size_t i = low; i <= high; ++i) marks.insert(album_.items[i].url);
-        setMarked(std::move(marks));
+        view_.setMarked(std::move(marks));
         return;
     }
     if (url == reference) {
-        setMarked(std::move(marks));
+        view_.setMarked(std::move(marks));
         showMessage("This is your reference shot");
         return;
     }
     if (!marks.erase(url)) marks.insert(url);
-    setMarked(std::move(marks));
+    view_.setMarked(std::move(marks));
 }
 
 void Studio::selectAdjacentShot(int step) {
@@ -59,17 +57,17 @@ void Studio::beginChoosingShots() {
     if (busy_) return;
     auto current = currentFrame();
     if (!current) return;
-    bool on = !choosing_;
-    setChoosing(on);
-    setMarked(on ? std::unordered_set<Url>{current->url} : std::unordered_set<Url>{});
+    bool on = !view_.choosing();
+    view_.setChoosing(on);
+    view_.setMarked(on ? std::unordered_set<Url>{current->url} : std::unordered_set<Url>{});
     if (on) showMessage("Click shots to include them · Shift-click for a range");
 }
 
 std::vector<Frame> Studio::markedItems() const {
-    if (!choosing_) return album_.items;
+    if (!view_.choosing()) return album_.items.toVector();
     std::vector<Frame> out;
     for (const auto& item : album_.items)
-        if (marked_.contains(item.url)) out.push_back(item);
+        if (view_.marked().contains(item.url)) out.push_back(item);
     return out;
 }
 
@@ -80,7 +78,7 @@ namespace kelmo {
 bool Studio::canGradeCurrentShot() const {
     auto current = currentFrame();
     if (!current || !source_ || !preview_) return false;
-    if (current->needsBalance || loading_ || playing_ || busy_ || importingLooks_) return false;
+    if (current->needsBalance || loading_ || view_.playing() || busy_ || importingLooks_) return false;
     if (failures_.contains(current->url)) return false;
     return !isMissingLUT(*current);
 }
@@ -116,8 +114,8 @@ std::optional<Studio::ShootSnapshot> Studio::shootSnapshot(bool chosenOnly) {
     if (album_.items.size() <= 1 || !canGradeCurrentShot() || isPreparing()) return std::nullopt;
     auto grading = currentGradeSnapshot();
     if (!grading) return std::nullopt;
-    if (chosenOnly && !choosing_) return std::nullopt;
-    std::vector<Frame> shots = chosenOnly ? markedItems() : album_.items;
+    if (chosenOnly && !view_.choosing()) return std::nullopt;
+    std::vector<Frame> shots = chosenOnly ? markedItems() : album_.items.toVector();
     if (shots.size() < 2) return std::nullopt;
     const Url reference = grading->frame.url;
     if (std::none_of(shots.begin(), shots.end(), [&](const Frame& f) { return f.url == reference; }))
@@ -126,13 +124,13 @@ std::optional<Studio::ShootSnapshot> Studio::shootSnapshot(bool chosenOnly) {
     for (const auto& item : album_.items)
         if (!seen.insert(item.url).second) return std::nullopt;
     std::optional<std::unordered_set<Url>> chosen;
-    if (choosing_) chosen = marked_;
+    if (view_.choosing()) chosen = view_.marked();
     return ShootSnapshot{std::move(shots), reference, *library_, album_, std::move(*grading), std::move(chosen)};
 }
 
 bool Studio::isShootSnapshotCurrent(const ShootSnapshot& snapshot) const {
     if (!isGradeSnapshotCurrent(snapshot.grading) || !(album_ == snapshot.album)) return false;
-    if (choosing_) return snapshot.chosen && *snapshot.chosen == marked_;
+    if (view_.choosing()) return snapshot.chosen && *snapshot.chosen == view_.marked();
     return !snapshot.chosen;
 }
 

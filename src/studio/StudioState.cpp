@@ -96,10 +96,35 @@ void Studio::setFailures(std::unordered_map<Url, std::string> failures) {
 
 void Studio::replaceSession(Session album) {
     album_ = std::move(album);
+    documentReplaced();
+}
+
+void Studio::documentReplaced() {
     cachedDirty_.reset();
     cachedPickCount_.reset();
     cachedPreparing_.reset();
     fallbackMovies_.reset();
+    emit changed(Property::album);
+}
+
+void Studio::replaceShots(const std::unordered_map<Url, Frame>& frames) {
+    for (std::size_t i = 0; i < album_.items.size(); ++i)
+        if (auto found = frames.find(album_.items[i].url); found != frames.end()) album_.items.set(i, found->second);
+    documentReplaced();
+}
+
+void Studio::replaceShot(std::size_t index, Frame frame) {
+    const Frame& old = album_.items[index];
+    // The caches still answer for the other items: only this one's part can change.
+    if (cachedPickCount_)
+        *cachedPickCount_ = *cachedPickCount_ + (frame.flag == ShotFlag::pick) - (old.flag == ShotFlag::pick);
+    if (old.needsBalance != frame.needsBalance) cachedPreparing_.reset();
+    if (old.url != frame.url) {
+        fallbackMovies_.reset();
+        cachedPreparing_.reset();
+    }
+    cachedDirty_.reset();
+    album_.items.set(index, std::move(frame));
     emit changed(Property::album);
 }
 

@@ -49,6 +49,32 @@ TEST(SessionCoding, FullDocumentRoundTrips) {
     EXPECT_EQ(encoded.get<Session>(), session);
 }
 
+// The document's text, byte for byte, as project files and the working-set record hold it.
+TEST(SessionCoding, WritesTheItemsAsAListOfFramesInDocumentOrder) {
+    Session session;
+    Frame graded = frameAt("/shoot/A.mov");
+    graded.grade.look = "Honey";
+    graded.grade.exposure = 0.25;
+    graded.alternate = Grade{};
+    graded.versionB = true;
+    graded.position = 0.5;
+    graded.trim = ClipRange{1, 2.5};
+    graded.flag = ShotFlag::pick;
+    Frame waiting = frameAt("/shoot/b c.rw2");
+    waiting.needsBalance = true;
+    session.items = {graded, waiting};
+    session.selected = waiting.url;
+    session.luts = {{"Teal", Url::fromFilePath("/luts/teal.cube")}};
+    EXPECT_EQ(json(session).dump(),
+              R"({"items":[{"alternate":{"color":0.0,"exposure":0.0,"highlights":0.0,"look":"Clean","mix":1.0,"shadows":0.0,"tint":0.0,"warmth":0.0},)"
+              R"("flag":"pick","grade":{"color":0.0,"exposure":0.25,"highlights":0.0,"look":"Honey","mix":1.0,"shadows":0.0,)"
+              R"("tint":0.0,"warmth":0.0},"needsBalance":false,"position":0.5,"trim":{"end":2.5,"start":1.0},)"
+              R"("url":"file:///shoot/A.mov","versionB":true},{"grade":{"color":0.0,"exposure":0.0,"highlights":0.0,)"
+              R"("look":"Clean","mix":1.0,"shadows":0.0,"tint":0.0,"warmth":0.0},"needsBalance":true,)"
+              R"("url":"file:///shoot/b%20c.rw2"}],"luts":{"Teal":"file:///luts/teal.cube"},"selected":"file:///shoot/b%20c.rw2"})");
+    EXPECT_EQ(json(session).get<Session>(), session);
+}
+
 TEST(SessionEquality, LutOrderIsIrrelevantAndAnEmptyTimelineIsNotNone) {
     json a = json::parse(R"({"items":[],"luts":{"A":"file:///l/a.cube","B":"file:///l/b.cube"}})");
     json b = json::parse(R"({"luts":{"B":"file:///l/b.cube","A":"file:///l/a.cube"},"items":[]})");

@@ -36,7 +36,7 @@ TEST(GradeSnapshot, StaysCurrentUntilTheShotTheReadOrTheLibraryChanges) {
     EXPECT_TRUE(f.studio.isGradeSnapshotCurrent(*snapshot));
 
     Session edited = f.studio.album();
-    edited.items[0].grade.exposure = 0.3;  // the inspector changed the current grade
+    edited.items.update(0, [](Frame& shot) { shot.grade.exposure = 0.3; });  // the inspector changed the current grade
     f.studio.replaceSession(edited);
     EXPECT_FALSE(f.studio.isGradeSnapshotCurrent(*snapshot));
 
@@ -62,11 +62,13 @@ TEST(GradeSnapshot, NoneWhileTheShotCannotBeGraded) {
     EXPECT_FALSE(f.studio.currentGradeSnapshot());
     f.studio.setLoading(false);
     Session waiting = f.studio.album();
-    waiting.items[0].needsBalance = true;
+    waiting.items.update(0, [](Frame& shot) { shot.needsBalance = true; });
     f.studio.replaceSession(waiting);
     EXPECT_FALSE(f.studio.canGradeCurrentShot());
-    waiting.items[0].needsBalance = false;
-    waiting.items[0].grade.look = "Teal";  // a LUT the library lacks
+    waiting.items.update(0, [](Frame& shot) {
+        shot.needsBalance = false;
+        shot.grade.look = "Teal";  // a LUT the library lacks
+    });
     f.studio.replaceSession(waiting);
     EXPECT_FALSE(f.studio.canGradeCurrentShot());
 }
@@ -100,7 +102,7 @@ TEST(ShootSnapshot, HoldsOnlyWhileTheDocumentAndTheMarksAreUnchanged) {
 TEST(ShootSnapshot, NotWhileShotsArePreparing) {
     Shown f;
     Session s = f.studio.album();
-    s.items[1].needsBalance = true;
+    s.items.update(1, [](Frame& shot) { shot.needsBalance = true; });
     f.studio.replaceSession(s);
     EXPECT_TRUE(f.studio.isPreparing());
     EXPECT_FALSE(f.studio.shootSnapshot(false));

@@ -28,10 +28,12 @@ struct Batch {
         studio->reconcilePreviews();
         main.runUntil([&] { return studio->preview().has_value(); });
     }
-    Frame& item(Session& s, std::size_t i) { return s.items[i]; }
-    void setGrades(std::function<void(Session&)> change) {
+    // Changes the items as `change` edits them, as a view would through the album binding.
+    void setGrades(std::function<void(std::vector<Frame>&)> change) {
         Session s = studio->album();
-        change(s);
+        std::vector<Frame> items = s.items.toVector();
+        change(items);
+        s.items = std::move(items);
         studio->replaceSession(s);
     }
     void run(Studio::MatchMode mode) {
@@ -43,10 +45,10 @@ struct Batch {
 
 TEST(StudioBatch, MatchAllCarriesTheLookAndMatchesExposureOneUndoStep) {
     Batch b({"g18.jpg", "g09.jpg", "g36.jpg", "g18b.jpg"});
-    b.setGrades([](Session& s) {
-        s.items[0].grade.look = "Mono";
-        s.items[0].grade.exposure = 0.5;
-        s.items[2].grade.crop = Framing{1, 1.2, 0, 0.5, 0.5};
+    b.setGrades([](std::vector<Frame>& items) {
+        items[0].grade.look = "Mono";
+        items[0].grade.exposure = 0.5;
+        items[2].grade.crop = Framing{1, 1.2, 0, 0.5, 0.5};
     });
     b.run(Studio::MatchMode::matchAll);
     EXPECT_EQ(b.studio->message(), "Matched 3 shots · Version A · Ctrl+Z to undo");
@@ -61,11 +63,11 @@ TEST(StudioBatch, MatchAllCarriesTheLookAndMatchesExposureOneUndoStep) {
 
 TEST(StudioBatch, ExposureOnlyKeepsEverythingElseAndLimitsTheStep) {
     Batch b({"g40.jpg", "g01.jpg"});  // more than 4 stops apart
-    b.setGrades([](Session& s) {
-        s.items[0].grade.exposure = 5;
-        s.items[1].grade.look = "Honey";
-        s.items[1].grade.warmth = 12;
-        s.items[1].grade.reduction = 30;
+    b.setGrades([](std::vector<Frame>& items) {
+        items[0].grade.exposure = 5;
+        items[1].grade.look = "Honey";
+        items[1].grade.warmth = 12;
+        items[1].grade.reduction = 30;
     });
     b.run(Studio::MatchMode::exposureOnly);
     EXPECT_EQ(b.grade(1).exposure, 7);  // 5 + 4 capped at 7
@@ -92,7 +94,7 @@ TEST(StudioBatch, CopyExactlyAndTheTargetGradeRules) {
     EXPECT_FALSE(matched.retainedDetail);  // 50 is the default: absent
 
     Batch b({"g18.jpg", "g20.jpg"});
-    b.setGrades([](Session& s) { s.items[0].grade.contrastAmount = 20; });
+    b.setGrades([](std::vector<Frame>& items) { items[0].grade.contrastAmount = 20; });
     b.run(Studio::MatchMode::copyExactly);
     EXPECT_EQ(b.studio->message(), "Copied to 1 shot · Version A · Ctrl+Z to undo");
     EXPECT_EQ(b.grade(1).contrastAmount, 20);
@@ -100,9 +102,9 @@ TEST(StudioBatch, CopyExactlyAndTheTargetGradeRules) {
 
 TEST(StudioBatch, SkipsShotsThatCannotTakePartAndNamesThem) {
     Batch b({"g18.jpg", "g20.jpg", "g30.jpg"});
-    b.setGrades([](Session& s) {
-        s.items[0].grade.look = "Mist";
-        s.items[2].grade.camera = "A missing LUT";
+    b.setGrades([](std::vector<Frame>& items) {
+        items[0].grade.look = "Mist";
+        items[2].grade.camera = "A missing LUT";
     });
     b.run(Studio::MatchMode::lookOnly);
     EXPECT_EQ(b.studio->message(), "Applied look to 1 shot · Version A · Ctrl+Z to undo");
@@ -132,13 +134,13 @@ TEST(StudioBatch, CancellingLeavesNoTrace) {
 
 TEST(StudioBatch, RefusesWhileShotsWaitAndWithAMissingReferenceLut) {
     Batch b({"g18.jpg", "g20.jpg"});
-    b.setGrades([](Session& s) { s.items[1].needsBalance = true; });
+    b.setGrades([](std::vector<Frame>& items) { items[1].needsBalance = true; });
     b.studio->matchShots(Studio::MatchMode::matchAll);
     EXPECT_EQ(b.studio->message(), "Wait for the selected RAW photos to load");
     EXPECT_FALSE(b.studio->busy());
-    b.setGrades([](Session& s) {
-        s.items[1].needsBalance = false;
-        s.items[0].grade.look = "Gone";
+    b.setGrades([](std::vector<Frame>& items) {
+        items[1].needsBalance = false;
+        items[0].grade.look = "Gone";
     });
     b.studio->matchShots(Studio::MatchMode::matchAll);
     EXPECT_EQ(b.studio->issue(), "Restore or replace the reference LUT before matching.");

@@ -108,24 +108,24 @@ TEST(StudioSelection, ShiftAndCommandClicksBuildTheMarksAroundTheReference) {
     f.open({"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"});
     f.studio->selectItem(f.url(1));
     f.studio->clickShot(f.url(4), true, false);
-    EXPECT_TRUE(f.studio->choosing());
-    EXPECT_EQ(f.studio->marked(), (std::unordered_set<Url>{f.url(1), f.url(2), f.url(3), f.url(4)}));
+    EXPECT_TRUE(f.studio->view().choosing());
+    EXPECT_EQ(f.studio->view().marked(), (std::unordered_set<Url>{f.url(1), f.url(2), f.url(3), f.url(4)}));
     f.studio->clickShot(f.url(0), true, false);
-    EXPECT_EQ(f.studio->marked().size(), 5u);
+    EXPECT_EQ(f.studio->view().marked().size(), 5u);
     EXPECT_EQ(f.studio->album().selected, f.url(1));  // the selection never moved
 
     f.studio->clickShot(f.url(3), false, false);
-    EXPECT_FALSE(f.studio->marked().contains(f.url(3)));
+    EXPECT_FALSE(f.studio->view().marked().contains(f.url(3)));
     f.studio->clickShot(f.url(3), false, false);
-    EXPECT_TRUE(f.studio->marked().contains(f.url(3)));
+    EXPECT_TRUE(f.studio->view().marked().contains(f.url(3)));
     f.studio->clickShot(f.url(1), false, false);
     EXPECT_EQ(f.studio->message(), "This is your reference shot");
-    EXPECT_TRUE(f.studio->marked().contains(f.url(1)));
+    EXPECT_TRUE(f.studio->view().marked().contains(f.url(1)));
     EXPECT_EQ(f.studio->markedItems().size(), 5u);
 
     f.studio->beginChoosingShots();
-    EXPECT_FALSE(f.studio->choosing());
-    EXPECT_TRUE(f.studio->marked().empty());
+    EXPECT_FALSE(f.studio->view().choosing());
+    EXPECT_TRUE(f.studio->view().marked().empty());
     EXPECT_EQ(f.studio->markedItems().size(), 5u);  // outside the mode: every item
 }
 
@@ -133,8 +133,8 @@ TEST(StudioSelection, CommandClickOnTheCurrentShotStartsTheModeWithOnlyTheRefere
     StudioFixture f;
     f.open({"1.jpg", "2.jpg"});
     f.studio->clickShot(f.url(0), false, true);
-    EXPECT_TRUE(f.studio->choosing());
-    EXPECT_EQ(f.studio->marked(), (std::unordered_set<Url>{f.url(0)}));
+    EXPECT_TRUE(f.studio->view().choosing());
+    EXPECT_EQ(f.studio->view().marked(), (std::unordered_set<Url>{f.url(0)}));
     EXPECT_EQ(f.studio->message(), "This is your reference shot");
 }
 

@@ -74,7 +74,7 @@ TEST(StudioEdits, FortySixEditsKeepFortyFiveUndoSteps) {
 TEST(StudioEdits, AnEditEndsTheWaitForTheFirstBalance) {
     Editing f;
     Session s = f.studio->album();
-    s.items[0].needsBalance = true;
+    s.items.update(0, [](Frame& shot) { shot.needsBalance = true; });
     f.studio->replaceSession(s);
     f.studio->applyGrade(f.shot().grade);  // unchanged: the flag stays
     EXPECT_TRUE(f.shot().needsBalance);
@@ -82,6 +82,41 @@ TEST(StudioEdits, AnEditEndsTheWaitForTheFirstBalance) {
     g.tint = 3;
     f.studio->applyGrade(g);
     EXPECT_FALSE(f.shot().needsBalance);
+}
+
+TEST(StudioEdits, AGradeEditReplacesTheOneShotAndAnnouncesTheDocumentOnce) {
+    Editing f({"a.jpg", "b.jpg", "c.jpg"});
+    f.studio->setShotFlag(ShotFlag::pick, f.studio->album().items[2].url);
+    Session waiting = f.studio->album();
+    waiting.items.update(0, [](Frame& shot) { shot.needsBalance = true; });
+    f.studio->replaceSession(waiting);
+    EXPECT_EQ(f.studio->pickCount(), 1u);
+    EXPECT_TRUE(f.studio->isPreparing());
+    const Session before = f.studio->album();
+    int announced = 0;
+    QObject::connect(f.studio.get(), &Studio::changed, [&](Studio::Property property) {
+        announced += property == Studio::Property::album;
+    });
+
+    Grade g = f.shot().grade;
+    g.exposure = 0.7;
+    f.studio->applyGrade(g, "exposure");
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(f.shot().grade.exposure, 0.7);
+    EXPECT_FALSE(f.studio->isPreparing());  // the edit ended the only wait
+    EXPECT_EQ(f.studio->pickCount(), 1u);
+    // The undo step holds the document as it was, sharing every frame but the edited one.
+    const Session& undo = f.studio->undoStack().back().first;
+    EXPECT_EQ(undo, before);
+    EXPECT_FALSE(undo.items.sharesElement(0, f.studio->album().items));
+    EXPECT_TRUE(undo.items.sharesElement(1, f.studio->album().items));
+    EXPECT_TRUE(undo.items.sharesElement(2, f.studio->album().items));
+
+    f.studio->setShotFlag(ShotFlag::pick);  // the edited shot, now picked too
+    EXPECT_EQ(f.studio->pickCount(), 2u);
+    f.studio->stepHistory(false);
+    EXPECT_EQ(f.studio->pickCount(), 1u);
+    EXPECT_EQ(f.shot().grade.exposure, 0.7);
 }
 
 TEST(StudioEdits, LookNamesNeverCollide) {
@@ -249,7 +284,7 @@ TEST(StudioEdits, TrimsNeedAFrameAndTheWholeClipMeansNoTrim) {
     EXPECT_EQ(refusal(ClipRange{1.0, 1.04}), "");
     EXPECT_EQ(f.shot().trim, (ClipRange{1.0, 1.04}));
     EXPECT_EQ(f.studio->message(), "Trim saved · Ctrl+Z to undo");
-    EXPECT_NEAR(f.studio->cursor(), 0.1, 1e-9);
+    EXPECT_NEAR(f.studio->view().cursor(), 0.1, 1e-9);
     // The snapshot taken before is stale now.
     EXPECT_THROW(f.studio->saveTrim(std::nullopt, snapshot), Problem);
     f.main.runUntil([&] { return f.studio->source().has_value() && !f.studio->loading(); });

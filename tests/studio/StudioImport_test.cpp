@@ -183,11 +183,11 @@ TEST(StudioImport, AddingFilesStopsAPlayingClipKeepingItsPosition) {
     f.studio->reconcilePreviews();
     ASSERT_TRUE(f.main.runUntil([&] { return f.studio->source() && !f.studio->loading(); }, seconds(20)));
     f.studio->togglePlayback();
-    ASSERT_TRUE(f.studio->playing());
+    ASSERT_TRUE(f.studio->view().playing());
     f.player->position = 0.4;
 
     f.studio->newProjectFromFiles({f.file("p.jpg")}, false);  // few files: merged at once
-    EXPECT_FALSE(f.studio->playing());
+    EXPECT_FALSE(f.studio->view().playing());
     EXPECT_FALSE(f.player->running);
     ASSERT_EQ(f.studio->album().items.size(), 2u);
     EXPECT_EQ(f.studio->album().items[0].position, 0.4);

@@ -81,7 +81,7 @@ TEST(StudioLUTs, AFileThatIsNoCubeIsNamedAndTheOthersRegister) {
     EXPECT_TRUE(f.studio->library().contains("Cool"));
     EXPECT_EQ(f.studio->album().luts.size(), 2u);
     EXPECT_EQ(f.studio->album().items[0].grade, Grade{});  // two looks: none is applied
-    EXPECT_TRUE(f.studio->showCustom());
+    EXPECT_TRUE(f.studio->view().showCustom());
 }
 
 TEST(StudioLUTs, OneLookIsAppliedToTheShotThatWasCurrent) {

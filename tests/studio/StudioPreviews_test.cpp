@@ -87,7 +87,7 @@ TEST(StudioPreviews, ASelectedShotGetsPreviewBeforeAnalysisAndSixTiles) {
     ASSERT_TRUE(f.settle([&] { return f.studio->analysis().has_value(); }));
     for (const char* look : {"Clean", "Winter", "Honey", "Chrome", "Mist", "Mono"})
         EXPECT_TRUE(f.studio->styles().contains(look)) << look;
-    EXPECT_TRUE(f.settle([&] { return f.studio->thumbs().contains(f.url(0)); }));
+    EXPECT_TRUE(f.settle([&] { return f.studio->filmstrip().thumbs().contains(f.url(0)); }));
 }
 
 TEST(StudioPreviews, AStaleReadIsDroppedWhenTheSelectionMoves) {
@@ -118,11 +118,11 @@ TEST(StudioPreviews, ARenderThatComesBackAfterANewerOneIsDropped) {
     f.open(2);
     ASSERT_TRUE(f.settle([&] { return f.studio->preview().has_value(); }));
     Session edited = f.studio->album();
-    edited.items[0].grade.exposure = 2;
+    edited.items.update(0, [](Frame& shot) { shot.grade.exposure = 2; });
     f.studio->replaceSession(edited);
     f.studio->renderCurrent();
     auto first = f.studio->revision();
-    edited.items[0].grade.exposure = -2;
+    edited.items.update(0, [](Frame& shot) { shot.grade.exposure = -2; });
     f.studio->replaceSession(edited);
     f.studio->renderCurrent();
     EXPECT_GT(f.studio->revision(), first);
@@ -165,53 +165,53 @@ TEST(StudioPreviews, ALargeSetPlansNearItemsFirstAndWidensTheQueue) {
     f.open(1000);
     EXPECT_EQ(f.studio->stripWidth(), 1u);
     // Distances 1..11 after the first item are queued directly, the rest wait.
-    EXPECT_EQ(f.studio->stripJobPriority(f.url(1)), OperationPriority::veryHigh);
-    EXPECT_EQ(f.studio->stripJobPriority(f.url(4)), OperationPriority::high);
-    EXPECT_LE(f.studio->queuedStripJobs(), 8 * f.studio->workerCount() + 1);
+    EXPECT_EQ(f.studio->filmstrip().jobPriority(f.url(1)), OperationPriority::veryHigh);
+    EXPECT_EQ(f.studio->filmstrip().jobPriority(f.url(4)), OperationPriority::high);
+    EXPECT_LE(f.studio->filmstrip().queuedJobs(), 8 * f.studio->workerCount() + 1);
     f.main.advance(seconds(0));
     EXPECT_EQ(f.studio->stripWidth(), 3u);
     // Samples come from 132-pixel decodes in a set of more than 300 items.
-    ASSERT_TRUE(f.settle([&] { return f.studio->samples().size() >= 20; }));
+    ASSERT_TRUE(f.settle([&] { return f.studio->filmstrip().samples().size() >= 20; }));
     {
         std::lock_guard lock(f.decoder->mutex);
         EXPECT_TRUE(f.decoder->longEdges.contains(132));
         EXPECT_FALSE(f.decoder->longEdges.contains(260));
     }
-    for (const auto& [url, sample] : f.studio->samples())
+    for (const auto& [url, sample] : f.studio->filmstrip().samples())
         EXPECT_LE(std::max(sample.extent().width, sample.extent().height), 132.0 + 1e-9);
     // Far items beyond distance 111 are left for their cells to become visible.
-    EXPECT_LE(f.studio->pendingStrip().size(), 112u);
+    EXPECT_LE(f.studio->filmstrip().pendingStrip().size(), 112u);
 }
 
 TEST(StudioPreviews, AtMost224ItemsKeepSamples) {
     PreviewFixture f;
     f.open(300);
     for (std::size_t i = 0; i < 300; ++i) f.studio->setVisibleStrip(f.url(i));
-    ASSERT_TRUE(f.settle([&] { return f.studio->samples().size() >= 200 && f.studio->queuedStripJobs() == 0; }));
-    EXPECT_LE(f.studio->samples().size(), 224u);
-    EXPECT_LE(f.studio->recentCount(), 224u);
+    ASSERT_TRUE(f.settle([&] { return f.studio->filmstrip().samples().size() >= 200 && f.studio->filmstrip().queuedJobs() == 0; }));
+    EXPECT_LE(f.studio->filmstrip().samples().size(), 224u);
+    EXPECT_LE(f.studio->filmstrip().recentCount(), 224u);
 }
 
 TEST(StudioPreviews, UndoAndRedoBringThePreviewsBackInLine) {
     PreviewFixture f;
     f.open(3);
-    ASSERT_TRUE(f.settle([&] { return f.studio->preview() && f.studio->thumbs().size() == 3; }));
+    ASSERT_TRUE(f.settle([&] { return f.studio->preview() && f.studio->filmstrip().thumbs().size() == 3; }));
     f.studio->recordUndo();
     Session edited = f.studio->album();
-    edited.items[1].grade.exposure = 1.5;
+    edited.items.update(1, [](Frame& shot) { shot.grade.exposure = 1.5; });
     f.studio->replaceSession(edited);
     f.studio->requestSample(edited.items[1]);
-    ASSERT_TRUE(f.settle([&] { return f.studio->rendered().contains(f.url(1)) &&
-                                      f.studio->rendered().at(f.url(1)).exposure == 1.5; }));
+    ASSERT_TRUE(f.settle([&] { return f.studio->filmstrip().rendered().contains(f.url(1)) &&
+                                      f.studio->filmstrip().rendered().at(f.url(1)).exposure == 1.5; }));
     f.studio->stepHistory(false);
     ASSERT_TRUE(f.settle([&] {
-        return f.studio->preview() && f.studio->thumbs().size() == 3 && f.studio->rendered().contains(f.url(1)) &&
-               f.studio->rendered().at(f.url(1)) == f.studio->album().items[1].grade;
+        return f.studio->preview() && f.studio->filmstrip().thumbs().size() == 3 && f.studio->filmstrip().rendered().contains(f.url(1)) &&
+               f.studio->filmstrip().rendered().at(f.url(1)) == f.studio->album().items[1].grade;
     }));
     EXPECT_EQ(f.studio->album().items[1].grade.exposure, 0);
     f.studio->stepHistory(true);
     ASSERT_TRUE(f.settle([&] {
-        return f.studio->rendered().contains(f.url(1)) && f.studio->rendered().at(f.url(1)).exposure == 1.5;
+        return f.studio->filmstrip().rendered().contains(f.url(1)) && f.studio->filmstrip().rendered().at(f.url(1)).exposure == 1.5;
     }));
 }
 
@@ -221,7 +221,7 @@ TEST(StudioPreviews, EmptySetLoadsNothing) {
     EXPECT_FALSE(f.studio->loading());
     EXPECT_FALSE(f.studio->source());
     f.studio->renderCurrent();
-    EXPECT_TRUE(f.studio->nearby().empty());
+    EXPECT_TRUE(f.studio->filmstrip().nearby().empty());
 }
 
 }  // namespace

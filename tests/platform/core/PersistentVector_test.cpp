@@ -1,0 +1,93 @@
+#include "platform/core/PersistentVector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <thread>
+
+namespace kelmo {
+namespace {
+
+std::vector<std::string> names(std::size_t count) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < count; ++i) out.push_back("item " + std::to_string(i));
+    return out;
+}
+
+// Sizes around the node boundaries: one leaf, two levels, three levels.
+const std::size_t kSizes[] = {0, 1, 31, 32, 33, 1023, 1024, 1025, 20'000, 32'769};
+
+TEST(PersistentVector, HoldsItsElementsInOrderWhicheverWayItWasBuilt) {
+    for (std::size_t n : kSizes) {
+        const auto expected = names(n);
+        PersistentVector<std::string> pushed;
+        for (const auto& name : expected) pushed.push_back(name);
+        const PersistentVector<std::string> built(expected);
+        for (const auto* list : std::initializer_list<const PersistentVector<std::string>*>{&pushed, &built}) {
+            ASSERT_EQ(list->size(), n);
+            EXPECT_EQ(list->empty(), n == 0);
+            EXPECT_EQ(list->toVector(), expected) << n;
+            EXPECT_TRUE(std::equal(list->begin(), list->end(), expected.begin(), expected.end())) << n;
+            if (n) {
+                EXPECT_EQ(list->back(), expected.back());
+            }
+        }
+        EXPECT_EQ(pushed, built) << n;  // the same shape whether pushed or built
+        EXPECT_TRUE(pushed == expected);
+    }
+    EXPECT_THROW(PersistentVector<std::string>(names(3)).at(3), std::out_of_range);
+}
+
+TEST(PersistentVector, AChangedCopyLeavesTheOriginalAndSharesTheRest) {
+    for (std::size_t n : {1u, 33u, 1025u, 20'000u}) {
+        const PersistentVector<std::string> original(names(n));
+        PersistentVector<std::string> copy = original;
+        EXPECT_TRUE(copy.sharesElement(n - 1, original));
+        const std::size_t at = n / 2;
+        copy.set(at, "changed");
+        copy.update(0, [](std::string& s) { s += "!"; });
+        EXPECT_EQ(original.toVector(), names(n)) << n;
+        EXPECT_EQ(copy[at], at == 0 ? "changed!" : "changed");
+        EXPECT_EQ(copy[0], at == 0 ? "changed!" : "item 0!");
+        EXPECT_NE(copy, original);
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_EQ(copy.sharesElement(i, original), i != at && i != 0) << n << " at " << i;
+        copy.set(at, original[at]);
+        copy.set(0, original[0]);
+        EXPECT_EQ(copy, original);  // equal again, though no longer the same elements
+    }
+}
+
+TEST(PersistentVector, InsertAndEraseKeepTheOtherElementsShared) {
+    const PersistentVector<std::string> original(names(100));
+    PersistentVector<std::string> edited = original;
+    edited.erase(edited.begin());
+    edited.insert(edited.begin() + 50, "new");
+    auto expected = names(100);
+    expected.erase(expected.begin());
+    expected.insert(expected.begin() + 50, "new");
+    EXPECT_EQ(edited.toVector(), expected);
+    EXPECT_EQ(&edited[0], &original[1]);  // the very element, not a copy
+    edited.clear();
+    EXPECT_TRUE(edited.empty());
+    EXPECT_EQ(original.size(), 100u);
+}
+
+TEST(PersistentVector, CopiesAreReadOnOtherThreadsWhileTheOriginalChanges) {
+    PersistentVector<int> list;
+    for (int i = 0; i < 5000; ++i) list.push_back(i);
+    const PersistentVector<int> snapshot = list;
+    long long sum = 0;
+    std::thread reader([&] {
+        for (int round = 0; round < 20; ++round) sum += std::accumulate(snapshot.begin(), snapshot.end(), 0LL);
+    });
+    for (int i = 0; i < 5000; ++i) list.set(std::size_t(i), -i);
+    reader.join();
+    EXPECT_EQ(sum, 20LL * 4999 * 5000 / 2);
+    EXPECT_EQ(list[4999], -4999);
+}
+
+}  // namespace
+}  // namespace kelmo
