@@ -170,7 +170,8 @@ const pixel::Bitmap& frameBitmapRGB() {
     return bitmap;
 }
 
-// Renders the picture `frameImage` gives, once per iteration, on a pool of one worker.
+// Renders the picture `frameImage` gives, once per iteration, on a pool of one worker
+// that the calling thread works beside (two threads; the rows are timed in CPU time).
 void renderFrames(benchmark::State& state, const std::function<pixel::Image()>& frameImage) {
     static ThreadPool pool(1);
     pixel::RenderContext context(pool);
@@ -198,13 +199,14 @@ void cubeLookFilter(benchmark::State& state) {
     renderFrame(state, winter().filter(pixel::Image::fromBitmap(frameBitmap(), std::nullopt)));
 }
 
-// A full grade on the 4K frame, rendered on one thread like the lut3d rows below: a
-// built-in camera conversion, exposure, warmth and tint, highlights and shadows,
-// contrast, saturation, and a 65-point cube look at strength 0.7. Every frame is
-// developed anew, as playback develops each frame of a clip. With the argument 0 the
-// conversion and every step after it fold into one lattice of 129 points, baked by
-// the first develop (before the timing, from an empty fold cache) and found in the
-// cache by every timed frame; the argument 1 develops the same grade step by step.
+// A full grade on the 4K frame, rendered as the rows above and timed in CPU time like
+// the lut3d rows below: a built-in camera conversion, exposure, warmth and tint,
+// highlights and shadows, contrast, saturation, and a 65-point cube look at strength
+// 0.7. Every frame is developed anew, as playback develops each frame of a clip. With
+// the argument 0 the conversion and every step after it fold into one lattice of 129
+// points, baked by the first develop (before the timing, from an empty fold cache)
+// and found in the cache by every timed frame; the argument 1 develops the same grade
+// step by step.
 Grade fullGrade() { return test::fullClipGrade(); }
 
 Engine::CubeLibrary fullGradeCubes() {

@@ -16,9 +16,9 @@
 // Each reports frames a second of wall time (fps), the CPU time of every thread per
 // frame (cpu_ms_per_frame; the CPU column of the program row is this process's own,
 // not the program's) and the clip's bit rate (Mbit_s).
-// - BM_SideBySide: BM_DecodeAndConvert, BM_LibavcodecDecode and BM_FFmpegNull pass by
-//   pass in turn, with the ratios of their times to ours: the figures to compare on a
-//   shared machine.
+// - BM_SideBySide: BM_DecodeAndConvert, BM_DecodeOnly, BM_LibavcodecDecode and
+//   BM_FFmpegNull pass by pass in turn, with the ratios of the peers' times to ours:
+//   the figures to compare on a shared machine.
 //
 // - BM_ConvertFrame, BM_ConvertFrameTo1800: the conversion of one frame alone, at
 //   full size and fitted to 1,800 pixels; BM_SwscaleToFloatRGB, for comparison,
@@ -271,17 +271,19 @@ struct PassTimes {
     }
 };
 
-// Our decode-and-convert, the libavcodec loop and the ffmpeg program pass by pass in
-// turn, so that all three see the same load on a shared machine: each one's frames
-// a second and CPU time per frame, and the ratios of their wall times to ours
-// (above 1: ours is faster).
+// Our decode-and-convert, our decoding alone, the libavcodec loop and the ffmpeg
+// program pass by pass in turn, so that all see the same load on a shared machine:
+// each one's frames a second and CPU time per frame, and the ratios of the peers'
+// wall times to our decode-and-convert's and to our decoding's (above 1: ours is
+// faster).
 void BM_SideBySide(benchmark::State& state) {
     if (!haveClip(state)) return;
     asset();
     const std::vector<std::string> ffmpeg = ffmpegNullCommand();
-    PassTimes ours, libavcodec, program;
+    PassTimes ours, oursDecode, libavcodec, program;
     for (auto _ : state) {
         ours.time(decodeAndConvertPass);
+        oursDecode.time(decodePass);
         libavcodec.time([] { return libavcodecPass(); });
         const std::optional<bench::PeerRun> run = bench::runPeer(ffmpeg);
         if (!run || !run->succeeded) {
@@ -291,10 +293,13 @@ void BM_SideBySide(benchmark::State& state) {
         program.add(*run, kFrames);
     }
     ours.report(state, "ours");
+    oursDecode.report(state, "ours_decode");
     libavcodec.report(state, "libavcodec");
     program.report(state, "ffmpeg");
     state.counters["ratio_libavcodec"] = libavcodec.wall / ours.wall;
     state.counters["ratio_ffmpeg"] = program.wall / ours.wall;
+    state.counters["ratio_decode_libavcodec"] = libavcodec.wall / oursDecode.wall;
+    state.counters["ratio_decode_ffmpeg"] = program.wall / oursDecode.wall;
     state.counters["threads"] = decoderThreads();
     state.counters["Mbit_s"] = clipMegabitsPerSecond();
 }

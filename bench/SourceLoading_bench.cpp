@@ -12,7 +12,7 @@
 //   shrink decodes the JPEG at full size, where ours decodes it scaled.
 // - vipsthumbnailProgram: `vipsthumbnail <file> -s <edge> -o <folder>/out.v` as its own
 //   process, start-up included, with its defaults (the shrink in the file's own
-//   coding, no export profile).
+//   coding, and with no export profile no colour transform).
 // Every row reports the CPU time of all its threads (or of the program) per picture
 // (cpu_ms) beside the wall time.
 //
