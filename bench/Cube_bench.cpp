@@ -9,12 +9,18 @@
 // - cubeLookFilter: the whole look filter, with the sRGB encoding before and the
 //   decoding after the lookup fused into the same pass.
 // - ffmpegLut3d: lut3d on the same frame as three float planes.
-// - sideBySide: cubeLookupImage and lut3d tetrahedral alternating frame by frame on
-//   one processor, with the ratio of their rates (the figure to watch: at least 2).
-// - developFullGrade: a whole camera-clip grade on the frame, whose conversion and
-//   per-pixel steps fold into one lattice (/0), and step by step (/1); /0 is to cost
-//   no more CPU time than ffmpegLut3d/tetrahedral. developFoldBake: building that
-//   grade's recipe when its lattice must be baked first.
+// - sideBySide: cubeLookupImage, lut3d tetrahedral and lut3d trilinear alternating
+//   frame by frame on one processor, with the ratio of our rate to each (ours
+//   interpolates trilinearly, so trilinear is the like-for-like peer; tetrahedral is
+//   the one the target of at least 2 is set against).
+// - developFullGrade: a whole camera-clip grade on the frame, developed and rendered
+//   frame after frame as a clip's playback does it: with its conversion and
+//   per-pixel steps folded into one lattice (/0), and step by step (/1). The folded
+//   lattice is baked once per grade and found in the fold cache by every frame after
+//   the first, so /0 times the frames after the bake, and reports the bake that came
+//   before them beside (bake_cpu_ms, bake_wall_ms); /0 is to cost no more CPU time
+//   than ffmpegLut3d/tetrahedral. developFoldBake: building that grade's recipe when
+//   its lattice must be baked first, as in a slider drag.
 //
 // FFmpeg's libavfilter is opened at run time only for this comparison; the program
 // itself never uses it. Without it the FFmpeg rows report an error and are skipped.
@@ -23,11 +29,14 @@
 #include "support/GradeFixtures.h"
 #include "support/Pictures.h"
 #include "engine/develop/Develop.h"
+#include "engine/develop/DevelopFold.h"
 #include "engine/cubes/CubeLookup.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/pixel/Bitmap.h"
 #include "platform/pixel/Image.h"
 #include "platform/pixel/RenderContext.h"
+
+#include "BenchContext.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -42,10 +51,11 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -154,17 +164,23 @@ const pixel::Bitmap& frameBitmapRGB() {
     return bitmap;
 }
 
-void renderFrame(benchmark::State& state, const pixel::Image& image) {
+// Renders the picture `frameImage` gives, once per iteration, on a pool of one worker
+// that the calling thread works beside (two threads; the rows are timed in CPU time).
+void renderFrames(benchmark::State& state, const std::function<pixel::Image()>& frameImage) {
     static ThreadPool pool(1);
     pixel::RenderContext context(pool);
     pixel::Bitmap out(kWidth, kHeight, pixel::PixelFormat::RGBAf);
     for (auto _ : state) {
-        context.render(image, {0, 0, double(kWidth), double(kHeight)}, out.data(), out.rowBytes(),
+        context.render(frameImage(), {0, 0, double(kWidth), double(kHeight)}, out.data(), out.rowBytes(),
                        pixel::PixelFormat::RGBAf, pixel::ColorSpace::extendedLinearSRGB());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(kPixels));
+}
+
+void renderFrame(benchmark::State& state, const pixel::Image& image) {
+    renderFrames(state, [&] { return image; });
 }
 
 void cubeLookupImage(benchmark::State& state) {
@@ -177,11 +193,14 @@ void cubeLookFilter(benchmark::State& state) {
     renderFrame(state, winter().filter(pixel::Image::fromBitmap(frameBitmap(), std::nullopt)));
 }
 
-// A full grade on the 4K frame, on one thread like the lut3d rows below: a built-in
-// camera conversion, exposure, warmth and tint, highlights and shadows, contrast,
-// saturation, and a 65-point cube look at strength 0.7. The conversion and every step
-// after it fold into one lattice (baked once, before the timing); the argument 1
-// develops the same grade step by step instead.
+// A full grade on the 4K frame, rendered as the rows above and timed in CPU time like
+// the lut3d rows below: a built-in camera conversion, exposure, warmth and tint,
+// highlights and shadows, contrast, saturation, and a 65-point cube look at strength
+// 0.7. Every frame is developed anew, as playback develops each frame of a clip. With
+// the argument 0 the conversion and every step after it fold into one lattice of 129
+// points, baked by the first develop (before the timing, from an empty fold cache)
+// and found in the cache by every timed frame; the argument 1 develops the same grade
+// step by step.
 Grade fullGrade() { return test::fullClipGrade(); }
 
 Engine::CubeLibrary fullGradeCubes() {
@@ -192,9 +211,31 @@ Engine::CubeLibrary fullGradeCubes() {
 }
 
 void developFullGrade(benchmark::State& state) {
-    const Engine::Folding folding = state.range(0) == 0 ? Engine::Folding::automatic : Engine::Folding::never;
+    const bool folded = state.range(0) == 0;
+    const Engine::Folding folding = folded ? Engine::Folding::automatic : Engine::Folding::never;
     const pixel::Image source = pixel::Image::fromBitmap(frameBitmap(), std::nullopt);
-    renderFrame(state, Engine::develop(source, fullGrade(), fullGradeCubes(), {}, std::nullopt, 0, folding));
+    const Grade grade = fullGrade();
+    const Engine::CubeLibrary cubes = fullGradeCubes();
+    Engine::FoldCache& foldCache = Engine::FoldCache::shared();
+    if (folded) {
+        // The first frame of the grade: its develop bakes the lattice on the shared pool.
+        foldCache.clear();
+        const std::size_t before = foldCache.stores();
+        const double cpu0 = bench::processCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Engine::develop(source, grade, cubes, {}, std::nullopt, 0, folding));
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        state.counters["bake_cpu_ms"] = 1e3 * (bench::processCpuSeconds() - cpu0);
+        state.counters["bake_wall_ms"] = 1e3 * wall;
+        if (foldCache.stores() != before + 1) {
+            state.SkipWithError("the grade did not fold");
+            return;
+        }
+    }
+    const std::size_t bakes = foldCache.stores();
+    renderFrames(state, [&] { return Engine::develop(source, grade, cubes, {}, std::nullopt, 0, folding); });
+    // Every timed frame is to find its lattice in the cache, as playback's do.
+    if (foldCache.stores() != bakes) state.SkipWithError("a timed frame baked its lattice again");
 }
 
 // What the first frame of a grade costs on top: building the recipe with a bake of
@@ -341,22 +382,19 @@ void ffmpegLut3d(benchmark::State& state, const char* interpolation) {
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(kPixels));
 }
 
-double processSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-// Our cube on the frame through the pixel engine and FFmpeg's tetrahedral lut3d,
-// alternating frame by frame so that both see the same machine; the counters are
-// megapixels per CPU-second of each side and their ratio. The argument picks our
-// source frame: 0 RGBA floats, 1 RGB floats (FFmpeg always reads three float planes).
+// Our cube on the frame through the pixel engine and FFmpeg's lut3d, tetrahedral and
+// trilinear, alternating frame by frame so that all three see the same machine; the
+// counters are megapixels per CPU-second of each and the ratio of ours to each peer.
+// The argument picks our source frame: 0 RGBA floats, 1 RGB floats (FFmpeg always
+// reads three float planes).
 void sideBySide(benchmark::State& state) {
-    FFmpegLut3d lut("tetrahedral");
-    if (const char* problem = lut.problem()) {
-        state.SkipWithError(problem);
-        return;
-    }
+    FFmpegLut3d tetrahedral("tetrahedral");
+    FFmpegLut3d trilinear("trilinear");
+    for (const FFmpegLut3d* lut : {&tetrahedral, &trilinear})
+        if (const char* problem = lut->problem()) {
+            state.SkipWithError(problem);
+            return;
+        }
     // Everything on one processor, so that neither side's CPU time includes a
     // hyperthread sibling slowing it down; the render pool's worker is made here and
     // inherits the mask.
@@ -376,23 +414,32 @@ void sideBySide(benchmark::State& state) {
     const pixel::Image image = pixel::Image::fromBitmap(source, std::nullopt)
                                    .applying(std::make_shared<CubeLookupOp>(cube.data, cube.dimension));
     pixel::Bitmap out(kWidth, kHeight, pixel::PixelFormat::RGBAf);
-    double ours = 0, theirs = 0;
+    double ours = 0, tetrahedralSeconds = 0, trilinearSeconds = 0;
     for (auto _ : state) {
-        const double t0 = processSeconds();
+        const double t0 = bench::processCpuSeconds();
         context.render(image, {0, 0, double(kWidth), double(kHeight)}, out.data(), out.rowBytes(),
                        pixel::PixelFormat::RGBAf, pixel::ColorSpace::extendedLinearSRGB());
-        const double t1 = processSeconds();
-        if (!lut.run()) break;
-        const double t2 = processSeconds();
+        const double t1 = bench::processCpuSeconds();
+        if (!tetrahedral.run()) break;
+        const double t2 = bench::processCpuSeconds();
+        if (!trilinear.run()) break;
+        const double t3 = bench::processCpuSeconds();
         ours += t1 - t0;
-        theirs += t2 - t1;
+        tetrahedralSeconds += t2 - t1;
+        trilinearSeconds += t3 - t2;
     }
     sched_setaffinity(0, sizeof previous, &previous);
-    if (const char* problem = lut.problem()) state.SkipWithError(problem);
+    for (const FFmpegLut3d* lut : {&tetrahedral, &trilinear})
+        if (const char* problem = lut->problem()) {
+            state.SkipWithError(problem);
+            return;
+        }
     const double megapixels = double(state.iterations()) * double(kPixels) / 1e6;
     state.counters["ours_MP_per_cpu_s"] = megapixels / ours;
-    state.counters["lut3d_MP_per_cpu_s"] = megapixels / theirs;
-    state.counters["ratio"] = theirs / ours;
+    state.counters["tetrahedral_MP_per_cpu_s"] = megapixels / tetrahedralSeconds;
+    state.counters["trilinear_MP_per_cpu_s"] = megapixels / trilinearSeconds;
+    state.counters["ratio_tetrahedral"] = tetrahedralSeconds / ours;
+    state.counters["ratio_trilinear"] = trilinearSeconds / ours;
 }
 
 BENCHMARK(cubeLookupKernel)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();

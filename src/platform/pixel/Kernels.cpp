@@ -599,4 +599,24 @@ KELMO_PIXEL_KERNEL void edgeKeepingSmooth(const SmoothingRows& rows, std::size_t
         smoothBlocks<false>(rows, n, weights, inverseLevel, sharpness, r, g, b, a);
 }
 
+const char* level() {
+#if KELMO_PIXEL_KERNEL_CLONES
+    // The same tests, in the same order, as the loader's choice among the clones.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v4")) return "x86-64-v4";
+    if (__builtin_cpu_supports("x86-64-v3")) return "x86-64-v3";
+#endif
+#if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__)
+    return "x86-64-v4";
+#elif defined(__AVX2__) && defined(__FMA__)
+    return "x86-64-v3";
+#elif defined(__SSE4_2__) && defined(__POPCNT__)
+    return "x86-64-v2";
+#elif defined(__x86_64__)
+    return "x86-64";
+#else
+    return "generic";
+#endif
+}
+
 }  // namespace kelmo::pixel::kernels

@@ -8,12 +8,18 @@
 #include "platform/pixel/ColorSpace.h"
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define KELMO_PIXEL_KERNEL_CLONES 1
 #define KELMO_PIXEL_KERNEL __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
+#define KELMO_PIXEL_KERNEL_CLONES 0
 #define KELMO_PIXEL_KERNEL
 #endif
 
 namespace kelmo::pixel::kernels {
+
+// The instruction-set level of the kernels the loader picked on this processor:
+// "x86-64-v4", "x86-64-v3", or the level the program was built for.
+const char* level();
 
 // Colour steps on planes of n floats.
 void powSigned(float* v, std::size_t n, float power);

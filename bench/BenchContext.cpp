@@ -1,0 +1,54 @@
+#include "BenchContext.h"
+
+#include "platform/pixel/Kernels.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <fstream>
+#include <map>
+
+namespace kelmo::bench {
+
+std::string processorModel() {
+    // The first processor's entry: its model name, and its family, model and
+    // stepping, which tell processor generations apart where a virtual machine's name
+    // does not ("AMD EPYC").
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::map<std::string, std::string> fields;
+    std::string line;
+    while (std::getline(cpuinfo, line) && !line.empty()) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string key = line.substr(0, colon);
+        key.erase(key.find_last_not_of(" \t") + 1);
+        const std::size_t value = line.find_first_not_of(" \t", colon + 1);
+        fields[key] = value == std::string::npos ? "" : line.substr(value);
+    }
+    const auto name = fields.find("model name");
+    if (name == fields.end() || name->second.empty()) return "unknown";
+    std::string model = name->second;
+    if (fields.count("cpu family") && fields.count("model") && fields.count("stepping"))
+        model += " (family " + fields["cpu family"] + ", model " + fields["model"] + ", stepping " +
+                 fields["stepping"] + ")";
+    return model;
+}
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+namespace {
+
+// Runs while the program starts, before benchmark_main reads its flags; the context
+// is a plain table the library creates on first use.
+[[maybe_unused]] const bool registered = [] {
+    benchmark::AddCustomContext("cpu_model", processorModel());
+    benchmark::AddCustomContext("pixel_kernels", pixel::kernels::level());
+    return true;
+}();
+
+}  // namespace
+}  // namespace kelmo::bench

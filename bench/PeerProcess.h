@@ -1,0 +1,29 @@
+#pragma once
+// Running a peer program (ffmpeg, vipsthumbnail…) as its own process, the way a
+// person would from a shell, to put its figure beside ours in the same run.
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelmo::bench {
+
+struct PeerRun {
+    double wallSeconds = 0;  // from the spawn to the exit
+    double cpuSeconds = 0;   // user and system time of the process and all its threads
+    bool succeeded = false;  // exited with status 0
+};
+
+// Runs argv[0], found on PATH, with the other arguments, its standard input, output
+// and error on /dev/null, and waits for it. Nothing when it cannot be started.
+std::optional<PeerRun> runPeer(const std::vector<std::string>& argv);
+
+// Runs `argv` once per iteration of a benchmark registered with UseManualTime, each
+// run's wall time as its iteration's time, and returns the CPU time of all the runs
+// in seconds; after a run that could not start or failed, skips the benchmark with
+// `problem` and returns nothing.
+std::optional<double> timePeerRuns(benchmark::State& state, const std::vector<std::string>& argv,
+                                   const char* problem);
+
+}  // namespace kelmo::bench
