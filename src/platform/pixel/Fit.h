@@ -5,12 +5,6 @@
 
 namespace kelmo::pixel {
 
-struct Size {
-    double width = 0;
-    double height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
-
 // The uniform scale that brings the longer side of width × height to at most
 // `length`: min(length / long edge, 1), and 1 when that quotient is not a number.
 // Never enlarges.

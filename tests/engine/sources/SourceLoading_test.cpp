@@ -473,13 +473,12 @@ TEST_F(ClipLoading, UnreadableClipsPassTheReadersSentenceOn) {
 }
 
 TEST_F(ClipLoading, AClipsAlphaPlaneIsKeptAsStraightAlpha) {
-    test::ClipOptions o;
-    o.codec = test::ClipCodec::ffv1;
-    o.pattern = test::ClipPattern::bars75;
-    o.pixels = FramePixelFormat::yuv444p;
-    o.width = 64;
-    o.height = 16;
-    o.frames = 2;
+    test::ClipOptions o{.codec = test::ClipCodec::ffv1,
+                        .pattern = test::ClipPattern::bars75,
+                        .pixels = FramePixelFormat::yuv444p,
+                        .width = 64,
+                        .height = 16,
+                        .frames = 2};
     test::writeSyntheticClip(folder->pathOf("opaque.mov"), o);
     o.alpha = 0.25;
     test::writeSyntheticClip(folder->pathOf("alpha.mov"), o);

@@ -91,12 +91,11 @@ std::array<float, 4> pixelOf(const pixel::Image& image, int x, int y) {
 }
 
 TEST_F(ClipPicturesTest, AnAlphaPlaneIsStraightAlpha) {
-    ClipOptions o;
-    o.codec = ClipCodec::ffv1;
-    o.pattern = ClipPattern::bars75;
-    o.pixels = FramePixelFormat::yuv444p;
-    o.frames = 2;
-    o.colors = {ColorPrimaries::bt709, ColorTransfer::bt709, ColorMatrix::bt709, ColorRange::limited};
+    ClipOptions o{.codec = ClipCodec::ffv1,
+                  .pattern = ClipPattern::bars75,
+                  .pixels = FramePixelFormat::yuv444p,
+                  .frames = 2,
+                  .colors = {ColorPrimaries::bt709, ColorTransfer::bt709, ColorMatrix::bt709, ColorRange::limited}};
     const MediaAsset opaque = clip("opaque.mov", o);
     o.alpha = 0.5;
     const MediaAsset translucent = clip("alpha.mov", o);
