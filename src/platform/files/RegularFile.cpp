@@ -39,9 +39,7 @@ std::optional<RegularFile> RegularFile::open(const std::string& path, Links link
     if (::fstat(fd.get(), &info) != 0) return fail(errno);
     if (S_ISDIR(info.st_mode)) return fail(EISDIR);
     if (!S_ISREG(info.st_mode) || info.st_size < 0) return fail(0);
-    // Reads from a regular file never block; the flag only mattered for the open.
-    const int status = ::fcntl(fd.get(), F_GETFL);
-    if (status >= 0) ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
+    // The non-blocking flag stays: reads from a regular file never block anyway.
     return RegularFile(std::move(fd), static_cast<std::int64_t>(info.st_size), static_cast<std::uint64_t>(info.st_dev),
                        static_cast<std::uint64_t>(info.st_ino));
 }
