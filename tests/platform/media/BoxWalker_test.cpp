@@ -106,7 +106,8 @@ TEST(BoxWalker, ContentsAreReadWholeWithinTheirLimit) {
     ASSERT_TRUE(empty);
     EXPECT_EQ(walker.contents(*empty, 0), Bytes{});
     // A file that no longer holds what its header promised.
-    BoxWalker shrunk(readerOf(Bytes(file.begin(), file.begin() + 10)), file.size(), 10);
+    const Bytes cut(file.begin(), file.begin() + 10);
+    BoxWalker shrunk(readerOf(cut), file.size(), 10);
     EXPECT_FALSE(shrunk.contents(*first, 6));
 }
 

@@ -1,8 +1,8 @@
 #include "platform/media/ClipPictures.h"
 
 #include "platform/core/Problem.h"
-#include "platform/pixel/RenderContext.h"
 #include "support/BoxWriter.h"
+#include "support/Pictures.h"
 #include "support/SyntheticClip.h"
 
 #include <gtest/gtest.h>
@@ -81,15 +81,6 @@ TEST_F(ClipPicturesTest, ACurveThePixelEngineCannotFormLeavesThePictureUnlabelle
     EXPECT_FALSE(pictures.pictureAt(MediaTime::zero()).image.colorSpace());
 }
 
-// Linear premultiplied float RGBA of the picture's pixel (x, y).
-std::array<float, 4> pixelOf(const pixel::Image& image, int x, int y) {
-    const pixel::Bitmap bitmap = pixel::RenderContext::shared().render(
-        image, {double(x), image.extent().height - 1 - y, 1, 1}, pixel::PixelFormat::RGBAf,
-        pixel::ColorSpace::extendedLinearSRGB());
-    const float* p = bitmap.row<float>(0);
-    return {p[0], p[1], p[2], p[3]};
-}
-
 TEST_F(ClipPicturesTest, AnAlphaPlaneIsStraightAlpha) {
     ClipOptions o{.codec = ClipCodec::ffv1,
                   .pattern = ClipPattern::bars75,
@@ -103,12 +94,14 @@ TEST_F(ClipPicturesTest, AnAlphaPlaneIsStraightAlpha) {
     const pixel::Image solid = ClipPictureReader(opaque, *opaque.firstVideoTrack(), 0).pictureAt(MediaTime::zero()).image;
     const pixel::Image half =
         ClipPictureReader(translucent, *translucent.firstVideoTrack(), 0).pictureAt(MediaTime::zero()).image;
+    const pixel::Bitmap s = test::renderLinear(solid), h = test::renderLinear(half);
     for (const int x : {10, 100, 200, 300}) {
-        const auto s = pixelOf(solid, x, 120), h = pixelOf(half, x, 120);
-        EXPECT_FLOAT_EQ(s[3], 1.0f);
-        EXPECT_NEAR(h[3], 128.0 / 255, 1e-6);
+        EXPECT_FLOAT_EQ(test::at(s, x, 120, 3), 1.0f);
+        const float alpha = test::at(h, x, 120, 3);
+        EXPECT_NEAR(alpha, 128.0 / 255, 1e-6);
         // Drawn premultiplied: the colour weighed by its alpha, not as stored.
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(h[c], s[c] * h[3], 1e-6) << x << " channel " << c;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(test::at(h, x, 120, c), test::at(s, x, 120, c) * alpha, 1e-6) << x << " channel " << c;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/pixel/RenderContext.h"
 #include "platform/stills/StandardProfiles.h"
 #include "platform/stills/StillFixtures.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -98,11 +99,7 @@ TEST(StillImage, ColourManagedPicturesComeInTheWorkingSpace) {
     const StillFile file = StillFile::open(Url::fromFilePath(folder.pathOf("p3.jpg")));
     const pixel::Image deferred = file.deferredImage();
     EXPECT_EQ(deferred.colorSpace(), pixel::ColorSpace::extendedLinearSRGB());
-    const auto linear = [](const pixel::Image& image) {
-        return pixel::RenderContext::shared().render(image, image.extent(), pixel::PixelFormat::RGBAf,
-                                                     pixel::ColorSpace::extendedLinearSRGB());
-    };
-    const pixel::Bitmap a = linear(deferred), b = linear(file.image(0));
+    const pixel::Bitmap a = renderLinear(deferred), b = renderLinear(file.image(0));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < 4 * w; ++x) ASSERT_EQ(a.row<float>(y)[x], b.row<float>(y)[x]) << x / 4 << "," << y;
 }
