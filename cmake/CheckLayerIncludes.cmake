@@ -1,15 +1,19 @@
 # Run at build time (cmake -P): fails the build when a file above the platform
-# includes a codec or format library's header. Those libraries sit in the
-# system include folder, where the compiler would find them from any layer, so
-# this check is what keeps them behind src/platform/.
+# includes a codec or format library's header, or one of the platform's own
+# internal headers. Those libraries sit in the system include folder, where the
+# compiler would find them from any layer, so this check is what keeps them
+# behind src/platform/; the internal headers (a codec's decoder interface, the
+# FFmpeg frame, a RAW stream, the pixel engine's node kinds and schedule) sit
+# behind the platform's own interface: StillFile, ClipPictureReader, Image.
 set(codec_headers "libav[a-z]*/|libsw[a-z]*/|libraw/|jpeglib\\.h|turbojpeg\\.h|png\\.h|tiffio\\.h|tiff\\.h|libheif/|webp/|lcms2\\.h|exiv2/|opencv2/|expat\\.h|openssl/")
+set(internal_headers "platform/stills/StillDecoder\\.h|platform/raw/RawFileStream\\.h|platform/media/FFmpegSupport\\.h|platform/media/FrameAccess\\.h|platform/media/PixelKernel\\.h|platform/pixel/Nodes\\.h|platform/pixel/Schedule\\.h")
 file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/tools/*.h ${SOURCE_DIR}/tools/*.cpp)
 set(offenders)
 foreach(file ${files})
   if(file MATCHES "/src/platform/")
     continue()
   endif()
-  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*<(${codec_headers})")
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*(<(${codec_headers})|\"(${internal_headers})\")")
   if(lines)
     file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
     list(APPEND offenders "${rel}: ${lines}")
@@ -17,6 +21,6 @@ foreach(file ${files})
 endforeach()
 if(offenders)
   list(JOIN offenders "\n  " text)
-  message(FATAL_ERROR "Codec headers belong to src/platform only:\n  ${text}")
+  message(FATAL_ERROR "Codec headers and the platform's internal headers belong to src/platform only:\n  ${text}")
 endif()
 file(TOUCH ${STAMP})

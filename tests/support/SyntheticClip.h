@@ -38,7 +38,8 @@ extern "C" {
 
 namespace kelmo::test {
 
-enum class ClipCodec { mpeg4, h264, h264Lossless, hevc10 };
+// ffv1: lossless, and the one that can carry an alpha plane.
+enum class ClipCodec { mpeg4, h264, h264Lossless, hevc10, ffv1 };
 // texture: smooth light that drifts from frame to frame with fine noise, so the
 // entropy coder and the decoder have realistic work (for benchmarks).
 enum class ClipPattern { frameNumber, bars75, texture };
@@ -60,6 +61,9 @@ struct ClipOptions {
     int bFrames = 0;      // H.264 only
     std::optional<TrackTransform> displayMatrix;
     ColorTags colors;     // unspecified values are left untagged
+    // ffv1 only: an alpha plane of this one value (0 to 1) beside the 8-bit 4:2:0 or
+    // 4:4:4 colour planes.
+    std::optional<double> alpha;
     int audioTracks = 0;
     std::string container = "mov";  // or "mp4"
     // Movie-level metadata written as "mdta" keys of the movie's user data.
@@ -206,6 +210,11 @@ inline void fillPicture(AVFrame* frame, const ClipOptions& o, int index) {
     };
     const int sx = d->log2_chroma_w, sy = d->log2_chroma_h;
     const int cw = AV_CEIL_RSHIFT(o.width, sx), ch = AV_CEIL_RSHIFT(o.height, sy);
+    if (d->nb_components == 4) {
+        const int code = static_cast<int>(std::lround(o.alpha.value_or(1.0) * ((1 << bits) - 1)));
+        for (int y = 0; y < o.height; ++y)
+            for (int x = 0; x < o.width; ++x) put(3, x, y, code);
+    }
     if (o.pattern == ClipPattern::bars75) {
         for (int y = 0; y < o.height; ++y)
             for (int x = 0; x < o.width; ++x) {
@@ -416,6 +425,7 @@ inline void writeSyntheticClip(const std::string& path, const ClipOptions& o) {
 
     const char* encoderName = o.codec == ClipCodec::mpeg4    ? "mpeg4"
                               : o.codec == ClipCodec::hevc10 ? "libx265"
+                              : o.codec == ClipCodec::ffv1   ? "ffv1"
                                                              : "libx264";
     const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
     if (!encoder) throw std::runtime_error(std::string("no encoder ") + encoderName);
@@ -427,6 +437,7 @@ inline void writeSyntheticClip(const std::string& path, const ClipOptions& o) {
     v->framerate = AVRational{o.rateNum, o.rateDen};
     v->pix_fmt = o.codec == ClipCodec::hevc10 && o.pixels == FramePixelFormat::yuv420p ? AV_PIX_FMT_YUV420P10LE
                                                                                         : avPixels(o.pixels);
+    if (o.alpha) v->pix_fmt = o.pixels == FramePixelFormat::yuv444p ? AV_PIX_FMT_YUVA444P : AV_PIX_FMT_YUVA420P;
     v->gop_size = o.gop;
     v->max_b_frames = o.codec == ClipCodec::h264 ? o.bFrames : 0;
     v->color_primaries = avPrimaries(o.colors.primaries);
@@ -457,6 +468,8 @@ inline void writeSyntheticClip(const std::string& path, const ClipOptions& o) {
         case ClipCodec::hevc10:
             av_dict_set(&encoderOptions, "preset", "ultrafast", 0);
             av_dict_set(&encoderOptions, "x265-params", "log-level=error", 0);
+            break;
+        case ClipCodec::ffv1:
             break;
     }
     const int opened = avcodec_open2(v, encoder, &encoderOptions);

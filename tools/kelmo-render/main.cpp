@@ -175,9 +175,10 @@ int run(const Options& options) {
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
 
-    writeTiff(result,
-                      standardProfile(options.linear ? StandardProfile::linearSRGB : StandardProfile::sRGB),
-                      options.output);
+    writeStill(result,
+               {.kind = StillFileKind::tiff,
+                .icc = standardProfile(options.linear ? StandardProfile::linearSRGB : StandardProfile::sRGB)},
+               options.output);
     const nlohmann::ordered_json line = {{"width", result.width()},
                                  {"height", result.height()},
                                  {"develop_ms_median", median(wall)},

@@ -50,41 +50,17 @@ private:
     ReadError error_;
 };
 
-// A read handle on a clip file: the URL must pass the safe local file check, the last
-// path component may not be a link, and only a regular file opens (a named pipe
-// neither blocks nor opens). Reads are positioned and bounded; errors throw
-// ReadFailure(readFailed).
-class ClipReadHandle {
-public:
-    explicit ClipReadHandle(const Url& file);
-    ~ClipReadHandle();
-    ClipReadHandle(const ClipReadHandle&) = delete;
-    ClipReadHandle& operator=(const ClipReadHandle&) = delete;
-
-    std::uint64_t size() const { return size_; }
-    // Up to `count` bytes from `offset`; fewer only at the end of the file.
-    Bytes read(std::uint64_t offset, std::size_t count);
-
-private:
-    int fd_ = -1;
-    std::uint64_t size_ = 0;
-};
-
 struct ContainerScan {
     std::vector<Bytes> xmlPayloads;  // at most four, leading zero bytes dropped
     KeysTable keys;
     int headersRead = 0;  // box headers the walk read
 };
 
-// Walks the whole file from offset 0. Throws ReadFailure on a read error or a broken
-// limit; the handle is closed either way.
+// Walks the whole file from offset 0: the URL must pass the safe local file check,
+// the last path component may not be a link, and only a regular file opens (a named
+// pipe neither blocks nor opens). Throws ReadFailure: readFailed for a file that
+// does not open or a read that fails, the others for a broken limit.
 ContainerScan scanContainer(const Url& clip);
-
-// Walks the sibling boxes between `start` and `end`. `path` names the enclosing boxes:
-// "" at the top, "moov", "udta" (inside "moov"), "meta" or "udta/meta". The budget,
-// keys table and payload list are shared by all levels of one walk.
-void scanBoxes(std::uint64_t start, std::uint64_t end, std::string_view path, int& budget, ClipReadHandle& file,
-               KeysTable& keys, std::vector<Bytes>& xmlPayloads);
 
 // The watched identifiers named by one keys box payload, by key index; empty for a
 // malformed payload.

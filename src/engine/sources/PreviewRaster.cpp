@@ -12,21 +12,6 @@
 
 namespace kelmo::Engine {
 
-std::optional<pixel::Image> rasterizeHalfFloat(const pixel::Image& image) {
-    const pixel::Rect extent = image.extent();
-    if (extent.isEmpty() || extent.isInfinite()) return std::nullopt;
-    try {
-        const pixel::ColorSpace& working = pixel::ColorSpace::extendedLinearSRGB();
-        pixel::Bitmap bitmap = pixel::RenderContext::shared().render(image, extent, pixel::PixelFormat::RGBAh, working);
-        if (bitmap.empty()) return std::nullopt;
-        // The bitmap's first row is the top of the extent; its image starts at the
-        // origin, as every rasterised picture does.
-        return pixel::Image::fromBitmap(bitmap, working);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 std::optional<pixel::Image> flattenPreviewImage(const pixel::Image& image, double longEdge) {
     return rasterizeHalfFloat(fitLongEdge(image, longEdge));
 }

@@ -3,6 +3,7 @@
 // bitmap previews are graded from, and a once-only warm-up of the meter, develop and
 // render path, which the pipeline asks for whenever the current shot is a RAW file.
 #include "platform/pixel/Image.h"
+#include "platform/pixel/Raster.h"
 
 #include <atomic>
 #include <functional>
@@ -18,7 +19,7 @@ namespace kelmo::Engine {
 std::optional<pixel::Image> flattenPreviewImage(const pixel::Image& image, double longEdge);
 
 // The same without fitting: `image` rendered over its extent into half-float RGBA.
-std::optional<pixel::Image> rasterizeHalfFloat(const pixel::Image& image);
+using pixel::rasterizeHalfFloat;
 
 // A job that runs at most once however many threads demand it; a demand made while
 // it runs waits for it to finish. A job that throws counts as run.

@@ -5,29 +5,6 @@
 
 namespace kelmo::Engine {
 
-double fitLongEdgeScale(double width, double height, double length) {
-    const double longEdge = std::max(width, height);
-    const double quotient = length / longEdge;
-    if (std::isnan(quotient)) return 1;
-    return std::min(quotient, 1.0);
-}
-
-PixelSize fitLongEdgeSize(double width, double height, double length) {
-    const double s = fitLongEdgeScale(width, height, length);
-    if (s == 1) return {width, height};
-    return {std::floor(width * s), std::floor(height * s)};
-}
-
-pixel::Image fitLongEdge(const pixel::Image& image, double length) {
-    const pixel::Rect extent = image.extent();
-    const double s = fitLongEdgeScale(extent.width, extent.height, length);
-    if (s == 1) return image;
-    // The crop size comes from the exact scaled size, not from the scaled extent,
-    // which the renderer rounds outwards to whole pixels.
-    const PixelSize size = fitLongEdgeSize(extent.width, extent.height, length);
-    return image.scaled(s, s).cropped({0, 0, size.width, size.height});
-}
-
 PixelSize movieSize(std::optional<int> requestedLongEdge, bool shareMP4, double width, double height) {
     const double longEdge = std::max(width, height);
     if (!(width > 0) || !(height > 0) || !std::isfinite(longEdge)) return {0, 0};

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <random>
 
 #include "platform/core/Product.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/files/RegularFile.h"
 
 namespace kelmo {
 
@@ -54,30 +57,13 @@ std::filesystem::path FileUserDefaults::fileFor(const std::string& key) const {
 
 std::optional<std::string> FileUserDefaults::data(const std::string& key) const {
     std::lock_guard lock(mutex_);
-    int fd = ::open(fileFor(key).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::optional<std::string> result;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-        std::size_t done = 0;
-        bool failed = false;
-        while (done < bytes.size()) {
-            ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                failed = n < 0;
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (!failed) {
-            bytes.resize(done);
-            result = std::move(bytes);
-        }
-    }
-    ::close(fd);
-    return result;
+    const std::optional<RegularFile> file = RegularFile::open(fileFor(key).string());
+    if (!file) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(file->size()), '\0');
+    const std::int64_t got = file->readAt(0, bytes.data(), bytes.size());
+    if (got < 0) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+    return bytes;
 }
 
 bool FileUserDefaults::setData(const std::string& key, const std::string& value) {
@@ -88,12 +74,12 @@ bool FileUserDefaults::setData(const std::string& key, const std::string& value)
     auto target = fileFor(key);
     std::random_device random;
     auto temporary = folder_ / (".tmp-" + std::to_string(random()) + "-" + target.filename().string());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) return false;
     std::size_t done = 0;
     bool ok = true;
     while (done < value.size()) {
-        ssize_t n = ::write(fd, value.data() + done, value.size() - done);
+        ssize_t n = ::write(fd.get(), value.data() + done, value.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = false;
@@ -101,8 +87,8 @@ bool FileUserDefaults::setData(const std::string& key, const std::string& value)
         }
         done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::fsync(fd.get()) == 0;
+    ok = fd.close() && ok;
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(temporary.c_str());
     return ok;

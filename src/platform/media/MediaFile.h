@@ -4,6 +4,7 @@
 // blocking open), then read by position, so several readers can share it from
 // several threads and nothing opens the file by name again.
 #include "platform/core/Url.h"
+#include "platform/files/RegularFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,21 +18,21 @@ public:
     // Throws Problem (the unreadable-movie sentence) for a URL that fails the safe
     // local file check or a file that is not a regular file of at least one byte.
     static std::shared_ptr<const MediaFile> open(const Url& url);
-    ~MediaFile();
     MediaFile(const MediaFile&) = delete;
     MediaFile& operator=(const MediaFile&) = delete;
 
     // Reads up to `size` bytes at `offset`, retrying interrupted reads; returns the
     // count read (0 at the end), or −1 on an error.
-    long long readAt(std::uint64_t offset, void* into, std::size_t size) const;
-    std::uint64_t size() const { return size_; }
+    long long readAt(std::uint64_t offset, void* into, std::size_t size) const {
+        return file_.readAt(offset, into, size);
+    }
+    std::uint64_t size() const { return static_cast<std::uint64_t>(file_.size()); }
     const std::string& name() const { return name_; }  // last path component, for messages
     const Url& url() const { return url_; }
 
 private:
-    MediaFile(int fd, std::uint64_t size, Url url, std::string name);
-    int fd_;
-    std::uint64_t size_;
+    MediaFile(RegularFile file, Url url, std::string name);
+    RegularFile file_;
     Url url_;
     std::string name_;
 };

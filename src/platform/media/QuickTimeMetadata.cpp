@@ -24,44 +24,10 @@ std::string MetadataItem::identifier() const {
 
 namespace {
 
-constexpr std::uint32_t fourCC(const char (&s)[5]) {
-    return (std::uint32_t(std::uint8_t(s[0])) << 24) | (std::uint32_t(std::uint8_t(s[1])) << 16) |
-           (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
-}
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-std::uint64_t be64(const std::uint8_t* p) { return (std::uint64_t(be32(p)) << 32) | be32(p + 4); }
-
 std::string codeText(std::uint32_t code) {
     std::string s(4, '\0');
     for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((code >> (24 - 8 * i)) & 0xFF);
     return s;
-}
-
-struct Box {
-    std::uint32_t type = 0;
-    std::uint64_t start = 0;    // offset of the header
-    std::uint64_t payload = 0;  // offset of the contents
-    std::uint64_t end = 0;      // one past the last byte
-};
-
-// Box parsing over an in-memory span.
-std::optional<Box> boxAt(const std::uint8_t* data, std::uint64_t size, std::uint64_t at) {
-    if (at + 8 > size) return std::nullopt;
-    std::uint64_t length = be32(data + at);
-    const std::uint32_t type = be32(data + at + 4);
-    std::uint64_t header = 8;
-    if (length == 1) {
-        if (at + 16 > size) return std::nullopt;
-        length = be64(data + at + 8);
-        header = 16;
-    } else if (length == 0) {
-        length = size - at;
-    }
-    if (length < header || length > size - at) return std::nullopt;
-    return Box{type, at, at + header, at + length};
 }
 
 std::string utf16ToUtf8(const std::uint8_t* p, std::size_t n) {
@@ -108,13 +74,13 @@ std::optional<std::string> numberText(std::uint32_t type, const std::uint8_t* p,
         return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
     }
     if (type == 23 && n == 4) {
-        const std::uint32_t bits = be32(p);
+        const std::uint32_t bits = bigEndian32(p);
         float f;
         std::memcpy(&f, &bits, 4);
         return std::string(text, std::to_chars(text, text + sizeof text, f).ptr);
     }
     if (type == 24 && n == 8) {
-        const std::uint64_t bits = be64(p);
+        const std::uint64_t bits = bigEndian64(p);
         double d;
         std::memcpy(&d, &bits, 8);
         return std::string(text, std::to_chars(text, text + sizeof text, d).ptr);
@@ -125,11 +91,11 @@ std::optional<std::string> numberText(std::uint32_t type, const std::uint8_t* p,
 class Walker {
 public:
     Walker(const ReadAt& readAt, std::uint64_t fileSize, const QuickTimeMetadataLimits& limits)
-        : readAt_(readAt), fileSize_(fileSize), limits_(limits) {}
+        : boxes_(readAt, fileSize, limits.maxBoxes), limits_(limits) {}
 
     QuickTimeMetadata run() {
         std::uint64_t at = 0;
-        while (auto box = headerAt(at, fileSize_)) {
+        while (auto box = boxes_.boxAt(at, boxes_.fileSize())) {
             if (box->type == fourCC("moov")) {
                 walkMovie(*box);
                 break;  // the first movie box is the movie
@@ -140,60 +106,32 @@ public:
     }
 
 private:
-    // A box header read from the file, within [at, limit).
-    std::optional<Box> headerAt(std::uint64_t at, std::uint64_t limit) {
-        if (visited_ >= limits_.maxBoxes || at + 8 > limit) return std::nullopt;
-        ++visited_;
-        std::uint8_t h[16];
-        if (!readAt_(at, h, 8)) return std::nullopt;
-        std::uint64_t length = be32(h);
-        const std::uint32_t type = be32(h + 4);
-        std::uint64_t header = 8;
-        if (length == 1) {
-            if (at + 16 > limit || !readAt_(at + 8, h + 8, 8)) return std::nullopt;
-            length = be64(h + 8);
-            header = 16;
-        } else if (length == 0) {
-            length = limit - at;
-        }
-        if (length < header || length > limit - at) return std::nullopt;
-        return Box{type, at, at + header, at + length};
-    }
-
-    std::optional<std::vector<std::uint8_t>> contents(const Box& box) {
-        const std::uint64_t n = box.end - box.payload;
-        if (n > limits_.maxMetaBoxBytes) return std::nullopt;
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
-        if (n > 0 && !readAt_(box.payload, bytes.data(), bytes.size())) return std::nullopt;
-        return bytes;
+    std::optional<std::vector<std::uint8_t>> contents(const IsoBox& box) {
+        return boxes_.contents(box, limits_.maxMetaBoxBytes);
     }
 
     template <typename Body>
-    void children(const Box& parent, int depth, Body&& body) {
+    void children(const IsoBox& parent, int depth, Body&& body) {
         if (depth > limits_.maxDepth) return;
-        std::uint64_t at = parent.payload;
-        while (auto box = headerAt(at, parent.end)) {
-            body(*box);
-            at = box->end;
-        }
+        boxes_.walk(parent.payload, parent.end, body);
     }
 
-    void walkMovie(const Box& moov) {
-        children(moov, 1, [&](const Box& box) {
+    void walkMovie(const IsoBox& moov) {
+        children(moov, 1, [&](const IsoBox& box) {
             if (box.type == fourCC("trak")) walkTrack(box);
             else if (box.type == fourCC("udta")) walkUserData(box, result_.movie, 2);
             else if (box.type == fourCC("meta")) walkMeta(box, result_.movie);
         });
     }
 
-    void walkTrack(const Box& trak) {
+    void walkTrack(const IsoBox& trak) {
         std::optional<std::uint32_t> trackID;
         std::vector<MetadataItem> items;
-        children(trak, 2, [&](const Box& box) {
+        children(trak, 2, [&](const IsoBox& box) {
             if (box.type == fourCC("tkhd")) {
                 std::uint8_t h[24];
                 const std::uint64_t n = box.end - box.payload;
-                if (n >= 24 && readAt_(box.payload, h, 24)) trackID = be32(h + (h[0] == 1 ? 20 : 12));
+                if (n >= 24 && boxes_.read(box.payload, h, 24)) trackID = bigEndian32(h + (h[0] == 1 ? 20 : 12));
             } else if (box.type == fourCC("udta")) {
                 walkUserData(box, items, 3);
             } else if (box.type == fourCC("meta")) {
@@ -209,35 +147,35 @@ private:
     }
 
     // mdia / minf / dinf / dref: every entry must say the data is in this file.
-    void walkMedia(const Box& mdia) {
-        children(mdia, 3, [&](const Box& minf) {
+    void walkMedia(const IsoBox& mdia) {
+        children(mdia, 3, [&](const IsoBox& minf) {
             if (minf.type != fourCC("minf")) return;
-            children(minf, 4, [&](const Box& dinf) {
+            children(minf, 4, [&](const IsoBox& dinf) {
                 if (dinf.type != fourCC("dinf")) return;
-                children(dinf, 5, [&](const Box& dref) {
+                children(dinf, 5, [&](const IsoBox& dref) {
                     if (dref.type == fourCC("dref")) checkReferences(dref);
                 });
             });
         });
     }
 
-    void checkReferences(const Box& dref) {
+    void checkReferences(const IsoBox& dref) {
         auto bytes = contents(dref);
         if (!bytes || bytes->size() < 8) return;
         const std::uint8_t* data = bytes->data();
-        const std::uint32_t count = be32(data + 4);
+        const std::uint32_t count = bigEndian32(data + 4);
         std::uint64_t at = 8;
         for (std::uint32_t i = 0; i < count; ++i) {
-            const auto entry = boxAt(data, bytes->size(), at);
-            if (!entry || ++visited_ > limits_.maxBoxes) return;
+            const auto entry = boxIn(data, bytes->size(), at);
+            if (!entry || !boxes_.count()) return;
             at = entry->end;
             const bool selfContained = entry->end - entry->payload >= 4 && (data[entry->payload + 3] & 1);
             if (!selfContained) result_.externalData = true;
         }
     }
 
-    void walkUserData(const Box& udta, std::vector<MetadataItem>& into, int depth) {
-        children(udta, depth, [&](const Box& box) {
+    void walkUserData(const IsoBox& udta, std::vector<MetadataItem>& into, int depth) {
+        children(udta, depth, [&](const IsoBox& box) {
             if (box.type == fourCC("meta")) {
                 walkMeta(box, into);
             } else if ((box.type >> 24) == 0xA9) {
@@ -264,7 +202,7 @@ private:
         }
     }
 
-    void walkMeta(const Box& meta, std::vector<MetadataItem>& into) {
+    void walkMeta(const IsoBox& meta, std::vector<MetadataItem>& into) {
         auto bytes = contents(meta);
         if (!bytes) return;
         const std::uint8_t* data = bytes->data();
@@ -272,27 +210,27 @@ private:
         // QuickTime "meta" holds its children directly; the ISO form starts with a
         // version and flags word.
         std::uint64_t first = 0;
-        if (size >= 12 && be32(data + 4) != fourCC("hdlr") && be32(data) == 0) first = 4;
+        if (size >= 12 && bigEndian32(data + 4) != fourCC("hdlr") && bigEndian32(data) == 0) first = 4;
 
         std::uint32_t handler = 0;
         std::vector<std::pair<std::string, std::string>> keys;  // (namespace, key), 1-based
         bool hasKeys = false;
-        std::optional<Box> list;
+        std::optional<IsoBox> list;
         for (std::uint64_t at = first;;) {
-            const auto box = boxAt(data, size, at);
+            const auto box = boxIn(data, size, at);
             if (!box) break;
             at = box->end;
-            if (++visited_ > limits_.maxBoxes) return;
+            if (!boxes_.count()) return;
             if (box->type == fourCC("hdlr") && box->end - box->payload >= 12) {
-                handler = be32(data + box->payload + 8);
+                handler = bigEndian32(data + box->payload + 8);
             } else if (box->type == fourCC("keys") && !hasKeys && box->end - box->payload >= 8) {
                 hasKeys = true;
-                const std::uint32_t count = be32(data + box->payload + 4);
+                const std::uint32_t count = bigEndian32(data + box->payload + 4);
                 std::uint64_t entry = box->payload + 8;
                 for (std::uint32_t i = 0; i < count && entry + 8 <= box->end; ++i) {
-                    const std::uint32_t length = be32(data + entry);
+                    const std::uint32_t length = bigEndian32(data + entry);
                     if (length < 8 || length > box->end - entry) break;
-                    keys.emplace_back(codeText(be32(data + entry + 4)),
+                    keys.emplace_back(codeText(bigEndian32(data + entry + 4)),
                                       std::string(reinterpret_cast<const char*>(data + entry + 8), length - 8));
                     entry += length;
                 }
@@ -302,10 +240,10 @@ private:
         }
         if (!list) return;
         for (std::uint64_t at = list->payload;;) {
-            const auto entry = boxAt(data, list->end, at);
+            const auto entry = boxIn(data, list->end, at);
             if (!entry) break;
             at = entry->end;
-            if (++visited_ > limits_.maxBoxes) return;
+            if (!boxes_.count()) return;
             std::string keySpace, key;
             if (hasKeys) {
                 if (entry->type == 0 || entry->type > keys.size()) continue;  // no such key
@@ -316,15 +254,15 @@ private:
                 key = codeText(entry->type);
             }
             for (std::uint64_t v = entry->payload;;) {
-                const auto value = boxAt(data, entry->end, v);
+                const auto value = boxIn(data, entry->end, v);
                 if (!value) break;
                 v = value->end;
-                if (++visited_ > limits_.maxBoxes) return;
+                if (!boxes_.count()) return;
                 if (value->type != fourCC("data") || value->end - value->payload < 8) continue;
                 MetadataItem item;
                 item.keySpace = keySpace;
                 item.key = key;
-                item.dataType = be32(data + value->payload) & 0x00FFFFFF;
+                item.dataType = bigEndian32(data + value->payload) & 0x00FFFFFF;
                 const std::uint8_t* p = data + value->payload + 8;
                 const std::uint64_t n = value->end - value->payload - 8;
                 item.valueSize = n;
@@ -345,10 +283,8 @@ private:
         }
     }
 
-    const ReadAt& readAt_;
-    std::uint64_t fileSize_;
+    BoxWalker boxes_;
     QuickTimeMetadataLimits limits_;
-    std::size_t visited_ = 0;
     QuickTimeMetadata result_;
 };
 

@@ -5,11 +5,11 @@
 // classic "©xyz" text atoms of user data. It also notes data references to media
 // outside the file. FFmpeg folds these into one dictionary
 // without their key spaces, so they are read here directly.
+#include "platform/media/BoxWalker.h"
 #include "platform/media/MetadataItem.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <vector>
 
@@ -30,9 +30,6 @@ struct QuickTimeMetadataLimits {
     std::uint64_t maxMetaBoxBytes = 32u << 20;         // larger meta / text boxes are skipped
     std::uint64_t maxValueBytes = 16u << 20;           // larger values are marked tooLarge
 };
-
-// Reads `size` bytes at `offset` into `into`; false on a short read or an error.
-using ReadAt = std::function<bool(std::uint64_t offset, void* into, std::size_t size)>;
 
 // Never throws for malformed input: boxes that do not parse are skipped.
 QuickTimeMetadata readQuickTimeMetadata(const ReadAt& readAt, std::uint64_t fileSize,

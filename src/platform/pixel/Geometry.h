@@ -1,5 +1,5 @@
 #pragma once
-// Points, rectangles and affine transforms of picture space. Picture space has its
+// Points, sizes, rectangles and affine transforms of picture space. Picture space has its
 // origin at the bottom left and y growing upwards; a bitmap's first row is the top
 // row of the rectangle it shows. Transforms follow the usual 2-D graphics
 // convention: x' = a·x + c·y + tx, y' = b·x + d·y + ty.
@@ -13,6 +13,13 @@ struct Point {
     double x = 0;
     double y = 0;
     friend bool operator==(const Point&, const Point&) = default;
+};
+
+// A width and a height in pixels.
+struct Size {
+    double width = 0;
+    double height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
 };
 
 // A rectangle of picture space. Infinite extents (a picture clamped to its edges, a

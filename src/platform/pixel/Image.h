@@ -8,6 +8,7 @@
 // steps vanish), so a develop chain rebuilt for every video frame costs a handful of
 // small allocations.
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,6 +62,12 @@ public:
     // linear in the distance between (measured from pixel centres). Infinite extent.
     static Image radialGradient(Point center, double radius0, double radius1, const Color& color0,
                                 const Color& color1);
+    // A `width` × `height` picture (extent at the origin) whose recipe `make` builds
+    // the first time any part of it is drawn, on the thread that draws first; the
+    // recipe is then kept for as long as the picture lives, so drawing tile after
+    // tile builds it once. An empty recipe, or a `make` that throws, draws as
+    // transparent black. The picture reports `space` as its colour space.
+    static Image deferred(int width, int height, std::optional<ColorSpace> space, std::function<Image()> make);
 
     // ---- Facts ----------------------------------------------------------------------
     Rect extent() const;

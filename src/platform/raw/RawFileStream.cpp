@@ -1,12 +1,11 @@
 #include "platform/raw/RawFileStream.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace kelmo {
 
@@ -18,23 +17,12 @@ RawFileStream::RawFileStream(int fd, std::int64_t size) : fd_(fd), size_(std::ma
     buffer_.resize(static_cast<std::size_t>(bufferCapacity));
 }
 
-RawFileStream::~RawFileStream() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 std::int64_t RawFileStream::readAt(std::int64_t offset, unsigned char* destination, std::int64_t length) {
     length = std::min(length, size_ - offset);
-    std::int64_t done = 0;
-    while (done < length) {
-        const ssize_t got = ::pread(fd_, destination + done, static_cast<size_t>(length - done), offset + done);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (got == 0) break;
-        done += got;
-    }
-    return done;
+    if (length <= 0) return 0;
+    const std::int64_t got =
+        readFileAt(fd_.get(), static_cast<std::uint64_t>(offset), destination, static_cast<std::size_t>(length));
+    return std::max<std::int64_t>(got, 0);
 }
 
 bool RawFileStream::fill() {

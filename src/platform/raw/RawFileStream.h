@@ -6,6 +6,8 @@
 // file that shrinks while it is read only gives short reads.
 //
 // Internal to the RAW layer: this header includes LibRaw's.
+#include "platform/files/FileDescriptor.h"
+
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -18,11 +20,10 @@ class RawFileStream final : public LibRaw_abstract_datastream {
 public:
     // Takes ownership of `fd` (closed by the destructor); `size` is the file's size.
     RawFileStream(int fd, std::int64_t size);
-    ~RawFileStream() override;
     RawFileStream(const RawFileStream&) = delete;
     RawFileStream& operator=(const RawFileStream&) = delete;
 
-    int valid() override { return fd_ >= 0; }
+    int valid() override { return fd_ ? 1 : 0; }
     int read(void* destination, size_t size, size_t count) override;
     int seek(INT64 offset, int whence) override;
     INT64 tell() override { return position_; }
@@ -44,7 +45,7 @@ private:
     // Reads up to `length` bytes at `offset` straight from the file.
     std::int64_t readAt(std::int64_t offset, unsigned char* destination, std::int64_t length);
 
-    int fd_;
+    FileDescriptor fd_;
     std::int64_t size_;
     std::int64_t position_ = 0;
     std::vector<unsigned char> buffer_;

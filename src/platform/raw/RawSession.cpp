@@ -1,15 +1,12 @@
 #include "platform/raw/RawSession.h"
 
+#include "platform/files/RegularFile.h"
 #include "platform/raw/RawFileStream.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <libraw/libraw.h>
 
@@ -88,19 +85,13 @@ bool RawSession::cancelled() const { return state_->sawCancel || state_->cancel.
 RawStep RawSession::open(const std::string& path) {
     State& s = *state_;
     if (!s.raw || s.opened) return RawStep::failed;
-    if (path.empty() || path.find('\0') != std::string::npos) return RawStep::failed;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return RawStep::failed;
-    struct stat info{};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return RawStep::failed;
-    }
-    s.stream.reset(new (std::nothrow) RawFileStream(fd, static_cast<std::int64_t>(info.st_size)));
-    if (!s.stream) {
-        ::close(fd);
-        return RawStep::failed;
-    }
+    std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file) return RawStep::failed;
+    const std::int64_t size = file->size();
+    FileDescriptor fd = std::move(*file).release();
+    s.stream.reset(new (std::nothrow) RawFileStream(fd.get(), size));
+    if (!s.stream) return RawStep::failed;
+    fd.release();  // the stream owns it now
     const RawStep step = s.answer(s.raw->open_datastream(s.stream.get()));
     s.opened = step == RawStep::ok;
     return step;

@@ -1,9 +1,12 @@
 #include "platform/stills/StillFile.h"
 
 #include "platform/core/Problem.h"
+#include "platform/pixel/Fit.h"
+#include "platform/pixel/Raster.h"
 #include "platform/stills/Orientation.h"
 #include "platform/stills/Resample.h"
 #include "platform/stills/StillDecoder.h"
+#include "platform/stills/StillImage.h"
 
 #include <exception>
 
@@ -73,6 +76,56 @@ StillPixels StillFile::decode(int maxPixelSize) const {
     } catch (const std::exception&) {
         throw Problem(stillOpenMessage(fileName_));
     }
+}
+
+pixel::Image StillFile::image(double longEdge, const CancellationToken& cancel) const {
+    try {
+        pixel::Image picture;
+        if (longEdge > 0) {
+            const pixel::Size target = pixel::fitLongEdgeSize(info_.width, info_.height, longEdge);
+            const int reduction = reductionFor(info_.width, info_.height,
+                                               {static_cast<int>(target.width), static_cast<int>(target.height)});
+            picture = stillImage(makeStillDecoder(input_)->decode(reduction)).oriented(info_.orientation);
+            const pixel::Rect extent = picture.extent();
+            const double width = info_.orientedWidth(), height = info_.orientedHeight();
+            if (extent.width == width && extent.height == height) {
+                picture = pixel::fitLongEdge(picture, longEdge);
+            } else {
+                // Decoded smaller than stored (JPEG's scaled DCT): scaled the rest of
+                // the way to exactly the size a fit of the whole picture gives.
+                const pixel::Size upright = pixel::fitLongEdgeSize(width, height, longEdge);
+                if (extent.width != upright.width || extent.height != upright.height)
+                    picture = picture.scaled(upright.width / extent.width, upright.height / extent.height)
+                                  .cropped({0, 0, upright.width, upright.height});
+            }
+        } else {
+            picture = stillImage(makeStillDecoder(input_)->decode(1)).oriented(info_.orientation);
+        }
+        if (cancel.isCancelled()) throw Cancelled{};
+        std::optional<pixel::Image> raster = pixel::rasterizeHalfFloat(picture);
+        if (!raster) throw Problem(stillOpenMessage(fileName_));
+        return std::move(*raster);
+    } catch (const Problem&) {
+        throw;
+    } catch (const std::exception&) {
+        // A decoder error, a broken file, a picture too large for memory.
+        throw Problem(stillOpenMessage(fileName_));
+    }
+}
+
+pixel::Image StillFile::deferredImage() const {
+    return pixel::Image::deferred(info_.orientedWidth(), info_.orientedHeight(), stillColorSpace(info_),
+                                  [input = input_] {
+                                      const std::unique_ptr<StillDecoder> decoder = makeStillDecoder(input);
+                                      const StillInfo info = decoder->readInfo();
+                                      StillPixels upright = applyOrientation(decoder->decode(1), info.orientation);
+                                      if (readsAsSRGB(upright)) return stillImage(std::move(upright));
+                                      // Colour-managed pictures are kept as half floats rather than
+                                      // 32-bit floats: half the memory, the same precision as every
+                                      // rasterised preview.
+                                      return pixel::rasterizeHalfFloat(stillImage(std::move(upright)))
+                                          .value_or(pixel::Image());
+                                  });
 }
 
 StillInfo readStillInfo(const Url& url) { return StillFile::open(url).info(); }

@@ -7,7 +7,11 @@
 //   file.info().orientedWidth();                       // upright full size
 //   StillPixels picture = file.decode(1800);           // upright, long edge <= 1800
 //   StillPixels linear = toWorkingSpace(picture);      // see WorkingSpace.h
+//   pixel::Image preview = file.image(1800);           // working space, half floats
+//   pixel::Image full = file.deferredImage();          // decoded when first drawn
 #include "platform/core/Url.h"
+#include "platform/dispatch/Cancellation.h"
+#include "platform/pixel/Image.h"
 #include "platform/stills/StillInfo.h"
 #include "platform/stills/StillInput.h"
 #include "platform/stills/StillPixels.h"
@@ -43,6 +47,22 @@ public:
     // a reduced scale when that is enough. Blocks; throws Problem with the open
     // message when the pixels turn out broken (a truncated file, say).
     StillPixels decode(int maxPixelSize = 0) const;
+
+    // The upright picture as a working-space image at `longEdge` pixels on the longer
+    // side (each side rounded down, never enlarged; 0 or less: the full size). It is
+    // decoded now (a JPEG straight at a reduced scale when that still covers the
+    // size), fitted in linear light and rendered into half floats, so drawing it
+    // never touches the file again. Blocks; throws Problem with the open message
+    // when the pixels turn out broken or too large for memory, and Cancelled when
+    // `cancel` is cancelled before the picture is rendered.
+    pixel::Image image(double longEdge, const CancellationToken& cancel = CancellationToken::none()) const;
+
+    // The upright full-size picture, read only when first drawn and kept decoded for
+    // as long as the picture lives (sRGB code values as they are, colour-managed
+    // pictures in half floats). A file whose pixels turn out broken then draws as
+    // transparent. Its colour space is sRGB for sRGB code values, the working space
+    // otherwise.
+    pixel::Image deferredImage() const;
 
 private:
     StillFile(StillInput input, StillInfo info, std::string fileName);

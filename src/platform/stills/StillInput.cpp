@@ -1,28 +1,17 @@
 #include "platform/stills/StillInput.h"
 
-#include "platform/stills/SafeOpen.h"
+#include "platform/files/RegularFile.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace kelmo {
 
-struct StillInput::File {
-    int fd = -1;
-    ~File() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 std::optional<StillInput> StillInput::openFile(const Url& url) {
-    const SafeOpenedFile opened = openSafeRegularFile(url);
-    if (opened.fd < 0) return std::nullopt;
+    std::optional<RegularFile> file = RegularFile::open(url);
+    if (!file || file->size() < 1) return std::nullopt;
     StillInput input;
-    input.file_ = std::make_shared<File>();
-    input.file_->fd = opened.fd;
-    input.size_ = opened.size;
+    input.size_ = static_cast<std::uint64_t>(file->size());
+    input.file_ = std::make_shared<const RegularFile>(std::move(*file));
     return input;
 }
 
@@ -48,18 +37,8 @@ std::size_t StillInput::readAt(std::uint64_t offset, void* destination, std::siz
         std::memcpy(destination, memory_.data() + offset, count);
         return count;
     }
-    auto* out = static_cast<std::uint8_t*>(destination);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(file_->fd, out + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (got == 0) break;  // the file shrank
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+    const std::int64_t got = file_->readAt(offset, destination, count);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 std::optional<std::vector<std::uint8_t>> StillInput::readRange(std::uint64_t offset, std::size_t count) const {

@@ -13,6 +13,8 @@
 
 namespace kelmo {
 
+class RegularFile;
+
 class StillInput {
 public:
     // Opens a file through the safe local file check; none when it is refused.
@@ -30,10 +32,9 @@ public:
     std::optional<std::vector<std::uint8_t>> readRange(std::uint64_t offset, std::size_t count) const;
 
 private:
-    struct File;
     StillInput() = default;
 
-    std::shared_ptr<File> file_;  // shared so that copies read the same descriptor
+    std::shared_ptr<const RegularFile> file_;  // shared so that copies read the same descriptor
     std::shared_ptr<const std::vector<std::uint8_t>> owned_;
     std::span<const std::uint8_t> memory_;
     std::uint64_t size_ = 0;

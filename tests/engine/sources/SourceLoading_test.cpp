@@ -472,6 +472,31 @@ TEST_F(ClipLoading, UnreadableClipsPassTheReadersSentenceOn) {
     EXPECT_THROW(loadSource(clip("ten.mov"), 0, 0, cancel), Cancelled);
 }
 
+TEST_F(ClipLoading, AClipsAlphaPlaneIsKeptAsStraightAlpha) {
+    test::ClipOptions o{.codec = test::ClipCodec::ffv1,
+                        .pattern = test::ClipPattern::bars75,
+                        .pixels = FramePixelFormat::yuv444p,
+                        .width = 64,
+                        .height = 16,
+                        .frames = 2};
+    test::writeSyntheticClip(folder->pathOf("opaque.mov"), o);
+    o.alpha = 0.25;
+    test::writeSyntheticClip(folder->pathOf("alpha.mov"), o);
+
+    const Pixels solid = render(loadSource(clip("opaque.mov"), 0, 0).image);
+    const Pixels quarter = render(loadSource(clip("alpha.mov"), 32, 0).image);
+    const Pixels quarterFull = render(loadSource(clip("alpha.mov"), 0, 0).image);
+    for (const int x : {2, 20, 40, 60}) {
+        const auto s = solid.at(x, 8), q = quarterFull.at(x, 8);
+        EXPECT_NEAR(q[3], 64.0 / 255, 1e-3) << x;
+        // Drawn premultiplied, half floats: the colour weighed by its alpha.
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(q[c], s[c] * q[3], 2e-3) << x << " channel " << c;
+        const auto small = quarter.at(x / 2, 4);
+        EXPECT_NEAR(small[3], 64.0 / 255, 1e-3) << x;
+        EXPECT_LE(small[0], small[3] + 1e-3) << x;  // no colour brighter than its coverage allows
+    }
+}
+
 TEST(PosterWait, AStalledReadEndsAfterTheTimeOutAndIsCancelled) {
     EXPECT_EQ(Engine::kPosterTimeout, std::chrono::seconds(12));
     const Frame frame = frameOf(Url::fromFilePath("/media/slow drive/A001.mov"));
