@@ -538,11 +538,12 @@ TEST(PosterWait, OutcomesOfTheTaskComeBackUnchanged) {
     };
     EXPECT_EQ(Engine::posterWithTimeout(frame, 0, 0.25, CancellationToken::none(), wait).time, 0.25);
 
-    // An outcome stored after the caller gave up goes nowhere.
+    // An outcome stored after the caller gave up goes nowhere. The task finishes only
+    // once the wait has given up and cancelled it, however slowly the machine runs.
     std::atomic<bool> stored{false};
     wait.timeout = std::chrono::milliseconds(50);
     wait.task = [&stored](const std::shared_ptr<Engine::PosterResult>& box, const Frame&, double, double) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        while (!box->cancel.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         box->result = Source{};
         box->ready.release();
         stored = true;
