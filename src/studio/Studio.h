@@ -77,8 +77,8 @@ public:
         pixel::Image image;  // the very recipe `source` held (compared by identity)
         double time = 0;
         std::vector<pixel::Image> frames;
-        std::unordered_map<std::string, Cube> library;
-        std::map<std::string, Url> luts;
+        Engine::CubeLibrary library;
+        LUTTable luts;
         std::uint64_t readID = 0;
         std::uint64_t libraryRevision = 0;
     };
@@ -87,7 +87,7 @@ public:
     struct ShootSnapshot {
         std::vector<Frame> shots;  // document order
         Url reference;             // the current shot at capture
-        std::unordered_map<std::string, Cube> library;
+        Engine::CubeLibrary library;
         Session album;
         GradeSnapshot grading;     // of the reference shot
         std::optional<std::unordered_set<Url>> chosen;  // the marks, when only chosen shots are reviewed
@@ -240,7 +240,7 @@ public:
     // The target grade with exposure, warmth and tint matched to the reference reading,
     // measured on the shot's sample or a small decode; throws the loading error.
     static Grade matchedGrade(const Frame& shot, const std::optional<pixel::Image>& sample, const Grade& target,
-                              const std::unordered_map<std::string, Cube>& library,
+                              const Engine::CubeLibrary& library,
                               const Engine::Meter& reference, const PreviewCache::Loader& loader);
     Frame frameWithVersionB(const Grade& proposal, const Frame& frame,
                             const std::optional<std::string>& allowedCamera) const;
@@ -265,7 +265,7 @@ public:
     void applyGrade(const Grade& grade, const std::optional<std::string>& editKey = std::nullopt);
     Grade gradeApplyingLUT(const LUTOption& option, bool asCameraInput, double strength,
                            const GradeSnapshot& snapshot) const;
-    static std::string lookName(const std::map<std::string, Url>& luts, const LUTOption& option);
+    static std::string lookName(const LUTTable& luts, const LUTOption& option);
     void applyLibraryLook(const std::string& name);
     void setCameraInput(std::optional<CameraProfile> profile, const std::optional<std::string>& camera);
     void autoAdjust();
@@ -346,7 +346,7 @@ public:
     // Installs a document as the open project: one undo step, the view state reset,
     // `looks` added to the library, a new never-saved project record when `file` is
     // none, then the resume step. Posts "Opened …" only for a project with a file.
-    void didOpenProject(Session album, std::unordered_map<std::string, Cube> looks,
+    void didOpenProject(Session album, Engine::CubeLibrary looks,
                         std::optional<ProjectFileRef> file);
     // Keeps access to files the user handed over, so later reads can restore it. The
     // grants store is not part of the program yet, so nothing is stored; safe on any
@@ -379,13 +379,13 @@ public:
     // Loads linked LUT files of a reopened document in the background (the caller sets
     // importingLooks first). A library entry read from another file under a link's
     // name is dropped at once, so the document never renders with it.
-    void loadLinkedLUTs(std::map<std::string, Url> links);
+    void loadLinkedLUTs(LUTTable links);
     // The finishing step after a project open or resume: loads the links that are not
     // loaded, or brings the previews in line when all are.
     void resumeProject();
     // The document's links whose cube is not loaded from the linked file. Links under
     // a built-in name (a look or a camera conversion title) always count as loaded.
-    std::map<std::string, Url> unloadedLinks() const;
+    LUTTable unloadedLinks() const;
     // Starts loadLinkedLUTs for unloadedLinks() unless a LUT import runs; true when a
     // load started. Undo and redo may call it after restoring another document.
     bool loadUnloadedLinks();
@@ -393,10 +393,10 @@ public:
     // (none for cubes that belong to the program), and raises libraryRevision.
     void registerLibraryCube(const std::string& name, Cube cube, std::optional<Url> origin);
     // The file each library cube was read from, by name.
-    const std::unordered_map<std::string, Url>& libraryOrigins() const { return libraryOrigins_; }
+    const std::unordered_map<std::string, Url, CanonicalHash, CanonicalEqual>& libraryOrigins() const { return libraryOrigins_; }
 
     // --- Look library ------------------------------------------------------------------------
-    const std::unordered_map<std::string, Cube>& library() const { return *library_; }
+    const Engine::CubeLibrary& library() const { return *library_; }
     // The table as it stands now, shared: background jobs hold it instead of a copy, and
     // the next change to the library makes a new table.
     std::shared_ptr<const Engine::CubeLibrary> sharedLibrary() const { return library_; }
@@ -525,7 +525,7 @@ private:
     void prepareCameraInputs(ImportBatch batch, std::vector<Url> urls, bool newProject);
 
     // --- LUT files ---
-    std::unordered_map<std::string, Url> libraryOrigins_;
+    std::unordered_map<std::string, Url, CanonicalHash, CanonicalEqual> libraryOrigins_;
 };
 
 }  // namespace kelmo

@@ -84,26 +84,7 @@ std::string convertedMessage(const std::vector<Frame>& items, std::size_t conver
 
 // --- Names and URLs -----------------------------------------------------------------------
 
-Url Studio::standardizedFileURL(const Url& url) {
-    const std::string path = url.path();
-    if (!url.isFileURL() || path.empty() || path.front() != '/') return url;
-    std::vector<std::string> parts;
-    std::size_t start = 1;
-    while (start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        std::string part = path.substr(start, slash - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(std::move(part));
-        }
-        start = slash + 1;
-    }
-    std::string clean;
-    for (const auto& part : parts) clean += "/" + part;
-    return Url::fromFilePath(clean.empty() ? "/" : clean);
-}
+Url Studio::standardizedFileURL(const Url& url) { return kelmo::standardizedFileURL(url); }
 
 bool Studio::fileNameLess(const std::string& a, const std::string& b) {
     const QString left = QString::fromUtf8(a.data(), qsizetype(a.size())).toCaseFolded();
@@ -321,7 +302,7 @@ void Studio::mergeImport(std::vector<Frame> items, std::int64_t skipped, const s
     if (!source_) reconcilePreviews();
 }
 
-void Studio::didOpenProject(Session album, std::unordered_map<std::string, Cube> looks,
+void Studio::didOpenProject(Session album, Engine::CubeLibrary looks,
                             std::optional<ProjectFileRef> file) {
     recordUndo();
     stopPlayback(false);

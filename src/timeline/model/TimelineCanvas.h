@@ -1,7 +1,7 @@
 #pragma once
 // The timeline's output canvas: its own size and colour, black bars, and up to eight
 // video layers drawn above the timeline's own picture, bottom first.
-#include <nlohmann/json_fwd.hpp>
+#include "records/JsonFwd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,10 +51,10 @@ std::size_t hashValue(const VideoLayer& layer);
 std::size_t hashValue(const TimelineCanvas& canvas);
 
 // Every key required; no ranges are checked while decoding.
-void to_json(nlohmann::json& out, const VideoLayer& layer);
-void from_json(const nlohmann::json& in, VideoLayer& layer);
-void to_json(nlohmann::json& out, const TimelineCanvas& canvas);
-void from_json(const nlohmann::json& in, TimelineCanvas& canvas);
+void writeJson(JsonWriter& out, const VideoLayer& layer);
+void readJson(JsonValue in, VideoLayer& layer);
+void writeJson(JsonWriter& out, const TimelineCanvas& canvas);
+void readJson(JsonValue in, TimelineCanvas& canvas);
 
 }  // namespace kelmo
 
