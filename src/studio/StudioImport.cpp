@@ -134,7 +134,7 @@ void Studio::holdTask(std::shared_ptr<LongTask> task) {
 std::optional<Studio::OpenPanelRequest> Studio::chooseFilesToAdd() {
     if (busy_ || openingProject_ || importingLooks_) return std::nullopt;
     stopPlayback(true);
-    return OpenPanelRequest{"Add photos or clips", "Add", true, true, {}};
+    return OpenPanelRequest{.title = "Add photos or clips", .prompt = "Add", .folders = true, .multiple = true};
 }
 
 void Studio::newProjectFromFiles(const std::vector<Url>& urls, bool newProject) {
@@ -300,37 +300,6 @@ void Studio::mergeImport(std::vector<Frame> items, std::int64_t skipped, const s
     }
     showMessage(skipped > 0 ? "No new supported photos or clips" : "Already in this set");
     if (!source_) reconcilePreviews();
-}
-
-void Studio::didOpenProject(Session album, Engine::CubeLibrary looks,
-                            std::optional<ProjectFileRef> file) {
-    recordUndo();
-    stopPlayback(false);
-    resetViewState();
-    for (auto& [name, cube] : looks) {
-        auto link = album.luts.find(name);
-        std::optional<Url> origin;
-        if (link != album.luts.end()) origin = link->second;
-        editLibrary().insert_or_assign(name, std::move(cube));
-        if (origin) libraryOrigins_.insert_or_assign(name, *origin);
-        else libraryOrigins_.erase(name);
-    }
-    ++libraryRevision_;
-    setProject(file && *file ? *file : ProjectFile::make());
-    replaceSession(std::move(album));
-    scheduleSaves();
-    resumeProject();
-    if (project_->url) {
-        std::string name = project_->url->lastPathComponent();
-        for (const char* suffix : {".kelmo.json", ".kelmo", ".json"}) {
-            const std::string ending(suffix);
-            if (name.size() > ending.size() && name.ends_with(ending)) {
-                name.resize(name.size() - ending.size());
-                break;
-            }
-        }
-        showMessage("Opened " + name);
-    }
 }
 
 }  // namespace kelmo

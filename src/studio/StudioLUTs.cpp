@@ -43,8 +43,9 @@ struct LoadedLUT {
 std::optional<Studio::OpenPanelRequest> Studio::chooseLUTFiles(bool camera) {
     if (importingLooks_ || busy_) return std::nullopt;
     stopPlayback(true);
-    return OpenPanelRequest{camera ? "Choose camera conversion LUT" : "Import looks", std::nullopt, false, !camera,
-                            {"cube"}};
+    return OpenPanelRequest{.title = camera ? "Choose camera conversion LUT" : "Import looks",
+                            .multiple = !camera,
+                            .extensions = {"cube"}};
 }
 
 void Studio::lutFilesChosen(const std::vector<Url>& urls, bool camera) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <random>
@@ -85,7 +86,14 @@ FileError FileError::creatingFolder(int code, std::string_view name) {
     return FileError(code, "The folder " + quoted(name) + " couldn’t be created" + because(code) + ".");
 }
 
-std::string temporaryPrefix(std::string_view name) { return "." + std::string(name) + ".tmp-"; }
+std::string temporaryPrefix(std::string_view name) {
+    // The temporary's name must fit where the target's does (255 bytes): a long name
+    // is cut, at the start of a UTF-8 character, to leave room for the suffix.
+    constexpr std::size_t kRoom = 255 - 1 - 5 - 12;
+    std::size_t keep = std::min(name.size(), kRoom);
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return "." + std::string(name.substr(0, keep)) + ".tmp-";
+}
 
 void writeFileAtomically(const std::string& path, std::string_view bytes, FileWriteMode mode) {
     const auto [folderPath, name] = splitPath(path);

@@ -43,8 +43,9 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, FileWr
 // folder cannot be resolved either.
 std::optional<std::string> resolvedPath(const std::string& path);
 
-// The prefix and suffix of the temporaries writeFileAtomically makes beside `name`:
-// "." + name + ".tmp-" and a random suffix, so stale ones can be recognised.
+// The start of the names of the temporaries writeFileAtomically makes beside `name`:
+// "." + name + ".tmp-" (the name cut so that the whole fits in 255 bytes), followed
+// by 12 random hexadecimal digits, so stale ones can be recognised.
 std::string temporaryPrefix(std::string_view name);
 
 }  // namespace kelmo

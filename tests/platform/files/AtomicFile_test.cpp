@@ -116,6 +116,22 @@ TEST(AtomicFile, AFailedWriteLeavesNoPartialFileAndTheFolderEmpty) {
     EXPECT_EQ(::rmdir(folder.c_str()), 0);
 }
 
+TEST(AtomicFile, TheLongestNameStillHasRoomForItsTemporary) {
+    test::ScratchFolder folder;
+    const std::string longest = std::string(248, 'n') + "\xE2\x82\xAC.kelmo";  // 257 bytes: too long for a name
+    const std::string fits = std::string(249 - 6, 'n') + "\xC3\xA9.kelmo";   // 255 bytes, the most a name holds
+    writeFileAtomically(folder.pathOf(fits), "x", FileWriteMode::createNew);
+    writeFileAtomically(folder.pathOf(fits), "y", FileWriteMode::replace);
+    EXPECT_EQ(contents(folder.pathOf(fits)), "y");
+    EXPECT_THROW(writeFileAtomically(folder.pathOf(longest), "x", FileWriteMode::createNew), FileError);
+    const std::string prefix = temporaryPrefix(fits);
+    EXPECT_LE(prefix.size() + 12, 255u);
+    EXPECT_EQ(prefix.rfind(".nnn", 0), 0u);
+    EXPECT_EQ(prefix.substr(prefix.size() - 5), ".tmp-");
+    EXPECT_EQ(temporaryPrefix("Trip.kelmo"), ".Trip.kelmo.tmp-");
+    EXPECT_EQ(entries(folder.path()), 1u);
+}
+
 TEST(AtomicFile, ResolvedPaths) {
     test::ScratchFolder folder;
     fs::create_directory(folder.pathOf("real"));
