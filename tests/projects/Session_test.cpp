@@ -93,9 +93,9 @@ TEST(TimelineCutCoding, WritesTheFiveRequiredKeysOnly) {
     cut.end = 1;
     json encoded = toDom(cut);
     std::vector<std::string> keys;
-    for (auto it = encoded.begin(); it != encoded.end(); ++it) keys.push_back(it.key());
-    std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(keys, (std::vector<std::string>{"end", "id", "muted", "source", "start"}));
+    const auto ordered = nlohmann::ordered_json::parse(encodeJson(cut));
+    for (const auto& item : ordered.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "source", "start", "end", "muted"}));  // in this order
     EXPECT_EQ(fromDom<TimelineCut>(encoded), cut);
     json noMuted = encoded;
     noMuted.erase("muted");
