@@ -15,7 +15,6 @@
 #include <fstream>
 #include <string>
 
-#include "MachineContext.h"
 #include "projects/Projects.h"
 #include "records/JsonCoding.h"
 
@@ -90,7 +89,7 @@ void ReadSavedShoot(benchmark::State& state) {
     const Url url = Url::fromFilePath(project().path);
     for (auto _ : state) {
         SavedShoot read = readSavedShoot(url, {});
-        benchmark::DoNotOptimize(read.shoot.items.data());
+        benchmark::DoNotOptimize(read.shoot.items.size());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * project().bytes.size()));
     state.counters["MB"] = static_cast<double>(project().bytes.size()) / 1e6;
@@ -100,7 +99,7 @@ BENCHMARK(ReadSavedShoot)->Unit(benchmark::kMillisecond);
 void DecodeSavedShoot(benchmark::State& state) {
     for (auto _ : state) {
         SavedShoot read = decodeJson<SavedShoot>(project().bytes);
-        benchmark::DoNotOptimize(read.shoot.items.data());
+        benchmark::DoNotOptimize(read.shoot.items.size());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * project().bytes.size()));
 }

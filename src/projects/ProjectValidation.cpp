@@ -60,7 +60,7 @@ bool validCrop(const Framing& f) {
            within(f.centerY, 0, 1);
 }
 
-void validateShots(const std::vector<Frame>& items) {
+void validateShots(const ShotList& items) {
     std::unordered_set<std::string> seen;
     seen.reserve(items.size());
     for (const auto& item : items) {
@@ -128,7 +128,7 @@ Grade validateSavedGrade(const Grade& grade, const LUTRenames& lutRenames) {
     return out;
 }
 
-bool timelineMatchesItems(const std::vector<TimelineCut>& cuts, const std::vector<Frame>& items) {
+bool timelineMatchesItems(const std::vector<TimelineCut>& cuts, const ShotList& items) {
     std::unordered_set<Url> clips;
     for (const auto& item : items)
         if (isClipFile(item.url.path())) clips.insert(item.url);
@@ -184,9 +184,17 @@ SavedShoot validateSavedShoot(SavedShoot saved, const LUTTable& existingLUTs) {
     }
     s.luts = std::move(table);
 
-    for (auto& item : s.items) {
-        item.grade = validateSavedGrade(item.grade, renames);
-        if (item.alternate) item.alternate = validateSavedGrade(*item.alternate, renames);
+    for (std::size_t i = 0; i < s.items.size(); ++i) {
+        const Frame& item = s.items[i];
+        Grade grade = validateSavedGrade(item.grade, renames);
+        std::optional<Grade> alternate;
+        if (item.alternate) alternate = validateSavedGrade(*item.alternate, renames);
+        // A grade the renames leave as it was keeps its shot shared.
+        if (grade == item.grade && alternate == item.alternate) continue;
+        s.items.update(i, [&](Frame& f) {
+            f.grade = std::move(grade);
+            f.alternate = std::move(alternate);
+        });
     }
     return savedShootVersion(std::move(s));
 }

@@ -45,6 +45,6 @@ bool isReservedLUTName(const std::string& name);
 
 // Every cut shows a clip of `items`, has an id of its own, sane times, a valid
 // motion and a level whose fades fit its length. An empty list matches.
-bool timelineMatchesItems(const std::vector<TimelineCut>& cuts, const std::vector<Frame>& items);
+bool timelineMatchesItems(const std::vector<TimelineCut>& cuts, const ShotList& items);
 
 }  // namespace kelmo

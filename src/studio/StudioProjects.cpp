@@ -206,7 +206,7 @@ void Studio::didSaveProject(const Url& url, const ProjectRevision& revision) {
     file.modified = revision.modified;
     file.revision = revision;
     file.saveFailure.reset();
-    file.savedItems = album_.items;
+    file.savedItems = album_.items.toVector();
     ++file.snapshotID;
     file.savedTimeline = album_.timeline;
     ++file.snapshotID;
@@ -409,7 +409,7 @@ void Studio::installOpened(std::shared_ptr<OpenRun> run, TaskOutcome<LoadedShoot
     try {
         // Whatever changed meanwhile (an edit or undo, another project, a long task,
         // playback, the file itself) wins over the open.
-        const bool unchanged = album_ == run->start && project_ == run->file && !busy_ && !playing_;
+        const bool unchanged = album_ == run->start && project_ == run->file && !busy_ && !view_.playing();
         const ProjectRevision now = readProjectRevision(run->url);
         if (!unchanged || now != run->identity) throw Problem(kChangedDuringOpen);
     } catch (...) {
@@ -420,7 +420,7 @@ void Studio::installOpened(std::shared_ptr<OpenRun> run, TaskOutcome<LoadedShoot
     file->url = run->url;
     file->modified = run->identity.modified;
     file->revision = run->identity;
-    file->savedItems = prepared.document.items;
+    file->savedItems = prepared.document.items.toVector();
     file->savedTimeline = prepared.document.timeline;
     file->savedMix = prepared.document.audioMix;
     file->savedCanvas = prepared.document.canvas;
@@ -523,7 +523,8 @@ void Studio::clearSet(const std::optional<Url>& shot, bool keepProjectFile) {
     if (!shot) {
         next.items.clear();
     } else {
-        std::erase_if(next.items, [&](const Frame& item) { return item.url == *shot; });
+        for (auto at = next.items.begin(); at != next.items.end();)
+            at = at->url == *shot ? next.items.erase(at) : at + 1;
         if (next.timeline) std::erase_if(*next.timeline, [&](const TimelineCut& cut) { return cut.source == *shot; });
         if (next.canvas)
             std::erase_if(next.canvas->layers, [&](const VideoLayer& layer) { return layer.source == *shot; });

@@ -92,7 +92,7 @@ TEST(ProjectFile, OnlyTheLUTsThatGradesNameAreWritten) {
     EXPECT_EQ(saved.shoot.luts.size(), 2u);
     EXPECT_FALSE(saved.shoot.luts.contains("Spare"));
     EXPECT_TRUE(saved.shoot.luts.contains("Day"));  // named by Version B only
-    s.items[0].grade.camera = "Spare";                // a camera input names it too
+    test::editShot(s, 0, [&](Frame& f) { f.grade.camera = "Spare"; });                // a camera input names it too
     EXPECT_TRUE(savedShootVersion(s).shoot.luts.contains("Spare"));
 }
 
@@ -137,9 +137,9 @@ TEST(ProjectFile, AnEmptySetIsWrittenAsVersionTwoAndReadsBack) {
 // A one-shot project whose JSON is exactly `bytes` long, padded in the look's name.
 SavedShoot projectOfSize(std::size_t bytes) {
     SavedShoot saved = withShots({"/a/IMG_1.jpg"});
-    saved.shoot.items[0].grade.look.clear();
+    test::editShot(saved.shoot, 0, [](Frame& f) { f.grade.look.clear(); });
     const std::size_t base = encodeJson(saved).size();
-    saved.shoot.items[0].grade.look.assign(bytes - base, 'a');
+    test::editShot(saved.shoot, 0, [&](Frame& f) { f.grade.look.assign(bytes - base, 'a'); });
     return saved;
 }
 
@@ -186,7 +186,7 @@ TEST(ProjectFile, TargetsThatAreNoProjectFileOrTheDocumentsOwnFilesAreRefused) {
 
     Session document;
     document.items = {shotAt(folder.path("photo.jpg")), shotAt(folder.path("later.jpg"))};
-    document.items[0].grade.look = "Mine";
+    test::editShot(document, 0, [&](Frame& f) { f.grade.look = "Mine"; });
     document.luts.emplace("Mine", folder.url("look.cube"));
     TimelineSound sound;
     sound.source = folder.url("song.m4a");
@@ -239,7 +239,7 @@ TEST(ProjectFile, AReaderDuringTwoHundredSavesNeverSeesAPartialFile) {
         }
     });
     for (int save = 1; save <= 200; ++save) {
-        document.items[0].grade.exposure = save / 100.0;
+        test::editShot(document, 0, [&](Frame& f) { f.grade.exposure = save / 100.0; });
         writeSavedShoot(savedShootVersion(document), url, false, readProjectRevision(url));
     }
     done = true;
@@ -339,8 +339,8 @@ struct LinkedProject {
             s.items.push_back(shotAt(folder.path(name)));
         }
         writeText(folder.path("film.cube"), cube);
-        s.items[0].grade.look = "Film";
-        s.items[1].grade.look = "Same film";
+        test::editShot(s, 0, [&](Frame& f) { f.grade.look = "Film"; });
+        test::editShot(s, 1, [&](Frame& f) { f.grade.look = "Same film"; });
         s.luts = {{"Film", folder.url("film.cube")}, {"Same film", folder.url("film.cube")}};
         s.timeline = std::vector<TimelineCut>{};
         TimelineSound gone;

@@ -114,6 +114,12 @@ inline Session documentWithEveryPart() {
     return s;
 }
 
+// Changes shot `index` of a document (its shots are shared, immutable values).
+template <class Change>
+void editShot(Session& document, std::size_t index, Change&& change) {
+    document.items.update(index, std::forward<Change>(change));
+}
+
 inline std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -36,7 +36,6 @@ double below(double v) { return std::nextafter(v, -INFINITY); }
 
 Session shots(std::size_t count, const std::string& extension = "jpg") {
     Session s;
-    s.items.reserve(count);
     for (std::size_t i = 0; i < count; ++i) s.items.push_back(shotAt("/s/" + std::to_string(i) + "." + extension));
     return s;
 }
@@ -87,15 +86,15 @@ TEST(ProjectLimits, EachLimitHoldsAtItsBoundAndRefusesOneMore) {
         {"masks of a grade",
          [](std::size_t n) {
              Session s = shots(1);
-             s.items[0].grade.masks = std::vector<LocalMask>(n);
+             test::editShot(s, 0, [&](Frame& f) { f.grade.masks = std::vector<LocalMask>(n); });
              return s;
          },
          Limits::kMasksPerGrade},
         {"masks of the other version alone",
          [](std::size_t n) {
              Session s = shots(1);
-             s.items[0].alternate = Grade{};
-             s.items[0].alternate->masks = std::vector<LocalMask>(n);
+             test::editShot(s, 0, [&](Frame& f) { f.alternate = Grade{}; });
+             test::editShot(s, 0, [&](Frame& f) { f.alternate->masks = std::vector<LocalMask>(n); });
              return s;
          },
          Limits::kMasksPerGrade},
@@ -215,34 +214,34 @@ TEST(ProjectValidation, ShotsMustBeSafeSupportedAndUnique) {
     };
     const Case cases[] = {
         {"a plain set", [](Session&) {}, ""},
-        {"an unsupported file", [](Session& s) { s.items[0] = shotAt("/s/notes.txt"); }, messages::kInvalidFileLink},
-        {"a remote file", [](Session& s) { s.items[0].url = *Url::parse("file://host/s/a.jpg"); },
+        {"an unsupported file", [](Session& s) { s.items.set(0, shotAt("/s/notes.txt")); }, messages::kInvalidFileLink},
+        {"a remote file", [](Session& s) { test::editShot(s, 0, [&](Frame& f) { f.url = *Url::parse("file://host/s/a.jpg"); }); },
          messages::kInvalidFileLink},
-        {"a path climbing out", [](Session& s) { s.items[0].url = *Url::parse("file:///s/../etc/a.jpg"); },
+        {"a path climbing out", [](Session& s) { test::editShot(s, 0, [&](Frame& f) { f.url = *Url::parse("file:///s/../etc/a.jpg"); }); },
          messages::kInvalidFileLink},
-        {"the same file twice", [](Session& s) { s.items[1] = shotAt("/s/0.jpg"); }, messages::kInvalidShot},
-        {"the same file through \".\"", [](Session& s) { s.items[1].url = *Url::parse("file:///s/./0.jpg"); },
+        {"the same file twice", [](Session& s) { s.items.set(1, shotAt("/s/0.jpg")); }, messages::kInvalidShot},
+        {"the same file through \".\"", [](Session& s) { test::editShot(s, 1, [&](Frame& f) { f.url = *Url::parse("file:///s/./0.jpg"); }); },
          messages::kInvalidShot},
-        {"position 1", [](Session& s) { s.items[0].position = 1; }, ""},
-        {"position just above 1", [](Session& s) { s.items[0].position = above(1); }, messages::kInvalidShot},
-        {"a negative position", [](Session& s) { s.items[0].position = -0.1; }, messages::kInvalidShot},
-        {"a photo with a trim", [](Session& s) { s.items[0].trim = ClipRange{0, 1}; }, messages::kInvalidShot},
+        {"position 1", [](Session& s) { test::editShot(s, 0, [&](Frame& f) { f.position = 1; }); }, ""},
+        {"position just above 1", [](Session& s) { test::editShot(s, 0, [&](Frame& f) { f.position = above(1); }); }, messages::kInvalidShot},
+        {"a negative position", [](Session& s) { test::editShot(s, 0, [&](Frame& f) { f.position = -0.1; }); }, messages::kInvalidShot},
+        {"a photo with a trim", [](Session& s) { test::editShot(s, 0, [&](Frame& f) { f.trim = ClipRange{0, 1}; }); }, messages::kInvalidShot},
         {"a clip trimmed to the longest time",
          [](Session& s) {
-             s.items[0] = shotAt("/s/clip.MOV");
-             s.items[0].trim = ClipRange{0, ProjectLimits::kLongestTime};
+             s.items.set(0, shotAt("/s/clip.MOV"));
+             test::editShot(s, 0, [&](Frame& f) { f.trim = ClipRange{0, ProjectLimits::kLongestTime}; });
          },
          ""},
         {"a trim past the longest time",
          [](Session& s) {
-             s.items[0] = shotAt("/s/clip.mov");
-             s.items[0].trim = ClipRange{0, 31'536'000.001};
+             s.items.set(0, shotAt("/s/clip.mov"));
+             test::editShot(s, 0, [&](Frame& f) { f.trim = ClipRange{0, 31'536'000.001}; });
          },
          messages::kInvalidShot},
         {"a trim of no length",
          [](Session& s) {
-             s.items[0] = shotAt("/s/clip.mov");
-             s.items[0].trim = ClipRange{2, 2};
+             s.items.set(0, shotAt("/s/clip.mov"));
+             test::editShot(s, 0, [&](Frame& f) { f.trim = ClipRange{2, 2}; });
          },
          messages::kInvalidShot},
     };
@@ -280,7 +279,7 @@ Session lookedUp(const std::vector<std::pair<std::string, std::string>>& looks) 
 
 TEST(ProjectValidation, ClashingLUTNamesTakeTheNextFreeNumberAndGradesFollow) {
     Session s = lookedUp({{"Night", "/saved/night.cube"}, {"Day", "/saved/day.cube"}});
-    s.items[1].alternate = s.items[0].grade;  // Version B uses Night too
+    test::editShot(s, 1, [&](Frame& f) { f.alternate = s.items[0].grade; });  // Version B uses Night too
     const LUTTable existing{
         {"Night", fileURL("/open/night.cube")}, {"Night 2", fileURL("/open/night2.cube")},
         {"Day", fileURL("/saved/day.cube")}};  // the same file: the name stays
@@ -298,8 +297,8 @@ TEST(ProjectValidation, ClashingLUTNamesTakeTheNextFreeNumberAndGradesFollow) {
 TEST(ProjectValidation, LUTNamesAreLookedUpUnderCanonicalEquivalence) {
     // The grade spells "Café" with a combining accent, the table with the precomposed letter.
     Session s = lookedUp({{"Caf\xC3\xA9", "/saved/cafe.cube"}});
-    s.items[0].grade.look = "Cafe\xCC\x81";
-    s.items[0].grade.camera = "Cafe\xCC\x81";
+    test::editShot(s, 0, [&](Frame& f) { f.grade.look = "Cafe\xCC\x81"; });
+    test::editShot(s, 0, [&](Frame& f) { f.grade.camera = "Cafe\xCC\x81"; });
     const SavedShoot out = validateSavedShoot(SavedShoot{1, s}, {});
     EXPECT_EQ(out.shoot.luts.size(), 1u);
     EXPECT_TRUE(canonicallyEqual(out.shoot.items[0].grade.look, "Caf\xC3\xA9"));
@@ -334,7 +333,7 @@ TEST(ProjectValidation, ReservedAndMalformedLUTNames) {
     }
     // The empty name, used by a grade as its camera input.
     Session empty = shots(1);
-    empty.items[0].grade.camera = "";
+    test::editShot(empty, 0, [&](Frame& f) { f.grade.camera = ""; });
     empty.luts.emplace("", fileURL("/l/a.cube"));
     EXPECT_EQ(validationOf(empty), messages::kReservedLUTName);
     // An entry no grade names is dropped without a look at it.
@@ -353,7 +352,7 @@ TEST(ProjectValidation, LookAndCameraNamesMustBeBuiltInOrLinked) {
     };
     for (const auto& [change, message] : cases) {
         Session s = shots(1);
-        change(s.items[0].grade);
+        test::editShot(s, 0, [&](Frame& f) { change(f.grade); });
         EXPECT_EQ(validationOf(s), message);
     }
 }
@@ -441,7 +440,7 @@ TEST(ProjectValidation, TheFullDocumentPassesAndRefusalsChangeNothing) {
     const SavedShoot out = validateSavedShoot(saved, {});
     EXPECT_EQ(out, savedShootVersion(s));
     SavedShoot broken = saved;
-    broken.shoot.items[1].grade.exposure = 8;
+    test::editShot(broken.shoot, 1, [&](Frame& f) { f.grade.exposure = 8; });
     const SavedShoot copy = broken;
     EXPECT_THROW(validateSavedShoot(broken, {}), Problem);
     EXPECT_EQ(broken, copy);

@@ -56,7 +56,7 @@ TEST(ProjectWrite, WritesTheSnapshotAndReportsTheNewIdentity) {
     EXPECT_EQ(*outcome.revision, readProjectRevision(f.url));
     EXPECT_EQ(readSavedShoot(f.url, {}).shoot.items.size(), 2u);
     // Without a remembered identity the modification date alone decides.
-    f.document.items.pop_back();
+    f.document.items.erase(f.document.items.end() - 1);
     EXPECT_TRUE(f.run(outcome.revision->modified, std::nullopt).succeeded());
     EXPECT_EQ(readSavedShoot(f.url, {}).shoot.items.size(), 1u);
 }

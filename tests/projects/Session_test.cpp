@@ -68,14 +68,14 @@ TEST(SessionCoding, WritesTheItemsAsAListOfFramesInDocumentOrder) {
     session.items = {graded, waiting};
     session.selected = waiting.url;
     session.luts = {{"Teal", Url::fromFilePath("/luts/teal.cube")}};
-    EXPECT_EQ(json(session).dump(),
-              R"({"items":[{"alternate":{"color":0.0,"exposure":0.0,"highlights":0.0,"look":"Clean","mix":1.0,"shadows":0.0,"tint":0.0,"warmth":0.0},)"
-              R"("flag":"pick","grade":{"color":0.0,"exposure":0.25,"highlights":0.0,"look":"Honey","mix":1.0,"shadows":0.0,)"
-              R"("tint":0.0,"warmth":0.0},"needsBalance":false,"position":0.5,"trim":{"end":2.5,"start":1.0},)"
-              R"("url":"file:///shoot/A.mov","versionB":true},{"grade":{"color":0.0,"exposure":0.0,"highlights":0.0,)"
-              R"("look":"Clean","mix":1.0,"shadows":0.0,"tint":0.0,"warmth":0.0},"needsBalance":true,)"
-              R"("url":"file:///shoot/b%20c.rw2"}],"luts":{"Teal":"file:///luts/teal.cube"},"selected":"file:///shoot/b%20c.rw2"})");
-    EXPECT_EQ(json(session).get<Session>(), session);
+    EXPECT_EQ(encodeJson(session),
+              R"({"items":[{"url":"file:\/\/\/shoot\/A.mov","grade":{"look":"Honey","mix":1,"exposure":0.25,"warmth":0,)"
+              R"("tint":0,"shadows":0,"highlights":0,"color":0},"needsBalance":false,"alternate":{"look":"Clean","mix":1,)"
+              R"("exposure":0,"warmth":0,"tint":0,"shadows":0,"highlights":0,"color":0},"versionB":true,"position":0.5,)"
+              R"("trim":{"start":1,"end":2.5},"flag":"pick"},{"url":"file:\/\/\/shoot\/b%20c.rw2","grade":{"look":"Clean",)"
+              R"("mix":1,"exposure":0,"warmth":0,"tint":0,"shadows":0,"highlights":0,"color":0},"needsBalance":true}],)"
+              R"("selected":"file:\/\/\/shoot\/b%20c.rw2","luts":{"Teal":"file:\/\/\/luts\/teal.cube"}})");
+    EXPECT_EQ(decodeJson<Session>(encodeJson(session)), session);
 }
 
 TEST(SessionEquality, LutOrderIsIrrelevantAndAnEmptyTimelineIsNotNone) {

@@ -132,7 +132,7 @@ TEST(StudioSave, AFileChangedOutsideIsSavedAsACopyElsewhere) {
 TEST(StudioSave, AMissingLUTStopsTheSaveUnlessTheSetWaitsToBeContinued) {
     ProjectStudio f;
     Session s = f.setOf({"A.jpg"});
-    s.items[0].grade.look = "Teal";
+    test::editShot(s, 0, [&](Frame& f) { f.grade.look = "Teal"; });
     f.install(s);
     f.dialogs.answerSave(Url::fromFilePath((f.root / "Trip.kelmo").string()));
     EXPECT_FALSE(f.studio->saveProject());
@@ -323,7 +323,7 @@ TEST(StudioNewProject, SavingInANewFolderKeepsTheSet) {
 TEST(StudioOpen, AProjectOpensWithAutosaveOnAndASnapshotPaused) {
     ProjectStudio f;
     Session s = f.setOf({"A.jpg", "B.jpg"});
-    s.items[1].grade.look = "Film";
+    test::editShot(s, 1, [&](Frame& f) { f.grade.look = "Film"; });
     s.luts.emplace("Film", f.file("luts/film.cube", kCube));
     s.selected = s.items[1].url;
     struct Case {
@@ -373,7 +373,7 @@ TEST(StudioOpen, AChangeWhileOpeningEndsTheOpen) {
     };
     const Case cases[] = {
         {"an undo", [](ProjectStudio& f, const Url&) { f.studio->stepHistory(false); }},
-        {"playback", [](ProjectStudio& f, const Url&) { f.studio->setPlaying(true); }},
+        {"playback", [](ProjectStudio& f, const Url&) { f.studio->view().setPlaying(true); }},
         {"the file touched", [](ProjectStudio&, const Url& url) { test::touch(url.path(), 1'000'000'000); }},
         {"a long task", [](ProjectStudio& f, const Url&) { f.studio->beginOperation("Exporting…"); }},
     };
@@ -381,7 +381,7 @@ TEST(StudioOpen, AChangeWhileOpeningEndsTheOpen) {
         ProjectStudio f;
         f.install(f.setOf({"A.jpg"}));
         Session edited = f.studio->album();
-        edited.items[0].grade.exposure = 1;
+        test::editShot(edited, 0, [&](Frame& f) { f.grade.exposure = 1; });
         f.studio->recordUndo();
         f.studio->replaceSession(edited);
         const Url url = f.project("Trip.kelmo", f.setOf({"X.jpg", "Y.jpg"}));
@@ -422,7 +422,7 @@ TEST(StudioOpen, EveryFailingStepEndsTheOpenAndChangesNothing) {
         {"an invalid grade",
          [](ProjectStudio& f) {
              Session s = f.setOf({"A.jpg"});
-             s.items[0].grade.exposure = 9;
+             test::editShot(s, 0, [&](Frame& f) { f.grade.exposure = 9; });
              return f.project("Trip.kelmo", s);
          },
          std::string(messages::kInvalidGrade)},
@@ -436,7 +436,7 @@ TEST(StudioOpen, EveryFailingStepEndsTheOpenAndChangesNothing) {
         {"a LUT that is no cube",
          [](ProjectStudio& f) {
              Session s = f.setOf({"A.jpg"});
-             s.items[0].grade.look = "Film";
+             test::editShot(s, 0, [&](Frame& f) { f.grade.look = "Film"; });
              s.luts.emplace("Film", f.file("luts/film.cube", "not a cube"));
              return f.project("Trip.kelmo", s);
          },
@@ -630,7 +630,7 @@ TEST(StudioClearSet, ClearingAnUntitledSetAsksToSaveItFirst) {
 TEST(StudioClearSet, WaitsForShotsThatStillPrepare) {
     ProjectStudio f;
     Session s = f.setOf({"A.rw2"});
-    s.items[0].needsBalance = true;
+    test::editShot(s, 0, [&](Frame& f) { f.needsBalance = true; });
     f.studio->replaceSession(s);
     f.studio->removeAllShots(std::nullopt);
     EXPECT_EQ(f.studio->message(), "Wait for the RAW photos to load");

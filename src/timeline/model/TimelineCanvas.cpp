@@ -18,7 +18,7 @@ bool validSize(std::int64_t width, std::int64_t height) {
 }
 }  // namespace
 
-bool TimelineCanvas::isValid(const std::vector<Frame>& items) const {
+bool TimelineCanvas::isValid(const PersistentVector<Frame>& items) const {
     if (!validSize(width, height)) return false;
     if (background < 0 || background > 0xFFFFFF) return false;
     if (!(bars >= 0 && bars <= 0.45)) return false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/PersistentVector.h"
 #include "records/Uuid.h"
 #include "platform/core/Url.h"
 #include "timeline/model/ClipMotion.h"
@@ -44,7 +45,7 @@ struct TimelineCanvas {
 
     // Sizes, colour, bars and layers in range, each layer showing one of the clips
     // among `items` with a valid motion and an id of its own.
-    bool isValid(const std::vector<Frame>& items) const;
+    bool isValid(const PersistentVector<Frame>& items) const;
 };
 
 std::size_t hashValue(const VideoLayer& layer);
