@@ -6,16 +6,7 @@
 
 namespace kelmo {
 
-std::string ProjectWrite::Outcome::description() const {
-    if (!error) return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return {};
-    }
-}
+std::string ProjectWrite::Outcome::description() const { return describeFailure(error); }
 
 void ProjectWrite::finish(Outcome outcome) {
     {

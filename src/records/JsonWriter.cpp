@@ -79,14 +79,11 @@ void JsonWriter::value(double number) {
     comma_ = true;
 }
 
-void JsonWriter::value(std::int64_t number) {
-    beginValue();
-    char buffer[24];
-    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, number).ptr);
-    comma_ = true;
-}
+void JsonWriter::value(std::int64_t number) { appendInteger(number); }
+void JsonWriter::value(std::uint64_t number) { appendInteger(number); }
 
-void JsonWriter::value(std::uint64_t number) {
+template <class Integer>
+void JsonWriter::appendInteger(Integer number) {
     beginValue();
     char buffer[24];
     out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, number).ptr);

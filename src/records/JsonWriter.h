@@ -42,6 +42,8 @@ public:
 private:
     void beginValue();
     void appendString(std::string_view text);
+    template <class Integer>
+    void appendInteger(Integer number);
 
     std::string out_;
     bool comma_ = false;     // a value was written at this level: the next one needs a ","

@@ -28,17 +28,6 @@ constexpr const char* kSnapshotPaused = "Save a Kelmo copy to edit this JSON sna
 constexpr const char* kRelinkedPaused = "Save a copy to keep your new media links and turn on autosave.";
 constexpr const char* kChangedDuringOpen = "The project changed. Open it again.";
 
-// The description of a failure as the user reads it.
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return {};
-    }
-}
-
 bool isCancellation(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -340,7 +329,7 @@ void Studio::openProject(const Url& url) {
 
 void Studio::endOpen(std::exception_ptr failure) {
     setOpeningProject(false);
-    if (failure && !isCancellation(failure)) setIssue(describe(failure));
+    if (failure && !isCancellation(failure)) setIssue(describeFailure(failure));
 }
 
 void Studio::openProjectInTask(const Url& url) {

@@ -13,18 +13,11 @@
 #include <functional>
 
 #include "platform/dispatch/Cancellation.h"
+#include "app/TestApplication.h"
 #include "support/BoxWriter.h"
 
 namespace kelmo {
 namespace {
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "dialogs-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // Runs `act` on the modal window once it is up (as the user would act on it).
 void whenShown(std::function<void(QWidget*)> act) {
@@ -40,13 +33,22 @@ void whenShown(std::function<void(QWidget*)> act) {
     poll->start();
 }
 
-TEST(QtProjectDialogs, TheFolderPanelCarriesTheProjectNameRow) {
-    application();
+// A panel test: the dialogs, a scratch folder, and what to do once the file panel is up.
+struct QtDialogs : ::testing::Test {
     test::ScratchFolder scratch;
     QtProjectDialogs dialogs;
-    whenShown([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_TRUE(dialog);
+    QtDialogs() { test::application(); }
+    void whenPanelShown(std::function<void(QFileDialog*)> act) {
+        whenShown([act](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_TRUE(dialog);
+            act(dialog);
+        });
+    }
+};
+
+TEST_F(QtDialogs, TheFolderPanelCarriesTheProjectNameRow) {
+    whenPanelShown([&](QFileDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "New Project");
         EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Create Project");
         auto* field = dialog->findChild<QLineEdit*>("projectName");
@@ -69,22 +71,15 @@ TEST(QtProjectDialogs, TheFolderPanelCarriesTheProjectNameRow) {
     EXPECT_EQ(choice.folder.path(), scratch.path());
 }
 
-TEST(QtProjectDialogs, ACancelledPanelThrowsCancelled) {
-    application();
-    QtProjectDialogs dialogs;
-    whenShown([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+TEST_F(QtDialogs, ACancelledPanelThrowsCancelled) {
+    whenPanelShown([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_THROW(dialogs.chooseSaveLocation(SavePanel{.title = "Save Project", .suggestedName = "Trip.kelmo",
                                                      .extensions = {"kelmo"}}),
                  Cancelled);
 }
 
-TEST(QtProjectDialogs, TheSavePanelSuggestsTheNameAndAddsTheExtension) {
-    application();
-    test::ScratchFolder scratch;
-    QtProjectDialogs dialogs;
-    whenShown([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_TRUE(dialog);
+TEST_F(QtDialogs, TheSavePanelSuggestsTheNameAndAddsTheExtension) {
+    whenPanelShown([&](QFileDialog* dialog) {
         EXPECT_EQ(dialog->defaultSuffix(), "kelmo");
         dialog->setDirectory(QString::fromStdString(scratch.path()));
         dialog->selectFile("Trip copy");
@@ -96,14 +91,9 @@ TEST(QtProjectDialogs, TheSavePanelSuggestsTheNameAndAddsTheExtension) {
     EXPECT_EQ(chosen.path(), scratch.pathOf("Trip copy.kelmo"));
 }
 
-TEST(QtProjectDialogs, TheAddPanelTakesFoldersAsWellAsFiles) {
-    application();
-    test::ScratchFolder scratch;
+TEST_F(QtDialogs, TheAddPanelTakesFoldersAsWellAsFiles) {
     std::filesystem::create_directory(scratch.pathOf("Shoot"));
-    QtProjectDialogs dialogs;
-    whenShown([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_TRUE(dialog);
+    whenPanelShown([&](QFileDialog* dialog) {
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
         dialog->setDirectory(QString::fromStdString(scratch.path()));
         dialog->selectFile("Shoot");
@@ -115,9 +105,7 @@ TEST(QtProjectDialogs, TheAddPanelTakesFoldersAsWellAsFiles) {
     EXPECT_EQ(chosen[0].path(), scratch.pathOf("Shoot"));
 }
 
-TEST(QtProjectDialogs, AlertsAnswerWithTheButtonPressedAndEscapeCancels) {
-    application();
-    QtProjectDialogs dialogs;
+TEST_F(QtDialogs, AlertsAnswerWithTheButtonPressedAndEscapeCancels) {
     const Alert alert{
         .message = "Remove all shots from “Trip”?",
         .informative = "You can undo with Ctrl+Z.",

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QUrl>
 
+#include "app/TestApplication.h"
 #include "support/BoxWriter.h"
 
 namespace kelmo {
@@ -38,14 +39,6 @@ public slots:
     }
 };
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "reveal-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 bool runUntil(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
@@ -60,7 +53,7 @@ Url awkwardFile(const test::ScratchFolder& folder) {
 
 TEST(RevealInFiles, WithoutAFileManagerOnTheBusTheFolderOpens) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelmo-test-bus");
-    application();
+    test::application();
     Opened opened;
     QDesktopServices::setUrlHandler("file", &opened, "open");
     test::ScratchFolder folder;
@@ -78,7 +71,7 @@ TEST(RevealInFiles, AFileManagerOnTheBusShowsTheFileItself) {
     ASSERT_TRUE(daemon.waitForReadyRead(5000));
     const QByteArray address = daemon.readLine().trimmed();
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    application();
+    test::application();
     FileManager manager;
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected());
