@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "platform/files/Descriptor.h"
+#include "platform/files/FileDescriptor.h"
 
 namespace kelmo {
 
@@ -97,7 +97,7 @@ std::string temporaryPrefix(std::string_view name) {
 
 void writeFileAtomically(const std::string& path, std::string_view bytes, FileWriteMode mode) {
     const auto [folderPath, name] = splitPath(path);
-    const Descriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) throw FileError::saving(errno, name);
 
     // The replacement keeps the permissions of the file it replaces; a new file gets
@@ -123,7 +123,7 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, FileWr
 
     int failure = 0;
     {
-        Descriptor file(fd);
+        FileDescriptor file(fd);
         try {
             if (keepPermissions && ::fchmod(file.get(), permissions) != 0) throw errno;
             writeAll(file.get(), bytes);
@@ -131,7 +131,7 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, FileWr
         } catch (int code) {
             failure = code;
         }
-        if (!failure && ::close(file.release()) != 0) failure = errno;
+        if (!failure && !file.close()) failure = errno;
     }
     if (!failure) {
         if (mode == FileWriteMode::createNew) failure = moveInExclusively(folder.get(), temporary, name);
