@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "app/QtProjectDialogs.h"
+#include "app/RevealInFiles.h"
 #include "platform/core/Product.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/qt/QtMainExecutor.h"
@@ -24,11 +26,15 @@ int main(int argc, char** argv) {
 
     kelmo::QtMainExecutor main;
     kelmo::FileUserDefaults defaults(kelmo::FileUserDefaults::standardFolder());
+    kelmo::QtProjectDialogs dialogs;
     kelmo::StudioEnvironment environment{&main, true, &defaults, 0};
     environment.resources = KELMO_RESOURCES;
+    environment.dialogs = &dialogs;
+    environment.revealInFiles = kelmo::revealInFiles;
     kelmo::Studio studio(environment);
 
     QWidget window;
+    dialogs.setParent(&window);
     window.setWindowTitle(QString::fromStdString(kelmo::kProductName));
     auto* layout = new QVBoxLayout(&window);
     auto* title = new QLabel(QString::fromStdString(kelmo::kProductName));

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/CanonicalText.h"
 #include "platform/core/Url.h"
 
 namespace kelmo {
@@ -23,7 +24,10 @@ struct LUTOption {
     std::string name;
     std::optional<Url> url;  // none for the built-in looks
 
-    friend bool operator==(const LUTOption&, const LUTOption&) = default;
+    // Names under canonical equivalence; the URLs both absent or equal.
+    friend bool operator==(const LUTOption& a, const LUTOption& b) {
+        return canonicallyEqual(a.name, b.name) && a.url == b.url;
+    }
 };
 
 }  // namespace kelmo
@@ -31,7 +35,7 @@ struct LUTOption {
 template <>
 struct std::hash<kelmo::LUTOption> {
     std::size_t operator()(const kelmo::LUTOption& o) const {
-        std::size_t h = std::hash<std::string>{}(o.name);
+        std::size_t h = kelmo::canonicalHash(o.name);
         h = h * 31 + (o.url ? 1 : 0);
         if (o.url) h = h * 31 + std::hash<kelmo::Url>{}(*o.url);
         return h;

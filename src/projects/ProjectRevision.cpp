@@ -1,34 +1,41 @@
 #include "projects/ProjectRevision.h"
 
-#include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
-#include "records/JsonCoding.h"
+#include "platform/core/Problem.h"
+#include "platform/files/SafeFile.h"
+#include "projects/ProjectMessages.h"
+#include "projects/ProjectNames.h"
+#include "records/JsonFields.h"
 
 namespace kelmo {
 
-void to_json(nlohmann::json& out, const ProjectRevision& r) {
-    out = nlohmann::json::object();
-    coding::put(out, "modified", r.modified.sinceReferenceDate);
-    coding::put(out, "device", r.device);
-    out["inode"] = r.inode;
-    coding::put(out, "size", r.size);
-    coding::put(out, "seconds", r.seconds);
-    coding::put(out, "nanos", r.nanos);
+namespace {
+constexpr auto kFields = std::make_tuple(
+    field("modified", &ProjectRevision::modified), field("device", &ProjectRevision::device),
+    field("inode", &ProjectRevision::inode), field("size", &ProjectRevision::size),
+    field("seconds", &ProjectRevision::seconds), field("nanos", &ProjectRevision::nanos));
+}  // namespace
+
+ProjectRevision readProjectRevision(const Url& url) {
+    const Problem moved(std::string(messages::kProjectMoved));
+    if (!isSafeLocalFileURL(url)) throw moved;
+    if (!isProjectFileName(url.lastPathComponent())) throw moved;
+    struct stat info {};
+    if (::lstat(url.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) throw moved;
+    // The content modification date is the file's own modification time: the same
+    // instant for as long as the file is unchanged.
+    ProjectRevision revision;
+    revision.modified = Date::fromUnix(info.st_mtim);
+    revision.device = static_cast<std::int64_t>(info.st_dev);
+    revision.inode = static_cast<std::uint64_t>(info.st_ino);
+    revision.size = static_cast<std::int64_t>(info.st_size);
+    revision.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    revision.nanos = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    return revision;
 }
 
-void from_json(const nlohmann::json& in, ProjectRevision& r) {
-    const auto& object = coding::expectObject(in);
-    r.modified = {coding::required<double>(object, "modified")};
-    r.device = coding::required<std::int64_t>(object, "device");
-    // An inode is an unsigned 64-bit number: accept exactly the unsigned integers.
-    auto inode = object.find("inode");
-    if (inode == object.end()) throw JsonDecodeError("missing", "inode");
-    if (inode->is_number_unsigned()) r.inode = inode->get<std::uint64_t>();
-    else if (inode->is_number_integer() && inode->get<std::int64_t>() >= 0) r.inode = inode->get<std::uint64_t>();
-    else throw JsonDecodeError("expected an unsigned integer", "inode");
-    r.size = coding::required<std::int64_t>(object, "size");
-    r.seconds = coding::required<std::int64_t>(object, "seconds");
-    r.nanos = coding::required<std::int64_t>(object, "nanos");
-}
+void writeJson(JsonWriter& out, const ProjectRevision& r) { writeFields(out, r, kFields); }
+void readJson(JsonValue in, ProjectRevision& r) { readFields(in, r, kFields); }
 
 }  // namespace kelmo

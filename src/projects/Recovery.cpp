@@ -1,30 +1,23 @@
 #include "projects/Recovery.h"
 
-#include <nlohmann/json.hpp>
-
-#include "records/JsonCoding.h"
+#include "records/JsonFields.h"
 
 namespace kelmo {
 
-void to_json(nlohmann::json& out, const Recovery& r) {
-    out = nlohmann::json::object();
-    writeSessionParts(out, r.session);
-    coding::putOptional(out, "projectURL", r.projectURL);
-    if (r.modified) coding::put(out, "modified", r.modified->sinceReferenceDate);
-    coding::putOptional(out, "revision", r.revision);
-    coding::putOptional(out, "saveFailure", r.saveFailure);
-    coding::putOptional(out, "hasEdits", r.hasEdits);
-}
+namespace {
+// The document's parts frame the project state: the first three and the last three
+// keys are the session's.
+constexpr auto kFields = std::make_tuple(
+    field("items", &Recovery::session, &Session::items), field("selected", &Recovery::session, &Session::selected),
+    field("luts", &Recovery::session, &Session::luts), field("projectURL", &Recovery::projectURL),
+    field("modified", &Recovery::modified), field("revision", &Recovery::revision),
+    field("saveFailure", &Recovery::saveFailure), field("hasEdits", &Recovery::hasEdits),
+    field("timeline", &Recovery::session, &Session::timeline),
+    field("audioMix", &Recovery::session, &Session::audioMix),
+    field("canvas", &Recovery::session, &Session::canvas));
+}  // namespace
 
-void from_json(const nlohmann::json& in, Recovery& r) {
-    const auto& object = coding::expectObject(in);
-    r.session = readSessionParts(object);
-    r.projectURL = coding::optional<Url>(object, "projectURL");
-    if (auto seconds = coding::optional<double>(object, "modified")) r.modified = Date{*seconds};
-    else r.modified.reset();
-    r.revision = coding::optional<ProjectRevision>(object, "revision");
-    r.saveFailure = coding::optional<std::string>(object, "saveFailure");
-    r.hasEdits = coding::optional<bool>(object, "hasEdits");
-}
+void writeJson(JsonWriter& out, const Recovery& r) { writeFields(out, r, kFields); }
+void readJson(JsonValue in, Recovery& r) { readFields(in, r, kFields); }
 
 }  // namespace kelmo

@@ -1,13 +1,12 @@
 #pragma once
 // The working-set record kept in user defaults: the document together with the
 // state of the project file behind it, so a restart resumes where the user was.
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 
 #include "platform/core/Date.h"
 #include "platform/core/Url.h"
+#include "records/JsonFwd.h"
 #include "projects/ProjectRevision.h"
 #include "projects/Session.h"
 
@@ -24,7 +23,7 @@ struct Recovery {
     friend bool operator==(const Recovery&, const Recovery&) = default;
 };
 
-void to_json(nlohmann::json& out, const Recovery& recovery);
-void from_json(const nlohmann::json& in, Recovery& recovery);
+void writeJson(JsonWriter& out, const Recovery& recovery);
+void readJson(JsonValue in, Recovery& recovery);
 
 }  // namespace kelmo

@@ -1,15 +1,15 @@
 #pragma once
 // The document: a set of shots with the current one, the LUT files it links by name,
 // and the optional timeline with its audio mix and canvas.
-#include <nlohmann/json_fwd.hpp>
-
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/PersistentVector.h"
+#include "platform/core/CanonicalText.h"
 #include "records/Frame.h"
+#include "records/JsonFwd.h"
 #include "timeline/model/TimelineLevel.h"
 #include "timeline/model/TimelineMix.h"
 #include "records/Uuid.h"
@@ -36,11 +36,15 @@ struct TimelineCut {
 // step or a snapshot of a large set costs next to nothing, and an edit of one shot
 // replaces that frame alone.
 using ShotList = PersistentVector<Frame>;
+// LUT files by name. Names compare under canonical equivalence ("Café" written with
+// a precomposed or a combining accent is one name) and sort by the bytes of their
+// canonical decomposition.
+using LUTTable = std::map<std::string, Url, CanonicalLess>;
 
 struct Session {
     ShotList items;                       // document order
     std::optional<Url> selected;          // the current shot
-    std::map<std::string, Url> luts;      // LUT name → file
+    LUTTable luts;                        // LUT name → file
     std::optional<std::vector<TimelineCut>> timeline;  // absent differs from empty
     std::optional<TimelineMix> audioMix;
     std::optional<TimelineCanvas> canvas;
@@ -51,15 +55,11 @@ struct Session {
 std::size_t hashValue(const TimelineCut& cut);
 
 // "id", "source", "start", "end", "muted" required; "motion" and "sound" optional.
-void to_json(nlohmann::json& out, const TimelineCut& cut);
-void from_json(const nlohmann::json& in, TimelineCut& cut);
+void writeJson(JsonWriter& out, const TimelineCut& cut);
+void readJson(JsonValue in, TimelineCut& cut);
 // "items" and "luts" required (luts is always written, {} when empty); the rest optional.
-void to_json(nlohmann::json& out, const Session& session);
-void from_json(const nlohmann::json& in, Session& session);
-
-// Shared by the document and the working-set record, which carries the same parts.
-void writeSessionParts(nlohmann::json& out, const Session& session);
-Session readSessionParts(const nlohmann::json& object);
+void writeJson(JsonWriter& out, const Session& session);
+void readJson(JsonValue in, Session& session);
 
 }  // namespace kelmo
 

@@ -4,13 +4,9 @@
 
 namespace kelmo {
 
-void to_json(nlohmann::json& out, CameraProfile profile) { out = std::string(rawName(profile)); }
-
-void from_json(const nlohmann::json& in, CameraProfile& profile) {
-    const auto text = coding::readString(in);
-    const auto parsed = cameraProfileFromRawName(text);
-    if (!parsed) throw JsonDecodeError("\"" + text + "\" is not a camera profile");
-    profile = *parsed;
+void writeJson(JsonWriter& out, CameraProfile profile) { out.value(rawName(profile)); }
+void readJson(JsonValue in, CameraProfile& profile) {
+    readJsonName(in, profile, cameraProfileFromRawName, "a camera profile");
 }
 
 }  // namespace kelmo

@@ -1,6 +1,6 @@
 #pragma once
 // The kept range of a clip, in seconds of the source clip.
-#include <nlohmann/json_fwd.hpp>
+#include "records/JsonFwd.h"
 
 #include <cstddef>
 #include <functional>
@@ -17,8 +17,8 @@ struct ClipRange {
 std::size_t hashValue(const ClipRange& range);
 
 // "start" and "end", both required.
-void to_json(nlohmann::json& out, const ClipRange& range);
-void from_json(const nlohmann::json& in, ClipRange& range);
+void writeJson(JsonWriter& out, const ClipRange& range);
+void readJson(JsonValue in, ClipRange& range);
 
 }  // namespace kelmo
 

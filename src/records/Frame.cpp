@@ -1,12 +1,19 @@
 #include "records/Frame.h"
 
 #include "records/CameraProfileCoding.h"
-#include "records/JsonCoding.h"
+#include "records/JsonFields.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kelmo {
+
+namespace {
+constexpr auto kFields = std::make_tuple(
+    field("url", &Frame::url), field("grade", &Frame::grade), field("needsBalance", &Frame::needsBalance),
+    field("alternate", &Frame::alternate), field("versionB", &Frame::versionB), field("position", &Frame::position),
+    field("trim", &Frame::trim), field("detectedCamera", &Frame::detectedCamera), field("flag", &Frame::flag));
+}  // namespace
 
 void Frame::selectVersion(bool wantB) {
     if (wantB == showsVersionB()) return;  // an absent versionB stays absent
@@ -16,33 +23,8 @@ void Frame::selectVersion(bool wantB) {
     versionB = wantB;
 }
 
-void to_json(nlohmann::json& out, const Frame& f) {
-    out = nlohmann::json::object();
-    coding::put(out, "url", f.url);
-    coding::put(out, "grade", f.grade);
-    coding::put(out, "needsBalance", f.needsBalance);
-    coding::putOptional(out, "alternate", f.alternate);
-    coding::putOptional(out, "versionB", f.versionB);
-    coding::putOptional(out, "position", f.position);
-    coding::putOptional(out, "trim", f.trim);
-    coding::putOptional(out, "detectedCamera", f.detectedCamera);
-    coding::putOptional(out, "flag", f.flag);
-}
-
-void from_json(const nlohmann::json& in, Frame& f) {
-    const auto& object = coding::expectObject(in);
-    Frame read;
-    read.url = coding::required<Url>(object, "url");
-    read.grade = coding::required<Grade>(object, "grade");
-    read.needsBalance = coding::required<bool>(object, "needsBalance");
-    read.alternate = coding::optional<Grade>(object, "alternate");
-    read.versionB = coding::optional<bool>(object, "versionB");
-    read.position = coding::optional<double>(object, "position");
-    read.trim = coding::optional<ClipRange>(object, "trim");
-    read.detectedCamera = coding::optional<CameraProfile>(object, "detectedCamera");
-    read.flag = coding::optional<ShotFlag>(object, "flag");
-    f = std::move(read);
-}
+void writeJson(JsonWriter& out, const Frame& f) { writeFields(out, f, kFields); }
+void readJson(JsonValue in, Frame& f) { readFields(in, f, kFields); }
 
 double clampPosterPosition(double position, double duration, double frameDuration,
                            const std::optional<ClipRange>& trim) {

@@ -8,7 +8,7 @@
 #include "records/ShotFlag.h"
 #include "platform/core/Url.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include "records/JsonFwd.h"
 
 #include <optional>
 
@@ -41,8 +41,8 @@ struct Frame {
 
 // "url", "grade", "needsBalance" required; the other keys optional, written only
 // when present. A flag or profile text that names no case fails the decode.
-void to_json(nlohmann::json& out, const Frame& frame);
-void from_json(const nlohmann::json& in, Frame& frame);
+void writeJson(JsonWriter& out, const Frame& frame);
+void readJson(JsonValue in, Frame& frame);
 
 // The clip position (fraction) that the playhead may take: inside a usable trim,
 // at most three quarters of a frame before its end; otherwise within 0..1.

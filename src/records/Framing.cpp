@@ -1,32 +1,17 @@
 #include "records/Framing.h"
 
-#include "records/JsonCoding.h"
-#include "records/ValueHash.h"
+#include "records/JsonFields.h"
 
 namespace kelmo {
 
-std::size_t hashValue(const Framing& f) {
-    return ValueHasher{}.add(f.aspect).add(f.zoom).add(f.angle).add(f.centerX).add(f.centerY).value();
-}
+namespace {
+constexpr auto kFields = std::make_tuple(field("aspect", &Framing::aspect), field("zoom", &Framing::zoom),
+                                         field("angle", &Framing::angle), field("centerX", &Framing::centerX),
+                                         field("centerY", &Framing::centerY));
+}  // namespace
 
-void to_json(nlohmann::json& out, const Framing& f) {
-    out = nlohmann::json::object();
-    coding::put(out, "aspect", f.aspect);
-    coding::put(out, "zoom", f.zoom);
-    coding::put(out, "angle", f.angle);
-    coding::put(out, "centerX", f.centerX);
-    coding::put(out, "centerY", f.centerY);
-}
-
-void from_json(const nlohmann::json& in, Framing& f) {
-    const auto& object = coding::expectObject(in);
-    Framing read;
-    read.aspect = coding::required<double>(object, "aspect");
-    read.zoom = coding::required<double>(object, "zoom");
-    read.angle = coding::required<double>(object, "angle");
-    read.centerX = coding::required<double>(object, "centerX");
-    read.centerY = coding::required<double>(object, "centerY");
-    f = read;
-}
+std::size_t hashValue(const Framing& f) { return hashFields(f, kFields); }
+void writeJson(JsonWriter& out, const Framing& f) { writeFields(out, f, kFields); }
+void readJson(JsonValue in, Framing& f) { readFields(in, f, kFields); }
 
 }  // namespace kelmo

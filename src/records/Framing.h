@@ -2,7 +2,7 @@
 // The crop and straighten of a grade: a target aspect, a zoom inside the largest
 // fitting rectangle, a straighten angle and the crop centre. The record stores
 // values as given; whoever uses it clamps them.
-#include <nlohmann/json_fwd.hpp>
+#include "records/JsonFwd.h"
 
 #include <cstddef>
 #include <functional>
@@ -26,8 +26,8 @@ struct Framing {
 std::size_t hashValue(const Framing& framing);
 
 // JSON object with "aspect", "zoom", "angle", "centerX", "centerY", all required.
-void to_json(nlohmann::json& out, const Framing& framing);
-void from_json(const nlohmann::json& in, Framing& framing);
+void writeJson(JsonWriter& out, const Framing& framing);
+void readJson(JsonValue in, Framing& framing);
 
 }  // namespace kelmo
 

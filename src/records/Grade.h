@@ -5,7 +5,7 @@
 #include "records/Framing.h"
 #include "records/LocalMask.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include "records/JsonFwd.h"
 
 #include <cstddef>
 #include <functional>
@@ -48,8 +48,8 @@ std::size_t hashValue(const Grade& grade);
 // The eight required keys are always written, optional fields only when present.
 // Decoding refuses a missing, null or mistyped required key and a mistyped optional
 // one; it never fills in the new-grade defaults.
-void to_json(nlohmann::json& out, const Grade& grade);
-void from_json(const nlohmann::json& in, Grade& grade);
+void writeJson(JsonWriter& out, const Grade& grade);
+void readJson(JsonValue in, Grade& grade);
 
 }  // namespace kelmo
 

@@ -3,7 +3,7 @@
 // a clip. Positions are fractions of the uncropped, unstraightened source, x from
 // the left and y from the top. The records store values as given; rendering
 // clamps them.
-#include <nlohmann/json_fwd.hpp>
+#include "records/JsonFwd.h"
 
 #include <cstddef>
 #include <functional>
@@ -53,14 +53,14 @@ std::size_t hashValue(const MaskTrack& track);
 std::size_t hashValue(const LocalMask& mask);
 
 // Keyframe: "seconds", "x", "y", "scale", all required.
-void to_json(nlohmann::json& out, const MaskKeyframe& keyframe);
-void from_json(const nlohmann::json& in, MaskKeyframe& keyframe);
+void writeJson(JsonWriter& out, const MaskKeyframe& keyframe);
+void readJson(JsonValue in, MaskKeyframe& keyframe);
 // Track: "samples", "start", "end", "lostBefore", "lostAfter" required; "anchor" optional.
-void to_json(nlohmann::json& out, const MaskTrack& track);
-void from_json(const nlohmann::json& in, MaskTrack& track);
+void writeJson(JsonWriter& out, const MaskTrack& track);
+void readJson(JsonValue in, MaskTrack& track);
 // Mask: eight required keys; "track" optional, written only when present.
-void to_json(nlohmann::json& out, const LocalMask& mask);
-void from_json(const nlohmann::json& in, LocalMask& mask);
+void writeJson(JsonWriter& out, const LocalMask& mask);
+void readJson(JsonValue in, LocalMask& mask);
 
 }  // namespace kelmo
 

@@ -12,13 +12,7 @@ std::optional<ShotFlag> shotFlagFromRawName(std::string_view name) {
     return std::nullopt;
 }
 
-void to_json(nlohmann::json& out, ShotFlag flag) { out = std::string(rawName(flag)); }
-
-void from_json(const nlohmann::json& in, ShotFlag& flag) {
-    const auto text = coding::readString(in);
-    const auto parsed = shotFlagFromRawName(text);
-    if (!parsed) throw JsonDecodeError("\"" + text + "\" is not a flag");
-    flag = *parsed;
-}
+void writeJson(JsonWriter& out, ShotFlag flag) { out.value(rawName(flag)); }
+void readJson(JsonValue in, ShotFlag& flag) { readJsonName(in, flag, shotFlagFromRawName, "a flag"); }
 
 }  // namespace kelmo

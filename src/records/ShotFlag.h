@@ -1,6 +1,6 @@
 #pragma once
 // The pick or reject mark of a shot, stored as "pick" or "reject".
-#include <nlohmann/json_fwd.hpp>
+#include "records/JsonFwd.h"
 
 #include <optional>
 #include <string_view>
@@ -13,7 +13,7 @@ std::string_view rawName(ShotFlag flag);
 std::optional<ShotFlag> shotFlagFromRawName(std::string_view name);
 
 // Exactly "pick" or "reject"; any other text fails the decode.
-void to_json(nlohmann::json& out, ShotFlag flag);
-void from_json(const nlohmann::json& in, ShotFlag& flag);
+void writeJson(JsonWriter& out, ShotFlag flag);
+void readJson(JsonValue in, ShotFlag& flag);
 
 }  // namespace kelmo

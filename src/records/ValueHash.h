@@ -39,13 +39,24 @@ public:
     template <class T>
     ValueHasher& addOptional(const std::optional<T>& value) {
         add(value.has_value());
-        if (value) addAny(*value);
+        if (value) addField(*value);
         return *this;
     }
     template <class T>
     ValueHasher& addList(const std::vector<T>& values) {
         add(values.size());
-        for (const auto& v : values) addAny(v);
+        for (const auto& v : values) addField(v);
+        return *this;
+    }
+    // Any field of a record: numbers, Booleans and texts as above, optional values
+    // and lists with their shape, anything else by its std::hash.
+    template <class T>
+    ValueHasher& addField(const T& value) {
+        if constexpr (std::is_same_v<T, double> || std::is_same_v<T, bool>) add(value);
+        else if constexpr (std::is_same_v<T, std::string>) addText(value);
+        else if constexpr (IsList<T>::value) addList(value);
+        else if constexpr (IsOptional<T>::value) addOptional(value);
+        else addValue(value);
         return *this;
     }
 
@@ -56,14 +67,10 @@ private:
     struct IsList : std::false_type {};
     template <class T>
     struct IsList<std::vector<T>> : std::true_type {};
-
     template <class T>
-    void addAny(const T& value) {
-        if constexpr (std::is_same_v<T, double> || std::is_same_v<T, bool>) add(value);
-        else if constexpr (std::is_same_v<T, std::string>) addText(value);
-        else if constexpr (IsList<T>::value) addList(value);
-        else addValue(value);
-    }
+    struct IsOptional : std::false_type {};
+    template <class T>
+    struct IsOptional<std::optional<T>> : std::true_type {};
 
     std::size_t seed_ = 0x2545F4914F6CDD1Dull;
 };

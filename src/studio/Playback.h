@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/cubes/Cube.h"
+#include "engine/develop/Looks.h"
 #include "records/Frame.h"
 #include "records/Grade.h"
 #include "engine/sources/Source.h"
@@ -20,8 +20,7 @@ public:
     // the viewer compares with the ungraded picture.
     struct FrameGrade {
         Grade grade;
-        std::shared_ptr<const std::unordered_map<std::string, Cube>> library =
-            std::make_shared<const std::unordered_map<std::string, Cube>>();
+        std::shared_ptr<const Engine::CubeLibrary> library = std::make_shared<const Engine::CubeLibrary>();
         bool comparing = false;
     };
     using GradeProvider = std::function<FrameGrade()>;

@@ -31,9 +31,13 @@
 #include "projects/LUTOption.h"
 #include "projects/ProjectAutosave.h"
 #include "projects/ProjectFile.h"
+#include "projects/ProjectRevision.h"
+#include "projects/Projects.h"
 #include "projects/Session.h"
 #include "studio/Filmstrip.h"
+#include "studio/LongTask.h"
 #include "studio/Playback.h"
+#include "studio/ProjectDialogs.h"
 #include "studio/PreviewCache.h"
 #include "studio/Publish.h"
 #include "studio/ViewState.h"
@@ -56,6 +60,13 @@ struct StudioEnvironment {
     std::shared_ptr<Playback> player;  // the clip player; none plays nothing
     unsigned activeProcessors = 0;     // 0 asks the machine
     std::string resources;             // the application's resource folder (holds "Winter.rgba")
+    // The panels and alerts; none: every panel counts as cancelled and every alert
+    // as answered by its cancel button.
+    ProjectDialogs* dialogs = nullptr;
+    // Shows a file selected in the file manager; empty: nothing is shown.
+    std::function<void(const Url&)> revealInFiles;
+    // Whether the user may read a file; empty: the system's access check.
+    ReadableTest readable;
 };
 
 class Studio : public QObject {
@@ -77,8 +88,8 @@ public:
         pixel::Image image;  // the very recipe `source` held (compared by identity)
         double time = 0;
         std::vector<pixel::Image> frames;
-        std::unordered_map<std::string, Cube> library;
-        std::map<std::string, Url> luts;
+        Engine::CubeLibrary library;
+        LUTTable luts;
         std::uint64_t readID = 0;
         std::uint64_t libraryRevision = 0;
     };
@@ -87,7 +98,7 @@ public:
     struct ShootSnapshot {
         std::vector<Frame> shots;  // document order
         Url reference;             // the current shot at capture
-        std::unordered_map<std::string, Cube> library;
+        Engine::CubeLibrary library;
         Session album;
         GradeSnapshot grading;     // of the reference shot
         std::optional<std::unordered_set<Url>> chosen;  // the marks, when only chosen shots are reviewed
@@ -240,7 +251,7 @@ public:
     // The target grade with exposure, warmth and tint matched to the reference reading,
     // measured on the shot's sample or a small decode; throws the loading error.
     static Grade matchedGrade(const Frame& shot, const std::optional<pixel::Image>& sample, const Grade& target,
-                              const std::unordered_map<std::string, Cube>& library,
+                              const Engine::CubeLibrary& library,
                               const Engine::Meter& reference, const PreviewCache::Loader& loader);
     Frame frameWithVersionB(const Grade& proposal, const Frame& frame,
                             const std::optional<std::string>& allowedCamera) const;
@@ -265,7 +276,7 @@ public:
     void applyGrade(const Grade& grade, const std::optional<std::string>& editKey = std::nullopt);
     Grade gradeApplyingLUT(const LUTOption& option, bool asCameraInput, double strength,
                            const GradeSnapshot& snapshot) const;
-    static std::string lookName(const std::map<std::string, Url>& luts, const LUTOption& option);
+    static std::string lookName(const LUTTable& luts, const LUTOption& option);
     void applyLibraryLook(const std::string& name);
     void setCameraInput(std::optional<CameraProfile> profile, const std::optional<std::string>& camera);
     void autoAdjust();
@@ -315,13 +326,7 @@ public:
     };
     // An open panel for the view layer to show; the studio decides whether one may
     // open and what it offers, the view shows it and hands back the chosen URLs.
-    struct OpenPanelRequest {
-        std::string title;
-        std::optional<std::string> prompt;
-        bool folders = false;   // folders may be chosen too
-        bool multiple = false;  // several at a time
-        std::vector<std::string> extensions;  // lower case; empty: any file
-    };
+    using OpenPanelRequest = OpenPanel;
     static constexpr std::size_t kProjectItemLimit = 20'000;
     static constexpr std::size_t kImmediateDropLimit = 17;  // fewer URLs without a folder expand at once
     // The add panel, or none while the studio refuses (a long task, a project opening,
@@ -343,15 +348,23 @@ public:
     // Changes the document (one undo step) and posts the outcome.
     void mergeImport(std::vector<Frame> items, std::int64_t skipped, const std::vector<Url>& urls,
                      const std::vector<Url>& cubes, bool newProject);
-    // Installs a document as the open project: one undo step, the view state reset,
-    // `looks` added to the library, a new never-saved project record when `file` is
-    // none, then the resume step. Posts "Opened …" only for a project with a file.
-    void didOpenProject(Session album, std::unordered_map<std::string, Cube> looks,
+    // Installs a document as the open project: the write in flight applied, one undo
+    // step, the view state reset, `looks` added to the library, a new never-saved
+    // project record when `file` is none, then the resume step and the saves. For a
+    // project with a file, puts it first in the recent projects and posts "Opened …".
+    void didOpenProject(Session album, Engine::CubeLibrary looks,
                         std::optional<ProjectFileRef> file);
     // Keeps access to files the user handed over, so later reads can restore it. The
     // grants store is not part of the program yet, so nothing is stored; safe on any
     // thread, reports nothing.
     static void rememberFileAccess(const std::vector<Url>& urls, bool writable);
+    // Regains access kept for a file or folder before it is read or written. Linux needs
+    // none within a run; the grants store plugs in here.
+    static void restoreFileAccess(const Url& url, bool writable);
+    // The add panel shown through the dialogs, its choice added to the set.
+    void addFilesFromPanel();
+    // The LUT panel shown through the dialogs, its choice imported.
+    void importLUTsFromPanel(bool camera);
     // The detector that the camera preparation of an import uses (tests pass their own).
     void setCameraDetector(CameraInput::Detector detector);
     // The standardized file URL of an item: "." and ".." resolved, no trailing slash.
@@ -379,13 +392,13 @@ public:
     // Loads linked LUT files of a reopened document in the background (the caller sets
     // importingLooks first). A library entry read from another file under a link's
     // name is dropped at once, so the document never renders with it.
-    void loadLinkedLUTs(std::map<std::string, Url> links);
+    void loadLinkedLUTs(LUTTable links);
     // The finishing step after a project open or resume: loads the links that are not
     // loaded, or brings the previews in line when all are.
     void resumeProject();
     // The document's links whose cube is not loaded from the linked file. Links under
     // a built-in name (a look or a camera conversion title) always count as loaded.
-    std::map<std::string, Url> unloadedLinks() const;
+    LUTTable unloadedLinks() const;
     // Starts loadLinkedLUTs for unloadedLinks() unless a LUT import runs; true when a
     // load started. Undo and redo may call it after restoring another document.
     bool loadUnloadedLinks();
@@ -393,10 +406,62 @@ public:
     // (none for cubes that belong to the program), and raises libraryRevision.
     void registerLibraryCube(const std::string& name, Cube cube, std::optional<Url> origin);
     // The file each library cube was read from, by name.
-    const std::unordered_map<std::string, Url>& libraryOrigins() const { return libraryOrigins_; }
+    const std::unordered_map<std::string, Url, CanonicalHash, CanonicalEqual>& libraryOrigins() const { return libraryOrigins_; }
+
+    // --- Project files (StudioProjects.cpp) ---------------------------------------------------
+    // Saving, opening and creating projects, clearing the set and revealing an
+    // original. Failures become `issue`; the panels and alerts go through the dialogs.
+    //
+    // Whether a project command may start now: no long task, LUT load or open runs,
+    // and no shot still waits for its first decode (unless the set waits to be continued).
+    bool canRunProjectCommand();
+    // The file name without ".kelmo", ".kelmo.json" or ".json" (any letter case);
+    // "Untitled project" without a file.
+    std::string projectTitle() const;
+    // The Open Project panel; its choice is opened.
+    void chooseProjectToOpen();
+    // Save Project: in place when the file is still the one last read or written,
+    // otherwise through Save Project As. True when the document was written.
+    bool saveProject();
+    bool saveProjectAs();
+    // Writes the document to `url` now, replacing what is there, and records the save;
+    // throws Problem or the writer's error.
+    void saveToProjectFile(const Url& url, const std::optional<ProjectRevision>& expected);
+    void didSaveProject(const Url& url, const ProjectRevision& revision);
+    // Asked before the document is replaced: true when the caller may go on (nothing
+    // unsaved, or the user saved or chose not to).
+    bool confirmLeavingProject();
+    // New Project (false) or Save in New Project Folder (true): the folder panel, tried
+    // again after a failure as long as the user wants.
+    void newProject(bool keepCurrentSet);
+    // Makes the folder "name" in `parent` holding "name.kelmo" and switches to it (or,
+    // keeping the set, saves the set there); throws Problem or the system's error.
+    void createProjectFolder(const std::string& name, const Url& parent, bool keepCurrentSet);
+    // Opens a project file after asking to save the current one; returns at once.
+    void openProject(const Url& url);
+    // The open itself: checks on the main thread, reads and validates in the
+    // background, relinks, prepares in the background, checks that nothing changed and
+    // installs. Returns at once; `openingProject` holds until it has ended.
+    void openProjectInTask(const Url& url);
+    // A drop on the window: one project file opens, media are added or start a new set.
+    // False when the drop is refused.
+    bool openDroppedProject(const std::vector<Url>& urls);
+    // Clear Set (none) or removing one shot, confirmed when the set would become empty.
+    void removeAllShots(const std::optional<Url>& shot);
+    // The removal itself, as one undo step.
+    void clearSet(const std::optional<Url>& shot, bool keepProjectFile);
+    // Show in Files of a shot's original.
+    void revealOriginal(const Url& url);
+    // The moved originals of an opened document, relinked where the user agrees. The
+    // relink is not part of the program yet: the document passes through.
+    Session relinkOriginals(Session document);
+    // Waits for the project write in flight and applies its outcome.
+    void flushProjectWrite();
+    // Writes pending edits of a project with a file now and waits for the write.
+    void flushAutosave();
 
     // --- Look library ------------------------------------------------------------------------
-    const std::unordered_map<std::string, Cube>& library() const { return *library_; }
+    const Engine::CubeLibrary& library() const { return *library_; }
     // The table as it stands now, shared: background jobs hold it instead of a copy, and
     // the next change to the library makes a new table.
     std::shared_ptr<const Engine::CubeLibrary> sharedLibrary() const { return library_; }
@@ -451,6 +516,11 @@ private:
     void evictRecent(const Url& url);
     struct MatchRun;
     void continueMatch(std::shared_ptr<MatchRun> run);
+    struct OpenRun;
+    void relinkOpened(std::shared_ptr<OpenRun> run, TaskOutcome<SavedShoot> outcome);
+    void installOpened(std::shared_ptr<OpenRun> run, TaskOutcome<LoadedShoot> outcome);
+    void endOpen(std::exception_ptr failure);
+    bool isReadable(const std::string& path) const;
     void finishMatch(std::shared_ptr<MatchRun> run);
     // Renders a picture for the views: 8-bit RGBA sRGB over its own extent.
     static std::optional<Picture> renderForDisplay(const pixel::Image& image);
@@ -525,7 +595,7 @@ private:
     void prepareCameraInputs(ImportBatch batch, std::vector<Url> urls, bool newProject);
 
     // --- LUT files ---
-    std::unordered_map<std::string, Url> libraryOrigins_;
+    std::unordered_map<std::string, Url, CanonicalHash, CanonicalEqual> libraryOrigins_;
 };
 
 }  // namespace kelmo

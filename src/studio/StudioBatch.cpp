@@ -62,7 +62,7 @@ Grade Studio::targetGrade(const Frame& shot, const Frame& reference, MatchMode m
 }
 
 Grade Studio::matchedGrade(const Frame& shot, const std::optional<pixel::Image>& sample, const Grade& target,
-                           const std::unordered_map<std::string, Cube>& library, const Engine::Meter& reference,
+                           const Engine::CubeLibrary& library, const Engine::Meter& reference,
                            const PreviewCache::Loader& loader) {
     const pixel::Image picture = sample ? *sample : loader(shot, kMeasureLongEdge, shot.position.value_or(0)).image;
     const Engine::Meter measured = Engine::meter(Engine::cameraConverted(picture, target, library));

@@ -32,7 +32,7 @@ void Studio::applyGrade(const Grade& grade, const std::optional<std::string>& ed
     }
 }
 
-std::string Studio::lookName(const std::map<std::string, Url>& luts, const LUTOption& option) {
+std::string Studio::lookName(const LUTTable& luts, const LUTOption& option) {
     if (!option.url) return option.name;
     for (const auto& [name, url] : luts)
         if (url == *option.url) return name;

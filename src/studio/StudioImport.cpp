@@ -84,26 +84,7 @@ std::string convertedMessage(const std::vector<Frame>& items, std::size_t conver
 
 // --- Names and URLs -----------------------------------------------------------------------
 
-Url Studio::standardizedFileURL(const Url& url) {
-    const std::string path = url.path();
-    if (!url.isFileURL() || path.empty() || path.front() != '/') return url;
-    std::vector<std::string> parts;
-    std::size_t start = 1;
-    while (start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        std::string part = path.substr(start, slash - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(std::move(part));
-        }
-        start = slash + 1;
-    }
-    std::string clean;
-    for (const auto& part : parts) clean += "/" + part;
-    return Url::fromFilePath(clean.empty() ? "/" : clean);
-}
+Url Studio::standardizedFileURL(const Url& url) { return kelmo::standardizedFileURL(url); }
 
 bool Studio::fileNameLess(const std::string& a, const std::string& b) {
     const QString left = QString::fromUtf8(a.data(), qsizetype(a.size())).toCaseFolded();
@@ -153,7 +134,7 @@ void Studio::holdTask(std::shared_ptr<LongTask> task) {
 std::optional<Studio::OpenPanelRequest> Studio::chooseFilesToAdd() {
     if (busy_ || openingProject_ || importingLooks_) return std::nullopt;
     stopPlayback(true);
-    return OpenPanelRequest{"Add photos or clips", "Add", true, true, {}};
+    return OpenPanelRequest{.title = "Add photos or clips", .prompt = "Add", .folders = true, .multiple = true};
 }
 
 void Studio::newProjectFromFiles(const std::vector<Url>& urls, bool newProject) {
@@ -319,37 +300,6 @@ void Studio::mergeImport(std::vector<Frame> items, std::int64_t skipped, const s
     }
     showMessage(skipped > 0 ? "No new supported photos or clips" : "Already in this set");
     if (!source_) reconcilePreviews();
-}
-
-void Studio::didOpenProject(Session album, std::unordered_map<std::string, Cube> looks,
-                            std::optional<ProjectFileRef> file) {
-    recordUndo();
-    stopPlayback(false);
-    resetViewState();
-    for (auto& [name, cube] : looks) {
-        auto link = album.luts.find(name);
-        std::optional<Url> origin;
-        if (link != album.luts.end()) origin = link->second;
-        editLibrary().insert_or_assign(name, std::move(cube));
-        if (origin) libraryOrigins_.insert_or_assign(name, *origin);
-        else libraryOrigins_.erase(name);
-    }
-    ++libraryRevision_;
-    setProject(file && *file ? *file : ProjectFile::make());
-    replaceSession(std::move(album));
-    scheduleSaves();
-    resumeProject();
-    if (project_->url) {
-        std::string name = project_->url->lastPathComponent();
-        for (const char* suffix : {".kelmo.json", ".kelmo", ".json"}) {
-            const std::string ending(suffix);
-            if (name.size() > ending.size() && name.ends_with(ending)) {
-                name.resize(name.size() - ending.size());
-                break;
-            }
-        }
-        showMessage("Opened " + name);
-    }
 }
 
 }  // namespace kelmo

@@ -43,8 +43,9 @@ struct LoadedLUT {
 std::optional<Studio::OpenPanelRequest> Studio::chooseLUTFiles(bool camera) {
     if (importingLooks_ || busy_) return std::nullopt;
     stopPlayback(true);
-    return OpenPanelRequest{camera ? "Choose camera conversion LUT" : "Import looks", std::nullopt, false, !camera,
-                            {"cube"}};
+    return OpenPanelRequest{.title = camera ? "Choose camera conversion LUT" : "Import looks",
+                            .multiple = !camera,
+                            .extensions = {"cube"}};
 }
 
 void Studio::lutFilesChosen(const std::vector<Url>& urls, bool camera) {
@@ -134,8 +135,8 @@ void Studio::importLUTFiles(std::vector<Url> urls, std::optional<Url> start, boo
 
 // --- Linked LUTs of a reopened document -------------------------------------------------------------
 
-std::map<std::string, Url> Studio::unloadedLinks() const {
-    std::map<std::string, Url> links;
+LUTTable Studio::unloadedLinks() const {
+    LUTTable links;
     for (const auto& [name, url] : album_.luts) {
         if (isBuiltInName(name) && library_->contains(name)) continue;
         auto origin = libraryOrigins_.find(name);
@@ -163,7 +164,7 @@ void Studio::resumeProject() {
     if (!loadUnloadedLinks()) reconcilePreviews();
 }
 
-void Studio::loadLinkedLUTs(std::map<std::string, Url> links) {
+void Studio::loadLinkedLUTs(LUTTable links) {
     // A cube under a link's name that came from another file is not this document's:
     // it leaves the library now, before anything renders with it.
     bool dropped = false;

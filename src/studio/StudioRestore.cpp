@@ -6,6 +6,7 @@
 
 #include "records/Uuid.h"
 #include "projects/Recovery.h"
+#include "records/JsonCoding.h"
 #include "studio/Studio.h"
 
 namespace kelmo {
@@ -16,7 +17,7 @@ constexpr std::size_t kBackgroundEncodingSize = 299;
 
 std::optional<std::string> encodeRecord(const Recovery& record) {
     try {
-        return nlohmann::json(record).dump();
+        return encodeJson(record);
     } catch (const std::exception&) {
         return std::nullopt;  // a value that cannot be written keeps the last good record
     }
@@ -113,7 +114,7 @@ void Studio::restoreWorkingSet() {
     if (!stored) return;
     Recovery record;
     try {
-        record = nlohmann::json::parse(*stored).get<Recovery>();
+        record = decodeJson<Recovery>(*stored);
     } catch (const std::exception&) {
         environment_.defaults->setData(std::string(kStoreKey) + ".unreadable." + Uuid::random().string(), *stored);
         setIssue("Kelmo could not read the previous set. A recovery copy was kept in computer preferences.");

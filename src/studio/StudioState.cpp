@@ -156,6 +156,20 @@ void Studio::writeAutosave() {
     if (!project_->url || !project_->modified || project_->saveFailure || project_->needsResume) return;
 }
 
+void Studio::flushProjectWrite() {
+    // No background write is made yet (writeAutosave above), so none is ever in flight.
+}
+
+void Studio::flushAutosave() {
+    const bool pending = automaticSaves_.isPending();
+    automaticSaves_.cancel();
+    flushProjectWrite();
+    if (pending) {
+        writeAutosave();
+        flushProjectWrite();
+    }
+}
+
 
 bool Studio::isMissingLUT(const Frame& frame) const {
     const Grade& grade = frame.grade;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "records/JsonCoding.h"
+#include "support/JsonDom.h"
 #include "projects/LUTOption.h"
 #include "projects/Recovery.h"
 
@@ -12,24 +13,26 @@ namespace kelmo {
 namespace {
 
 using nlohmann::json;
+using test::fromDom;
+using test::toDom;
 
 Frame frameAt(const std::string& path) { return Frame{Url::fromFilePath(path)}; }
 
 TEST(SessionCoding, OnlyItemsAndLutsAreRequiredAndWritten) {
-    json minimal = {{"items", json::array({json(frameAt("/a/IMG_1.jpg"))})}, {"luts", json::object()}};
-    auto session = minimal.get<Session>();
+    json minimal = {{"items", json::array({toDom(frameAt("/a/IMG_1.jpg"))})}, {"luts", json::object()}};
+    auto session = fromDom<Session>(minimal);
     EXPECT_EQ(session.items.size(), 1u);
     EXPECT_FALSE(session.selected);
     EXPECT_FALSE(session.timeline);
     EXPECT_FALSE(session.audioMix);
     EXPECT_FALSE(session.canvas);
-    json again = session;
+    json again = toDom(session);
     EXPECT_EQ(again.size(), 2u);
     EXPECT_TRUE(again.contains("items") && again.contains("luts"));
 
-    EXPECT_THROW((json{{"items", json::array()}}).get<Session>(), JsonDecodeError);
-    EXPECT_THROW((json{{"luts", json::object()}}).get<Session>(), JsonDecodeError);
-    EXPECT_THROW((json{{"items", json::array()}, {"luts", {{"Teal", 3}}}}).get<Session>(), JsonDecodeError);
+    EXPECT_THROW(fromDom<Session>((json{{"items", json::array()}})), JsonDecodeError);
+    EXPECT_THROW(fromDom<Session>((json{{"luts", json::object()}})), JsonDecodeError);
+    EXPECT_THROW(fromDom<Session>((json{{"items", json::array()}, {"luts", {{"Teal", 3}}}})), JsonDecodeError);
 }
 
 TEST(SessionCoding, FullDocumentRoundTrips) {
@@ -44,9 +47,9 @@ TEST(SessionCoding, FullDocumentRoundTrips) {
     session.timeline = std::vector<TimelineCut>{cut};
     session.audioMix = TimelineMix{{TimelineLevel{}}, {}, 0.8};
     session.canvas = TimelineCanvas{1920, 1080, 0, 0, {}};
-    json encoded = session;
+    json encoded = toDom(session);
     EXPECT_EQ(encoded["selected"], "file:///shoot/b%20c.jpg");
-    EXPECT_EQ(encoded.get<Session>(), session);
+    EXPECT_EQ(fromDom<Session>(encoded), session);
 }
 
 // The document's text, byte for byte, as project files and the working-set record hold it.
@@ -65,20 +68,20 @@ TEST(SessionCoding, WritesTheItemsAsAListOfFramesInDocumentOrder) {
     session.items = {graded, waiting};
     session.selected = waiting.url;
     session.luts = {{"Teal", Url::fromFilePath("/luts/teal.cube")}};
-    EXPECT_EQ(json(session).dump(),
-              R"({"items":[{"alternate":{"color":0.0,"exposure":0.0,"highlights":0.0,"look":"Clean","mix":1.0,"shadows":0.0,"tint":0.0,"warmth":0.0},)"
-              R"("flag":"pick","grade":{"color":0.0,"exposure":0.25,"highlights":0.0,"look":"Honey","mix":1.0,"shadows":0.0,)"
-              R"("tint":0.0,"warmth":0.0},"needsBalance":false,"position":0.5,"trim":{"end":2.5,"start":1.0},)"
-              R"("url":"file:///shoot/A.mov","versionB":true},{"grade":{"color":0.0,"exposure":0.0,"highlights":0.0,)"
-              R"("look":"Clean","mix":1.0,"shadows":0.0,"tint":0.0,"warmth":0.0},"needsBalance":true,)"
-              R"("url":"file:///shoot/b%20c.rw2"}],"luts":{"Teal":"file:///luts/teal.cube"},"selected":"file:///shoot/b%20c.rw2"})");
-    EXPECT_EQ(json(session).get<Session>(), session);
+    EXPECT_EQ(encodeJson(session),
+              R"({"items":[{"url":"file:\/\/\/shoot\/A.mov","grade":{"look":"Honey","mix":1,"exposure":0.25,"warmth":0,)"
+              R"("tint":0,"shadows":0,"highlights":0,"color":0},"needsBalance":false,"alternate":{"look":"Clean","mix":1,)"
+              R"("exposure":0,"warmth":0,"tint":0,"shadows":0,"highlights":0,"color":0},"versionB":true,"position":0.5,)"
+              R"("trim":{"start":1,"end":2.5},"flag":"pick"},{"url":"file:\/\/\/shoot\/b%20c.rw2","grade":{"look":"Clean",)"
+              R"("mix":1,"exposure":0,"warmth":0,"tint":0,"shadows":0,"highlights":0,"color":0},"needsBalance":true}],)"
+              R"("selected":"file:\/\/\/shoot\/b%20c.rw2","luts":{"Teal":"file:\/\/\/luts\/teal.cube"}})");
+    EXPECT_EQ(decodeJson<Session>(encodeJson(session)), session);
 }
 
 TEST(SessionEquality, LutOrderIsIrrelevantAndAnEmptyTimelineIsNotNone) {
     json a = json::parse(R"({"items":[],"luts":{"A":"file:///l/a.cube","B":"file:///l/b.cube"}})");
     json b = json::parse(R"({"luts":{"B":"file:///l/b.cube","A":"file:///l/a.cube"},"items":[]})");
-    EXPECT_EQ(a.get<Session>(), b.get<Session>());
+    EXPECT_EQ(fromDom<Session>(a), fromDom<Session>(b));
     Session none, empty;
     empty.timeline = std::vector<TimelineCut>{};
     EXPECT_NE(none, empty);
@@ -88,20 +91,20 @@ TEST(TimelineCutCoding, WritesTheFiveRequiredKeysOnly) {
     TimelineCut cut;
     cut.source = Url::fromFilePath("/shoot/A.mov");
     cut.end = 1;
-    json encoded = cut;
+    json encoded = toDom(cut);
     std::vector<std::string> keys;
-    for (auto it = encoded.begin(); it != encoded.end(); ++it) keys.push_back(it.key());
-    std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(keys, (std::vector<std::string>{"end", "id", "muted", "source", "start"}));
-    EXPECT_EQ(encoded.get<TimelineCut>(), cut);
+    const auto ordered = nlohmann::ordered_json::parse(encodeJson(cut));
+    for (const auto& item : ordered.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "source", "start", "end", "muted"}));  // in this order
+    EXPECT_EQ(fromDom<TimelineCut>(encoded), cut);
     json noMuted = encoded;
     noMuted.erase("muted");
-    EXPECT_THROW(noMuted.get<TimelineCut>(), JsonDecodeError);
+    EXPECT_THROW(fromDom<TimelineCut>(noMuted), JsonDecodeError);
 }
 
 TEST(RecoveryCoding, AbsentEditsStayAbsentAndRevisionsRoundTrip) {
     json stored = json::parse(R"({"items":[],"luts":{},"projectURL":"file:///p/Shoot.kelmo"})");
-    auto recovery = stored.get<Recovery>();
+    auto recovery = fromDom<Recovery>(stored);
     EXPECT_FALSE(recovery.hasEdits.has_value());
     EXPECT_EQ(recovery.projectURL, Url::fromFilePath("/p/Shoot.kelmo"));
 
@@ -109,12 +112,12 @@ TEST(RecoveryCoding, AbsentEditsStayAbsentAndRevisionsRoundTrip) {
     recovery.modified = Date{700000000.25};
     recovery.revision = ProjectRevision{Date{700000000.25}, 2049, 18446744073709551000ull, 1234, 1678307200, 250000000};
     recovery.saveFailure = "Save a copy first.";
-    json encoded = recovery;
-    EXPECT_EQ(encoded.get<Recovery>(), recovery);
+    json encoded = toDom(recovery);
+    EXPECT_EQ(fromDom<Recovery>(encoded), recovery);
 
     json negativeInode = encoded;
     negativeInode["revision"]["inode"] = -1;
-    EXPECT_THROW(negativeInode.get<Recovery>(), JsonDecodeError);
+    EXPECT_THROW(fromDom<Recovery>(negativeInode), JsonDecodeError);
 }
 
 TEST(LUTOption, ANameWithoutUrlDiffersFromOneWithUrl) {

@@ -1,6 +1,7 @@
 #include "records/Frame.h"
 
 #include "records/JsonCoding.h"
+#include "support/JsonDom.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@ namespace kelmo {
 namespace {
 
 using nlohmann::json;
+using test::fromDom;
+using test::toDom;
 
 json minimalFrame() {
     return json::parse(R"({"url": "file:///Volumes/Card/A001.mov", "needsBalance": true,
@@ -18,7 +21,7 @@ json minimalFrame() {
                   "shadows": 0, "highlights": 0, "color": 0}})");
 }
 
-Frame decodeFrame(const json& j) { return j.get<Frame>(); }
+Frame decodeFrame(const json& j) { return fromDom<Frame>(j); }
 
 Frame fullFrame() {
     Frame f;
@@ -81,7 +84,7 @@ TEST(FrameCoding, FlagAndCameraTextsMustNameACase) {
 
 TEST(FrameCoding, FullFrameRoundTripsAndWritesOnlyPresentKeys) {
     const Frame f = fullFrame();
-    const json j = f;
+    const json j = toDom(f);
     EXPECT_EQ(j.at("url"), "file:///Users/me/Shoot%20day/A001.MOV");
     EXPECT_EQ(j.at("detectedCamera"), "sLog3Cine");
     EXPECT_EQ(j.at("flag"), "reject");
@@ -91,7 +94,7 @@ TEST(FrameCoding, FullFrameRoundTripsAndWritesOnlyPresentKeys) {
 
     Frame plain;
     plain.url = f.url;
-    const json k = plain;
+    const json k = toDom(plain);
     EXPECT_EQ(k.size(), 3u);
 }
 

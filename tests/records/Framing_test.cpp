@@ -1,6 +1,7 @@
 #include "records/Framing.h"
 
 #include "records/JsonCoding.h"
+#include "support/JsonDom.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@ namespace kelmo {
 namespace {
 
 using nlohmann::json;
+using test::fromDom;
+using test::toDom;
 
 TEST(FramingRecord, DefaultsAreTheIdentity) {
     const Framing f;
@@ -39,29 +42,29 @@ TEST(FramingRecord, EqualityAndHashingCoverEveryField) {
 
 TEST(FramingCoding, FiveRequiredNumbers) {
     const Framing f{16.0 / 9, 1.25, -3, 0.4, 0.55};
-    const json j = f;
+    const json j = toDom(f);
     EXPECT_EQ(j, json::parse(R"({"aspect": 1.7777777777777777, "zoom": 1.25, "angle": -3,
                                  "centerX": 0.4, "centerY": 0.55})"));
-    EXPECT_EQ(json::parse(j.dump()).get<Framing>(), f);
+    EXPECT_EQ(fromDom<Framing>(json::parse(j.dump())), f);
 
     // Stored as read: out-of-range values are clamped where the framing is used, not here.
-    const auto wide = json::parse(R"({"aspect": 50, "zoom": 0.5, "angle": 90, "centerX": 2,
-                                      "centerY": -1, "note": "ignored"})").get<Framing>();
+    const auto wide = fromDom<Framing>(json::parse(R"({"aspect": 50, "zoom": 0.5, "angle": 90, "centerX": 2,
+                                      "centerY": -1, "note": "ignored"})"));
     EXPECT_EQ(wide, (Framing{50, 0.5, 90, 2, -1}));
 
     for (const char* key : {"aspect", "zoom", "angle", "centerX", "centerY"}) {
         json missing = j;
         missing.erase(key);
-        EXPECT_THROW(missing.get<Framing>(), JsonDecodeError) << key;
+        EXPECT_THROW(fromDom<Framing>(missing), JsonDecodeError) << key;
         json text = j;
         text[key] = "1";
-        EXPECT_THROW(text.get<Framing>(), JsonDecodeError) << key;
+        EXPECT_THROW(fromDom<Framing>(text), JsonDecodeError) << key;
         json null = j;
         null[key] = nullptr;
-        EXPECT_THROW(null.get<Framing>(), JsonDecodeError) << key;
+        EXPECT_THROW(fromDom<Framing>(null), JsonDecodeError) << key;
     }
-    EXPECT_THROW(json::array({1, 1, 0, 0.5, 0.5}).get<Framing>(), JsonDecodeError);
-    EXPECT_THROW(coding::encode(Framing{INFINITY, 1, 0, 0.5, 0.5}), JsonEncodeError);
+    EXPECT_THROW(fromDom<Framing>(json::array({1, 1, 0, 0.5, 0.5})), JsonDecodeError);
+    EXPECT_THROW(encodeJson(Framing{INFINITY, 1, 0, 0.5, 0.5}), JsonEncodeError);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "records/Grade.h"
 
 #include "records/JsonCoding.h"
+#include "support/JsonDom.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@ namespace kelmo {
 namespace {
 
 using nlohmann::json;
+using test::fromDom;
+using test::toDom;
 
 const char* const kRequired[] = {"look", "mix", "exposure", "warmth", "tint", "shadows", "highlights", "color"};
 
@@ -19,7 +22,7 @@ json requiredOnly() {
                           "shadows": 10, "highlights": -20, "color": 5})");
 }
 
-Grade decodeGrade(const json& j) { return j.get<Grade>(); }
+Grade decodeGrade(const json& j) { return fromDom<Grade>(j); }
 
 Grade fullGrade() {
     Grade g;
@@ -88,7 +91,7 @@ TEST(GradeCoding, OptionalsAcceptNullButNotTheWrongType) {
 }
 
 TEST(GradeCoding, NestedFailuresNameTheirPath) {
-    json j = json(fullGrade());
+    json j = toDom(fullGrade());
     j["masks"][1]["track"]["samples"][0].erase("scale");
     try {
         decodeGrade(j);
@@ -100,13 +103,13 @@ TEST(GradeCoding, NestedFailuresNameTheirPath) {
 
 TEST(GradeCoding, NewGradeWritesExactlyTheEightRequiredKeys) {
     Grade g;
-    json j = g;
+    json j = toDom(g);
     EXPECT_EQ(j, json::parse(R"({"look": "Clean", "mix": 1, "exposure": 0, "warmth": 0, "tint": 0,
                                  "shadows": 0, "highlights": 0, "color": 0})"));
     g.setContrast(12);
-    EXPECT_EQ(json(g).at("contrastAmount"), 12);
+    EXPECT_EQ(toDom(g).at("contrastAmount"), 12);
     g.setContrast(0);
-    EXPECT_FALSE(json(g).contains("contrastAmount"));
+    EXPECT_FALSE(toDom(g).contains("contrastAmount"));
     EXPECT_FALSE(g.contrastAmount);
     g.setContrast(-0.0);  // −0 is 0 too
     EXPECT_FALSE(g.contrastAmount);
@@ -114,7 +117,7 @@ TEST(GradeCoding, NewGradeWritesExactlyTheEightRequiredKeys) {
 
 TEST(GradeCoding, FullGradeRoundTrips) {
     const Grade g = fullGrade();
-    const json j = g;
+    const json j = toDom(g);
     EXPECT_EQ(j.size(), 17u);
     EXPECT_FALSE(j["masks"][0].contains("track"));
     EXPECT_EQ(decodeGrade(json::parse(j.dump())), g);
@@ -123,11 +126,11 @@ TEST(GradeCoding, FullGradeRoundTrips) {
 TEST(GradeCoding, NonFiniteValuesFailTheEncode) {
     Grade g;
     g.exposure = std::nan("");
-    EXPECT_THROW(coding::encode(g), JsonEncodeError);
+    EXPECT_THROW(encodeJson(g), JsonEncodeError);
     Grade h;
     h.masks = std::vector<LocalMask>{LocalMask{}};
     h.masks->front().radius = INFINITY;
-    EXPECT_THROW(coding::encode(h), JsonEncodeError);
+    EXPECT_THROW(encodeJson(h), JsonEncodeError);
 }
 
 TEST(GradeEquality, ComparesEveryFieldByValue) {

@@ -1,6 +1,7 @@
 #include "records/LocalMask.h"
 
 #include "records/JsonCoding.h"
+#include "support/JsonDom.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@ namespace kelmo {
 namespace {
 
 using nlohmann::json;
+using test::fromDom;
+using test::toDom;
 
 MaskTrack track() {
     MaskTrack t;
@@ -36,43 +39,43 @@ TEST(LocalMaskRecord, Defaults) {
 
 TEST(LocalMaskCoding, MaskWritesTrackOnlyWhenPresent) {
     LocalMask m{0.25, 0.2, 0.3, 0.65, true, 1, -20, 15, std::nullopt};
-    json j = m;
+    json j = toDom(m);
     EXPECT_EQ(j, json::parse(R"({"centerX": 0.25, "centerY": 0.2, "radius": 0.3, "feather": 0.65,
                                  "inverted": true, "exposure": 1, "warmth": -20, "saturation": 15})"));
-    EXPECT_EQ(json::parse(j.dump()).get<LocalMask>(), m);
+    EXPECT_EQ(fromDom<LocalMask>(json::parse(j.dump())), m);
 
     m.track = track();
-    j = m;
+    j = toDom(m);
     EXPECT_EQ(j.at("track").at("anchor"), 2.0);
     EXPECT_EQ(j.at("track").at("samples").size(), 3u);
     EXPECT_EQ(j.at("track").at("samples")[1], json::parse(R"({"seconds": 1.5, "x": 0.25, "y": 0.3, "scale": 1.1})"));
-    EXPECT_EQ(json::parse(j.dump()).get<LocalMask>(), m);
+    EXPECT_EQ(fromDom<LocalMask>(json::parse(j.dump())), m);
 
     m.track->anchor.reset();
-    j = m;
+    j = toDom(m);
     EXPECT_FALSE(j.at("track").contains("anchor"));
-    EXPECT_EQ(json::parse(j.dump()).get<LocalMask>(), m);
+    EXPECT_EQ(fromDom<LocalMask>(json::parse(j.dump())), m);
 }
 
 TEST(LocalMaskCoding, RequiredKeysAndTypesAtEveryLevel) {
     LocalMask m;
     m.track = track();
-    const json good = m;
+    const json good = toDom(m);
 
     for (const char* key : {"centerX", "centerY", "radius", "feather", "inverted", "exposure", "warmth", "saturation"}) {
         json j = good;
         j.erase(key);
-        EXPECT_THROW(j.get<LocalMask>(), JsonDecodeError) << key;
+        EXPECT_THROW(fromDom<LocalMask>(j), JsonDecodeError) << key;
     }
     for (const char* key : {"samples", "start", "end", "lostBefore", "lostAfter"}) {
         json j = good;
         j["track"].erase(key);
-        EXPECT_THROW(j.get<LocalMask>(), JsonDecodeError) << "track." << key;
+        EXPECT_THROW(fromDom<LocalMask>(j), JsonDecodeError) << "track." << key;
     }
     for (const char* key : {"seconds", "x", "y", "scale"}) {
         json j = good;
         j["track"]["samples"][2].erase(key);
-        EXPECT_THROW(j.get<LocalMask>(), JsonDecodeError) << "sample." << key;
+        EXPECT_THROW(fromDom<LocalMask>(j), JsonDecodeError) << "sample." << key;
     }
     const std::pair<json::json_pointer, json> mistyped[] = {
         {json::json_pointer("/inverted"), 1},
@@ -86,7 +89,7 @@ TEST(LocalMaskCoding, RequiredKeysAndTypesAtEveryLevel) {
     for (const auto& [pointer, value] : mistyped) {
         json j = good;
         j[pointer] = value;
-        EXPECT_THROW(j.get<LocalMask>(), JsonDecodeError) << pointer.to_string();
+        EXPECT_THROW(fromDom<LocalMask>(j), JsonDecodeError) << pointer.to_string();
     }
 
     // Null optionals read as absent; unknown keys are ignored; values are not range checked.
@@ -94,12 +97,12 @@ TEST(LocalMaskCoding, RequiredKeysAndTypesAtEveryLevel) {
     j["track"]["anchor"] = nullptr;
     j["track"]["extra"] = 1;
     j["radius"] = 3;
-    const LocalMask read = j.get<LocalMask>();
+    const LocalMask read = fromDom<LocalMask>(j);
     EXPECT_FALSE(read.track->anchor);
     EXPECT_EQ(read.radius, 3);
     json untracked = good;
     untracked["track"] = nullptr;
-    EXPECT_FALSE(untracked.get<LocalMask>().track);
+    EXPECT_FALSE(fromDom<LocalMask>(untracked).track);
 }
 
 TEST(LocalMaskEquality, MemberwiseIncludingTheWholeTrack) {

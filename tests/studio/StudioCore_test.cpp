@@ -2,6 +2,8 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/ManualMainExecutor.h"
+#include "projects/Recovery.h"
+#include "records/JsonCoding.h"
 #include "studio/Studio.h"
 
 namespace kelmo {
@@ -217,7 +219,9 @@ TEST(StudioSaves, TheWorkingSetIsWrittenOnceEditsSettle) {
     f.main.advance(seconds(0.02));
     auto stored = f.defaults.data(Studio::kStoreKey);
     ASSERT_TRUE(stored);
-    EXPECT_NE(stored->find("file:///shoot/1.jpg"), std::string::npos);
+    const Recovery record = decodeJson<Recovery>(*stored);
+    ASSERT_EQ(record.session.items.size(), 1u);
+    EXPECT_EQ(record.session.items[0].url.string(), "file:///shoot/1.jpg");
 }
 
 TEST(StudioMissingLuts, NamesTheCubesTheLibraryLacks) {

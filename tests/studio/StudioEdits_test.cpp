@@ -120,7 +120,7 @@ TEST(StudioEdits, AGradeEditReplacesTheOneShotAndAnnouncesTheDocumentOnce) {
 }
 
 TEST(StudioEdits, LookNamesNeverCollide) {
-    std::map<std::string, Url> luts;
+    LUTTable luts;
     const Url a = Url::fromFilePath("/l/a.cube"), b = Url::fromFilePath("/l/b.cube"), c = Url::fromFilePath("/l/c.cube");
     EXPECT_EQ(Studio::lookName(luts, {"Clean", a}), "Clean 2");
     luts = {{"Film", b}};

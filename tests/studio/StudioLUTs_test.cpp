@@ -50,7 +50,7 @@ TEST(StudioLUTs, ClashingNamesGetTheNextFreeName) {
     const Url clean = f.cube("Clean.cube"), conversion = f.cube("Panasonic V-Log → SDR.cube");
     const auto revision = f.studio->libraryRevision();
     f.import({a, b, c, clean, conversion});
-    const std::map<std::string, Url> expected{
+    const LUTTable expected{
         {"Film", a}, {"Film 2", b}, {"Film 3", c}, {"Clean 2", clean}, {"Panasonic V-Log → SDR 2", conversion}};
     EXPECT_EQ(f.studio->album().luts, expected);
     EXPECT_EQ(f.studio->libraryRevision(), revision + 5);  // one step per registered LUT

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "records/JsonCoding.h"
+
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "projects/Recovery.h"
 #include "studio/Studio.h"
@@ -43,7 +45,7 @@ TEST(StudioRestore, TheLastWorkingSetComesBackWaitingToBeContinued) {
     record.projectURL = Url::fromFilePath("/p/Trip.kelmo");
     record.hasEdits = false;
     Restarting r;
-    r.defaults.setData(Studio::kStoreKey, nlohmann::json(record).dump());
+    r.defaults.setData(Studio::kStoreKey, encodeJson(record));
     r.defaults.setData(Studio::kRecentKey, R"(["/p/Trip.kelmo","/p/Older.kelmo"])");
     r.start();
     EXPECT_EQ(r.studio->album(), record.session);

@@ -119,8 +119,7 @@ Grade readGrade(const std::string& path) {
     const std::string message = "Choose a grade file in JSON smaller than 1 MB.";
     const std::vector<std::uint8_t> bytes = readBoundedFile(fileUrl(path), kGradeFileLimit, message);
     try {
-        return nlohmann::json::parse(bytes.begin(), bytes.end()).get<Grade>();
-    } catch (const nlohmann::json::exception&) {
+        return decodeJson<Grade>(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const JsonDecodeError&) {
     }
     throw Problem("The grade file doesn’t hold a grade. Check its JSON.");

@@ -167,9 +167,9 @@ void CameraCubeCache::clear() {
     totalCost_ = 0;
 }
 
-const std::unordered_map<std::string, Cube>& builtInCameraCubes() {
+const std::unordered_map<std::string, Cube, CanonicalHash, CanonicalEqual>& builtInCameraCubes() {
     static const auto table = [] {
-        std::unordered_map<std::string, Cube> result;
+        std::unordered_map<std::string, Cube, CanonicalHash, CanonicalEqual> result;
         for (const auto& t : builtInCameraTransforms())
             result.emplace(t.title(), Cube{CameraTransform::kCubeDimension, nullptr, t});
         return result;

@@ -2,6 +2,7 @@
 // The shared cache of baked camera-conversion lattices and the table of
 // built-in conversion cubes. Safe to use from any thread.
 #include "engine/cubes/Cube.h"
+#include "platform/core/CanonicalText.h"
 
 #include <cstddef>
 #include <list>
@@ -50,7 +51,7 @@ private:
 };
 
 // The 484 built-in conversions as cubes (dimension 65, no lattice, the
-// transform set), keyed by title. Built once.
-const std::unordered_map<std::string, Cube>& builtInCameraCubes();
+// transform set), keyed by title (a look library of their own). Built once.
+const std::unordered_map<std::string, Cube, CanonicalHash, CanonicalEqual>& builtInCameraCubes();
 
 }  // namespace kelmo

@@ -5,6 +5,7 @@
 // conversion). Engine::applyLook turns the grade's look and strength into steps on a
 // picture; it builds the recipe only and never fails.
 #include "engine/cubes/Cube.h"
+#include "platform/core/CanonicalText.h"
 #include "records/Grade.h"
 #include "platform/pixel/Image.h"
 
@@ -15,8 +16,9 @@
 
 namespace kelmo::Engine {
 
-// The studio's table of cubes by name.
-using CubeLibrary = std::unordered_map<std::string, Cube>;
+// The studio's table of cubes by name; names compare under canonical equivalence,
+// so a look named "Café" finds its cube whichever way the accent is written.
+using CubeLibrary = std::unordered_map<std::string, Cube, CanonicalHash, CanonicalEqual>;
 
 // The built-in looks by their exact names, in menu order.
 inline constexpr std::array<std::string_view, 5> kBuiltInLooks = {"Clean", "Honey", "Chrome", "Mist", "Mono"};

@@ -11,7 +11,7 @@
 namespace kelmo {
 
 Grade spotWhiteBalance(const pixel::Image& source, const Grade& grade,
-                       const std::unordered_map<std::string, Cube>& cubes, double x, double y) {
+                       const Engine::CubeLibrary& cubes, double x, double y) {
     const pixel::Image image = Engine::cameraConverted(source, grade, cubes);
 
     const pixel::Rect extent = image.extent();

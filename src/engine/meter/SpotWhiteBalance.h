@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/cubes/Cube.h"
+#include "engine/develop/Looks.h"
 #include "records/Grade.h"
 #include "platform/pixel/Image.h"
 
@@ -14,6 +14,6 @@ namespace kelmo {
 // Returns `grade` with warmth and tint replaced; throws Problem when the spot lies
 // outside the picture, is too dark or clipped, or is too colourful.
 Grade spotWhiteBalance(const pixel::Image& image, const Grade& grade,
-                       const std::unordered_map<std::string, Cube>& cubes, double x, double y);
+                       const Engine::CubeLibrary& cubes, double x, double y);
 
 }  // namespace kelmo

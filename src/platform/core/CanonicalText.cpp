@@ -159,4 +159,9 @@ std::size_t canonicalHash(std::string_view text) {
     return std::hash<std::string>{}(canonicalDecomposition(text));
 }
 
+int canonicalCompare(std::string_view a, std::string_view b) {
+    if (alreadyDecomposed(a) && alreadyDecomposed(b)) return a.compare(b);
+    return canonicalDecomposition(a).compare(canonicalDecomposition(b));
+}
+
 }  // namespace kelmo

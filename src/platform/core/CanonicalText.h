@@ -18,4 +18,24 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 // A hash that agrees with canonicallyEqual.
 std::size_t canonicalHash(std::string_view text);
 
+// The order of the canonical decompositions' bytes (Unicode scalar order):
+// negative, zero (canonically equal) or positive.
+int canonicalCompare(std::string_view a, std::string_view b);
+
+// Function objects for containers keyed by text under canonical equivalence: a
+// sorted table orders by canonicalCompare, a hashed one hashes and compares with
+// canonicalHash and canonicallyEqual. All take plain texts and views alike.
+struct CanonicalLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return canonicalCompare(a, b) < 0; }
+};
+struct CanonicalHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return canonicalHash(text); }
+};
+struct CanonicalEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return canonicallyEqual(a, b); }
+};
+
 }  // namespace kelmo

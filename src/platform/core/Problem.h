@@ -23,4 +23,17 @@ private:
     std::optional<std::string> message_;
 };
 
+// The sentence a failure carries for the user: the description of the exception it
+// holds (empty for none, or for an exception without one).
+inline std::string describeFailure(const std::exception_ptr& failure) {
+    if (!failure) return {};
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
+}
+
 }  // namespace kelmo

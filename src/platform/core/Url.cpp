@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <vector>
 #include <functional>
 #include <string>
 
@@ -397,6 +398,27 @@ std::size_t Url::hash() const {
     std::size_t h = std::hash<std::string>{}(relative_);
     if (base_) h ^= base_->hash() + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     return h;
+}
+
+Url standardizedFileURL(const Url& url) {
+    const std::string path = url.path();
+    if (!url.isFileURL() || path.empty() || path.front() != '/') return url;
+    std::vector<std::string> parts;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        start = slash + 1;
+    }
+    std::string clean;
+    for (const auto& part : parts) clean += "/" + part;
+    return Url::fromFilePath(clean.empty() ? "/" : clean);
 }
 
 }  // namespace kelmo

@@ -93,6 +93,11 @@ private:
     std::optional<std::string> query_, fragment_;
 };
 
+// The file URL of the same path with "." and ".." components and repeated slashes
+// removed and no trailing slash; URLs of other kinds, and file URLs without an
+// absolute path, come back unchanged. Touches no file.
+Url standardizedFileURL(const Url& url);
+
 }  // namespace kelmo
 
 template <>

@@ -3,6 +3,8 @@
 #include "platform/core/Problem.h"
 #include "platform/files/RegularFile.h"
 
+#include <unistd.h>
+
 #include <string_view>
 
 namespace kelmo {
@@ -30,6 +32,8 @@ bool isSafeLocalFileURL(const Url& url) {
     }
     return true;
 }
+
+bool isReadableFile(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 std::vector<std::uint8_t> detail::readBoundedFile(const Url& url, std::int64_t limit, const std::string& message,
                                                   const std::function<void()>& afterSizeQuery) {

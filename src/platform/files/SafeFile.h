@@ -25,6 +25,12 @@ bool isSafeLocalFileURL(const Url& url);
 // unchanged. Blocks on disk reads.
 std::vector<std::uint8_t> readBoundedFile(const Url& url, std::int64_t limit, const std::string& message);
 
+// Whether the user may read the file at `path` (the system's access check). Code
+// that asks takes the test as a parameter, so tests running as a user who may read
+// everything can say otherwise.
+bool isReadableFile(const std::string& path);
+using ReadableTest = std::function<bool(const std::string& path)>;
+
 namespace detail {
 // readBoundedFile with a hook run between the size query and the reads, so tests can
 // change the file at that moment.

@@ -1,10 +1,8 @@
 #include "timeline/model/ClipMotion.h"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 
-#include "records/JsonCoding.h"
-#include "records/ValueHash.h"
+#include "records/JsonFields.h"
 
 namespace kelmo {
 
@@ -71,76 +69,28 @@ bool ClipMotion::isValid() const {
     return true;
 }
 
-std::size_t hashValue(const LayerPose& p) {
-    return ValueHasher().add(p.x).add(p.y).add(p.scale).add(p.rotation).add(p.opacity).value();
-}
+namespace {
+constexpr auto kPoseFields = std::make_tuple(field("x", &LayerPose::x), field("y", &LayerPose::y),
+                                             field("scale", &LayerPose::scale), field("rotation", &LayerPose::rotation),
+                                             field("opacity", &LayerPose::opacity));
+constexpr auto kKeyFields = std::make_tuple(field("time", &LayerKey::time), field("pose", &LayerKey::pose));
+constexpr auto kMotionFields =
+    std::make_tuple(field("pose", &ClipMotion::pose), field("fill", &ClipMotion::fill),
+                    field("blend", &ClipMotion::blend), field("smooth", &ClipMotion::smooth),
+                    field("keys", &ClipMotion::keys), field("crop", &ClipMotion::crop));
+}  // namespace
 
-std::size_t hashValue(const LayerKey& k) { return ValueHasher().add(k.time).addValue(k.pose).value(); }
+std::size_t hashValue(const LayerPose& p) { return hashFields(p, kPoseFields); }
+std::size_t hashValue(const LayerKey& k) { return hashFields(k, kKeyFields); }
+std::size_t hashValue(const ClipMotion& m) { return hashFields(m, kMotionFields); }
 
-std::size_t hashValue(const ClipMotion& m) {
-    ValueHasher h;
-    h.addValue(m.pose).add(m.fill);
-    h.add(static_cast<std::size_t>(std::hash<std::string_view>{}(rawValue(m.blend))));
-    h.add(m.smooth).addList(m.keys).addOptional(m.crop);
-    return h.value();
-}
-
-void to_json(nlohmann::json& out, const LayerPose& p) {
-    out = nlohmann::json::object();
-    coding::put(out, "x", p.x);
-    coding::put(out, "y", p.y);
-    coding::put(out, "scale", p.scale);
-    coding::put(out, "rotation", p.rotation);
-    coding::put(out, "opacity", p.opacity);
-}
-
-void from_json(const nlohmann::json& in, LayerPose& p) {
-    const auto& object = coding::expectObject(in);
-    p.x = coding::required<double>(object, "x");
-    p.y = coding::required<double>(object, "y");
-    p.scale = coding::required<double>(object, "scale");
-    p.rotation = coding::required<double>(object, "rotation");
-    p.opacity = coding::required<double>(object, "opacity");
-}
-
-void to_json(nlohmann::json& out, const LayerKey& k) {
-    out = nlohmann::json::object();
-    coding::put(out, "time", k.time);
-    coding::put(out, "pose", k.pose);
-}
-
-void from_json(const nlohmann::json& in, LayerKey& k) {
-    const auto& object = coding::expectObject(in);
-    k.time = coding::required<double>(object, "time");
-    k.pose = coding::required<LayerPose>(object, "pose");
-}
-
-void to_json(nlohmann::json& out, LayerBlend blend) { out = std::string(rawValue(blend)); }
-
-void from_json(const nlohmann::json& in, LayerBlend& blend) {
-    auto found = layerBlendFromRawValue(coding::readString(in));
-    if (!found) throw JsonDecodeError("unknown blend mode");
-    blend = *found;
-}
-
-void to_json(nlohmann::json& out, const ClipMotion& m) {
-    out = nlohmann::json::object();
-    coding::put(out, "pose", m.pose);
-    coding::put(out, "fill", m.fill);
-    coding::put(out, "blend", m.blend);
-    coding::put(out, "smooth", m.smooth);
-    coding::put(out, "keys", m.keys);
-    coding::putOptional(out, "crop", m.crop);
-}
-
-void from_json(const nlohmann::json& in, ClipMotion& m) {
-    const auto& object = coding::expectObject(in);
-    m.pose = coding::required<LayerPose>(object, "pose");
-    m.fill = coding::required<bool>(object, "fill");
-    m.blend = coding::required<LayerBlend>(object, "blend");
-    m.smooth = coding::required<bool>(object, "smooth");
-    m.keys = coding::required<std::vector<LayerKey>>(object, "keys");
-    m.crop = coding::optional<Framing>(object, "crop");
-}
+void writeJson(JsonWriter& out, const LayerPose& p) { writeFields(out, p, kPoseFields); }
+void readJson(JsonValue in, LayerPose& p) { readFields(in, p, kPoseFields); }
+void writeJson(JsonWriter& out, const LayerKey& k) { writeFields(out, k, kKeyFields); }
+void readJson(JsonValue in, LayerKey& k) { readFields(in, k, kKeyFields); }
+void writeJson(JsonWriter& out, LayerBlend blend) { out.value(rawValue(blend)); }
+void readJson(JsonValue in, LayerBlend& blend) { readJsonName(in, blend, layerBlendFromRawValue, "a blend mode"); }
+void writeJson(JsonWriter& out, const ClipMotion& m) { writeFields(out, m, kMotionFields); }
+void readJson(JsonValue in, ClipMotion& m) { readFields(in, m, kMotionFields); }
 
 }  // namespace kelmo

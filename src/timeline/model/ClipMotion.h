@@ -1,7 +1,7 @@
 #pragma once
 // The placement and animation of one timeline cut or video layer on the canvas: a
 // static pose, optional keyframes, a fit-or-fill rule, a blend mode and a crop.
-#include <nlohmann/json_fwd.hpp>
+#include "records/JsonFwd.h"
 
 #include <cstddef>
 #include <functional>
@@ -64,14 +64,14 @@ std::size_t hashValue(const ClipMotion& motion);
 
 // Every key required except "crop", which is left out when there is none. Ranges are
 // not checked here: readers call isValid afterwards.
-void to_json(nlohmann::json& out, const LayerPose& pose);
-void from_json(const nlohmann::json& in, LayerPose& pose);
-void to_json(nlohmann::json& out, const LayerKey& key);
-void from_json(const nlohmann::json& in, LayerKey& key);
-void to_json(nlohmann::json& out, LayerBlend blend);
-void from_json(const nlohmann::json& in, LayerBlend& blend);
-void to_json(nlohmann::json& out, const ClipMotion& motion);
-void from_json(const nlohmann::json& in, ClipMotion& motion);
+void writeJson(JsonWriter& out, const LayerPose& pose);
+void readJson(JsonValue in, LayerPose& pose);
+void writeJson(JsonWriter& out, const LayerKey& key);
+void readJson(JsonValue in, LayerKey& key);
+void writeJson(JsonWriter& out, LayerBlend blend);
+void readJson(JsonValue in, LayerBlend& blend);
+void writeJson(JsonWriter& out, const ClipMotion& motion);
+void readJson(JsonValue in, ClipMotion& motion);
 
 }  // namespace kelmo
 

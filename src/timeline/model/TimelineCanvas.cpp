@@ -1,12 +1,10 @@
 #include "timeline/model/TimelineCanvas.h"
 
-#include <nlohmann/json.hpp>
 #include <unordered_set>
 
 #include "records/FileKinds.h"
 #include "records/Frame.h"
-#include "records/JsonCoding.h"
-#include "records/ValueHash.h"
+#include "records/JsonFields.h"
 
 namespace kelmo {
 
@@ -20,7 +18,7 @@ bool validSize(std::int64_t width, std::int64_t height) {
 }
 }  // namespace
 
-bool TimelineCanvas::isValid(const std::vector<Frame>& items) const {
+bool TimelineCanvas::isValid(const PersistentVector<Frame>& items) const {
     if (!validSize(width, height)) return false;
     if (background < 0 || background > 0xFFFFFF) return false;
     if (!(bars >= 0 && bars <= 0.45)) return false;
@@ -42,66 +40,23 @@ bool TimelineCanvas::isValid(const std::vector<Frame>& items) const {
     return true;
 }
 
-std::size_t hashValue(const VideoLayer& l) {
-    return ValueHasher()
-        .addValue(l.id)
-        .add(static_cast<std::size_t>(std::hash<std::string>{}(l.source.string())))
-        .add(l.offset)
-        .add(l.start)
-        .add(l.end)
-        .addValue(l.motion)
-        .add(l.hidden)
-        .value();
-}
+namespace {
+constexpr auto kLayerFields = std::make_tuple(
+    field("id", &VideoLayer::id), field("source", &VideoLayer::source), field("offset", &VideoLayer::offset),
+    field("start", &VideoLayer::start), field("end", &VideoLayer::end), field("motion", &VideoLayer::motion),
+    field("hidden", &VideoLayer::hidden));
+constexpr auto kCanvasFields = std::make_tuple(
+    field("width", &TimelineCanvas::width), field("height", &TimelineCanvas::height),
+    field("background", &TimelineCanvas::background), field("bars", &TimelineCanvas::bars),
+    field("layers", &TimelineCanvas::layers));
+}  // namespace
 
-std::size_t hashValue(const TimelineCanvas& c) {
-    return ValueHasher()
-        .add(static_cast<std::size_t>(c.width))
-        .add(static_cast<std::size_t>(c.height))
-        .add(static_cast<std::size_t>(c.background))
-        .add(c.bars)
-        .addList(c.layers)
-        .value();
-}
+std::size_t hashValue(const VideoLayer& l) { return hashFields(l, kLayerFields); }
+std::size_t hashValue(const TimelineCanvas& c) { return hashFields(c, kCanvasFields); }
 
-void to_json(nlohmann::json& out, const VideoLayer& l) {
-    out = nlohmann::json::object();
-    coding::put(out, "id", l.id);
-    coding::put(out, "source", l.source);
-    coding::put(out, "offset", l.offset);
-    coding::put(out, "start", l.start);
-    coding::put(out, "end", l.end);
-    coding::put(out, "motion", l.motion);
-    coding::put(out, "hidden", l.hidden);
-}
-
-void from_json(const nlohmann::json& in, VideoLayer& l) {
-    const auto& object = coding::expectObject(in);
-    l.id = coding::required<Uuid>(object, "id");
-    l.source = coding::required<Url>(object, "source");
-    l.offset = coding::required<double>(object, "offset");
-    l.start = coding::required<double>(object, "start");
-    l.end = coding::required<double>(object, "end");
-    l.motion = coding::required<ClipMotion>(object, "motion");
-    l.hidden = coding::required<bool>(object, "hidden");
-}
-
-void to_json(nlohmann::json& out, const TimelineCanvas& c) {
-    out = nlohmann::json::object();
-    coding::put(out, "width", c.width);
-    coding::put(out, "height", c.height);
-    coding::put(out, "background", c.background);
-    coding::put(out, "bars", c.bars);
-    coding::put(out, "layers", c.layers);
-}
-
-void from_json(const nlohmann::json& in, TimelineCanvas& c) {
-    const auto& object = coding::expectObject(in);
-    c.width = coding::required<std::int64_t>(object, "width");
-    c.height = coding::required<std::int64_t>(object, "height");
-    c.background = coding::required<std::int64_t>(object, "background");
-    c.bars = coding::required<double>(object, "bars");
-    c.layers = coding::required<std::vector<VideoLayer>>(object, "layers");
-}
+void writeJson(JsonWriter& out, const VideoLayer& l) { writeFields(out, l, kLayerFields); }
+void readJson(JsonValue in, VideoLayer& l) { readFields(in, l, kLayerFields); }
+void writeJson(JsonWriter& out, const TimelineCanvas& c) { writeFields(out, c, kCanvasFields); }
+void readJson(JsonValue in, TimelineCanvas& c) { readFields(in, c, kCanvasFields); }
 
 }  // namespace kelmo

@@ -1,12 +1,13 @@
 #pragma once
 // The timeline's output canvas: its own size and colour, black bars, and up to eight
 // video layers drawn above the timeline's own picture, bottom first.
-#include <nlohmann/json_fwd.hpp>
+#include "records/JsonFwd.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/PersistentVector.h"
 #include "records/Uuid.h"
 #include "platform/core/Url.h"
 #include "timeline/model/ClipMotion.h"
@@ -44,17 +45,17 @@ struct TimelineCanvas {
 
     // Sizes, colour, bars and layers in range, each layer showing one of the clips
     // among `items` with a valid motion and an id of its own.
-    bool isValid(const std::vector<Frame>& items) const;
+    bool isValid(const PersistentVector<Frame>& items) const;
 };
 
 std::size_t hashValue(const VideoLayer& layer);
 std::size_t hashValue(const TimelineCanvas& canvas);
 
 // Every key required; no ranges are checked while decoding.
-void to_json(nlohmann::json& out, const VideoLayer& layer);
-void from_json(const nlohmann::json& in, VideoLayer& layer);
-void to_json(nlohmann::json& out, const TimelineCanvas& canvas);
-void from_json(const nlohmann::json& in, TimelineCanvas& canvas);
+void writeJson(JsonWriter& out, const VideoLayer& layer);
+void readJson(JsonValue in, VideoLayer& layer);
+void writeJson(JsonWriter& out, const TimelineCanvas& canvas);
+void readJson(JsonValue in, TimelineCanvas& canvas);
 
 }  // namespace kelmo
 

@@ -1,7 +1,6 @@
 #include "timeline/model/TimelineLevel.h"
 
-#include "records/JsonCoding.h"
-#include "records/ValueHash.h"
+#include "records/JsonFields.h"
 
 #include <cmath>
 
@@ -12,24 +11,14 @@ bool TimelineLevel::hasValidValues() const {
            fadeOut >= 0;
 }
 
-std::size_t hashValue(const TimelineLevel& l) {
-    return ValueHasher{}.add(l.volume).add(l.fadeIn).add(l.fadeOut).value();
-}
+namespace {
+constexpr auto kFields = std::make_tuple(field("volume", &TimelineLevel::volume),
+                                         field("fadeIn", &TimelineLevel::fadeIn),
+                                         field("fadeOut", &TimelineLevel::fadeOut));
+}  // namespace
 
-void to_json(nlohmann::json& out, const TimelineLevel& l) {
-    out = nlohmann::json::object();
-    coding::put(out, "volume", l.volume);
-    coding::put(out, "fadeIn", l.fadeIn);
-    coding::put(out, "fadeOut", l.fadeOut);
-}
-
-void from_json(const nlohmann::json& in, TimelineLevel& l) {
-    const auto& object = coding::expectObject(in);
-    TimelineLevel read;
-    read.volume = coding::required<double>(object, "volume");
-    read.fadeIn = coding::required<double>(object, "fadeIn");
-    read.fadeOut = coding::required<double>(object, "fadeOut");
-    l = read;
-}
+std::size_t hashValue(const TimelineLevel& l) { return hashFields(l, kFields); }
+void writeJson(JsonWriter& out, const TimelineLevel& l) { writeFields(out, l, kFields); }
+void readJson(JsonValue in, TimelineLevel& l) { readFields(in, l, kFields); }
 
 }  // namespace kelmo

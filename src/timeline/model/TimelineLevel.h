@@ -1,6 +1,6 @@
 #pragma once
 // A volume with a fade-in and a fade-out: the level of one timeline cut or sound.
-#include <nlohmann/json_fwd.hpp>
+#include "records/JsonFwd.h"
 
 #include <cstddef>
 #include <functional>
@@ -21,8 +21,8 @@ struct TimelineLevel {
 std::size_t hashValue(const TimelineLevel& level);
 
 // "volume", "fadeIn", "fadeOut", all required.
-void to_json(nlohmann::json& out, const TimelineLevel& level);
-void from_json(const nlohmann::json& in, TimelineLevel& level);
+void writeJson(JsonWriter& out, const TimelineLevel& level);
+void readJson(JsonValue in, TimelineLevel& level);
 
 }  // namespace kelmo
 

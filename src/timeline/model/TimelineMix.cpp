@@ -1,7 +1,6 @@
 #include "timeline/model/TimelineMix.h"
 
-#include "records/JsonCoding.h"
-#include "records/ValueHash.h"
+#include "records/JsonFields.h"
 
 #include <unordered_set>
 
@@ -20,24 +19,13 @@ bool TimelineMix::isValid(const std::vector<TimelineLevel>& levels, const std::v
     return true;
 }
 
-std::size_t hashValue(const TimelineMix& m) {
-    return ValueHasher{}.addList(m.levels).addList(m.sounds).add(m.master).value();
-}
+namespace {
+constexpr auto kFields = std::make_tuple(field("levels", &TimelineMix::levels), field("sounds", &TimelineMix::sounds),
+                                         field("master", &TimelineMix::master));
+}  // namespace
 
-void to_json(nlohmann::json& out, const TimelineMix& m) {
-    out = nlohmann::json::object();
-    coding::put(out, "levels", m.levels);
-    coding::put(out, "sounds", m.sounds);
-    coding::put(out, "master", m.master);
-}
-
-void from_json(const nlohmann::json& in, TimelineMix& m) {
-    const auto& object = coding::expectObject(in);
-    TimelineMix read;
-    read.levels = coding::required<std::vector<TimelineLevel>>(object, "levels");
-    read.sounds = coding::required<std::vector<TimelineSound>>(object, "sounds");
-    read.master = coding::required<double>(object, "master");
-    m = std::move(read);
-}
+std::size_t hashValue(const TimelineMix& m) { return hashFields(m, kFields); }
+void writeJson(JsonWriter& out, const TimelineMix& m) { writeFields(out, m, kFields); }
+void readJson(JsonValue in, TimelineMix& m) { readFields(in, m, kFields); }
 
 }  // namespace kelmo

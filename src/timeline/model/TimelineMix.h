@@ -4,7 +4,7 @@
 #include "timeline/model/TimelineLevel.h"
 #include "timeline/model/TimelineSound.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include "records/JsonFwd.h"
 
 #include <cstddef>
 #include <functional>
@@ -30,8 +30,8 @@ struct TimelineMix {
 std::size_t hashValue(const TimelineMix& mix);
 
 // "levels", "sounds", "master", all required.
-void to_json(nlohmann::json& out, const TimelineMix& mix);
-void from_json(const nlohmann::json& in, TimelineMix& mix);
+void writeJson(JsonWriter& out, const TimelineMix& mix);
+void readJson(JsonValue in, TimelineMix& mix);
 
 }  // namespace kelmo
 

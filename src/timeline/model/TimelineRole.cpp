@@ -19,13 +19,7 @@ std::optional<TimelineRole> timelineRoleFromRawName(std::string_view name) {
     return std::nullopt;
 }
 
-void to_json(nlohmann::json& out, TimelineRole role) { out = std::string(rawName(role)); }
-
-void from_json(const nlohmann::json& in, TimelineRole& role) {
-    const auto text = coding::readString(in);
-    const auto parsed = timelineRoleFromRawName(text);
-    if (!parsed) throw JsonDecodeError("\"" + text + "\" is not a sound role");
-    role = *parsed;
-}
+void writeJson(JsonWriter& out, TimelineRole role) { out.value(rawName(role)); }
+void readJson(JsonValue in, TimelineRole& role) { readJsonName(in, role, timelineRoleFromRawName, "a sound role"); }
 
 }  // namespace kelmo

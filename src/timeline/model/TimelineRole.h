@@ -1,7 +1,7 @@
 #pragma once
 // What a timeline sound is, in the order the editor offers the roles; stored as
 // "music", "voice" or "effect".
-#include <nlohmann/json_fwd.hpp>
+#include "records/JsonFwd.h"
 
 #include <array>
 #include <optional>
@@ -18,7 +18,7 @@ std::string_view rawName(TimelineRole role);
 std::optional<TimelineRole> timelineRoleFromRawName(std::string_view name);
 
 // Exactly one of the three names; any other text fails the decode.
-void to_json(nlohmann::json& out, TimelineRole role);
-void from_json(const nlohmann::json& in, TimelineRole& role);
+void writeJson(JsonWriter& out, TimelineRole role);
+void readJson(JsonValue in, TimelineRole& role);
 
 }  // namespace kelmo

@@ -1,8 +1,7 @@
 #include "timeline/model/TimelineSound.h"
 
 #include "records/FileKinds.h"
-#include "records/JsonCoding.h"
-#include "records/ValueHash.h"
+#include "records/JsonFields.h"
 
 #include <cmath>
 
@@ -29,46 +28,16 @@ bool TimelineSound::isValid() const {
     return level.fadeIn + level.fadeOut <= length + kFadeTolerance;
 }
 
-std::size_t hashValue(const TimelineSound& s) {
-    return ValueHasher{}
-        .addValue(s.id)
-        .addValue(s.source)
-        .add(s.offset)
-        .add(s.start)
-        .add(s.end)
-        .add(s.muted)
-        .addValue(s.level)
-        .addValue(s.role)
-        .add(s.ducking)
-        .value();
-}
+namespace {
+constexpr auto kFields = std::make_tuple(
+    field("id", &TimelineSound::id), field("source", &TimelineSound::source), field("offset", &TimelineSound::offset),
+    field("start", &TimelineSound::start), field("end", &TimelineSound::end), field("muted", &TimelineSound::muted),
+    field("level", &TimelineSound::level), field("role", &TimelineSound::role),
+    field("ducking", &TimelineSound::ducking));
+}  // namespace
 
-void to_json(nlohmann::json& out, const TimelineSound& s) {
-    out = nlohmann::json::object();
-    coding::put(out, "id", s.id);
-    coding::put(out, "source", s.source);
-    coding::put(out, "offset", s.offset);
-    coding::put(out, "start", s.start);
-    coding::put(out, "end", s.end);
-    coding::put(out, "muted", s.muted);
-    coding::put(out, "level", s.level);
-    coding::put(out, "role", s.role);
-    coding::put(out, "ducking", s.ducking);
-}
-
-void from_json(const nlohmann::json& in, TimelineSound& s) {
-    const auto& object = coding::expectObject(in);
-    TimelineSound read;
-    read.id = coding::required<Uuid>(object, "id");
-    read.source = coding::required<Url>(object, "source");
-    read.offset = coding::required<double>(object, "offset");
-    read.start = coding::required<double>(object, "start");
-    read.end = coding::required<double>(object, "end");
-    read.muted = coding::required<bool>(object, "muted");
-    read.level = coding::required<TimelineLevel>(object, "level");
-    read.role = coding::required<TimelineRole>(object, "role");
-    read.ducking = coding::required<bool>(object, "ducking");
-    s = std::move(read);
-}
+std::size_t hashValue(const TimelineSound& s) { return hashFields(s, kFields); }
+void writeJson(JsonWriter& out, const TimelineSound& s) { writeFields(out, s, kFields); }
+void readJson(JsonValue in, TimelineSound& s) { readFields(in, s, kFields); }
 
 }  // namespace kelmo

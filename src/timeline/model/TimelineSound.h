@@ -5,7 +5,7 @@
 #include "records/Uuid.h"
 #include "platform/core/Url.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include "records/JsonFwd.h"
 
 #include <cstddef>
 #include <functional>
@@ -43,8 +43,8 @@ std::size_t hashValue(const TimelineSound& sound);
 // Every key required: "id", "source", "offset", "start", "end", "muted", "level",
 // "role", "ducking". The id is written in upper case, the source as its absolute
 // URL string.
-void to_json(nlohmann::json& out, const TimelineSound& sound);
-void from_json(const nlohmann::json& in, TimelineSound& sound);
+void writeJson(JsonWriter& out, const TimelineSound& sound);
+void readJson(JsonValue in, TimelineSound& sound);
 
 }  // namespace kelmo
 

@@ -7,11 +7,14 @@
 
 #include "records/Frame.h"
 #include "records/JsonCoding.h"
+#include "support/JsonDom.h"
 
 namespace kelmo {
 namespace {
 
 using nlohmann::json;
+using test::fromDom;
+using test::toDom;
 
 Frame item(const std::string& path) {
     Frame frame{Url::fromFilePath(path)};
@@ -121,31 +124,31 @@ TEST(ClipMotion, EqualityAndHashing) {
 TEST(TimelineCanvasCoding, RoundTripsAndRefusesWhereItMust) {
     TimelineCanvas canvas{1920, 1080, 0x102030, 0.1, {layerOf("/shoot/A.mov")}};
     canvas.layers[0].motion.blend = LayerBlend::screen;
-    json encoded = canvas;
+    json encoded = toDom(canvas);
     EXPECT_FALSE(encoded["layers"][0]["motion"].contains("crop"));
     EXPECT_EQ(encoded["layers"][0]["motion"]["blend"], "Screen");
     EXPECT_EQ(encoded["layers"][0]["id"], canvas.layers[0].id.string());
     EXPECT_EQ(encoded["layers"][0]["source"], "file:///shoot/A.mov");
-    EXPECT_EQ(encoded.get<TimelineCanvas>(), canvas);
+    EXPECT_EQ(fromDom<TimelineCanvas>(encoded), canvas);
 
     json extra = encoded;
     extra["unknown"] = 1;
-    EXPECT_EQ(extra.get<TimelineCanvas>(), canvas);
+    EXPECT_EQ(fromDom<TimelineCanvas>(extra), canvas);
 
     json noBars = encoded;
     noBars.erase("bars");
-    EXPECT_THROW(noBars.get<TimelineCanvas>(), JsonDecodeError);
+    EXPECT_THROW(fromDom<TimelineCanvas>(noBars), JsonDecodeError);
 
     json badBlend = encoded;
     badBlend["layers"][0]["motion"]["blend"] = "screen";
-    EXPECT_THROW(badBlend.get<TimelineCanvas>(), JsonDecodeError);
+    EXPECT_THROW(fromDom<TimelineCanvas>(badBlend), JsonDecodeError);
 
     json fractionalWidth = encoded;
     fractionalWidth["width"] = 1920.5;
-    EXPECT_THROW(fractionalWidth.get<TimelineCanvas>(), JsonDecodeError);
+    EXPECT_THROW(fromDom<TimelineCanvas>(fractionalWidth), JsonDecodeError);
 
-    json motion = ClipMotion{};
-    EXPECT_EQ(motion.get<ClipMotion>(), ClipMotion{});
+    json motion = toDom(ClipMotion{});
+    EXPECT_EQ(fromDom<ClipMotion>(motion), ClipMotion{});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "timeline/model/TimelineMix.h"
 
 #include "records/JsonCoding.h"
+#include "support/JsonDom.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@ namespace kelmo {
 namespace {
 
 using nlohmann::json;
+using test::fromDom;
+using test::toDom;
 
 TimelineSound validSound() {
     TimelineSound s;
@@ -48,21 +51,21 @@ TEST(TimelineMixValidity, MasterLevelsSoundsAndIdentities) {
 
 TEST(TimelineMixCoding, RoundTripsAndRequiresEveryKey) {
     const TimelineMix mix{{TimelineLevel{1, 0, 0.5}, TimelineLevel{0.25, 1, 1}}, {validSound(), validSound()}, 0.8};
-    const json j = mix;
+    const json j = toDom(mix);
     EXPECT_EQ(j.size(), 3u);
-    EXPECT_EQ(json::parse(j.dump()).get<TimelineMix>(), mix);
+    EXPECT_EQ(fromDom<TimelineMix>(json::parse(j.dump())), mix);
 
     for (const char* key : {"levels", "sounds", "master"}) {
         json missing = j;
         missing.erase(key);
-        EXPECT_THROW(missing.get<TimelineMix>(), JsonDecodeError) << key;
+        EXPECT_THROW(fromDom<TimelineMix>(missing), JsonDecodeError) << key;
     }
     json badSound = j;
     badSound["sounds"][1].erase("ducking");
-    EXPECT_THROW(badSound.get<TimelineMix>(), JsonDecodeError);
+    EXPECT_THROW(fromDom<TimelineMix>(badSound), JsonDecodeError);
     json notAList = j;
     notAList["levels"] = json::object();
-    EXPECT_THROW(notAList.get<TimelineMix>(), JsonDecodeError);
+    EXPECT_THROW(fromDom<TimelineMix>(notAList), JsonDecodeError);
 }
 
 TEST(TimelineMixEquality, MemberwiseAndHashable) {

@@ -1,6 +1,7 @@
 #include "timeline/model/TimelineSound.h"
 
 #include "records/JsonCoding.h"
+#include "support/JsonDom.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@ namespace kelmo {
 namespace {
 
 using nlohmann::json;
+using test::fromDom;
+using test::toDom;
 
 TimelineSound sound(double start = 0, double end = 2, double fadeIn = 0, double fadeOut = 0) {
     TimelineSound s;
@@ -92,7 +95,7 @@ json soundJson() {
 }
 
 TEST(TimelineSoundCoding, EveryKeyIsRequired) {
-    const TimelineSound s = soundJson().get<TimelineSound>();
+    const TimelineSound s = fromDom<TimelineSound>(soundJson());
     EXPECT_EQ(s.id.string(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     EXPECT_EQ(s.role, TimelineRole::voice);
     EXPECT_EQ(s.level, (TimelineLevel{0.5, 1, 2}));
@@ -101,37 +104,37 @@ TEST(TimelineSoundCoding, EveryKeyIsRequired) {
     for (const char* key : {"id", "source", "offset", "start", "end", "muted", "level", "role", "ducking"}) {
         json missing = soundJson();
         missing.erase(key);
-        EXPECT_THROW(missing.get<TimelineSound>(), JsonDecodeError) << key;
+        EXPECT_THROW(fromDom<TimelineSound>(missing), JsonDecodeError) << key;
         json null = soundJson();
         null[key] = nullptr;
-        EXPECT_THROW(null.get<TimelineSound>(), JsonDecodeError) << key;
+        EXPECT_THROW(fromDom<TimelineSound>(null), JsonDecodeError) << key;
     }
     for (const char* key : {"volume", "fadeIn", "fadeOut"}) {
         json j = soundJson();
         j["level"].erase(key);
-        EXPECT_THROW(j.get<TimelineSound>(), JsonDecodeError) << key;
+        EXPECT_THROW(fromDom<TimelineSound>(j), JsonDecodeError) << key;
     }
     for (const json& role : {json("Music"), json("sfx"), json(0)}) {
         json j = soundJson();
         j["role"] = role;
-        EXPECT_THROW(j.get<TimelineSound>(), JsonDecodeError) << role;
+        EXPECT_THROW(fromDom<TimelineSound>(j), JsonDecodeError) << role;
     }
     json badId = soundJson();
     badId["id"] = "not-an-id";
-    EXPECT_THROW(badId.get<TimelineSound>(), JsonDecodeError);
+    EXPECT_THROW(fromDom<TimelineSound>(badId), JsonDecodeError);
 }
 
 TEST(TimelineSoundCoding, RoundTripsWithUpperCaseIdentifiers) {
     TimelineSound s = sound(0.5, 3, 0.25, 0.5);
     s.role = TimelineRole::effect;
     s.source = Url::fromFilePath("/a/b c.wav");
-    const json j = s;
+    const json j = toDom(s);
     EXPECT_EQ(j.size(), 9u);
     EXPECT_EQ(j.at("id"), s.id.string());
     EXPECT_EQ(j.at("id").get<std::string>(), s.id.string());
     EXPECT_EQ(j.at("source"), "file:///a/b%20c.wav");
     EXPECT_EQ(j.at("role"), "effect");
-    EXPECT_EQ(json::parse(j.dump()).get<TimelineSound>(), s);
+    EXPECT_EQ(fromDom<TimelineSound>(json::parse(j.dump())), s);
 }
 
 TEST(TimelineRoleNames, InTheEditorsOrder) {

@@ -1,0 +1,169 @@
+#include "app/QtProjectDialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/dispatch/Cancellation.h"
+
+namespace kelmo {
+
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+// A file dialog that may also accept the folders selected in it: the Open button
+// takes every selected item that exists, where Qt's own dialog would enter a folder.
+class FilesAndFoldersDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    bool foldersToo = false;
+
+protected:
+    void accept() override {
+        if (foldersToo) {
+            const QStringList chosen = selectedFiles();
+            const bool allExist = !chosen.isEmpty() && std::all_of(chosen.begin(), chosen.end(), [](const QString& path) {
+                return QFileInfo::exists(path);
+            });
+            if (allExist) {
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+// The filter for files of these extensions, in either letter case.
+QStringList nameFilters(const std::vector<std::string>& extensions) {
+    if (extensions.empty()) return {};
+    QStringList patterns;
+    for (const auto& extension : extensions) {
+        patterns << "*." + text(extension);
+        patterns << "*." + text(extension).toUpper();
+    }
+    return {"Kelmo files (" + patterns.join(' ') + ")"};
+}
+
+// A row added below the dialog's own controls.
+void addRow(QFileDialog& dialog, QWidget* row) {
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(row, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+void addMessage(QFileDialog& dialog, const std::optional<std::string>& message) {
+    if (!message || message->empty()) return;
+    auto* label = new QLabel(text(*message));
+    label->setWordWrap(true);
+    addRow(dialog, label);
+}
+
+std::vector<Url> urlsOf(const QStringList& paths) {
+    std::vector<Url> urls;
+    for (const auto& path : paths) {
+        const bool folder = QFileInfo(path).isDir();
+        urls.push_back(Url::fromFilePath(path.toStdString(), folder));
+    }
+    return urls;
+}
+
+}  // namespace
+
+std::vector<Url> QtProjectDialogs::choose(const OpenPanel& panel) {
+    FilesAndFoldersDialog dialog(parent_, text(panel.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (panel.files) {
+        dialog.setFileMode(panel.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog.foldersToo = panel.folders;
+        dialog.setNameFilters(nameFilters(panel.extensions));
+    } else {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    }
+    if (panel.prompt) dialog.setLabelText(QFileDialog::Accept, text(*panel.prompt));
+    if (!lastFolder_.isEmpty()) dialog.setDirectory(lastFolder_);
+    addMessage(dialog, panel.message);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) throw Cancelled{};
+    lastFolder_ = dialog.directory().absolutePath();
+    return urlsOf(dialog.selectedFiles());
+}
+
+Url QtProjectDialogs::chooseSaveLocation(const SavePanel& panel) {
+    QFileDialog dialog(parent_, text(panel.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(nameFilters(panel.extensions));
+    if (!panel.extensions.empty()) dialog.setDefaultSuffix(text(panel.extensions.front()));
+    if (!lastFolder_.isEmpty()) dialog.setDirectory(lastFolder_);
+    dialog.selectFile(text(panel.suggestedName));
+    addMessage(dialog, panel.message);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) throw Cancelled{};
+    lastFolder_ = dialog.directory().absolutePath();
+    return Url::fromFilePath(dialog.selectedFiles().front().toStdString());
+}
+
+FolderChoice QtProjectDialogs::chooseProjectFolder(const FolderPanel& panel) {
+    QFileDialog dialog(parent_, text(panel.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, text(panel.prompt));
+    if (!lastFolder_.isEmpty()) dialog.setDirectory(lastFolder_);
+    addMessage(dialog, panel.message);
+
+    // The name row: a label and a 280-point field, 10 points apart, inset 8 points
+    // above and below and 12 at the sides.
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(10);
+    auto* label = new QLabel("Project name");
+    auto* field = new QLineEdit(text(panel.name));
+    field->setObjectName("projectName");
+    field->setPlaceholderText("Project name");
+    field->setAccessibleName("Project name");
+    field->setFixedWidth(280);
+    label->setBuddy(field);
+    layout->addWidget(label);
+    layout->addWidget(field);
+    layout->addStretch();
+    row->setFixedHeight(row->sizeHint().height());
+    addRow(dialog, row);
+    QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) throw Cancelled{};
+    lastFolder_ = dialog.directory().absolutePath();
+    return {Url::fromFilePath(dialog.selectedFiles().front().toStdString(), true), field->text().toStdString()};
+}
+
+std::size_t QtProjectDialogs::ask(const Alert& alert) {
+    QMessageBox box(parent_);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(text(alert.message));
+    box.setInformativeText(text(alert.informative));
+    std::vector<QPushButton*> buttons;
+    for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+        const auto role = alert.cancelButton == i          ? QMessageBox::RejectRole
+                          : alert.destructiveButton == i    ? QMessageBox::DestructiveRole
+                                                            : QMessageBox::AcceptRole;
+        buttons.push_back(box.addButton(text(alert.buttons[i]), role));
+    }
+    if (!buttons.empty()) box.setDefaultButton(buttons.front());
+    if (alert.cancelButton && *alert.cancelButton < buttons.size()) box.setEscapeButton(buttons[*alert.cancelButton]);
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i]) return i;
+    return alert.cancelButton.value_or(buttons.empty() ? 0 : buttons.size() - 1);
+}
+
+}  // namespace kelmo

@@ -1,0 +1,102 @@
+#include "app/RevealInFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QProcess>
+#include <QUrl>
+
+#include "app/TestApplication.h"
+#include "support/BoxWriter.h"
+
+namespace kelmo {
+namespace {
+
+// Receives what would be handed to the desktop for opening.
+class Opened : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// A file manager on the bus: what it was asked to show.
+class FileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+    QString startup = "unset";
+public slots:
+    Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString& startupId) {
+        shown = uris;
+        startup = startupId;
+    }
+};
+
+bool runUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// A file whose name a shell would take apart.
+Url awkwardFile(const test::ScratchFolder& folder) {
+    return folder.write("IMG 1 'quoted' $(name) `x`; rm.jpg", std::string_view("x"));
+}
+
+TEST(RevealInFiles, WithoutAFileManagerOnTheBusTheFolderOpens) {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelmo-test-bus");
+    test::application();
+    Opened opened;
+    QDesktopServices::setUrlHandler("file", &opened, "open");
+    test::ScratchFolder folder;
+    revealInFiles(awkwardFile(folder));
+    ASSERT_TRUE(runUntil([&] { return !opened.urls.isEmpty(); }));
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString(folder.path())));
+    QDesktopServices::unsetUrlHandler("file");
+}
+
+TEST(RevealInFiles, AFileManagerOnTheBusShowsTheFileItself) {
+    // A bus of this test's own, with a file manager that only notes what it is asked.
+    QProcess daemon;
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+    ASSERT_TRUE(daemon.waitForStarted(5000));
+    ASSERT_TRUE(daemon.waitForReadyRead(5000));
+    const QByteArray address = daemon.readLine().trimmed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    test::application();
+    FileManager manager;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
+    ASSERT_TRUE(bus.registerObject("/org/freedesktop/FileManager1", &manager, QDBusConnection::ExportScriptableSlots));
+    Opened opened;
+    QDesktopServices::setUrlHandler("file", &opened, "open");
+
+    test::ScratchFolder folder;
+    const Url file = awkwardFile(folder);
+    revealInFiles(file);
+    ASSERT_TRUE(runUntil([&] { return !manager.shown.isEmpty(); }));
+    EXPECT_EQ(manager.shown, QStringList{QString::fromStdString(file.string())});
+    EXPECT_EQ(manager.startup, "");
+    // The reply reaches the caller too; the folder is not opened as well.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(opened.urls.isEmpty());
+    QDesktopServices::unsetUrlHandler("file");
+    daemon.kill();
+    daemon.waitForFinished();
+}
+
+}  // namespace
+}  // namespace kelmo
+
+#include "RevealInFiles_test.moc"
