@@ -257,6 +257,12 @@ KELMO_PIXEL_KERNEL void alphaToOne(float* __restrict r, float* __restrict g, flo
     }
 }
 
+KELMO_PIXEL_KERNEL bool allOnes(const float* __restrict a, std::size_t n) {
+    int others = 0;
+    for (std::size_t i = 0; i < n; ++i) others |= a[i] != 1.0f;
+    return others == 0;
+}
+
 void deinterleave(const float* p, std::size_t n, float* r, float* g, float* b, float* a) {
     chosen().set->deinterleave4(p, n, r, g, b, a);
 }

@@ -41,6 +41,9 @@ void clamp4(float* r, float* g, float* b, float* a, std::size_t n, const float* 
 void premultiply(float* r, float* g, float* b, const float* a, std::size_t n);
 void unpremultiply(float* r, float* g, float* b, const float* a, std::size_t n);
 void alphaToOne(float* r, float* g, float* b, float* a, std::size_t n);
+// Whether every one of n values is exactly 1 (an opaque run, where multiplying by
+// alpha or dividing by it changes nothing).
+bool allOnes(const float* a, std::size_t n);
 
 // Trilinear lookup of `n` pixels held in three planes, in place, in a lattice of
 // dimension³ RGBA float entries (red index fastest, then green, then blue; dimension
