@@ -16,6 +16,16 @@ inline To bitsAs(const From& from) {
     return __builtin_bit_cast(To, from);
 }
 
+// a·b + c, fused (one rounding) where the instruction set has it: the float power's
+// polynomials use it on the levels with FMA.
+inline float mulAdd(float a, float b, float c) {
+#if defined(__FMA__)
+    return __builtin_fmaf(a, b, c);
+#else
+    return a * b + c;
+#endif
+}
+
 // log2(x) for a positive, finite, normal x; other inputs give a finite wrong value
 // that callers select away.
 inline double log2Positive(double x) {
@@ -104,10 +114,11 @@ struct FloatPower {
         const float e = static_cast<float>(exponent + (high ? 1 : 0));
         const float s = (m - 1.0f) / (m + 1.0f);
         const float s2 = s * s, s4 = s2 * s2;
-        const float q = (1.0f + s2 * (1.0f / 3.0f)) + s4 * ((1.0f / 5.0f + s2 * (1.0f / 7.0f)) + s4 * (1.0f / 9.0f));
+        const float q = mulAdd(s4, mulAdd(s4, 1.0f / 9.0f, mulAdd(s2, 1.0f / 7.0f, 1.0f / 5.0f)),
+                               mulAdd(s2, 1.0f / 3.0f, 1.0f));
         const float l = 2.8853900817779268f * s * q;  // log2 m
         const float yHead = head * e;                  // exact
-        const float yTail = tail * e + p * l;
+        const float yTail = mulAdd(tail, e, p * l);
         const float sum = yHead + yTail;
         const float y = sum < -125.f ? -125.f : (sum > 127.f ? 127.f : sum);
         const float shifter = 12582912.0f;  // 1.5·2^23: adding and subtracting rounds to an integer
@@ -115,8 +126,9 @@ struct FloatPower {
         // A clamped exponent is a whole number: the result is 2^-125 or 2^127 itself.
         const float z = y == sum ? ((yHead - n) + yTail) * 0.69314718f : 0.0f;
         const float z2 = z * z, z4 = z2 * z2;
-        float r = ((1.0f + z) + z2 * (0.5f + z * (1.0f / 6.0f))) +
-                  z4 * ((1.0f / 24.0f + z * (1.0f / 120.0f)) + z2 * (1.0f / 720.0f + z * (1.0f / 5040.0f)));
+        float r = mulAdd(z4,
+                         mulAdd(z2, mulAdd(z, 1.0f / 5040.0f, 1.0f / 720.0f), mulAdd(z, 1.0f / 120.0f, 1.0f / 24.0f)),
+                         mulAdd(z2, mulAdd(z, 1.0f / 6.0f, 0.5f), 1.0f + z));
         r *= bitsAs<float>(static_cast<std::uint32_t>(static_cast<std::int32_t>(n) + 127) << 23);
         return x < 1.17549435e-38f ? 0.0f : r;
     }
