@@ -8,6 +8,9 @@
 // (half size, the picture written to /dev/null), alternating run by run: wall
 // milliseconds of each, their CPU milliseconds (all threads; the tool's as a child
 // process) and the ratio of the wall times (at most 1 is the aim).
+#include "BenchContext.h"
+#include "PeerProcess.h"
+
 #include "engine/sources/RawDevelop.h"
 #include "engine/sources/SourceLoading.h"
 
@@ -15,19 +18,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -79,59 +74,30 @@ void embeddedPreview(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(kelmo::rawThumbnail(url, 152));
 }
 
-double processCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
-}
-
-// dcraw_emu -h -Z - FILE with its output to /dev/null; the child's CPU milliseconds, or
-// a negative value when it could not run.
-double runDcrawEmu(const std::string& file) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"dcraw_emu", "-h", "-Z", "-", file};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "dcraw_emu", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    auto ms = [](const timeval& t) { return 1e3 * double(t.tv_sec) + 1e-3 * double(t.tv_usec); };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
 void previewBesideDcrawEmu(benchmark::State& state) {
     const kelmo::Url& url = benchFile().url();
     kelmo::Frame frame;
     frame.url = url;
     double oursWall = 0, oursCpu = 0, theirsWall = 0, theirsCpu = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        const double cpuStart = processCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = kelmo::bench::processCpuSeconds();
         benchmark::DoNotOptimize(kelmo::Engine::loadSource(frame, 1800, 0));
-        oursCpu += processCpuMs() - cpuStart;
-        oursWall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        start = std::chrono::steady_clock::now();
-        const double childCpu = runDcrawEmu(url.path());
-        if (childCpu < 0) {
+        oursCpu += kelmo::bench::processCpuSeconds() - cpuStart;
+        oursWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::optional<kelmo::bench::PeerRun> peer = kelmo::bench::runPeer({"dcraw_emu", "-h", "-Z", "-", url.path()});
+        if (!peer || !peer->succeeded) {
             state.SkipWithError("dcraw_emu did not run (Debian: libraw-bin)");
             return;
         }
-        theirsCpu += childCpu;
-        theirsWall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        theirsCpu += peer->cpuSeconds;
+        theirsWall += peer->wallSeconds;
     }
-    const double n = double(state.iterations());
-    state.counters["ours_ms"] = oursWall / n;
-    state.counters["ours_cpu_ms"] = oursCpu / n;
-    state.counters["dcraw_emu_ms"] = theirsWall / n;
-    state.counters["dcraw_emu_cpu_ms"] = theirsCpu / n;
+    const double ms = 1e3 / double(state.iterations());
+    state.counters["ours_ms"] = oursWall * ms;
+    state.counters["ours_cpu_ms"] = oursCpu * ms;
+    state.counters["dcraw_emu_ms"] = theirsWall * ms;
+    state.counters["dcraw_emu_cpu_ms"] = theirsCpu * ms;
     state.counters["ratio"] = oursWall / theirsWall;
 }
 
