@@ -103,21 +103,21 @@ double powerReference(double x, const void* p) {
     return x < 0 ? -r : r;
 }
 
-TEST(Kernels, PreciseCurvesAreWithin2e7OfDoublePrecisionAtEveryLevel) {
-    const std::vector<float>& in = workingRange();
+// Every curve encoded and decoded at every level, in one form, against `bound`.
+void checkCurves(const std::vector<float>& in, bool precise, double bound) {
     for (Level level : runnableLevels())
         for (const Curve& c : curves()) {
             SCOPED_TRACE(std::string(kernels::levelName(level)) + " " + c.name);
-            std::vector<float> v = in;
-            kernels::at::encode(level, c.curve, true, v.data(), v.size());
-            Worst w = worstRelative(in, v, encodeReference, &c.curve);
-            EXPECT_LE(w.error, 2e-7) << "encoding " << w.at;
-            v = in;
-            kernels::at::decode(level, c.curve, true, v.data(), v.size());
-            w = worstRelative(in, v, decodeReference, &c.curve);
-            EXPECT_LE(w.error, 2e-7) << "decoding " << w.at;
+            for (bool encoding : {true, false}) {
+                std::vector<float> v = in;
+                (encoding ? kernels::at::encode : kernels::at::decode)(level, c.curve, precise, v.data(), v.size());
+                const Worst w = worstRelative(in, v, encoding ? encodeReference : decodeReference, &c.curve);
+                EXPECT_LE(w.error, bound) << (encoding ? "encoding " : "decoding ") << w.at;
+            }
         }
 }
+
+TEST(Kernels, PreciseCurvesAreWithin2e7OfDoublePrecisionAtEveryLevel) { checkCurves(workingRange(), true, 2e-7); }
 
 // The float forms (8- and 16-bit output, the encoding into a lattice) and the powers
 // of the gamma adjustment: within 1e-6, a fifteenth of a 16-bit step at white, for
@@ -127,18 +127,8 @@ TEST(Kernels, FloatCurvesAndPowersAreWithin1e6OfDoublePrecisionAtEveryLevel) {
     std::vector<float> in;
     for (float x : workingRange())
         if (!(std::fabs(x) < 0x1p-100f)) in.push_back(x);
-    for (Level level : runnableLevels()) {
-        for (const Curve& c : curves()) {
-            SCOPED_TRACE(std::string(kernels::levelName(level)) + " " + c.name);
-            std::vector<float> v = in;
-            kernels::at::encode(level, c.curve, false, v.data(), v.size());
-            Worst w = worstRelative(in, v, encodeReference, &c.curve);
-            EXPECT_LE(w.error, 1e-6) << "encoding " << w.at;
-            v = in;
-            kernels::at::decode(level, c.curve, false, v.data(), v.size());
-            w = worstRelative(in, v, decodeReference, &c.curve);
-            EXPECT_LE(w.error, 1e-6) << "decoding " << w.at;
-        }
+    checkCurves(in, false, 1e-6);
+    for (Level level : runnableLevels())
         for (double power : {0.5, std::exp2(-20 / 170.0), std::exp2(20 / 170.0), 2.0, 2.4}) {
             SCOPED_TRACE(std::string(kernels::levelName(level)) + " power " + std::to_string(power));
             std::vector<float> v = in;
@@ -146,7 +136,6 @@ TEST(Kernels, FloatCurvesAndPowersAreWithin1e6OfDoublePrecisionAtEveryLevel) {
             const Worst w = worstRelative(in, v, powerReference, &power);
             EXPECT_LE(w.error, 1e-6) << w.at;
         }
-    }
 }
 
 TEST(Kernels, EveryLevelMirrorsNegativeValuesAndAgreesWithTheBaseline) {
