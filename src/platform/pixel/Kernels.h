@@ -26,11 +26,13 @@ const char* levelName(Level level);
 // Whether this processor runs a level's instructions.
 bool runs(Level level);
 
-// Colour steps on planes of n floats.
+// Colour steps on planes of n floats. The signed power sign(x)·|x|^power is evaluated
+// in float, within 10^-6 relative from 2^-100 up.
 void powSigned(float* v, std::size_t n, double power);
 // Transfer curves, mirrored for negative values. `precise` evaluates the power in
-// double precision (round trips to float precision); otherwise in float (about three
-// units in the last place, plenty for 8- and 16-bit output).
+// double precision: within 2·10^-7 relative of the double-precision curve over
+// [−1, 16], and round trips return their input to float precision. Otherwise in float:
+// within 10^-6 from 2^-100 up, plenty for 8- and 16-bit output and a lattice's input.
 void encode(const TransferCurve& curve, bool precise, float* v, std::size_t n);
 void decode(const TransferCurve& curve, bool precise, float* v, std::size_t n);
 void scaleBias3(float* r, float* g, float* b, std::size_t n, const float* gain, const float* bias);
