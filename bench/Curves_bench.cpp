@@ -3,7 +3,7 @@
 // the sRGB encoding and decoding and a signed power (the contrast step's), each over
 // a run of 512 values in the first-level cache, as the renderer drives them.
 //
-// - ours/precise, ours/float: kernels::at::encode / decode / powSigned.
+// - ours_precise, ours_float: kernels::at::encode / decode, and powSigned (float only).
 // - sleef: SLEEF's 1-ULP powf (Sleef_powf4_u10sse4, _powf8_u10avx2, _powf16_u10avx512f)
 //   with the curve's linear piece and mirroring around it.
 // - highway: Highway's contrib maths, Exp(p·Log(x)) in float and in double precision
@@ -281,7 +281,8 @@ bool registerRows() {
     };
     for (int kind : {encodeKind, decodeKind, powerKind})
         for (const Row& row : rows) {
-            if (!row.runs) continue;
+            // The power has one form, in float.
+            if (!row.runs || (kind == powerKind && row.name.rfind("ours_precise", 0) == 0)) continue;
             const Loop loop = row.loop;
             benchmark::RegisterBenchmark((std::string(kindName(kind)) + "/" + row.name).c_str(),
                                          [loop, kind](benchmark::State& s) { timeLoop(s, loop, kind); });
