@@ -46,7 +46,8 @@ namespace {
 // is a plain table the library creates on first use.
 [[maybe_unused]] const bool registered = [] {
     benchmark::AddCustomContext("cpu_model", processorModel());
-    benchmark::AddCustomContext("pixel_kernels", pixel::kernels::level());
+    benchmark::AddCustomContext("pixel_kernels", pixel::kernels::levelName(pixel::kernels::level()));
+    benchmark::AddCustomContext("cube_lookup", pixel::kernels::cubePathName(pixel::kernels::cubePath()));
     return true;
 }();
 

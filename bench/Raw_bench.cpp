@@ -1,14 +1,27 @@
 // Developing a 6,000 x 4,000 Bayer RAW (a synthetic uncompressed DNG) at full size
 // (AHD demosaicing) and as an 1,800-pixel preview (half size, no demosaicing), and
 // its embedded JPEG preview as a filmstrip placeholder.
+//
+// Then the preview as the studio loads it (loadSource at an 1,800-pixel long edge:
+// the half-size development, its decoding to linear light and the fit, rasterised to
+// half floats) beside LibRaw's own tool on the same file, `dcraw_emu -h -Z - FILE`
+// (half size, the picture written to /dev/null), alternating run by run: wall
+// milliseconds of each, their CPU milliseconds (all threads; the tool's as a child
+// process) and the ratio of the wall times (at most 1 is the aim).
+#include "BenchContext.h"
+#include "PeerProcess.h"
+
 #include "engine/sources/RawDevelop.h"
+#include "engine/sources/SourceLoading.h"
 
 #include "../tests/support/SyntheticDng.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -61,8 +74,36 @@ void embeddedPreview(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(kelmo::rawThumbnail(url, 152));
 }
 
+void previewBesideDcrawEmu(benchmark::State& state) {
+    const kelmo::Url& url = benchFile().url();
+    kelmo::Frame frame;
+    frame.url = url;
+    double oursWall = 0, oursCpu = 0, theirsWall = 0, theirsCpu = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = kelmo::bench::processCpuSeconds();
+        benchmark::DoNotOptimize(kelmo::Engine::loadSource(frame, 1800, 0));
+        oursCpu += kelmo::bench::processCpuSeconds() - cpuStart;
+        oursWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::optional<kelmo::bench::PeerRun> peer = kelmo::bench::runPeer({"dcraw_emu", "-h", "-Z", "-", url.path()});
+        if (!peer || !peer->succeeded) {
+            state.SkipWithError("dcraw_emu did not run (Debian: libraw-bin)");
+            return;
+        }
+        theirsCpu += peer->cpuSeconds;
+        theirsWall += peer->wallSeconds;
+    }
+    const double ms = 1e3 / double(state.iterations());
+    state.counters["ours_ms"] = oursWall * ms;
+    state.counters["ours_cpu_ms"] = oursCpu * ms;
+    state.counters["dcraw_emu_ms"] = theirsWall * ms;
+    state.counters["dcraw_emu_cpu_ms"] = theirsCpu * ms;
+    state.counters["ratio"] = oursWall / theirsWall;
+}
+
 BENCHMARK(developFull)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(developPreview)->Unit(benchmark::kMillisecond);
 BENCHMARK(embeddedPreview)->Unit(benchmark::kMillisecond);
+BENCHMARK(previewBesideDcrawEmu)->Unit(benchmark::kMillisecond)->MinTime(4)->UseRealTime();
 
 }  // namespace

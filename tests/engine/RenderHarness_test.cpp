@@ -98,11 +98,17 @@ TEST_F(RenderHarness, WritesA16BitSRGBTiffAndReportsTheTimings) {
     const auto line = nlohmann::ordered_json::parse(run.out);
     std::vector<std::string> keys;
     for (const auto& item : line.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"width", "height", "develop_ms_median", "develop_cpu_ms_median"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"width", "height", "develop_ms_median", "develop_cpu_ms_median", "path",
+                                              "kernels", "cube_lookup"}));
     EXPECT_EQ(line["width"], 20);
     EXPECT_EQ(line["height"], 15);
     EXPECT_GE(line["develop_ms_median"].get<double>(), 0);
     EXPECT_GE(line["develop_cpu_ms_median"].get<double>(), 0);
+    EXPECT_EQ(line["path"], "steps");
+    const std::string kernels = line["kernels"];
+    EXPECT_TRUE(kernels == "x86-64-v2" || kernels == "x86-64-v3" || kernels == "x86-64-v4") << kernels;
+    const std::string lookup = line["cube_lookup"];
+    EXPECT_TRUE(lookup == "loads" || lookup == "gathers") << lookup;
 
     // A new grade changes nothing: the sRGB values come back at 16 bits.
     const StillPixels written = decodeStill(Url::fromFilePath(output));
@@ -133,6 +139,30 @@ TEST_F(RenderHarness, DevelopsTheGradeIntoALinearFloatTiff) {
     EXPECT_NEAR(samples[0], 2 * srgbToLinear(128 / 255.0), 1e-4);  // one stop up, in linear light
     EXPECT_NEAR(samples[1], 2 * srgbToLinear(64 / 255.0), 1e-4);
     EXPECT_NEAR(samples[2], 2 * srgbToLinear(200 / 255.0), 1e-4);  // above 1, kept
+}
+
+TEST_F(RenderHarness, FoldDevelopsTheConversionAndTheStepsAfterItAsOneLattice) {
+    const std::string grade = scratch.pathOf("grade.json");
+    writeText(grade, R"({"look":"Clean","mix":1,"exposure":0.5,"warmth":10,"tint":0,"shadows":0,"highlights":0,
+                         "color":15,"camera":"Panasonic V-Log → SDR"})");
+    const std::string folded = scratch.pathOf("folded.tif");
+    const HarnessRun steps = runHarness(scratch, {"--in", input, "--out", output, "--grade", grade});
+    const HarnessRun fold = runHarness(scratch, {"--in", input, "--out", folded, "--grade", grade, "--fold"});
+    ASSERT_EQ(steps.exitCode, 0) << steps.err;
+    ASSERT_EQ(fold.exitCode, 0) << fold.err;
+    EXPECT_EQ(nlohmann::json::parse(steps.out)["path"], "steps");
+    EXPECT_EQ(nlohmann::json::parse(fold.out)["path"], "folded");
+    // The same picture either way, to the fold's own accuracy.
+    const auto a = decodeStill(Url::fromFilePath(output)).as<std::uint16_t>();
+    const auto b = decodeStill(Url::fromFilePath(folded)).as<std::uint16_t>();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 300) << i;
+    EXPECT_NE(a[0], 128 * 257);  // the conversion ran
+
+    // A grade with nothing to fold develops step by step even when asked to fold.
+    const HarnessRun plain = runHarness(scratch, {"--in", input, "--out", folded, "--fold"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(nlohmann::json::parse(plain.out)["path"], "steps");
 }
 
 TEST_F(RenderHarness, NamedCubesJoinTheTable) {

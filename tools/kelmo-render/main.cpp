@@ -2,17 +2,21 @@
 // writes the result, timing the develop-and-render step.
 //
 //   kelmo-render --in SOURCE --out OUT.tif [--grade GRADE.json] [--cube NAME=FILE.cube]...
-//                [--long-edge N] [--linear] [--repeat N]
+//                [--long-edge N] [--linear] [--fold] [--repeat N]
 //
 // SOURCE is anything a project item can be (a still, a RAW file, a clip's first
 // frame), loaded as the studio loads it: at full size, or at the --long-edge given. GRADE.json holds one grade as a project stores it. The cube table
 // holds the built-in camera conversions, the "Winter" look and every --cube given
 // (a later name replaces an earlier one). The output is a 16-bit sRGB TIFF, or with
-// --linear a 32-bit float TIFF in the working space (extended linear sRGB).
+// --linear a 32-bit float TIFF in the working space (extended linear sRGB). The grade
+// develops step by step, as previews and exports do; --fold lets the camera conversion
+// and the per-pixel steps after it fold into one lattice wherever the grade allows it.
 //
-// On success it prints one JSON line: the output's width and height and the median
-// wall and process-CPU milliseconds of develop plus render over --repeat runs. A
-// failure prints its sentence and exits with 1.
+// On success it prints one JSON line: the output's width and height, the median wall
+// and process-CPU milliseconds of develop plus render over --repeat runs, the path
+// that ran ("folded" or "steps"), the instruction-set level of the pixel kernels and
+// how the cube lookup fetches its corners. A failure prints its sentence and exits
+// with 1.
 #include "platform/stills/StillEncoder.h"
 
 #include "engine/cameras/CameraConversion.h"
@@ -28,6 +32,7 @@
 #include "platform/files/SafeFile.h"
 #include "platform/pixel/ColorSpace.h"
 #include "platform/pixel/Image.h"
+#include "platform/pixel/Kernels.h"
 #include "platform/stills/StandardProfiles.h"
 
 #include <nlohmann/json.hpp>
@@ -52,7 +57,7 @@ using namespace kelmo;
 
 constexpr std::string_view kUsage =
     "Usage: kelmo-render --in SOURCE --out OUT.tif [--grade GRADE.json] [--cube NAME=FILE.cube]... "
-    "[--long-edge N] [--linear] [--repeat N]";
+    "[--long-edge N] [--linear] [--fold] [--repeat N]";
 // A grade is a few hundred bytes; 128 masks stay far below this.
 constexpr std::int64_t kGradeFileLimit = 1 << 20;
 
@@ -63,6 +68,7 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> cubes;  // name, file
     int longEdge = 0;                                        // 0: full size
     bool linear = false;
+    bool fold = false;
     int repeat = 1;
 };
 
@@ -78,8 +84,8 @@ std::optional<Options> parseArguments(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
-        if (flag == "--linear") {
-            options.linear = true;
+        if (flag == "--linear" || flag == "--fold") {
+            (flag == "--linear" ? options.linear : options.fold) = true;
             continue;
         }
         if (i + 1 >= argc) return std::nullopt;
@@ -159,11 +165,13 @@ int run(const Options& options) {
 
     pixel::Bitmap result;
     std::vector<double> wall, cpu;
+    Engine::DevelopReport report;
+    const Engine::Folding folding = options.fold ? Engine::Folding::always : Engine::Folding::never;
     for (int i = 0; i < options.repeat; ++i) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = cpuMilliseconds();
         const pixel::Image developed =
-            Engine::develop(source.image, grade, cubes, source.frames, std::nullopt, source.time);
+            Engine::develop(source.image, grade, cubes, source.frames, std::nullopt, source.time, folding, &report);
         const pixel::Rect extent = developed.extent();
         if (extent.isEmpty() || extent.isInfinite()) throw Problem("The grade leaves no picture to write.");
         const int width = int(std::lround(extent.width)), height = int(std::lround(extent.height));
@@ -181,7 +189,10 @@ int run(const Options& options) {
     const nlohmann::ordered_json line = {{"width", result.width()},
                                  {"height", result.height()},
                                  {"develop_ms_median", median(wall)},
-                                 {"develop_cpu_ms_median", median(cpu)}};
+                                 {"develop_cpu_ms_median", median(cpu)},
+                                 {"path", report.folded ? "folded" : "steps"},
+                                 {"kernels", pixel::kernels::levelName(pixel::kernels::level())},
+                                 {"cube_lookup", pixel::kernels::cubePathName(pixel::kernels::cubePath())}};
     std::printf("%s\n", line.dump().c_str());
     return 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Trilinear lookup of colours in a cube lattice, as a per-pixel step of the pixel
-// engine, so it fuses with the colour conversions around it into one pass.
+// engine, so it fuses with the colour conversions around it into one pass. The loop
+// itself is the pixel engine's kernel (pixel::kernels::cubeLookup), built for every
+// instruction-set level.
 //
 // Each colour channel is clamped to the lattice's domain 0..1 (a value that is not a
 // number counts as 0), scaled to lattice coordinates and interpolated between the
@@ -17,12 +19,13 @@ namespace kelmo {
 
 // Looks up `count` pixels held in three planes, in place. `lattice` holds
 // dimension³ × 4 floats, dimension 2 or more (cube files and camera conversions stop at
-// 65; the develop chain's folded lattices use 129). Vectorised for the processor it runs on.
+// 65; the develop chain's folded lattices use 129), with the level and path the loader
+// picked for this processor.
 void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t count);
 
 namespace detail {
-// The lookup with the baseline instruction set only, whatever the processor offers
-// (for tests of the loop every processor can run).
+// The lookup with the baseline instruction set only (x86-64-v2, loads), whatever the
+// processor offers.
 void cubeLookupBaseline(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t count);
 }  // namespace detail
 

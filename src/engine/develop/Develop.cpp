@@ -107,8 +107,10 @@ double pixelCount(const pixel::Image& image) {
 
 pixel::Image develop(const pixel::Image& image, const Grade& grade, const CubeLibrary& cubes,
                      const std::vector<pixel::Image>& neighbours,
-                     const std::optional<pixel::ColorSpace>& sourceColorSpace, double frameTime, Folding folding) {
+                     const std::optional<pixel::ColorSpace>& sourceColorSpace, double frameTime, Folding folding,
+                     DevelopReport* report) {
     pixel::Image out = image;
+    if (report) *report = {};
 
     // 1. Temporal noise reduction. A filter that cannot run (neighbours of another
     // size) leaves the frame as it is.
@@ -154,6 +156,7 @@ pixel::Image develop(const pixel::Image& image, const Grade& grade, const CubeLi
                 if (auto lattice = foldedLattice(recipe)) {
                     out = applyFolded(out, conversion, space, std::move(lattice));
                     next = end;
+                    if (report) report->folded = true;
                 }
             }
             if (next == balance) out = conversion.apply(out, offset, space);

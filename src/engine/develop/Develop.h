@@ -36,6 +36,11 @@ enum class Folding {
     never,      // every step on its own
 };
 
+// What a develop call did, for callers that time one path or the other.
+struct DevelopReport {
+    bool folded = false;  // the conversion and the steps after it ran as one lattice
+};
+
 // `cubes` is the studio's table (CubeLibrary, Looks.h): built-in camera conversions,
 // the "Winter" look and imported LUTs, by name.
 // `image` is the decoded picture in the working space; `neighbours` the clip frames
@@ -44,11 +49,11 @@ enum class Folding {
 // back to the image's own); `frameTime` the frame's time in its clip in seconds (0
 // for stills; only tracked masks read it). A neutral grade with the look "Clean"
 // returns `image` itself. The result's extent is the input's unless the grade crops.
-// Safe on any thread.
+// `report`, when given, learns which path was taken. Safe on any thread.
 pixel::Image develop(const pixel::Image& image, const Grade& grade, const CubeLibrary& cubes,
                      const std::vector<pixel::Image>& neighbours,
                      const std::optional<pixel::ColorSpace>& sourceColorSpace, double frameTime,
-                     Folding folding = Folding::never);
+                     Folding folding = Folding::never, DevelopReport* report = nullptr);
 
 // The picture through the grade's camera conversion alone (at its log exposure, in the
 // picture's own colour space), as the meter and the white-balance pick measure it;

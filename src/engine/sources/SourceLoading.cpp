@@ -50,9 +50,11 @@ Source loadRaw(const Url& url, double longEdge, const CancellationToken& cancel)
     if (!isSafeLocalFileURL(url)) throw Problem(openMessage(url));
     RawDevelopment development = developRawForSource(url, longEdge, cancel);
     const auto owner = std::make_shared<const RawBitmap16>(std::move(development.bitmap));
+    // Opaque, so straight alpha means the same as premultiplied: the codes decode
+    // through the table while they are read instead of one power per sample.
     Image image = Image::fromBuffer(owner, owner->samples.data(), owner->width, owner->height,
                                     static_cast<std::ptrdiff_t>(owner->width) * 8, pixel::PixelFormat::RGBA16,
-                                    ColorSpace::sRGB());
+                                    ColorSpace::sRGB(), pixel::Alpha::straight);
     if (longEdge > 0) {
         std::optional<Image> flat = flattenPreviewImage(image, longEdge);
         if (!flat) {

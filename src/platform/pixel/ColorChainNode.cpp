@@ -35,10 +35,12 @@ ColorChainNode::ColorChainNode(NodePtr input, std::vector<PixelOpPtr> ops, const
 
 void ColorChainNode::run(const Planes& p, int n) const {
     const auto count = std::size_t(n);
-    if (unpremultiply_) kernels::unpremultiply(p.r, p.g, p.b, p.a, count);
+    // A run whose alpha is 1 throughout (most pictures, though their format has alpha)
+    // would come out of either step unchanged.
+    if (unpremultiply_ && !kernels::allOnes(p.a, count)) kernels::unpremultiply(p.r, p.g, p.b, p.a, count);
     const PixelSpan span{p.r, p.g, p.b, p.a, count};
     for (const PixelOpPtr& op : ops_) op->apply(span);
-    if (premultiply_) kernels::premultiply(p.r, p.g, p.b, p.a, count);
+    if (premultiply_ && !kernels::allOnes(p.a, count)) kernels::premultiply(p.r, p.g, p.b, p.a, count);
 }
 
 namespace {

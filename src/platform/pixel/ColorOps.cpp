@@ -27,10 +27,9 @@ class GammaOp final : public PixelOp {
 public:
     explicit GammaOp(double power) : power_(power) {}
     void apply(const PixelSpan& px) const override {
-        const float p = static_cast<float>(power_);
-        kernels::powSigned(px.r, px.count, p);
-        kernels::powSigned(px.g, px.count, p);
-        kernels::powSigned(px.b, px.count, p);
+        kernels::powSigned(px.r, px.count, power_);
+        kernels::powSigned(px.g, px.count, power_);
+        kernels::powSigned(px.b, px.count, power_);
     }
     bool isIdentity() const override { return power_ == 1; }
     PixelOpPtr fusedWith(const PixelOp& next) const override {

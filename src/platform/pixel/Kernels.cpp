@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include "platform/pixel/Half.h"
+#include "platform/pixel/KernelLevels.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include "platform/pixel/PixelMath.h"
 
 // Loops are written as plain element-wise code over restrict pointers, with selects
 // in place of branches, so the vectoriser turns each into SIMD code.
@@ -18,142 +22,145 @@ namespace kelmo::pixel::kernels {
 
 namespace {
 
-using TK = TransferCurve::Kind;
-constexpr double kA = TransferCurve::kRec709Alpha;
-constexpr double kB = TransferCurve::kRec709Beta;
-constexpr double kBreak = TransferCurve::kSRGBBreak;
+using levels::Set;
 
-inline float withSign(float magnitude, float like) { return like < 0 ? -magnitude : magnitude; }
+static_assert(int(TransferCurve::Kind::linear) == levels::linear && int(TransferCurve::Kind::sRGB) == levels::sRGB &&
+              int(TransferCurve::Kind::rec709) == levels::rec709 && int(TransferCurve::Kind::gamma) == levels::gamma);
+static_assert(TransferCurve::kRec709Alpha == levels::kRec709Alpha && TransferCurve::kRec709Beta == levels::kRec709Beta &&
+              TransferCurve::kSRGBBreak == levels::kSRGBBreakPoint);
 
-template <TK kind>
-inline float encodePrecise(float x, double g) {
-    const double ax = x < 0 ? -double(x) : double(x);
-    double r;
-    if constexpr (kind == TK::sRGB) {
-        const double p = 1.055 * math::powPositive(ax, 1 / 2.4) - 0.055;
-        r = ax <= kBreak ? 12.92 * ax : p;
-    } else if constexpr (kind == TK::rec709) {
-        const double p = kA * math::powPositive(ax, 0.45) - (kA - 1);
-        r = ax < kB ? 4.5 * ax : p;
-    } else {
-        r = math::powPositive(ax, 1 / g);
+const Set& setOf(Level level) {
+    switch (level) {
+    case Level::v4: return levels::v4;
+    case Level::v3: return levels::v3;
+    default: return levels::v2;
     }
-    return withSign(static_cast<float>(r), x);
 }
 
-template <TK kind>
-inline float decodePrecise(float v, double g) {
-    const double av = v < 0 ? -double(v) : double(v);
-    double r;
-    if constexpr (kind == TK::sRGB) {
-        const double p = math::powPositive((av + 0.055) / 1.055, 2.4);
-        r = av <= 12.92 * kBreak ? av / 12.92 : p;
-    } else if constexpr (kind == TK::rec709) {
-        const double p = math::powPositive((av + (kA - 1)) / kA, 1 / 0.45);
-        r = av < 4.5 * kB ? av / 4.5 : p;
-    } else {
-        r = math::powPositive(av, g);
+Level chooseLevel() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("x86-64-v4")) return Level::v4;
+    if (__builtin_cpu_supports("x86-64-v3")) return Level::v3;
+#endif
+    return Level::v2;
+}
+
+struct Chosen {
+    Level level;
+    const Set* set;
+    CubePath cubePath;
+    void (*cube)(const float*, int, float*, float*, float*, std::size_t);
+};
+
+// Times both ways of the lookup on a small lattice that stays in the second-level
+// cache and a run of pixels that wander through it as a photograph's do, a few rounds
+// each in turn, and keeps gathers only when they are clearly faster.
+CubePath timeCubePaths(const Set& set) {
+    constexpr int n = 33;
+    constexpr std::size_t pixels = 2048;
+    std::vector<float> lattice(std::size_t(n) * n * n * 4);
+    for (std::size_t i = 0; i < lattice.size(); ++i) lattice[i] = float((i * 2654435761u) % 1000) / 1000.0f;
+    std::vector<float> source(3 * pixels), work(3 * pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const float t = float(i) / pixels;
+        source[i] = 0.5f + 0.45f * std::sin(9 * t);
+        source[pixels + i] = 0.5f + 0.45f * std::cos(7 * t);
+        source[2 * pixels + i] = float((i * 40503u) % 997) / 997.0f;
     }
-    return withSign(static_cast<float>(r), v);
-}
-
-template <TK kind>
-inline float encodeFast(float x, const math::FloatPower& pw) {
-    const float ax = std::fabs(x);
-    float r;
-    if constexpr (kind == TK::sRGB) {
-        const float p = 1.055f * pw(ax) - 0.055f;
-        r = ax <= float(kBreak) ? 12.92f * ax : p;
-    } else if constexpr (kind == TK::rec709) {
-        const float p = float(kA) * pw(ax) - float(kA - 1);
-        r = ax < float(kB) ? 4.5f * ax : p;
-    } else {
-        r = pw(ax);
+    auto once = [&](auto* lookup) {
+        std::copy(source.begin(), source.end(), work.begin());
+        const auto start = std::chrono::steady_clock::now();
+        lookup(lattice.data(), n, work.data(), work.data() + pixels, work.data() + 2 * pixels, pixels);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double loads = 1e9, gathers = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        loads = std::min(loads, once(set.cubeLoads));
+        gathers = std::min(gathers, once(set.cubeGathers));
     }
-    return withSign(r, x);
+    return gathers < 0.9 * loads ? CubePath::gathers : CubePath::loads;
 }
 
-template <TK kind>
-inline float decodeFast(float v, const math::FloatPower& pw) {
-    const float av = std::fabs(v);
-    float r;
-    if constexpr (kind == TK::sRGB) {
-        const float p = pw((av + 0.055f) * float(1 / 1.055));
-        r = av <= float(12.92 * kBreak) ? av * float(1 / 12.92) : p;
-    } else if constexpr (kind == TK::rec709) {
-        const float p = pw((av + float(kA - 1)) * float(1 / kA));
-        r = av < float(4.5 * kB) ? av * float(1 / 4.5) : p;
-    } else {
-        r = pw(av);
+CubePath chooseCubePath(const Set& set) {
+    if (!set.cubeGathers) return CubePath::loads;
+    if (const char* forced = std::getenv("KELMO_CUBE_LOOKUP")) {
+        if (std::strcmp(forced, "loads") == 0) return CubePath::loads;
+        if (std::strcmp(forced, "gathers") == 0) return CubePath::gathers;
     }
-    return withSign(r, v);
+    return timeCubePaths(set);
 }
 
-// The loops themselves, one instantiation per curve so each vectorises on its own.
-template <TK kind>
-void encodePreciseLoop(float* __restrict v, std::size_t n, double g) {
-    for (std::size_t i = 0; i < n; ++i) v[i] = encodePrecise<kind>(v[i], g);
-}
-template <TK kind>
-void decodePreciseLoop(float* __restrict v, std::size_t n, double g) {
-    for (std::size_t i = 0; i < n; ++i) v[i] = decodePrecise<kind>(v[i], g);
-}
-template <TK kind>
-void encodeFastLoop(float* __restrict v, std::size_t n, const math::FloatPower pw) {
-    for (std::size_t i = 0; i < n; ++i) v[i] = encodeFast<kind>(v[i], pw);
-}
-template <TK kind>
-void decodeFastLoop(float* __restrict v, std::size_t n, const math::FloatPower pw) {
-    for (std::size_t i = 0; i < n; ++i) v[i] = decodeFast<kind>(v[i], pw);
-}
-
-float encodeExponent(const TransferCurve& c) {
-    return c.kind == TK::sRGB ? float(1 / 2.4) : c.kind == TK::rec709 ? 0.45f : float(1 / c.gamma);
-}
-float decodeExponent(const TransferCurve& c) {
-    return c.kind == TK::sRGB ? 2.4f : c.kind == TK::rec709 ? float(1 / 0.45) : float(c.gamma);
+const Chosen& chosen() {
+    static const Chosen c = [] {
+        const Level level = chooseLevel();
+        const Set& set = setOf(level);
+        const CubePath path = chooseCubePath(set);
+        return Chosen{level, &set, path, path == CubePath::gathers ? set.cubeGathers : set.cubeLoads};
+    }();
+    return c;
 }
 
 }  // namespace
 
-KELMO_PIXEL_KERNEL void powSigned(float* __restrict v, std::size_t n, float power) {
-    const math::FloatPower pw(power);
-    for (std::size_t i = 0; i < n; ++i) v[i] = withSign(pw(std::fabs(v[i])), v[i]);
-}
+Level level() { return chosen().level; }
 
-KELMO_PIXEL_KERNEL void encode(const TransferCurve& c, bool precise, float* __restrict v, std::size_t n) {
-    if (c.isLinear()) return;
-    if (precise) {
-        switch (c.kind) {
-        case TK::sRGB: return encodePreciseLoop<TK::sRGB>(v, n, 0);
-        case TK::rec709: return encodePreciseLoop<TK::rec709>(v, n, 0);
-        default: return encodePreciseLoop<TK::gamma>(v, n, c.gamma);
-        }
-    }
-    const math::FloatPower pw(encodeExponent(c));
-    switch (c.kind) {
-    case TK::sRGB: return encodeFastLoop<TK::sRGB>(v, n, pw);
-    case TK::rec709: return encodeFastLoop<TK::rec709>(v, n, pw);
-    default: return encodeFastLoop<TK::gamma>(v, n, pw);
+const char* levelName(Level level) {
+    switch (level) {
+    case Level::v4: return "x86-64-v4";
+    case Level::v3: return "x86-64-v3";
+    default: return "x86-64-v2";
     }
 }
 
-KELMO_PIXEL_KERNEL void decode(const TransferCurve& c, bool precise, float* __restrict v, std::size_t n) {
-    if (c.isLinear()) return;
-    if (precise) {
-        switch (c.kind) {
-        case TK::sRGB: return decodePreciseLoop<TK::sRGB>(v, n, 0);
-        case TK::rec709: return decodePreciseLoop<TK::rec709>(v, n, 0);
-        default: return decodePreciseLoop<TK::gamma>(v, n, c.gamma);
-        }
-    }
-    const math::FloatPower pw(decodeExponent(c));
-    switch (c.kind) {
-    case TK::sRGB: return decodeFastLoop<TK::sRGB>(v, n, pw);
-    case TK::rec709: return decodeFastLoop<TK::rec709>(v, n, pw);
-    default: return decodeFastLoop<TK::gamma>(v, n, pw);
-    }
+bool runs(Level level) { return int(level) <= int(chooseLevel()); }
+
+CubePath cubePath() { return chosen().cubePath; }
+
+const char* cubePathName(CubePath path) { return path == CubePath::gathers ? "gathers" : "loads"; }
+
+void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n) {
+    chosen().cube(lattice, dimension, r, g, b, n);
 }
+
+void powSigned(float* v, std::size_t n, double power) { chosen().set->powSigned(v, n, power); }
+
+void encode(const TransferCurve& c, bool precise, float* v, std::size_t n) {
+    chosen().set->encode(int(c.kind), c.gamma, precise, v, n);
+}
+
+void decode(const TransferCurve& c, bool precise, float* v, std::size_t n) {
+    chosen().set->decode(int(c.kind), c.gamma, precise, v, n);
+}
+
+namespace at {
+
+void encode(Level level, const TransferCurve& c, bool precise, float* v, std::size_t n) {
+    setOf(level).encode(int(c.kind), c.gamma, precise, v, n);
+}
+
+void decode(Level level, const TransferCurve& c, bool precise, float* v, std::size_t n) {
+    setOf(level).decode(int(c.kind), c.gamma, precise, v, n);
+}
+
+void powSigned(Level level, float* v, std::size_t n, double power) { setOf(level).powSigned(v, n, power); }
+
+void cubeLookup(Level level, CubePath path, const float* lattice, int dimension, float* r, float* g, float* b,
+                std::size_t n) {
+    const Set& set = setOf(level);
+    const auto run = path == CubePath::gathers && set.cubeGathers ? set.cubeGathers : set.cubeLoads;
+    run(lattice, dimension, r, g, b, n);
+}
+
+void deinterleave(Level level, int channels, const float* p, std::size_t n, float* r, float* g, float* b, float* a) {
+    (channels == 3 ? setOf(level).deinterleave3 : setOf(level).deinterleave4)(p, n, r, g, b, a);
+}
+
+void interleaveStreaming(Level level, const float* r, const float* g, const float* b, const float* a, std::size_t n,
+                         float* rgba) {
+    setOf(level).interleaveStreaming(r, g, b, a, n, rgba);
+}
+
+}  // namespace at
 
 KELMO_PIXEL_KERNEL void scaleBias3(float* __restrict r, float* __restrict g, float* __restrict b, std::size_t n,
                                    const float* gain, const float* bias) {
@@ -250,14 +257,14 @@ KELMO_PIXEL_KERNEL void alphaToOne(float* __restrict r, float* __restrict g, flo
     }
 }
 
-KELMO_PIXEL_KERNEL void deinterleave(const float* __restrict p, std::size_t n, float* __restrict r,
-                                     float* __restrict g, float* __restrict b, float* __restrict a) {
-    for (std::size_t i = 0; i < n; ++i) {
-        r[i] = p[4 * i];
-        g[i] = p[4 * i + 1];
-        b[i] = p[4 * i + 2];
-        a[i] = p[4 * i + 3];
-    }
+KELMO_PIXEL_KERNEL bool allOnes(const float* __restrict a, std::size_t n) {
+    int others = 0;
+    for (std::size_t i = 0; i < n; ++i) others |= a[i] != 1.0f;
+    return others == 0;
+}
+
+void deinterleave(const float* p, std::size_t n, float* r, float* g, float* b, float* a) {
+    chosen().set->deinterleave4(p, n, r, g, b, a);
 }
 
 KELMO_PIXEL_KERNEL void interleave(const float* __restrict r, const float* __restrict g, const float* __restrict b,
@@ -272,20 +279,7 @@ KELMO_PIXEL_KERNEL void interleave(const float* __restrict r, const float* __res
 
 void interleaveStreaming(const float* r, const float* g, const float* b, const float* a, std::size_t n,
                          float* rgba) {
-#if defined(__SSE2__)
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128 x0 = _mm_loadu_ps(r + i), x1 = _mm_loadu_ps(g + i), x2 = _mm_loadu_ps(b + i), x3 = _mm_loadu_ps(a + i);
-        _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
-        _mm_stream_ps(rgba + 4 * i, x0);
-        _mm_stream_ps(rgba + 4 * i + 4, x1);
-        _mm_stream_ps(rgba + 4 * i + 8, x2);
-        _mm_stream_ps(rgba + 4 * i + 12, x3);
-    }
-    if (i < n) interleave(r + i, g + i, b + i, a + i, n - i, rgba + 4 * i);
-#else
-    interleave(r, g, b, a, n, rgba);
-#endif
+    chosen().set->interleaveStreaming(r, g, b, a, n, rgba);
 }
 
 void storeFence() {
@@ -339,6 +333,7 @@ void loadHalf(const std::uint16_t* p, std::size_t n, bool premultiplyByAlpha, fl
 KELMO_PIXEL_KERNEL void loadFloat(const float* __restrict p, std::size_t n, int channels, bool premultiplyByAlpha,
                                   float* __restrict r, float* __restrict g, float* __restrict b, float* __restrict a) {
     if (channels == 4 && !premultiplyByAlpha) return deinterleave(p, n, r, g, b, a);
+    if (channels == 3) return chosen().set->deinterleave3(p, n, r, g, b, a);
     for (std::size_t i = 0; i < n; ++i) {
         const float* q = p + i * channels;
         const float alpha = channels == 4 ? q[3] : 1.0f;
@@ -597,26 +592,6 @@ KELMO_PIXEL_KERNEL void edgeKeepingSmooth(const SmoothingRows& rows, std::size_t
         smoothBlocks<true>(rows, n, weights, inverseLevel, sharpness, r, g, b, a);
     else
         smoothBlocks<false>(rows, n, weights, inverseLevel, sharpness, r, g, b, a);
-}
-
-const char* level() {
-#if KELMO_PIXEL_KERNEL_CLONES
-    // The same tests, in the same order, as the loader's choice among the clones.
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v4")) return "x86-64-v4";
-    if (__builtin_cpu_supports("x86-64-v3")) return "x86-64-v3";
-#endif
-#if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__)
-    return "x86-64-v4";
-#elif defined(__AVX2__) && defined(__FMA__)
-    return "x86-64-v3";
-#elif defined(__SSE4_2__) && defined(__POPCNT__)
-    return "x86-64-v2";
-#elif defined(__x86_64__)
-    return "x86-64";
-#else
-    return "generic";
-#endif
 }
 
 }  // namespace kelmo::pixel::kernels

@@ -1,31 +1,38 @@
 #pragma once
-// The vectorised inner loops of the pixel engine. Each is compiled twice, for the
-// baseline instruction set and for AVX2/FMA (x86-64-v3), and the loader picks the
-// one the processor runs; nothing above this file knows about instruction sets.
+// The vectorised inner loops of the pixel engine. Each is compiled for three x86-64
+// levels (x86-64-v2, the baseline; v3 with AVX2 and FMA; v4 with AVX-512), and the
+// one the processor runs is picked when the program loads; nothing above this file
+// knows about instruction sets. Most loops are cloned by the compiler
+// (KELMO_PIXEL_KERNEL); the curves, the cube lookup and the interleaving are built
+// once per level from KernelLevel.inc, so that tests can run every level the
+// processor has (kernels::at).
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/pixel/ColorSpace.h"
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define KELMO_PIXEL_KERNEL_CLONES 1
 #define KELMO_PIXEL_KERNEL __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
-#define KELMO_PIXEL_KERNEL_CLONES 0
 #define KELMO_PIXEL_KERNEL
 #endif
 
 namespace kelmo::pixel::kernels {
 
-// The instruction-set level of the kernels the loader picked on this processor:
-// "x86-64-v4", "x86-64-v3", or the level the program was built for.
-const char* level();
+enum class Level { v2, v3, v4 };
+// The level the loader picked for this processor, and its name ("x86-64-v3").
+Level level();
+const char* levelName(Level level);
+// Whether this processor runs a level's instructions.
+bool runs(Level level);
 
-// Colour steps on planes of n floats.
-void powSigned(float* v, std::size_t n, float power);
+// Colour steps on planes of n floats. The signed power sign(x)·|x|^power is evaluated
+// in float, within 10^-6 relative from 2^-100 up.
+void powSigned(float* v, std::size_t n, double power);
 // Transfer curves, mirrored for negative values. `precise` evaluates the power in
-// double precision (round trips to float precision); otherwise in float (about three
-// units in the last place, plenty for 8- and 16-bit output).
+// double precision: within 2·10^-7 relative of the double-precision curve over
+// [−1, 16], and round trips return their input to float precision. Otherwise in float:
+// within 10^-6 from 2^-100 up, plenty for 8- and 16-bit output and a lattice's input.
 void encode(const TransferCurve& curve, bool precise, float* v, std::size_t n);
 void decode(const TransferCurve& curve, bool precise, float* v, std::size_t n);
 void scaleBias3(float* r, float* g, float* b, std::size_t n, const float* gain, const float* bias);
@@ -36,6 +43,23 @@ void clamp4(float* r, float* g, float* b, float* a, std::size_t n, const float* 
 void premultiply(float* r, float* g, float* b, const float* a, std::size_t n);
 void unpremultiply(float* r, float* g, float* b, const float* a, std::size_t n);
 void alphaToOne(float* r, float* g, float* b, float* a, std::size_t n);
+// Whether every one of n values is exactly 1 (an opaque run, where multiplying by
+// alpha or dividing by it changes nothing).
+bool allOnes(const float* a, std::size_t n);
+
+// Trilinear lookup of `n` pixels held in three planes, in place, in a lattice of
+// dimension³ RGBA float entries (red index fastest, then green, then blue; dimension
+// 2 or more). Each channel is clamped to the lattice's domain 0..1 (a value that is
+// not a number counts as 0), scaled to lattice coordinates and interpolated between
+// the eight surrounding entries; alpha is not looked up.
+void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n);
+// How the lookup fetches the corners of a cell: a vector load per entry pair (every
+// level), or a vector gather per corner and channel (v3 and v4). Both give the same
+// bits at a level; the loader times them once on this processor and keeps the faster
+// (KELMO_CUBE_LOOKUP=loads or gathers in the environment decides instead).
+enum class CubePath { loads, gathers };
+CubePath cubePath();
+const char* cubePathName(CubePath path);
 
 // Interleaved RGBA floats to planes and back.
 void deinterleave(const float* rgba, std::size_t n, float* r, float* g, float* b, float* a);
@@ -100,5 +124,19 @@ struct SmoothingRows {
 // roundUp(n, 8) + 4 readable floats and the outputs roundUp(n, 8).
 void edgeKeepingSmooth(const SmoothingRows& rows, std::size_t n, const float* weights, float inverseLevel,
                        float sharpness, float* r, float* g, float* b, float* a);
+
+// The kernels of a given level and path, for tests and benchmarks that compare them.
+// The level must be one the processor runs; a level without gathers uses loads.
+namespace at {
+void encode(Level level, const TransferCurve& curve, bool precise, float* v, std::size_t n);
+void decode(Level level, const TransferCurve& curve, bool precise, float* v, std::size_t n);
+void powSigned(Level level, float* v, std::size_t n, double power);
+void cubeLookup(Level level, CubePath path, const float* lattice, int dimension, float* r, float* g, float* b,
+                std::size_t n);
+// RGB (channels 3, alpha set to 1) or RGBA floats to planes.
+void deinterleave(Level level, int channels, const float* p, std::size_t n, float* r, float* g, float* b, float* a);
+void interleaveStreaming(Level level, const float* r, const float* g, const float* b, const float* a, std::size_t n,
+                         float* rgba);
+}  // namespace at
 
 }  // namespace kelmo::pixel::kernels

@@ -7,6 +7,7 @@
 #include "platform/core/Problem.h"
 #include "platform/pixel/Bitmap.h"
 #include "platform/pixel/Image.h"
+#include "platform/pixel/Kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ extern "C" {
 #include <thread>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -90,17 +93,36 @@ TEST(CubeLookup, MatchesTrilinearReferenceInsideAndOutsideTheDomain) {
         for (float a : edges)
             for (float c : edges) inputs.push_back({a, c, edges[(inputs.size() * 7) % std::size(edges)]});
 
-        // The loop chosen for this processor and the baseline loop.
-        for (auto lookup : {&cubeLookup, &detail::cubeLookupBaseline}) {
+        // The loop chosen for this processor, and every level it runs with either way
+        // of fetching the corners; at each level both ways give the same bits.
+        auto lookedUp = [&](auto lookup) {
             std::vector<float> r, g, b;
             for (const auto& in : inputs) r.push_back(in[0]), g.push_back(in[1]), b.push_back(in[2]);
-            lookup(lattice->data(), n, r.data(), g.data(), b.data(), inputs.size());
+            lookup(r.data(), g.data(), b.data());
             for (std::size_t i = 0; i < inputs.size(); ++i) {
                 const auto expected = referenceLookup(*lattice, n, inputs[i]);
-                ASSERT_NEAR(r[i], expected[0], 2e-6) << i;
-                ASSERT_NEAR(g[i], expected[1], 2e-6) << i;
-                ASSERT_NEAR(b[i], expected[2], 2e-6) << i;
+                EXPECT_NEAR(r[i], expected[0], 2e-6) << i;
+                EXPECT_NEAR(g[i], expected[1], 2e-6) << i;
+                EXPECT_NEAR(b[i], expected[2], 2e-6) << i;
             }
+            r.insert(r.end(), g.begin(), g.end());
+            r.insert(r.end(), b.begin(), b.end());
+            return r;
+        };
+        lookedUp([&](float* r, float* g, float* b) { cubeLookup(lattice->data(), n, r, g, b, inputs.size()); });
+        using pixel::kernels::CubePath;
+        using pixel::kernels::Level;
+        for (Level level : {Level::v2, Level::v3, Level::v4}) {
+            if (!pixel::kernels::runs(level)) continue;
+            SCOPED_TRACE(pixel::kernels::levelName(level));
+            auto at = [&](CubePath path) {
+                return lookedUp([&](float* r, float* g, float* b) {
+                    pixel::kernels::at::cubeLookup(level, path, lattice->data(), n, r, g, b, inputs.size());
+                });
+            };
+            const std::vector<float> loads = at(CubePath::loads), gathers = at(CubePath::gathers);
+            for (std::size_t i = 0; i < loads.size(); ++i)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(loads[i]), std::bit_cast<std::uint32_t>(gathers[i])) << i;
         }
     }
 }

@@ -1,0 +1,194 @@
+// The kernels built once per instruction-set level, run at every level this processor
+// has: the transfer curves and powers against double precision, the interleaving
+// against plain loops. (The cube lookup's tests are with the cubes.)
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/pixel/ColorSpace.h"
+#include "platform/pixel/Kernels.h"
+
+namespace kelmo::pixel {
+namespace {
+
+using kernels::Level;
+
+std::vector<Level> runnableLevels() {
+    std::vector<Level> levels;
+    for (Level l : {Level::v2, Level::v3, Level::v4})
+        if (kernels::runs(l)) levels.push_back(l);
+    return levels;
+}
+
+// Floats over the working range [−1, 16]: every 997th float of [0, 16] with its
+// negative where it is at most 1, every float for 20,000 steps on both sides of the
+// places where a curve changes piece or the arithmetic is most delicate, and the
+// smallest normal floats.
+const std::vector<float>& workingRange() {
+    static const std::vector<float> values = [] {
+        std::vector<float> v;
+        auto add = [&](float x) {
+            v.push_back(x);
+            if (x <= 1) v.push_back(-x);
+        };
+        const std::uint32_t top = std::bit_cast<std::uint32_t>(16.0f);
+        for (std::uint32_t bits = 0; bits <= top; bits += 997) add(std::bit_cast<float>(bits));
+        for (float centre : {0.0031306684f, 0.0404482362f, 0.018053968f, 0.0812428582f, 1.0f, 0.0f}) {
+            const std::uint32_t c = std::bit_cast<std::uint32_t>(centre);
+            for (std::uint32_t d = 0; d < 20000; ++d) {
+                if (c >= d) add(std::bit_cast<float>(c - d));
+                add(std::bit_cast<float>(c + d));
+            }
+        }
+        add(16.0f);
+        return v;
+    }();
+    return values;
+}
+
+// The largest relative error of `got` against `want`, with the input it happened at.
+// Inputs below the smallest normal float are left out: the renderer reads them as 0.
+// Results below 2^-125 (where the powers stop, a hair above the smallest normal
+// float) count by their absolute error, which must stay below 2^-125.
+struct Worst {
+    double error = 0;
+    float at = 0;
+};
+
+Worst worstRelative(const std::vector<float>& in, const std::vector<float>& got, double (*want)(double, const void*),
+                    const void* context) {
+    constexpr double smallest = 2.350988701644575e-38;  // 2^-125
+    Worst w;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (std::fabs(in[i]) < std::numeric_limits<float>::min()) continue;
+        const double expected = want(double(in[i]), context);
+        const double difference = std::fabs(double(got[i]) - expected);
+        const double e = std::fabs(expected) >= smallest ? difference / std::fabs(expected)
+                         : difference <= smallest   ? 0.0
+                                                    : 1.0;
+        if (!(e <= w.error)) w = {e, in[i]};
+    }
+    return w;
+}
+
+struct Curve {
+    TransferCurve curve;
+    const char* name;
+};
+
+const std::vector<Curve>& curves() {
+    static const std::vector<Curve> c = {{{TransferCurve::Kind::sRGB}, "sRGB"},
+                                         {{TransferCurve::Kind::rec709}, "Rec.709"},
+                                         {{TransferCurve::Kind::gamma, 2.2}, "gamma 2.2"},
+                                         {{TransferCurve::Kind::gamma, 1.8}, "gamma 1.8"},
+                                         {{TransferCurve::Kind::gamma, 2.6}, "gamma 2.6"}};
+    return c;
+}
+
+double encodeReference(double x, const void* c) {
+    const double r = static_cast<const TransferCurve*>(c)->encode(std::fabs(x));
+    return x < 0 ? -r : r;
+}
+double decodeReference(double x, const void* c) {
+    const double r = static_cast<const TransferCurve*>(c)->decode(std::fabs(x));
+    return x < 0 ? -r : r;
+}
+double powerReference(double x, const void* p) {
+    const double r = std::pow(std::fabs(x), *static_cast<const double*>(p));
+    return x < 0 ? -r : r;
+}
+
+// Every curve encoded and decoded at every level, in one form, against `bound`.
+void checkCurves(const std::vector<float>& in, bool precise, double bound) {
+    for (Level level : runnableLevels())
+        for (const Curve& c : curves()) {
+            SCOPED_TRACE(std::string(kernels::levelName(level)) + " " + c.name);
+            for (bool encoding : {true, false}) {
+                std::vector<float> v = in;
+                (encoding ? kernels::at::encode : kernels::at::decode)(level, c.curve, precise, v.data(), v.size());
+                const Worst w = worstRelative(in, v, encoding ? encodeReference : decodeReference, &c.curve);
+                EXPECT_LE(w.error, bound) << (encoding ? "encoding " : "decoding ") << w.at;
+            }
+        }
+}
+
+TEST(Kernels, PreciseCurvesAreWithin2e7OfDoublePrecisionAtEveryLevel) { checkCurves(workingRange(), true, 2e-7); }
+
+// The float forms (8- and 16-bit output, the encoding into a lattice) and the powers
+// of the gamma adjustment: within 1e-6, a fifteenth of a 16-bit step at white, for
+// every value from 2^-100 up (the float power loses a few more bits only on the last
+// twenty binades above the smallest normal float).
+TEST(Kernels, FloatCurvesAndPowersAreWithin1e6OfDoublePrecisionAtEveryLevel) {
+    std::vector<float> in;
+    for (float x : workingRange())
+        if (!(std::fabs(x) < 0x1p-100f)) in.push_back(x);
+    checkCurves(in, false, 1e-6);
+    for (Level level : runnableLevels())
+        for (double power : {0.5, std::exp2(-20 / 170.0), std::exp2(20 / 170.0), 2.0, 2.4}) {
+            SCOPED_TRACE(std::string(kernels::levelName(level)) + " power " + std::to_string(power));
+            std::vector<float> v = in;
+            kernels::at::powSigned(level, v.data(), v.size(), power);
+            const Worst w = worstRelative(in, v, powerReference, &power);
+            EXPECT_LE(w.error, 1e-6) << w.at;
+        }
+}
+
+TEST(Kernels, EveryLevelMirrorsNegativeValuesAndAgreesWithTheBaseline) {
+    const std::vector<float>& in = workingRange();
+    const TransferCurve srgb{TransferCurve::Kind::sRGB};
+    std::vector<float> baseline = in;
+    kernels::at::encode(Level::v2, srgb, true, baseline.data(), baseline.size());
+    for (Level level : runnableLevels()) {
+        SCOPED_TRACE(kernels::levelName(level));
+        std::vector<float> v = in;
+        kernels::at::encode(level, srgb, true, v.data(), v.size());
+        for (std::size_t i = 0; i + 1 < in.size(); ++i) {
+            // The precise curve rounds the same double result at every level.
+            ASSERT_EQ(v[i], baseline[i]) << in[i];
+            if (in[i + 1] == -in[i]) ASSERT_EQ(v[i + 1], -v[i]) << in[i];
+        }
+    }
+}
+
+TEST(Kernels, InterleavingAtEveryLevelMatchesPlainLoops) {
+    // Lengths around the vector widths; outputs 16 bytes past a 32-byte boundary too.
+    for (Level level : runnableLevels())
+        for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(7), std::size_t(8),
+                              std::size_t(9), std::size_t(31), std::size_t(512)}) {
+            SCOPED_TRACE(std::string(kernels::levelName(level)) + " n " + std::to_string(n));
+            std::vector<float> rgba(4 * n + 8), rgb(3 * n + 1);
+            for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = float(i) * 0.5f - 3;
+            for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = float(i) * 0.25f + 1;
+            std::vector<float> r(n), g(n), b(n), a(n);
+            kernels::at::deinterleave(level, 3, rgb.data(), n, r.data(), g.data(), b.data(), a.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(r[i], rgb[3 * i]);
+                ASSERT_EQ(g[i], rgb[3 * i + 1]);
+                ASSERT_EQ(b[i], rgb[3 * i + 2]);
+                ASSERT_EQ(a[i], 1.0f);
+            }
+            kernels::at::deinterleave(level, 4, rgba.data(), n, r.data(), g.data(), b.data(), a.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(r[i], rgba[4 * i]);
+                ASSERT_EQ(g[i], rgba[4 * i + 1]);
+                ASSERT_EQ(b[i], rgba[4 * i + 2]);
+                ASSERT_EQ(a[i], rgba[4 * i + 3]);
+            }
+            for (std::size_t skew : {std::size_t(0), std::size_t(4)}) {
+                alignas(32) static float out[4 * 512 + 8];
+                std::fill(std::begin(out), std::end(out), -1.0f);
+                kernels::at::interleaveStreaming(level, r.data(), g.data(), b.data(), a.data(), n, out + skew);
+                kernels::storeFence();
+                for (std::size_t i = 0; i < 4 * n; ++i) ASSERT_EQ(out[skew + i], rgba[i]) << skew << " " << i;
+                ASSERT_EQ(out[skew + 4 * n], -1.0f);
+            }
+        }
+}
+
+}  // namespace
+}  // namespace kelmo::pixel
