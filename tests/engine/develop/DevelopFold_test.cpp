@@ -337,6 +337,9 @@ TEST(DevelopFold, NeighbourhoodStepsEndTheFoldedRun) {
     withMask.masks = std::vector<LocalMask>{mask};
     Grade withCrop = fullGrade(kVLog, "Mono", 0.7);
     withCrop.crop = Framing{1.3, 1.4, 4, 0.5, 0.5};
+    // Before the crop the same steps fold as before the mask; another saturation gives
+    // the crop a lattice of its own to bake.
+    withCrop.color = 14;
     // Before noise reduction only the balance gains fold, which is exact; before a
     // mask or a crop the sliders, within the smooth bound of the accuracy test above.
     const std::vector<std::pair<Grade, double>> cases = {{withNoise, 1e-4}, {withMask, 0.006}, {withCrop, 0.006}};
@@ -493,8 +496,7 @@ TEST(DevelopFold, TheCacheKeepsTheMostRecentWithinItsSize) {
     auto recipe = [&](double exposure, int dimension = Engine::kFoldCoarse) {
         Engine::FoldRecipe r;
         r.conversion = &conversion;
-        r.grade.exposure = exposure;
-        r.steps = 1;
+        r.steps = {Engine::steps::ExposureAndBalance{exposure}};
         r.dimension = dimension;
         return r;
     };
