@@ -39,7 +39,7 @@ bool operator==(const TemporalNoiseReduction& a, const TemporalNoiseReduction& b
 }
 
 pixel::Image CameraConversion::apply(const pixel::Image& image) const {
-    return cube->apply(image, exposureOffset, sourceSpace);
+    return cube ? cube->apply(image, exposureOffset, sourceSpace) : image;
 }
 
 pixel::Image ExposureAndBalance::apply(const pixel::Image& image) const {
@@ -60,7 +60,9 @@ pixel::Image Saturation::apply(const pixel::Image& image) const { return applySa
 
 pixel::Image LocalMasks::apply(const pixel::Image& image) const { return applyMasks(image, masks, frameTime); }
 
-pixel::Image CropAndStraighten::apply(const pixel::Image& image) const { return applyFraming(image, *crop); }
+pixel::Image CropAndStraighten::apply(const pixel::Image& image) const {
+    return crop ? applyFraming(image, *crop) : image;
+}
 
 bool Look::isNeutral() const { return mix <= 0 || name == "Clean" || (!isBuiltInLook(name) && !cube); }
 

@@ -7,9 +7,10 @@
 // record adding its lazy operations in turn.
 //
 // Every record answers the passes' questions itself: whether it adds nothing for its
-// values (then it returns the picture itself and is dropped), whether it reads each
-// pixel alone so that it may join a fold, and whether another record is the same
-// step with the same values (the fold cache keys its lattices on the folded records).
+// values (then applying it returns the picture itself, and the pass drops it),
+// whether it reads each pixel alone so that it may join a fold, and whether another
+// record is the same step with the same values (the fold cache keys its lattices on
+// the folded records).
 #include "engine/cubes/Cube.h"
 #include "engine/develop/Looks.h"
 #include "platform/pixel/ColorSpace.h"

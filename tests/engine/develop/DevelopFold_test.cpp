@@ -487,6 +487,27 @@ TEST(DevelopFold, TheCacheKeysOnEverythingTheLatticeReads) {
     EXPECT_EQ(bakesFor(lut), 0u);
 }
 
+TEST(DevelopFold, GradesWhoseFoldedStepsAgreeShareOneLattice) {
+    // The cache keys on the folded steps alone: grades that differ only in what comes
+    // after the folded run bake once.
+    const Image picture = codePicture(40, 30);
+    Grade masked = fullGrade(kVLog, "Winter", 0.7);
+    masked.warmth = 17.25;  // a grade no other test bakes
+    masked.masks = std::vector<LocalMask>{LocalMask{}};
+    Grade cropped = masked;
+    cropped.masks.reset();
+    cropped.crop = Framing{1.2, 1.1, 2, 0.5, 0.5};
+    cropped.look = "Mono";
+    Grade denoised = cropped;
+    denoised.reduction = 25;  // before the tone curve: only the balance folds
+    std::size_t before = stores();
+    develop(picture, masked, Engine::Folding::always);
+    develop(picture, cropped, Engine::Folding::always);
+    EXPECT_EQ(stores(), before + 1);
+    develop(picture, denoised, Engine::Folding::always);
+    EXPECT_EQ(stores(), before + 2) << "fewer steps folded";
+}
+
 TEST(DevelopFold, TheCacheKeepsTheMostRecentWithinItsSize) {
     const std::size_t coarse = Engine::FoldCache::cost(Engine::kFoldCoarse);
     EXPECT_EQ(coarse, 4'394'000u);
