@@ -113,7 +113,14 @@ bool isNeutral(const DevelopStep& step) {
 }
 
 bool mayFold(const DevelopStep& step) {
-    return std::visit([](const auto& s) { return s.mayFold(); }, step);
+    return std::visit(
+        [](const auto& s) {
+            if constexpr (requires { s.mayFold(); })
+                return s.mayFold();
+            else
+                return false;
+        },
+        step);
 }
 
 pixel::Image applyStep(const DevelopStep& step, const pixel::Image& image) {

@@ -8,9 +8,9 @@
 //
 // Every record answers the passes' questions itself: whether it adds nothing for its
 // values (then applying it returns the picture itself, and the pass drops it),
-// whether it reads each pixel alone so that it may join a fold, and whether another
-// record is the same step with the same values (the fold cache keys its lattices on
-// the folded records).
+// whether it may join a fold (only the steps that read each pixel alone say so), and
+// whether another record is the same step with the same values (the fold cache keys
+// its lattices on the folded records).
 #include "engine/cubes/Cube.h"
 #include "engine/develop/Looks.h"
 #include "platform/pixel/ColorSpace.h"
@@ -63,7 +63,6 @@ struct TemporalNoiseReduction {
     double strength = 0;
 
     bool isNeutral() const;
-    bool mayFold() const { return false; }
     pixel::Image apply(const pixel::Image& image) const;
     // The same neighbours (the same recipes) at the same strength.
     friend bool operator==(const TemporalNoiseReduction& a, const TemporalNoiseReduction& b);
@@ -78,7 +77,6 @@ struct CameraConversion {
     std::optional<pixel::ColorSpace> sourceSpace;
 
     bool isNeutral() const { return !cube; }
-    bool mayFold() const { return false; }
     pixel::Image apply(const pixel::Image& image) const;
     friend bool operator==(const CameraConversion&, const CameraConversion&) = default;
 };
@@ -101,7 +99,6 @@ struct SpatialNoiseReduction {
     double retainedDetail = 50;
 
     bool isNeutral() const { return !(reduction > 0); }
-    bool mayFold() const { return false; }
     pixel::Image apply(const pixel::Image& image) const;
     friend bool operator==(const SpatialNoiseReduction&, const SpatialNoiseReduction&) = default;
 };
@@ -144,7 +141,6 @@ struct LocalMasks {
     double frameTime = 0;
 
     bool isNeutral() const { return masks.empty(); }
-    bool mayFold() const { return false; }
     pixel::Image apply(const pixel::Image& image) const;
     friend bool operator==(const LocalMasks&, const LocalMasks&) = default;
 };
@@ -154,7 +150,6 @@ struct CropAndStraighten {
     std::optional<Framing> crop;
 
     bool isNeutral() const { return !crop; }
-    bool mayFold() const { return false; }
     pixel::Image apply(const pixel::Image& image) const;
     friend bool operator==(const CropAndStraighten&, const CropAndStraighten&) = default;
 };
@@ -185,7 +180,6 @@ struct FoldedConversion {
     std::shared_ptr<const FoldedLattice> lattice;
 
     bool isNeutral() const { return false; }
-    bool mayFold() const { return false; }
     pixel::Image apply(const pixel::Image& image) const;
     friend bool operator==(const FoldedConversion&, const FoldedConversion&) = default;
 };
@@ -206,6 +200,7 @@ DevelopChain developChain(const Grade& grade, const CubeLibrary& cubes, const st
                           const std::optional<pixel::ColorSpace>& sourceSpace, double frameTime);
 
 bool isNeutral(const DevelopStep& step);
+// False for every step that does not say it may.
 bool mayFold(const DevelopStep& step);
 pixel::Image applyStep(const DevelopStep& step, const pixel::Image& image);
 

@@ -111,9 +111,9 @@ TEST(DevelopChain, OneRecordPerStepInTheFixedOrder) {
         << "no contrast counts as 0";
 }
 
-// ---------------------------------------------------------------- neutral steps
+// ---------------------------------------------------------------- what the steps say
 
-TEST(DevelopChain, NeutralStepsReturnThePictureItselfAndAreDropped) {
+TEST(DevelopChain, StepsSayWhetherTheyAreNeutralAndMayFold) {
     const Image picture = codes();
     const CubeRef imported(&library().at("Imported"));
     const CubeRef builtIn(&library().at(kVLog));
@@ -121,42 +121,49 @@ TEST(DevelopChain, NeutralStepsReturnThePictureItselfAndAreDropped) {
         const char* name;
         Engine::DevelopStep step;
         bool neutral;
+        bool mayFold;
     };
     const std::vector<Case> cases = {
-        {"temporal without neighbours", steps::TemporalNoiseReduction{{}, 50}, true},
-        {"temporal at 0", steps::TemporalNoiseReduction{{picture}, 0}, true},
-        {"temporal at NaN", steps::TemporalNoiseReduction{{picture}, kNaN}, true},
-        {"temporal", steps::TemporalNoiseReduction{{picture}, 50}, false},
-        {"conversion without a cube", steps::CameraConversion{}, true},
-        {"conversion", steps::CameraConversion{builtIn, 0, std::nullopt}, false},
-        {"balance at 0 and −0", steps::ExposureAndBalance{0, -0.0, 0}, true},
-        {"balance with NaN", steps::ExposureAndBalance{0, kNaN, 0}, false},
-        {"tint alone", steps::ExposureAndBalance{0, 0, 3}, false},
-        {"reduction 0", steps::SpatialNoiseReduction{0, 20}, true},
-        {"negative reduction", steps::SpatialNoiseReduction{-5, 50}, true},
-        {"reduction NaN", steps::SpatialNoiseReduction{kNaN, 50}, true},
-        {"reduction", steps::SpatialNoiseReduction{10, 50}, false},
-        {"tones at 0", steps::HighlightsAndShadows{0, 0}, true},
-        {"highlights −100", steps::HighlightsAndShadows{-100, 0}, false},
-        {"contrast 0", steps::Contrast{0}, true},
-        {"contrast", steps::Contrast{-30}, false},
-        {"saturation 0", steps::Saturation{0}, true},
-        {"saturation", steps::Saturation{-100}, false},
-        {"no masks", steps::LocalMasks{{}, 0}, true},
-        {"a mask", steps::LocalMasks{{LocalMask{}}, 0}, false},
-        {"no crop", steps::CropAndStraighten{}, true},
-        {"a crop", steps::CropAndStraighten{Framing{1, 2, 0, 0.5, 0.5}}, false},
-        {"Clean", steps::Look{"Clean", 1, std::nullopt, {}}, true},
-        {"a look at 0", steps::Look{"Honey", 0, std::nullopt, {}}, true},
-        {"a look at a negative strength", steps::Look{"Mono", -0.5, std::nullopt, {}}, true},
-        {"a look the table lacks", steps::Look{"Nowhere", 1, std::nullopt, {}}, true},
-        {"a built-in look", steps::Look{"Honey", 0.4, std::nullopt, {}}, false},
-        {"a cube look", steps::Look{"Imported", 1, std::nullopt, imported}, false},
+        {"temporal without neighbours", steps::TemporalNoiseReduction{{}, 50}, true, false},
+        {"temporal at 0", steps::TemporalNoiseReduction{{picture}, 0}, true, false},
+        {"temporal at NaN", steps::TemporalNoiseReduction{{picture}, kNaN}, true, false},
+        {"temporal", steps::TemporalNoiseReduction{{picture}, 50}, false, false},
+        {"conversion without a cube", steps::CameraConversion{}, true, false},
+        {"conversion", steps::CameraConversion{builtIn, 0, std::nullopt}, false, false},
+        {"balance at 0 and −0", steps::ExposureAndBalance{0, -0.0, 0}, true, true},
+        {"balance with NaN", steps::ExposureAndBalance{0, kNaN, 0}, false, true},
+        {"tint alone", steps::ExposureAndBalance{0, 0, 3}, false, true},
+        {"reduction 0", steps::SpatialNoiseReduction{0, 20}, true, false},
+        {"negative reduction", steps::SpatialNoiseReduction{-5, 50}, true, false},
+        {"reduction NaN", steps::SpatialNoiseReduction{kNaN, 50}, true, false},
+        {"reduction", steps::SpatialNoiseReduction{10, 50}, false, false},
+        {"tones at 0", steps::HighlightsAndShadows{0, 0}, true, true},
+        {"highlights −100", steps::HighlightsAndShadows{-100, 0}, false, true},
+        {"contrast 0", steps::Contrast{0}, true, true},
+        {"contrast", steps::Contrast{-30}, false, true},
+        {"saturation 0", steps::Saturation{0}, true, true},
+        {"saturation", steps::Saturation{-100}, false, true},
+        {"no masks", steps::LocalMasks{{}, 0}, true, false},
+        {"a mask", steps::LocalMasks{{LocalMask{}}, 0}, false, false},
+        {"no crop", steps::CropAndStraighten{}, true, false},
+        {"a crop", steps::CropAndStraighten{Framing{1, 2, 0, 0.5, 0.5}}, false, false},
+        {"Clean", steps::Look{"Clean", 1, std::nullopt, {}}, true, true},
+        {"a look at 0", steps::Look{"Honey", 0, std::nullopt, {}}, true, true},
+        {"a look at a negative strength", steps::Look{"Mono", -0.5, std::nullopt, {}}, true, true},
+        {"a look the table lacks", steps::Look{"Nowhere", 1, std::nullopt, {}}, true, true},
+        {"a built-in look", steps::Look{"Honey", 0.4, std::nullopt, {}}, false, true},
+        {"a cube look", steps::Look{"Imported", 1, std::nullopt, imported}, false, true},
+        // Its log decoding is too curved for a lattice over the whole range.
+        {"a conversion used as a look", steps::Look{kVLog, 1, std::nullopt, builtIn}, false, false},
+        {"a folded conversion", steps::FoldedConversion{}, false, false},
     };
     Engine::DevelopChain chain;
     for (const Case& c : cases) {
         EXPECT_EQ(Engine::isNeutral(c.step), c.neutral) << c.name;
-        if (c.neutral) EXPECT_TRUE(Engine::applyStep(c.step, picture).isSameRecipe(picture)) << c.name;
+        EXPECT_EQ(Engine::mayFold(c.step), c.mayFold) << c.name;
+        if (c.neutral) {
+            EXPECT_TRUE(Engine::applyStep(c.step, picture).isSameRecipe(picture)) << c.name;
+        }
         chain.push_back(c.step);
     }
     // The pass keeps the others, in order.
@@ -173,31 +180,6 @@ TEST(DevelopChain, NeutralStepsReturnThePictureItselfAndAreDropped) {
 }
 
 // ---------------------------------------------------------------- folding
-
-TEST(DevelopChain, StepsSayWhetherTheyMayFold) {
-    const CubeRef imported(&library().at("Imported"));
-    const CubeRef builtIn(&library().at(kVLog));
-    struct Case {
-        const char* name;
-        Engine::DevelopStep step;
-        bool mayFold;
-    };
-    const std::vector<Case> cases = {
-        {"balance", steps::ExposureAndBalance{1, 0, 0}, true},
-        {"tones", steps::HighlightsAndShadows{-20, 10}, true},
-        {"contrast", steps::Contrast{30}, true},
-        {"saturation", steps::Saturation{20}, true},
-        {"a built-in look", steps::Look{"Mono", 1, std::nullopt, {}}, true},
-        {"a cube look", steps::Look{"Imported", 1, std::nullopt, imported}, true},
-        {"a conversion used as a look", steps::Look{kVLog, 1, std::nullopt, builtIn}, false},
-        {"temporal", steps::TemporalNoiseReduction{{codes()}, 50}, false},
-        {"conversion", steps::CameraConversion{builtIn, 0, std::nullopt}, false},
-        {"noise reduction", steps::SpatialNoiseReduction{20, 50}, false},
-        {"masks", steps::LocalMasks{{LocalMask{}}, 0}, false},
-        {"crop", steps::CropAndStraighten{Framing{}}, false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(Engine::mayFold(c.step), c.mayFold) << c.name;
-}
 
 // The kinds of step in a chain, in order.
 std::vector<std::size_t> kinds(const Engine::DevelopChain& chain) {
