@@ -11,13 +11,10 @@
 // - ffmpegTmix: tmix=frames=3 on one slice thread over the frames as three float
 //   planes, one frame in and one out per iteration (a plain mean of the three frames,
 //   less work per pixel than ours, which weighs each neighbour by its difference).
-//
-// The context lines name the processor and the instruction-set level the pixel
-// engine's kernels run at.
 #include "engine/develop/TemporalFilter.h"
 #include "platform/dispatch/ThreadPool.h"
-#include "platform/pixel/Half.h"
 #include "platform/pixel/RenderContext.h"
+#include "support/Pictures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,10 +27,9 @@ extern "C" {
 
 #include <array>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,27 +38,6 @@ using namespace kelmo::pixel;
 
 constexpr int kWidth = 3840, kHeight = 2160;
 constexpr std::int64_t kPixels = std::int64_t(kWidth) * kHeight;
-
-std::string processorName() {
-    std::ifstream info("/proc/cpuinfo");
-    for (std::string line; std::getline(info, line);)
-        if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
-    return "unknown";
-}
-
-const char* instructionSetLevel() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
-        return "x86-64-v4";
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return "x86-64-v3";
-    return "x86-64-v2 (the build's baseline)";
-}
-
-const bool kContext = [] {
-    benchmark::AddCustomContext("processor", processorName());
-    benchmark::AddCustomContext("pixel kernels", instructionSetLevel());
-    return true;
-}();
 
 // Three frames of a slow gradient with grain; in the third the right half moved (a
 // large change the filter must leave alone). Straight RGB in 0..1, alpha 1.
@@ -90,21 +65,10 @@ const Frames& frames() {
 }
 
 Bitmap bitmapOf(const std::vector<float>& rgb, PixelFormat format) {
-    Bitmap b(kWidth, kHeight, format);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const float* p = &rgb[3 * (std::size_t(y) * kWidth + x)];
-            if (format == PixelFormat::RGBAh) {
-                auto* q = b.row<std::uint16_t>(y) + 4 * x;
-                for (int c = 0; c < 3; ++c) q[c] = floatToHalf(p[c]);
-                q[3] = floatToHalf(1.0f);
-            } else {
-                float* q = b.row<float>(y) + 4 * x;
-                for (int c = 0; c < 3; ++c) q[c] = p[c];
-                q[3] = 1;
-            }
-        }
-    return b;
+    return test::bitmapOf(kWidth, kHeight, format, [&](int x, int y) {
+        const float* p = &rgb[3 * (std::size_t(y) * kWidth + x)];
+        return test::Rgba{p[0], p[1], p[2], 1};
+    });
 }
 
 void renderTemporal(benchmark::State& state, const RenderContext& context, PixelFormat format, bool tiled) {
