@@ -204,7 +204,7 @@ TEST(DevelopChain, TheFoldPassTakesTheConversionAndTheRunAfterIt) {
     grade.masks = std::vector<LocalMask>{LocalMask{}};
     Engine::DevelopChain chain = chainOf(grade);
     const Engine::DevelopChain unfolded = chain;
-    Engine::foldConversion(chain, picture, Engine::kFoldCoarse);
+    EXPECT_TRUE(Engine::foldConversion(chain, picture, Engine::kFoldCoarse));
     // The conversion, balance, tones, contrast and saturation are one lookup; the mask
     // ends the run, so the look after it stays a step of its own.
     EXPECT_EQ(kinds(chain), (std::vector<std::size_t>{kind<steps::FoldedConversion>(), kind<steps::LocalMasks>(),
@@ -219,14 +219,14 @@ TEST(DevelopChain, TheFoldPassTakesTheConversionAndTheRunAfterIt) {
     // Left as they are: no lattice size, a step right after the conversion that may not
     // fold, a conversion that does not clamp its input, no conversion at all.
     Engine::DevelopChain same = unfolded;
-    Engine::foldConversion(same, picture, 0);
+    EXPECT_FALSE(Engine::foldConversion(same, picture, 0));
     EXPECT_EQ(same, unfolded) << "no lattice size";
     Grade noise;
     noise.camera = kVLog;
     noise.reduction = 30;
     noise.color = 20;
     same = chainOf(noise);
-    Engine::foldConversion(same, picture, Engine::kFoldCoarse);
+    EXPECT_FALSE(Engine::foldConversion(same, picture, Engine::kFoldCoarse));
     EXPECT_EQ(same, chainOf(noise)) << "noise reduction right after the conversion";
     Engine::CubeLibrary partial = library();
     Cube incomplete = latticeCube();
@@ -236,11 +236,11 @@ TEST(DevelopChain, TheFoldPassTakesTheConversionAndTheRunAfterIt) {
     same = Engine::developChain(lut, partial, {}, std::nullopt, 0);
     Engine::dropNeutralSteps(same);
     const Engine::DevelopChain before = same;
-    Engine::foldConversion(same, picture, Engine::kFoldCoarse);
+    EXPECT_FALSE(Engine::foldConversion(same, picture, Engine::kFoldCoarse));
     EXPECT_EQ(same, before) << "an incomplete lattice";
     grade.camera.reset();
     same = chainOf(grade);
-    Engine::foldConversion(same, picture, Engine::kFoldCoarse);
+    EXPECT_FALSE(Engine::foldConversion(same, picture, Engine::kFoldCoarse));
     EXPECT_EQ(same, chainOf(grade)) << "no conversion";
 }
 
