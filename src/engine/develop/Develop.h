@@ -8,7 +8,8 @@
 // The steps run in this fixed order, each skipped when its value is unset or
 // neutral: temporal noise reduction, camera conversion, exposure and white balance,
 // spatial noise reduction, highlights and shadows, contrast, saturation, local
-// masks, crop and straighten, look.
+// masks, crop and straighten, look. Develop builds them as a list of step records
+// (DevelopChain.h), drops the neutral ones, folds where it may, then renders the rest.
 //
 // Real-time consumers (clip playback, the timeline player) may ask for a camera clip's
 // conversion and the run of per-pixel steps right after it (up to the first

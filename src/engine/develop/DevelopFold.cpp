@@ -9,6 +9,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -94,7 +95,7 @@ std::shared_ptr<const FoldedLattice> bake(const FoldRecipe& recipe) {
     const int n = recipe.dimension;
     const pixel::Image points =
         convertedPoints(*recipe.conversion, recipe.exposureOffset, n).withColorSpace(recipe.pictureSpace);
-    const pixel::Image folded = recipe.apply ? recipe.apply(points) : points;
+    const pixel::Image folded = render(recipe.steps, points);
     auto lattice = std::make_shared<FoldedLattice>();
     lattice->dimension = n;
     lattice->values = bakeBuffer<float>(Cube::entryCount(n) * 4);
@@ -108,33 +109,12 @@ std::shared_ptr<const FoldedLattice> bake(const FoldRecipe& recipe) {
 
 bool sameDouble(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-// A cube as it is known to a cache entry: its transform, or its lattice by identity
-// (the weak reference keeps the identity from being reused while the entry lives).
-struct CubeIdentity {
-    bool present = false;
-    std::optional<CameraTransform> transform;
-    std::weak_ptr<const CubeLattice> data;
-    int dimension = 0;
-
-    static CubeIdentity of(const Cube* cube) {
-        if (!cube) return {};
-        return {true, cube->transform, cube->data, cube->dimension};
-    }
-    bool matches(const Cube* cube) const {
-        if (!cube) return !present;
-        if (!present || transform != cube->transform || dimension != cube->dimension) return false;
-        return !data.owner_before(cube->data) && !cube->data.owner_before(data);
-    }
-};
-
 }  // namespace
 
 struct FoldCache::Entry {
-    CubeIdentity conversion;
+    CubeRef conversion;
     double exposureOffset;
-    CubeIdentity look;
-    Grade grade;
-    int steps;
+    DevelopChain steps;
     int dimension;
     std::optional<pixel::ColorSpace> pictureSpace;
     std::shared_ptr<const FoldedLattice> lattice;
@@ -143,9 +123,9 @@ struct FoldCache::Entry {
     bool matches(const FoldRecipe& r) const {
         // The offset only reaches a built-in conversion's lattice.
         const bool offsetMatters = r.conversion && r.conversion->transform;
-        return steps == r.steps && dimension == r.dimension && conversion.matches(r.conversion) &&
-               (!offsetMatters || sameDouble(exposureOffset, r.exposureOffset)) && look.matches(r.look) &&
-               grade == r.grade && pictureSpace == r.pictureSpace;
+        return dimension == r.dimension && conversion == CubeRef(r.conversion) &&
+               (!offsetMatters || sameDouble(exposureOffset, r.exposureOffset)) && steps == r.steps &&
+               pictureSpace == r.pictureSpace;
     }
 };
 
@@ -183,10 +163,8 @@ std::shared_ptr<const FoldedLattice> FoldCache::find(const FoldRecipe& recipe) {
 }
 
 void FoldCache::store(const FoldRecipe& recipe, std::shared_ptr<const FoldedLattice> lattice) {
-    Entry entry{CubeIdentity::of(recipe.conversion),
+    Entry entry{CubeRef(recipe.conversion),
                 recipe.exposureOffset,
-                CubeIdentity::of(recipe.look),
-                recipe.grade,
                 recipe.steps,
                 recipe.dimension,
                 recipe.pictureSpace,
@@ -245,6 +223,34 @@ std::shared_ptr<const FoldedLattice> foldedLattice(const FoldRecipe& recipe) {
     auto baked = bake(recipe);
     cache.store(recipe, baked);
     return baked;
+}
+
+bool foldConversion(DevelopChain& chain, const pixel::Image& picture, int dimension) {
+    if (dimension <= 0) return false;
+    const auto conversion = std::find_if(chain.begin(), chain.end(), [](const DevelopStep& s) {
+        return std::holds_alternative<steps::CameraConversion>(s);
+    });
+    if (conversion == chain.end()) return false;
+    const auto& step = std::get<steps::CameraConversion>(*conversion);
+    if (!step.cube || !canFold(*step.cube.get())) return false;
+    const auto end = std::find_if_not(std::next(conversion), chain.end(), [](const DevelopStep& s) { return mayFold(s); });
+    if (end == std::next(conversion)) return false;  // nothing to fold into it
+
+    FoldRecipe recipe;
+    recipe.conversion = step.cube.get();
+    recipe.exposureOffset = step.exposureOffset;
+    recipe.steps.assign(std::next(conversion), end);
+    recipe.dimension = dimension;
+    recipe.pictureSpace = picture.colorSpace();
+    auto lattice = foldedLattice(recipe);
+    if (!lattice) return false;
+    steps::FoldedConversion folded;
+    folded.conversion = step.cube;
+    folded.sourceSpace = step.sourceSpace;
+    folded.lattice = std::move(lattice);
+    chain.erase(std::next(conversion), end);
+    *conversion = std::move(folded);
+    return true;
 }
 
 pixel::Image applyFolded(const pixel::Image& image, const Cube& conversion,

@@ -20,12 +20,11 @@
 // them (Folding::never, Develop.h). Baked lattices are kept in a shared cache by
 // everything they depend on.
 #include "engine/cubes/Cube.h"
-#include "records/Grade.h"
+#include "engine/develop/DevelopChain.h"
 #include "platform/pixel/ColorSpace.h"
 #include "platform/pixel/Image.h"
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,25 +45,27 @@ int foldDimension(double pixels, bool anySize = false);
 inline constexpr double kFoldCoarsePixels = 400'000;
 inline constexpr double kFoldFinePixels = 4'000'000;
 
+// The fold pass over a chain without neutral steps: the camera conversion and the
+// run of steps right after it that may fold (up to the first that may not) become one
+// FoldedConversion step, its lattice of `dimension` points per side (kFoldCoarse or
+// kFoldFine) from the cache or baked now. The chain is left as it is, and the result
+// is false, when it has no conversion that can fold, no step after it that may, or
+// `dimension` is 0. `picture` is what the chain will be rendered onto (only its
+// colour space is read).
+bool foldConversion(DevelopChain& chain, const pixel::Image& picture, int dimension);
+
 // What a folded lattice depends on.
 struct FoldRecipe {
     // The grade's camera cube: a built-in conversion or a complete lattice.
     const Cube* conversion = nullptr;
     // The built-in conversion's exposure offset in stops (no effect on lattices).
     double exposureOffset = 0;
-    // The cube the folded look reads, or null (no look folded, a built-in look, or
-    // a name the table lacks).
-    const Cube* look = nullptr;
-    // The grade with only the fields the folded steps read; all others neutral.
-    Grade grade;
-    // The caller's mark for which steps are folded.
-    int steps = 0;
+    // The folded steps after the conversion, in chain order.
+    DevelopChain steps;
     // Points per side of the folded lattice: kFoldCoarse or kFoldFine.
     int dimension = kFoldCoarse;
     // The colour space the picture carries (a conversion used as a look reads it).
     std::optional<pixel::ColorSpace> pictureSpace;
-    // Builds the folded steps on a picture.
-    std::function<pixel::Image(const pixel::Image&)> apply;
 };
 
 // A baked fold: dimension³ RGBA float entries, red index fastest, then green, then
@@ -90,9 +91,9 @@ pixel::Image applyFolded(const pixel::Image& image, const Cube& conversion,
                          std::shared_ptr<const FoldedLattice> lattice);
 
 // The shared cache of folded lattices: the most recently used, by recipe, up to a total
-// size (two fine lattices and a few coarse ones). A
-// recipe matches an entry when its cubes are the very ones the entry was baked from
-// (a reloaded LUT is a new cube) and every value it depends on is equal. Safe on any
+// size (two fine lattices and a few coarse ones). A recipe matches an entry when its
+// cubes are the very ones the entry was baked from (a reloaded LUT is a new cube) and
+// its folded steps are the same steps with the same values. Safe on any
 // thread; two threads missing the same recipe both bake, and the later store
 // replaces the earlier, identical lattice.
 class FoldCache {

@@ -74,16 +74,13 @@ Image mist(const Image& image) {
                            pixel::ops::colorControls(0.74)});
 }
 
-// The looked picture of a cube, or none when the table has no such cube.
-std::optional<Image> cubeLook(const Image& image, const Grade& grade, const CubeLibrary& cubes) {
-    const auto found = cubes.find(grade.look);
-    if (found == cubes.end()) return std::nullopt;
-    const Cube& cube = found->second;
-    const auto conversion = CameraTransform::fromTitle(grade.camera ? std::optional<std::string_view>(*grade.camera)
-                                                                    : std::nullopt);
+// The looked picture of a cube.
+Image cubeLook(const Image& image, const std::string& look, const std::optional<std::string>& camera,
+               const Cube& cube) {
+    const auto conversion = CameraTransform::fromTitle(camera ? std::optional<std::string_view>(*camera) : std::nullopt);
     // After a conversion to another log profile the look sees Rec.709-encoded values;
     // otherwise (and always for Winter) it runs as the cube's own look filter.
-    const bool ownFilter = grade.look == "Winter" || !conversion || !conversion->output;
+    const bool ownFilter = look == "Winter" || !conversion || !conversion->output;
     if (!ownFilter) return cube.apply(image, std::nullopt, rec709ColorSpace());
     if (cube.transform) return CameraTransform::apply(image, std::nullopt, *cube.transform, 0);
     return cube.filter(image);
@@ -106,8 +103,13 @@ Image photoEffectNoir(const Image& image) {
 }
 
 Image applyLook(const Image& image, const Grade& grade, const CubeLibrary& cubes) {
-    if (grade.mix <= 0) return image;
-    const std::string& name = grade.look;
+    const auto found = cubes.find(grade.look);
+    return applyLook(image, grade.look, grade.mix, grade.camera, found == cubes.end() ? nullptr : &found->second);
+}
+
+Image applyLook(const Image& image, const std::string& name, double mix, const std::optional<std::string>& camera,
+                const Cube* cube) {
+    if (mix <= 0) return image;
     if (name == "Clean") return image;
 
     Image looked;
@@ -119,15 +121,15 @@ Image applyLook(const Image& image, const Grade& grade, const CubeLibrary& cubes
         looked = mist(image);
     } else if (name == "Mono") {
         looked = photoEffectNoir(image);
-    } else if (auto fromCube = cubeLook(image, grade, cubes)) {
-        looked = *fromCube;
+    } else if (cube) {
+        looked = cubeLook(image, name, camera, *cube);
     } else {
         return image;  // a look the table lacks: no strength, no crop
     }
 
     const pixel::Rect extent = image.extent();
-    if (grade.mix >= 1) return looked.cropped(extent);
-    return image.dissolved(looked, grade.mix).cropped(extent);
+    if (mix >= 1) return looked.cropped(extent);
+    return image.dissolved(looked, mix).cropped(extent);
 }
 
 }  // namespace kelmo::Engine

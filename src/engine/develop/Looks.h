@@ -10,6 +10,7 @@
 #include "platform/pixel/Image.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,6 +48,10 @@ inline bool isBuiltInLookName(std::string_view name) {
 // Below strength 1 the result is a linear blend from the picture (0) to the look (1);
 // the extent is always the picture's. Safe on any thread.
 pixel::Image applyLook(const pixel::Image& image, const Grade& grade, const CubeLibrary& cubes);
+// The same with the look's cube already found: `cube` is the table's cube under the
+// look's name, or null when the table has none (not read for a built-in look).
+pixel::Image applyLook(const pixel::Image& image, const std::string& look, double mix,
+                       const std::optional<std::string>& camera, const Cube* cube);
 
 // The two photo effects of the built-in looks, our own chrome and black-and-white
 // renderings (definitions in Looks.cpp).

@@ -196,8 +196,38 @@ void BlendNode::renderInside(const Tile& tile) const {
 
 // ---- Caller's combiners ----------------------------------------------------------
 
+namespace {
+
+// Opaque when the combiner keeps opacity and every input is opaque over the first's
+// extent (pixels outside an input's extent read as transparent).
+bool opaqueCombination(const std::vector<NodePtr>& inputs, const PixelCombiner& combiner) {
+    const IRect& extent = inputs.front()->extent();
+    return combiner.keepsOpacity() && std::all_of(inputs.begin(), inputs.end(), [&](const NodePtr& n) {
+               return n->opaque() && n->extent().contains(extent);
+           });
+}
+
+}  // namespace
+
+// The planes of one run of each input, from the thread's scratch pool, so that
+// combining a run allocates nothing.
+class InputRuns {
+public:
+    explicit InputRuns(std::size_t count) : count_(count), floats_(4 * std::size_t(kChunk) * count) {}
+    Planes operator[](std::size_t k) const {
+        float* p = floats_.data() + 4 * std::size_t(kChunk) * k;
+        return {p, p + kChunk, p + 2 * kChunk, p + 3 * kChunk};
+    }
+    std::size_t size() const { return count_; }
+
+private:
+    std::size_t count_;
+    Scratch floats_;
+};
+
 CombineNode::CombineNode(std::vector<NodePtr> inputs, PixelCombinerPtr combiner)
-    : Node(inputs.front()->extent(), false), inputs_(std::move(inputs)), combiner_(std::move(combiner)) {}
+    : Node(inputs.front()->extent(), opaqueCombination(inputs, *combiner)), inputs_(std::move(inputs)),
+      combiner_(std::move(combiner)) {}
 
 bool CombineNode::rowCapable() const {
     return std::all_of(inputs_.begin(), inputs_.end(), [](const NodePtr& n) { return n->rowCapable(); });
@@ -209,39 +239,49 @@ double CombineNode::footprint() const {
     return f;
 }
 
-void CombineNode::run(std::vector<PlaneBuffer>& in, int n, const Planes& out) const {
-    const auto count = std::size_t(n);
-    std::vector<PixelSpan> spans;
-    spans.reserve(in.size());
-    for (PlaneBuffer& b : in) {
-        const Planes p = b.planes();
-        kernels::unpremultiply(p.r, p.g, p.b, p.a, count);
-        spans.push_back({p.r, p.g, p.b, p.a, count});
+void CombineNode::run(const InputRuns& in, int n, const Planes& out) const {
+    // Spans on the stack for the usual few inputs.
+    constexpr std::size_t kFew = 4;
+    PixelSpan few[kFew];
+    std::vector<PixelSpan> many;
+    PixelSpan* spans = few;
+    if (in.size() > kFew) {
+        many.resize(in.size());
+        spans = many.data();
     }
-    combiner_->apply(spans.data(), spans.size(), {out.r, out.g, out.b, out.a, count});
-    kernels::premultiply(out.r, out.g, out.b, out.a, count);
+    const auto count = std::size_t(n);
+    const bool straight = !combiner_->premultiplied();
+    for (std::size_t k = 0; k < in.size(); ++k) {
+        const Planes p = in[k];
+        if (straight) kernels::unpremultiply(p.r, p.g, p.b, p.a, count);
+        spans[k] = {p.r, p.g, p.b, p.a, count};
+    }
+    combiner_->apply(spans, in.size(), {out.r, out.g, out.b, out.a, count});
+    if (straight) kernels::premultiply(out.r, out.g, out.b, out.a, count);
 }
 
 void CombineNode::fetchRowInside(int x, int y, int n, const Planes& out) const {
-    std::vector<PlaneBuffer> in(inputs_.size());
-    for (std::size_t k = 0; k < inputs_.size(); ++k) inputs_[k]->fetchRow(x, y, n, in[k].planes());
+    const InputRuns in(inputs_.size());
+    for (std::size_t k = 0; k < inputs_.size(); ++k) inputs_[k]->fetchRow(x, y, n, in[k]);
     run(in, n, out);
 }
 
 void CombineNode::renderInside(const Tile& tile) const {
+    // Inputs that stream row by row are fetched straight into planes; the others are
+    // read as tiles (from the work item's cache when shared).
     const IRect& r = tile.rect;
     std::vector<std::optional<Scratch>> storage(inputs_.size());
     std::vector<Tile> tiles(inputs_.size());
     for (std::size_t k = 0; k < inputs_.size(); ++k)
         if (!inputs_[k]->streams(r)) tiles[k] = inputs_[k]->read(r, storage[k]);
-    std::vector<PlaneBuffer> in(inputs_.size());
+    const InputRuns in(inputs_.size());
     PlaneBuffer outBuffer;
     const Planes o = outBuffer.planes();
     for (int y = r.y0; y < r.y1; ++y)
         for (int x = r.x0; x < r.x1; x += kChunk) {
             const int n = std::min(kChunk, r.x1 - x);
             for (std::size_t k = 0; k < tiles.size(); ++k) {
-                const Planes p = in[k].planes();
+                const Planes p = in[k];
                 if (tiles[k].data)
                     kernels::deinterleave(tiles[k].at(x, y), std::size_t(n), p.r, p.g, p.b, p.a);
                 else

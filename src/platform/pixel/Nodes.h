@@ -304,7 +304,10 @@ private:
     float amount_;
 };
 
-// A caller's per-pixel step over several inputs; extent and opacity of the first.
+class InputRuns;
+
+// A caller's per-pixel step over several inputs; extent of the first, opaque where the
+// combiner keeps the inputs' opacity.
 class CombineNode final : public Node {
 public:
     CombineNode(std::vector<NodePtr> inputs, PixelCombinerPtr combiner);
@@ -317,7 +320,7 @@ public:
     const Node* inputAt(std::size_t i) const override { return inputs_[i].get(); }
 
 private:
-    void run(std::vector<PlaneBuffer>& in, int n, const Planes& out) const;
+    void run(const InputRuns& in, int n, const Planes& out) const;
     std::vector<NodePtr> inputs_;
     PixelCombinerPtr combiner_;
 };

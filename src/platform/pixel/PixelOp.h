@@ -52,12 +52,21 @@ public:
 
 // A per-pixel step over several pictures at once (a temporal filter over neighbouring
 // frames, say): reads one run of each input and writes the output run. Inputs and
-// output are straight colour in planar form, as for PixelOp; `inputs[k]` is the run
-// of input k at the same pixels. Called from many threads at once.
+// output are straight colour in planar form, as for PixelOp, unless the combiner asks
+// for premultiplied colour; `inputs[k]` is the run of input k at the same pixels, and
+// `out` never shares memory with an input. Called from many threads at once.
 class PixelCombiner {
 public:
     virtual ~PixelCombiner() = default;
     virtual void apply(const PixelSpan* inputs, std::size_t inputCount, const PixelSpan& out) const = 0;
+
+    // Whether the runs hold premultiplied colour instead (in and out): for a mix of
+    // pictures, in which a transparent pixel must weigh nothing in the colour either.
+    virtual bool premultiplied() const { return false; }
+    // Whether the output is opaque wherever every input is (a mix of the inputs'
+    // pixels whose weights sum to 1, say), so that the steps after it may treat an
+    // opaque result as opaque.
+    virtual bool keepsOpacity() const { return false; }
 };
 
 using PixelCombinerPtr = std::shared_ptr<const PixelCombiner>;

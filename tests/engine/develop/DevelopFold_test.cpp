@@ -337,6 +337,9 @@ TEST(DevelopFold, NeighbourhoodStepsEndTheFoldedRun) {
     withMask.masks = std::vector<LocalMask>{mask};
     Grade withCrop = fullGrade(kVLog, "Mono", 0.7);
     withCrop.crop = Framing{1.3, 1.4, 4, 0.5, 0.5};
+    // Before the crop the same steps fold as before the mask; another saturation gives
+    // the crop a lattice of its own to bake.
+    withCrop.color = 14;
     // Before noise reduction only the balance gains fold, which is exact; before a
     // mask or a crop the sliders, within the smooth bound of the accuracy test above.
     const std::vector<std::pair<Grade, double>> cases = {{withNoise, 1e-4}, {withMask, 0.006}, {withCrop, 0.006}};
@@ -484,6 +487,27 @@ TEST(DevelopFold, TheCacheKeysOnEverythingTheLatticeReads) {
     EXPECT_EQ(bakesFor(lut), 0u);
 }
 
+TEST(DevelopFold, GradesWhoseFoldedStepsAgreeShareOneLattice) {
+    // The cache keys on the folded steps alone: grades that differ only in what comes
+    // after the folded run bake once.
+    const Image picture = codePicture(40, 30);
+    Grade masked = fullGrade(kVLog, "Winter", 0.7);
+    masked.warmth = 17.25;  // a grade no other test bakes
+    masked.masks = std::vector<LocalMask>{LocalMask{}};
+    Grade cropped = masked;
+    cropped.masks.reset();
+    cropped.crop = Framing{1.2, 1.1, 2, 0.5, 0.5};
+    cropped.look = "Mono";
+    Grade denoised = cropped;
+    denoised.reduction = 25;  // before the tone curve: only the balance folds
+    std::size_t before = stores();
+    develop(picture, masked, Engine::Folding::always);
+    develop(picture, cropped, Engine::Folding::always);
+    EXPECT_EQ(stores(), before + 1);
+    develop(picture, denoised, Engine::Folding::always);
+    EXPECT_EQ(stores(), before + 2) << "fewer steps folded";
+}
+
 TEST(DevelopFold, TheCacheKeepsTheMostRecentWithinItsSize) {
     const std::size_t coarse = Engine::FoldCache::cost(Engine::kFoldCoarse);
     EXPECT_EQ(coarse, 4'394'000u);
@@ -493,8 +517,7 @@ TEST(DevelopFold, TheCacheKeepsTheMostRecentWithinItsSize) {
     auto recipe = [&](double exposure, int dimension = Engine::kFoldCoarse) {
         Engine::FoldRecipe r;
         r.conversion = &conversion;
-        r.grade.exposure = exposure;
-        r.steps = 1;
+        r.steps = {Engine::steps::ExposureAndBalance{exposure}};
         r.dimension = dimension;
         return r;
     };

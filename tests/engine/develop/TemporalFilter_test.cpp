@@ -1,5 +1,7 @@
 #include "engine/develop/TemporalFilter.h"
 
+#include "platform/pixel/PixelTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include "support/Pictures.h"
@@ -100,6 +102,38 @@ TEST(TemporalFilter, WorksPixelByPixel) {
                 EXPECT_NEAR(at(o, x, y), expected, 1e-6) << x << "," << y;
                 EXPECT_EQ(at(o, x, y, 3), 1);
             }
+    }
+}
+
+TEST(TemporalFilter, TheRendererPlansThroughIt) {
+    // The filter reads the frames as inputs the renderer sees, so a stage that the
+    // filter and a later step both read is computed once per pixel: row by row, and in
+    // tiles under a neighbourhood filter.
+    const int w = 300, h = 200;
+    const Image source = grey(w, h, [](int x, int y) { return 0.2f + 0.001f * float((x * 3 + y * 7) % 17); });
+    const Image next = grey(w, h, [](int x, int y) { return 0.2f + 0.001f * float((x * 5 + y) % 13); });
+    for (bool tiled : {false, true}) {
+        // As often as for the filter alone (in tiles, the median's padding included).
+        const auto alone = std::make_shared<pixel::testing::CountingOp>();
+        Image filterAlone = *TemporalStream::filter(source.applying(alone), {next, next}, 70);
+        if (tiled) filterAlone = filterAlone.median().cropped(source.extent());
+        (void)renderLinear(filterAlone);
+        if (!tiled) EXPECT_EQ(alone->count, std::size_t(w) * h);
+
+        const auto counter = std::make_shared<pixel::testing::CountingOp>();
+        const Image frame = source.applying(counter);
+        const auto filtered = TemporalStream::filter(frame, {next, next}, 70);
+        ASSERT_TRUE(filtered);
+        Image result = filtered->dissolved(frame, 0.5);
+        if (tiled) result = result.median().cropped(frame.extent());
+        const Bitmap out = renderLinear(result);
+        EXPECT_EQ(counter->count, alone->count) << (tiled ? "tiles" : "rows");
+        // The same as the picture from a frame of its own for each reader.
+        Image reference = TemporalStream::filter(source, {next, next}, 70)->dissolved(source, 0.5);
+        if (tiled) reference = reference.median().cropped(frame.extent());
+        const Bitmap expected = renderLinear(reference);
+        for (int y : {0, 99, 199})
+            for (int x : {0, 150, 299}) EXPECT_NEAR(at(out, x, y), at(expected, x, y), 1e-6) << x << "," << y;
     }
 }
 

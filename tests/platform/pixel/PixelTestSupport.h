@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the pixel engine's tests: synthetic pictures and renders
 // into plain float vectors (premultiplied RGBA, top row first).
+#include <atomic>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -9,6 +10,13 @@
 #include "platform/pixel/RenderContext.h"
 
 namespace kelmo::pixel::testing {
+
+// Counts the pixels it passes through, changing nothing.
+class CountingOp final : public PixelOp {
+public:
+    void apply(const PixelSpan& px) const override { count += px.count; }
+    mutable std::atomic<std::size_t> count{0};
+};
 
 inline Image imageOf(const std::vector<float>& rgba, int width, int height) {
     Bitmap b(width, height, PixelFormat::RGBAf);

@@ -6,12 +6,14 @@
 #include <thread>
 
 #include "platform/pixel/ColorOps.h"
+#include "platform/pixel/Node.h"
 #include "PixelTestSupport.h"
 
 namespace kelmo::pixel {
 namespace {
 
 using testing::at;
+using testing::CountingOp;
 using testing::imageOf;
 using testing::noise;
 using testing::render;
@@ -513,26 +515,85 @@ public:
 
 TEST(Render, CombinersSeeEveryInputAtTheSamePixels) {
     const int w = 60, h = 40;
-    const std::vector<float> a = noise(w, h, false, 1), b = noise(w, h, false, 2), c = noise(w, h, false, 3);
     const auto mean = std::make_shared<MeanOfFrames>();
-    const Image frame = imageOf(a, w, h);
-    const Image combined = frame.combining({imageOf(b, w, h), imageOf(c, w, h)}, mean);
-    EXPECT_EQ(combined.extent(), frame.extent());
-    const std::vector<float> v = render(combined, frame.extent());
-    for (std::size_t i = 0; i < v.size(); i += 4) ASSERT_NEAR(v[i], (a[i] + b[i] + c[i]) / 3, 1e-6f);
-    // Through tiles (a blurred neighbour) the result is the same wherever work is split.
-    const Image tiled = frame.combining({imageOf(b, w, h).blurred(1), imageOf(c, w, h)}, mean);
-    EXPECT_EQ(render(tiled, frame.extent()), renderInPieces(tiled, frame.extent(), 13, 7));
+    // Three frames, and more than the few whose runs the renderer keeps on the stack.
+    for (unsigned count : {3u, 7u}) {
+        std::vector<std::vector<float>> values;
+        std::vector<Image> others;
+        for (unsigned k = 0; k < count; ++k) values.push_back(noise(w, h, false, k + 1));
+        for (unsigned k = 1; k < count; ++k) others.push_back(imageOf(values[k], w, h));
+        const Image frame = imageOf(values[0], w, h);
+        const Image combined = frame.combining(others, mean);
+        EXPECT_EQ(combined.extent(), frame.extent());
+        const std::vector<float> v = render(combined, frame.extent());
+        for (std::size_t i = 0; i < v.size(); i += 4) {
+            float sum = 0;
+            for (const auto& f : values) sum += f[i];
+            ASSERT_NEAR(v[i], sum / float(count), 1e-5f) << count;
+        }
+        // Through tiles (a blurred neighbour) the result is the same wherever work is split.
+        others[0] = others[0].blurred(1);
+        const Image tiled = frame.combining(others, mean);
+        EXPECT_EQ(render(tiled, frame.extent()), renderInPieces(tiled, frame.extent(), 13, 7)) << count;
+    }
+}
+
+// Hands on the first input's colour as it receives it, with the second input's alpha.
+class FirstColour final : public PixelCombiner {
+public:
+    explicit FirstColour(bool premultiplied) : premultiplied_(premultiplied) {}
+    bool premultiplied() const override { return premultiplied_; }
+    bool keepsOpacity() const override { return true; }
+    void apply(const PixelSpan* in, std::size_t, const PixelSpan& out) const override {
+        for (std::size_t i = 0; i < out.count; ++i)
+            out.r[i] = in[0].r[i], out.g[i] = in[0].g[i], out.b[i] = in[0].b[i], out.a[i] = in[1].a[i];
+    }
+
+private:
+    bool premultiplied_;
+};
+
+TEST(Render, CombinersReadStraightOrPremultipliedColour) {
+    const Image glass = imageOf({0.2f, 0.1f, 0.05f, 0.5f}, 1, 1);
+    const Image solid = imageOf({0.3f, 0.3f, 0.3f, 1}, 1, 1);
+    // Straight: the colour divided by the first input's alpha, and multiplied again by
+    // the output's alpha.
+    std::vector<float> v = render(glass.combining({solid}, std::make_shared<FirstColour>(false)), {0, 0, 1, 1});
+    EXPECT_NEAR(v[0], 0.4f, 1e-6f);
+    EXPECT_NEAR(v[2], 0.1f, 1e-6f);
+    EXPECT_EQ(v[3], 1.0f);
+    // Premultiplied: handed over as stored.
+    v = render(glass.combining({solid}, std::make_shared<FirstColour>(true)), {0, 0, 1, 1});
+    EXPECT_NEAR(v[0], 0.2f, 1e-6f);
+    EXPECT_NEAR(v[2], 0.05f, 1e-6f);
+    EXPECT_EQ(v[3], 1.0f);
+}
+
+TEST(Render, CombinersThatKeepOpacityAreOpaqueOverOpaqueInputs) {
+    // Pictures from memory are opaque once their alpha is set to 1.
+    const auto solid = [](int w, int h, unsigned seed) {
+        return imageOf(noise(w, h, false, seed), w, h).settingAlphaOne({0, 0, double(w), double(h)});
+    };
+    const Image opaque = solid(8, 6, 1), other = solid(8, 6, 2);
+    const Image glass = imageOf(noise(8, 6, true, 3), 8, 6);
+    const auto keeps = std::make_shared<FirstColour>(true);
+    const auto mean = std::make_shared<MeanOfFrames>();
+    struct Case {
+        const char* name;
+        Image combined;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"opaque inputs", opaque.combining({other}, keeps), true},
+        {"a combiner that does not say", opaque.combining({other}, mean), false},
+        {"a transparent input", opaque.combining({glass}, keeps), false},
+        {"an input short of the extent", opaque.combining({other.cropped({0, 0, 8, 5})}, keeps), false},
+        {"an input beyond the extent", solid(8, 5, 4).combining({other}, keeps), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.combined.node()->opaque(), c.opaque) << c.name;
 }
 
 // ---- Shared stages -------------------------------------------------------------------
-
-// Counts the pixels it passes through, changing nothing.
-class CountingOp final : public PixelOp {
-public:
-    void apply(const PixelSpan& px) const override { count += px.count; }
-    mutable std::atomic<std::size_t> count{0};
-};
 
 TEST(Render, AStageReadTwiceIsComputedOnce) {
     const int w = 70, h = 50;
