@@ -1,7 +1,6 @@
 #include "engine/develop/NoiseReduction.h"
 
 #include "platform/pixel/ColorOps.h"
-#include "platform/pixel/Node.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +70,7 @@ pixel::Image spatialDenoise(const pixel::Image& image, double reduction, double 
     // The sum doubled alpha: set it to 1 again, then take the input's alpha back
     // (nothing to take back from an opaque input).
     const pixel::Image solid = mixed.settingAlphaOne(extent);
-    if (image.node()->opaque()) return solid.withColorSpace(image.colorSpace());
+    if (image.isOpaque()) return solid.withColorSpace(image.colorSpace());
     return solid.blendedWithAlphaMask(pixel::Image::clear(), image).cropped(extent).withColorSpace(image.colorSpace());
 }
 

@@ -106,6 +106,8 @@ Image Image::radialGradient(Point center, double radius0, double radius1, const 
 // ---- Facts --------------------------------------------------------------------------
 
 Rect Image::extent() const { return node_ ? node_->extent().toRect() : Rect{}; }
+
+bool Image::isOpaque() const { return node_ && node_->opaque(); }
 bool Image::isEmpty() const { return !node_ || node_->extent().empty(); }
 Image Image::withColorSpace(std::optional<ColorSpace> space) const { return Image(node_, std::move(space)); }
 

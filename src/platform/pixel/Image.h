@@ -150,6 +150,9 @@ public:
     // the extent counting as transparent black, as a 1 × 1 picture at (0, 0).
     Image areaAverage(const Rect& rect) const;
 
+    // Whether every pixel of the picture is known to be opaque (alpha exactly 1).
+    bool isOpaque() const;
+
     // For the renderer.
     const std::shared_ptr<const detail::Node>& node() const { return node_; }
     Image(std::shared_ptr<const detail::Node> node, std::optional<ColorSpace> space)
