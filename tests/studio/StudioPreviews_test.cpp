@@ -177,8 +177,10 @@ TEST(StudioPreviews, ALargeSetPlansNearItemsFirstAndWidensTheQueue) {
         EXPECT_TRUE(f.decoder->longEdges.contains(132));
         EXPECT_FALSE(f.decoder->longEdges.contains(260));
     }
+    // Filmstrip jobs make 132-pixel samples; the current shot's may come from its
+    // preview at 260 instead, whichever of the two arrives first.
     for (const auto& [url, sample] : f.studio->filmstrip().samples())
-        EXPECT_LE(std::max(sample.extent().width, sample.extent().height), 132.0 + 1e-9);
+        if (url != f.url(0)) EXPECT_LE(std::max(sample.extent().width, sample.extent().height), 132.0 + 1e-9);
     // Far items beyond distance 111 are left for their cells to become visible.
     EXPECT_LE(f.studio->filmstrip().pendingStrip().size(), 112u);
 }
