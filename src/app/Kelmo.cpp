@@ -1,0 +1,120 @@
+#include "app/Kelmo.h"
+
+#include "app/ProjectTitles.h"
+#include "records/FileKinds.h"
+
+namespace kelmo {
+
+Kelmo::Kelmo(StudioEnvironment environment, QObject* parent)
+    : QObject(parent), studio_(std::make_unique<Studio>(std::move(environment))) {
+    actions_ = ProjectActions::ofStudio(*studio_);
+}
+
+Kelmo::Kelmo(StudioEnvironment environment, ProjectActions actions, QObject* parent) : Kelmo(std::move(environment), parent) {
+    // The studio's own operations stay where the replacement leaves a gap.
+    auto keep = [](auto& mine, auto& given) {
+        if (given) mine = std::move(given);
+    };
+    keep(actions_.canRunProjectCommand, actions.canRunProjectCommand);
+    keep(actions_.confirmLeavingProject, actions.confirmLeavingProject);
+    keep(actions_.projectTitle, actions.projectTitle);
+    keep(actions_.chooseProjectToOpen, actions.chooseProjectToOpen);
+    keep(actions_.openProject, actions.openProject);
+    keep(actions_.newProject, actions.newProject);
+    keep(actions_.saveProject, actions.saveProject);
+    keep(actions_.saveProjectAs, actions.saveProjectAs);
+    keep(actions_.returnHome, actions.returnHome);
+    keep(actions_.flushAutosave, actions.flushAutosave);
+    keep(actions_.removeAllShots, actions.removeAllShots);
+    keep(actions_.revealOriginal, actions.revealOriginal);
+    keep(actions_.revealFile, actions.revealFile);
+    keep(actions_.openDroppedProject, actions.openDroppedProject);
+    keep(actions_.stopAllFileAccess, actions.stopAllFileAccess);
+}
+
+Kelmo::~Kelmo() = default;
+
+void Kelmo::setGrading(std::optional<Grading> grading) {
+    grading_ = grading;
+    emit changed(Property::grading);
+}
+
+void Kelmo::setShowHelp(bool on) {
+    showHelp_ = on;
+    emit changed(Property::showHelp);
+}
+
+void Kelmo::setPendingProjectURL(std::optional<Url> url) {
+    pendingProjectURL_ = std::move(url);
+    emit changed(Property::pendingProjectURL);
+}
+
+bool Kelmo::isModalBusy() const {
+    const ViewState& view = studio_->view();
+    // The export report has no place in the studio yet, so it is never shown.
+    return pendingProjectURL_ || studio_->openingProject() || showHelp_ || grading_ || view.presentExport() ||
+           studio_->issue() || view.lutBrowser() || view.timelineOpen();
+}
+
+bool Kelmo::canRunProjectCommand() const { return actions_.canRunProjectCommand && actions_.canRunProjectCommand(); }
+
+std::string Kelmo::projectTitle() const {
+    return actions_.projectTitle ? actions_.projectTitle() : std::string(kUntitledProject);
+}
+
+void Kelmo::openStudio(Grading grading) {
+    if (isModalBusy() || !studio_->canGradeCurrentShot()) return;
+    if (grading == Grading::trim) {
+        auto current = studio_->currentFrame();
+        if (!current || !isClipFile(current->url.path())) return;
+    }
+    setGrading(grading);
+}
+
+void Kelmo::openVisualGrade() {
+    if (isModalBusy()) return;
+    if (studio_->canGradeCurrentShot()) setGrading(Grading::shot);
+}
+
+void Kelmo::openGradeShoot() {
+    if (isModalBusy()) return;
+    if (studio_->album().items.size() > 1 && studio_->canGradeCurrentShot() && !studio_->isPreparing())
+        setGrading(Grading::shoot);
+}
+
+void Kelmo::openHelp() {
+    if (isModalBusy() || studio_->busy() || studio_->importingLooks() || studio_->view().presentExport()) return;
+    studio_->stopPlayback(true);
+    setShowHelp(true);
+}
+
+void Kelmo::openURL(const Url& url) {
+    if (!url.isFileURL() || lowercaseExtension(url.path()) != "kelmo") return;
+    if (isModalBusy() || !canRunProjectCommand()) {
+        studio_->showMessage(kFinishBeforeOpening);
+        return;
+    }
+    Studio::rememberFileAccess({url}, true);
+    if (!studio_->homeRequested() && studio_->hasContent()) {
+        openProjectFile(url);
+        return;
+    }
+    setPendingProjectURL(url);
+}
+
+void Kelmo::openProjectFile(const Url& url) {
+    if (actions_.openProject) actions_.openProject(url);
+}
+
+void Kelmo::sceneBecameBackground(ScenePhase phase) {
+    if (phase == ScenePhase::background) flushDocument();
+}
+
+void Kelmo::rootDisappeared() { flushDocument(); }
+
+void Kelmo::flushDocument() {
+    if (actions_.flushAutosave) actions_.flushAutosave();
+    studio_->persistWorkingSet(false, false);
+}
+
+}  // namespace kelmo
