@@ -11,7 +11,6 @@
 #include "app/LifeCycle.h"
 #include "app/QtProjectDialogs.h"
 #include "app/RevealInFiles.h"
-#include "app/ShortcutGuard.h"
 #include "app/SingleInstance.h"
 #include "app/StudioWindow.h"
 #include "platform/core/Product.h"
@@ -44,7 +43,6 @@ int main(int argc, char** argv) {
     environment.revealInFiles = kelmo::revealInFiles;
     kelmo::Kelmo kelmo(environment);
 
-    app.installEventFilter(new kelmo::ShortcutGuard(&app));
     kelmo::StudioWindow window(kelmo, KELMO_RESOURCES);
     dialogs.setParent(&window);
     kelmo::LifeCycle lifeCycle(kelmo);

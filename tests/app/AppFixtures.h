@@ -1,0 +1,79 @@
+#pragma once
+// What the shell's tests share: the one Qt application of the test program, and the
+// application (Kelmo, with its studio) on a hand-driven main executor and in-memory
+// defaults, every shot a flat grey picture.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Kelmo.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/ManualMainExecutor.h"
+
+namespace kelmo::test {
+
+inline QApplication& qtApplication() {
+    static int argc = 1;
+    static char name[] = "kelmo-test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Runs the Qt event loop until `done` answers true; false after `milliseconds`.
+template <class Predicate>
+bool waitFor(Predicate done, int milliseconds = 3000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds) return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+inline Source flatGrey(const Frame&, double longEdge, double position) {
+    const double w = std::min(longEdge > 0 ? longEdge : 300.0, 300.0);
+    Source source;
+    source.image = pixel::Image::constant({0.3, 0.3, 0.3, 1}).cropped({0, 0, w, w * 2 / 3});
+    source.size = {3000, 2000};
+    source.time = position;
+    return source;
+}
+
+struct Shell {
+    ManualMainExecutor main;
+    MemoryUserDefaults defaults;
+    std::unique_ptr<Kelmo> kelmo;
+
+    explicit Shell(ProjectActions actions = {}) {
+        qtApplication();
+        StudioEnvironment environment{&main, true, &defaults, 8'000'000'000ull};
+        environment.activeProcessors = 4;
+        environment.resources = KELMO_RESOURCES;
+        environment.loader = flatGrey;
+        kelmo = std::make_unique<Kelmo>(environment, std::move(actions));
+    }
+    Studio& studio() { return kelmo->studio(); }
+
+    // A set of `count` shots named "/set/IMG_N.<extension>", shown in the window.
+    void openSet(std::size_t count, const std::string& extension = "jpg") {
+        Session session;
+        for (std::size_t i = 0; i < count; ++i)
+            session.items.push_back(Frame{Url::fromFilePath("/set/IMG_" + std::to_string(i) + "." + extension)});
+        session.selected = session.items[0].url;
+        studio().replaceSession(std::move(session));
+        studio().setHomeRequested(false);
+    }
+    // Waits until the current shot is decoded and developed.
+    bool previewed() {
+        studio().loadCurrent(false);
+        return main.runUntil([&] { return studio().preview().has_value() && studio().canGradeCurrentShot(); });
+    }
+};
+
+}  // namespace kelmo::test
