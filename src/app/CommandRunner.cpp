@@ -1,6 +1,7 @@
 #include "app/CommandRunner.h"
 
 #include "app/Kelmo.h"
+#include "platform/dispatch/Cancellation.h"
 
 namespace kelmo {
 
@@ -14,7 +15,6 @@ bool CommandRunner::run(Command command) {
     if (!state.enabled || !state.visible) return false;
     Studio& studio = kelmo_.studio();
     ViewState& view = studio.view();
-    const ProjectActions& actions = kelmo_.actions();
     using enum Command;
     switch (command) {
         case askKelmo:
@@ -23,11 +23,11 @@ bool CommandRunner::run(Command command) {
             if (environment_.openFile) environment_.openFile(environment_.noticesPath);
             break;
         case welcome:
-        case toolbarWelcome: actions.returnHome(); break;
+        case toolbarWelcome: kelmo_.actions().returnHome(); break;
         case newProject:
         case welcomeNew: startNewProject(); break;
         case openProject:
-        case welcomeOpen: actions.chooseProjectToOpen(); break;
+        case welcomeOpen: studio.chooseProjectToOpen(); break;
         case openRecent:
         case toolbarOpenRecent:
         case toolbarProject:
@@ -36,16 +36,16 @@ bool CommandRunner::run(Command command) {
         case toolbarAdd: chooseAndAddFiles(); break;
         case autoCamera: studio.setAutoCamera(!studio.autoCamera()); break;
         case saveProject:
-        case saveStatus: actions.saveProject(); break;
-        case saveProjectAs: actions.saveProjectAs(); break;
+        case saveStatus: studio.saveProject(); break;
+        case saveProjectAs: studio.saveProjectAs(); break;
         case saveInNewFolder:
-            if (kelmo_.canRunProjectCommand()) actions.newProject(true);
+            if (studio.canRunProjectCommand()) studio.newProject(true);
             break;
         case exportCurrent: studio.presentExport(false, false, false); break;
         case exportPicks: studio.presentExport(false, false, true); break;
         case exportSet: studio.presentExport(true, false, false); break;
         case toolbarExport: studio.presentExport(view.choosing() && studio.selectionCount() > 1, false, false); break;
-        case clearSet: actions.removeAllShots(std::nullopt); break;
+        case clearSet: studio.removeAllShots(std::nullopt); break;
         case quit:
             if (environment_.quit) environment_.quit();
             break;
@@ -57,7 +57,7 @@ bool CommandRunner::run(Command command) {
         case reject: studio.setShotFlag(ShotFlag::reject); break;
         case clearFlag: studio.setShotFlag(std::nullopt); break;
         case showOriginal:
-            if (auto current = studio.currentFrame()) actions.revealOriginal(current->url);
+            if (auto current = studio.currentFrame()) studio.revealOriginal(current->url);
             break;
         case videoTimeline:
             if (!studio.canOpenTimeline()) return false;
@@ -98,7 +98,7 @@ bool CommandRunner::run(Command command) {
             break;
         case resetGrade: studio.applyGrade(Grade{}); break;  // "Clean" at full strength, nothing else
         case showProject:
-            if (const auto& url = studio.project()->url) actions.revealFile(*url);
+            if (const auto& url = studio.project()->url) kelmo_.revealFile(*url);
             break;
         case welcomeContinue: studio.resumeProject(); break;
     }
@@ -111,30 +111,31 @@ void CommandRunner::openRecent(const Url& url) {
 }
 
 void CommandRunner::startNewProject() {
-    const ProjectActions& actions = kelmo_.actions();
-    if (!kelmo_.canRunProjectCommand()) return;
-    kelmo_.studio().stopPlayback(true);
-    if (!actions.confirmLeavingProject()) return;
-    actions.newProject(false);
+    Studio& studio = kelmo_.studio();
+    if (!studio.canRunProjectCommand()) return;
+    studio.stopPlayback(true);
+    if (studio.confirmLeavingProject()) studio.newProject(false);
 }
 
 void CommandRunner::chooseAndAddFiles() {
     Studio& studio = kelmo_.studio();
     const bool setOpen = !studio.homeRequested() && studio.hasContent();
     auto request = studio.chooseFilesToAdd();
-    if (!request || !environment_.chooseFiles) return;
-    const std::vector<Url> urls = environment_.chooseFiles(*request);
+    ProjectDialogs* dialogs = kelmo_.dialogs();
+    if (!request || !dialogs) return;
+    std::vector<Url> urls;
+    try {
+        urls = dialogs->choose(*request);
+    } catch (const Cancelled&) {
+        return;
+    }
     if (urls.empty()) return;
     if (setOpen) {
         studio.newProjectFromFiles(urls, false);
         return;
     }
     // From the welcome screen the files start a new set, once the open one may go.
-    if (!kelmo_.canRunProjectCommand()) return;
-    const auto& confirm = kelmo_.actions().confirmLeavingProject;
-    // Without the question, only a window with nothing open may start one.
-    if (confirm ? !confirm() : studio.hasContent()) return;
-    studio.newProjectFromFiles(urls, true);
+    if (studio.canRunProjectCommand() && studio.confirmLeavingProject()) studio.newProjectFromFiles(urls, true);
 }
 
 }  // namespace kelmo

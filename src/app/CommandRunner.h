@@ -16,11 +16,7 @@ class Kelmo;
 
 class CommandRunner {
 public:
-    // Shows an open panel and returns the chosen URLs (empty when cancelled).
-    using ChooseFiles = std::function<std::vector<Url>(const Studio::OpenPanelRequest&)>;
-
     struct Environment {
-        ChooseFiles chooseFiles;
         std::function<void(const std::string& path)> openFile;  // the notices, in their application
         std::function<void()> quit;
         std::string noticesPath;  // empty: the program has no notices file

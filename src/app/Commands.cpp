@@ -1,7 +1,7 @@
 #include "app/Commands.h"
 
 #include "app/Kelmo.h"
-#include "app/ProjectTitles.h"
+#include "projects/ProjectNames.h"
 #include "records/FileKinds.h"
 
 namespace kelmo {
@@ -138,19 +138,19 @@ CommandTable commandTable(const CommandInputs& in) {
 
     // File.
     set(t, welcome, "Welcome to Kelmo", setOff || !offered.returnHome);
-    set(t, newProject, "New Project…", projectBlocked || !offered.newProject || !offered.confirmLeavingProject);
-    set(t, openProject, "Open Project…", projectBlocked || !offered.chooseProjectToOpen);
-    set(t, openRecent, "Open Recent", in.recentProjects.empty() || projectBlocked || !offered.openProject);
+    set(t, newProject, "New Project…", projectBlocked);
+    set(t, openProject, "Open Project…", projectBlocked);
+    set(t, openRecent, "Open Recent", in.recentProjects.empty() || projectBlocked);
     set(t, addFiles, "Add Photos or Clips…", in.modalBusy || in.busy || in.importingLooks);
     set(t, autoCamera, "Convert detected log clips to Rec.709", in.busy);
     t[autoCamera].checked = in.autoCamera;
-    set(t, saveProject, "Save Project", !in.hasContent || projectBlocked || !offered.saveProject);
-    set(t, saveProjectAs, "Save Project As…", !in.hasContent || projectBlocked || !offered.saveProjectAs);
-    set(t, saveInNewFolder, "Save in New Folder…", setEmpty || projectBlocked || !offered.newProject);
+    set(t, saveProject, "Save Project", !in.hasContent || projectBlocked);
+    set(t, saveProjectAs, "Save Project As…", !in.hasContent || projectBlocked);
+    set(t, saveInNewFolder, "Save in New Folder…", setEmpty || projectBlocked);
     set(t, exportCurrent, "Export Current…", !in.hasPreview || setOff);
     set(t, exportPicks, "Export Picks…", setOff || in.pickCount == 0);
     set(t, exportSet, in.choosing ? "Export Selection…" : "Export Set…", setEmpty || setOff);
-    set(t, clearSet, "Clear Set", setEmpty || setOff || !offered.removeAllShots);
+    set(t, clearSet, "Clear Set", setEmpty || setOff);
     set(t, quit, "Quit", false);
 
     // Edit.
@@ -163,7 +163,7 @@ CommandTable commandTable(const CommandInputs& in) {
     set(t, pick, "Pick", shotBlock);
     set(t, reject, "Reject", shotBlock);
     set(t, clearFlag, "Clear Flag", shotBlock || !in.currentHasFlag);
-    set(t, showOriginal, "Show Original in Files", shotBlock || !offered.revealOriginal);
+    set(t, showOriginal, "Show Original in Files", shotBlock);
     set(t, videoTimeline, "Video Timeline…", setOff || !in.canOpenTimeline);
     const bool sheetBlock = setOff || !in.canGradeCurrentShot;
     set(t, denoise, "Denoise…", sheetBlock);
@@ -197,9 +197,9 @@ CommandTable commandTable(const CommandInputs& in) {
     const bool shown = !in.homeRequested && in.hasContent;
     set(t, toolbarWelcome, "Welcome", blocked || !offered.returnHome, "Return to the welcome screen  Ctrl+0");
     set(t, toolbarProject, "Project", blocked, in.projectTitle);
-    set(t, toolbarOpenRecent, "Open Recent", !in.canRunProjectCommand || !offered.openProject);
-    set(t, showProject, "Show Project in Files", !offered.revealFile);
-    set(t, saveStatus, saveStatusText(in), !(in.canRunProjectCommand && in.hasContent) || !offered.saveProject,
+    set(t, toolbarOpenRecent, "Open Recent", !in.canRunProjectCommand);
+    set(t, showProject, "Show Project in Files", false);
+    set(t, saveStatus, saveStatusText(in), !(in.canRunProjectCommand && in.hasContent),
         saveStatusHelp(in));
     set(t, toolbarAdd, "Add", blocked, "Add files or a folder  Ctrl+I");
     set(t, navigator, in.currentName, blocked);
@@ -220,13 +220,13 @@ CommandTable commandTable(const CommandInputs& in) {
     // The welcome screen.
     set(t, welcomeContinue, "Continue", false, "Continue " + in.projectTitle);
     t[welcomeContinue].visible = in.hasContent;
-    set(t, welcomeNew, "New project", !in.canRunProjectCommand || !offered.newProject || !offered.confirmLeavingProject,
+    set(t, welcomeNew, "New project", !in.canRunProjectCommand,
         "Create a named folder and project file  Ctrl+N");
-    set(t, welcomeOpen, "Open project", !in.canRunProjectCommand || !offered.chooseProjectToOpen,
+    set(t, welcomeOpen, "Open project", !in.canRunProjectCommand,
         "Open a saved Kelmo project  Ctrl+O");
 
     t.recent.reserve(in.recentProjects.size());
-    for (const Url& url : in.recentProjects) t.recent.push_back({url, projectDisplayName(url), url.path()});
+    for (const Url& url : in.recentProjects) t.recent.push_back({url, projectTitle(url), url.path()});
     if (in.hasCurrent) {
         t.navigator.fileName = in.currentName;
         t.navigator.projectTitle = in.projectTitle;
@@ -286,16 +286,7 @@ CommandInputs gatherCommandInputs(Kelmo& kelmo, bool hasNotices) {
     in.canRunProjectCommand = kelmo.canRunProjectCommand();
     in.projectTitle = kelmo.projectTitle();
     in.hasNotices = hasNotices;
-    in.offered.newProject = bool(actions.newProject);
-    in.offered.openProject = bool(actions.openProject);
-    in.offered.chooseProjectToOpen = bool(actions.chooseProjectToOpen);
-    in.offered.saveProject = bool(actions.saveProject);
-    in.offered.saveProjectAs = bool(actions.saveProjectAs);
     in.offered.returnHome = bool(actions.returnHome);
-    in.offered.removeAllShots = bool(actions.removeAllShots);
-    in.offered.revealOriginal = bool(actions.revealOriginal);
-    in.offered.revealFile = bool(actions.revealFile);
-    in.offered.confirmLeavingProject = bool(actions.confirmLeavingProject);
     return in;
 }
 

@@ -78,11 +78,9 @@ struct CommandInputs {
     bool hasNotices = false;  // the notices file is among the resources
     // The pinned still, while the viewer that pins one has not landed: never shown.
     bool pinActive = false, pinAvailable = false;
-    // Which operations exist yet (an absent one leaves its items disabled).
+    // Whether the operations the studio does not offer yet are there.
     struct Offered {
-        bool newProject = false, openProject = false, chooseProjectToOpen = false, saveProject = false,
-             saveProjectAs = false, returnHome = false, removeAllShots = false, revealOriginal = false,
-             revealFile = false, confirmLeavingProject = false;
+        bool returnHome = false;
     } offered;
 };
 

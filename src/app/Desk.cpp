@@ -218,9 +218,7 @@ void Desk::dragLeaveEvent(QDragLeaveEvent*) { kelmo_.studio().view().setDragging
 
 void Desk::dropEvent(QDropEvent* event) {
     kelmo_.studio().view().setDragging(false);
-    const auto& open = kelmo_.actions().openDroppedProject;
-    const std::vector<Url> urls = droppedURLs(*event->mimeData());
-    if (open && open(urls))
+    if (kelmo_.studio().openDroppedProject(droppedURLs(*event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();

@@ -1,35 +1,12 @@
 #include "app/Kelmo.h"
 
-#include "app/ProjectTitles.h"
 #include "records/FileKinds.h"
 
 namespace kelmo {
 
-Kelmo::Kelmo(StudioEnvironment environment, QObject* parent)
-    : QObject(parent), studio_(std::make_unique<Studio>(std::move(environment))) {
-    actions_ = ProjectActions::ofStudio(*studio_);
-}
-
-Kelmo::Kelmo(StudioEnvironment environment, ProjectActions actions, QObject* parent) : Kelmo(std::move(environment), parent) {
-    // The studio's own operations stay where the replacement leaves a gap.
-    auto keep = [](auto& mine, auto& given) {
-        if (given) mine = std::move(given);
-    };
-    keep(actions_.canRunProjectCommand, actions.canRunProjectCommand);
-    keep(actions_.confirmLeavingProject, actions.confirmLeavingProject);
-    keep(actions_.projectTitle, actions.projectTitle);
-    keep(actions_.chooseProjectToOpen, actions.chooseProjectToOpen);
-    keep(actions_.openProject, actions.openProject);
-    keep(actions_.newProject, actions.newProject);
-    keep(actions_.saveProject, actions.saveProject);
-    keep(actions_.saveProjectAs, actions.saveProjectAs);
-    keep(actions_.returnHome, actions.returnHome);
-    keep(actions_.flushAutosave, actions.flushAutosave);
-    keep(actions_.removeAllShots, actions.removeAllShots);
-    keep(actions_.revealOriginal, actions.revealOriginal);
-    keep(actions_.revealFile, actions.revealFile);
-    keep(actions_.openDroppedProject, actions.openDroppedProject);
-    keep(actions_.stopAllFileAccess, actions.stopAllFileAccess);
+Kelmo::Kelmo(StudioEnvironment environment, ProjectActions actions, QObject* parent)
+    : QObject(parent), actions_(std::move(actions)), dialogs_(environment.dialogs), reveal_(environment.revealInFiles) {
+    studio_ = std::make_unique<Studio>(std::move(environment));
 }
 
 Kelmo::~Kelmo() = default;
@@ -54,12 +31,6 @@ bool Kelmo::isModalBusy() const {
     // The export report has no place in the studio yet, so it is never shown.
     return pendingProjectURL_ || studio_->openingProject() || showHelp_ || grading_ || view.presentExport() ||
            studio_->issue() || view.lutBrowser() || view.timelineOpen();
-}
-
-bool Kelmo::canRunProjectCommand() const { return actions_.canRunProjectCommand && actions_.canRunProjectCommand(); }
-
-std::string Kelmo::projectTitle() const {
-    return actions_.projectTitle ? actions_.projectTitle() : std::string(kUntitledProject);
 }
 
 void Kelmo::openStudio(Grading grading) {
@@ -102,8 +73,10 @@ void Kelmo::openURL(const Url& url) {
     setPendingProjectURL(url);
 }
 
-void Kelmo::openProjectFile(const Url& url) {
-    if (actions_.openProject) actions_.openProject(url);
+void Kelmo::openProjectFile(const Url& url) { studio_->openProject(url); }
+
+void Kelmo::revealFile(const Url& url) {
+    if (reveal_) reveal_(url);
 }
 
 void Kelmo::sceneBecameBackground(ScenePhase phase) {
@@ -113,7 +86,7 @@ void Kelmo::sceneBecameBackground(ScenePhase phase) {
 void Kelmo::rootDisappeared() { flushDocument(); }
 
 void Kelmo::flushDocument() {
-    if (actions_.flushAutosave) actions_.flushAutosave();
+    studio_->flushAutosave();
     studio_->persistWorkingSet(false, false);
 }
 

@@ -28,16 +28,16 @@ public:
     // desktop reports no other background).
     enum class ScenePhase { active, inactive, background };
 
-    // Makes the studio from the environment and takes the project operations it
-    // offers; `actions` replaces them where given (tests script their own).
-    explicit Kelmo(StudioEnvironment environment, QObject* parent = nullptr);
-    Kelmo(StudioEnvironment environment, ProjectActions actions, QObject* parent = nullptr);
+    // Makes the studio from the environment; `actions` are the operations the studio
+    // does not offer yet.
+    explicit Kelmo(StudioEnvironment environment, ProjectActions actions = {}, QObject* parent = nullptr);
     ~Kelmo() override;
 
     Studio& studio() { return *studio_; }
     const Studio& studio() const { return *studio_; }
     const ProjectActions& actions() const { return actions_; }
-    ProjectActions& actions() { return actions_; }
+    // The panels and alerts the studio shows; none in a run without a screen.
+    ProjectDialogs* dialogs() const { return dialogs_; }
 
     const std::optional<Grading>& grading() const { return grading_; }
     bool showHelp() const { return showHelp_; }
@@ -51,9 +51,8 @@ public:
     // progress, the help assistant, a studio sheet, the export sheet or report, the
     // problem alert, the LUT browser or the timeline editor (tested in that order).
     bool isModalBusy() const;
-    // The project gate, false while the studio offers none.
-    bool canRunProjectCommand() const;
-    std::string projectTitle() const;
+    bool canRunProjectCommand() const { return studio_->canRunProjectCommand(); }
+    std::string projectTitle() const { return studio_->projectTitle(); }
 
     // The openers of the sheets; each does nothing when it may not open now.
     void openStudio(Grading grading);
@@ -65,6 +64,8 @@ public:
     void openURL(const Url& url);
     // The "Open project?" alert's Open.
     void openProjectFile(const Url& url);
+    // Show in Files of one file, through the studio's file manager call.
+    void revealFile(const Url& url);
 
     // The window moved to another phase; a background phase flushes the document.
     void sceneBecameBackground(ScenePhase phase);
@@ -80,6 +81,8 @@ signals:
 private:
     std::unique_ptr<Studio> studio_;
     ProjectActions actions_;
+    ProjectDialogs* dialogs_;
+    std::function<void(const Url&)> reveal_;
     std::optional<Grading> grading_;
     bool showHelp_ = false;
     std::optional<Url> pendingProjectURL_;

@@ -147,9 +147,8 @@ void SheetHost::presentAlerts() {
         alert->setText(QStringLiteral("Open project?"));
         alert->setInformativeText(QString::fromStdString(url.lastPathComponent()));
         QPushButton* open = alert->addButton(QStringLiteral("Open"), QMessageBox::AcceptRole);
-        open->setEnabled(bool(kelmo_.actions().openProject));
         QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        alert->setDefaultButton(open->isEnabled() ? open : cancel);
+        alert->setDefaultButton(open);
         alert->setEscapeButton(cancel);
         connect(alert, &QMessageBox::finished, this, [this, alert, open, url] {
             if (alert_ != alert) return;

@@ -16,7 +16,6 @@
 #include "app/EditorToolbar.h"
 #include "app/Icons.h"
 #include "app/Kelmo.h"
-#include "app/OpenPanel.h"
 #include "app/SheetHost.h"
 #include "platform/core/Product.h"
 
@@ -56,7 +55,6 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     : QMainWindow(parent),
       kelmo_(kelmo),
       runner_(kelmo, CommandRunner::Environment{
-                         [this](const Studio::OpenPanelRequest& request) { return runOpenPanel(this, request); },
                          [](const std::string& path) {
                              // The path goes to the desktop as a URL, never through a shell.
                              QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));

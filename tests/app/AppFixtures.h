@@ -1,7 +1,7 @@
 #pragma once
-// What the shell's tests share: the one Qt application of the test program, and the
-// application (Kelmo, with its studio) on a hand-driven main executor and in-memory
-// defaults, every shot a flat grey picture.
+// What the shell's tests share: the application (Kelmo, with its studio) on a
+// hand-driven main executor, in-memory defaults and scripted panels and alerts, every
+// shot a flat grey picture.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -11,18 +11,12 @@
 #include <vector>
 
 #include "app/Kelmo.h"
+#include "app/TestApplication.h"
+#include "studio/ScriptedDialogs.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 
 namespace kelmo::test {
-
-inline QApplication& qtApplication() {
-    static int argc = 1;
-    static char name[] = "kelmo-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // Runs the Qt event loop until `done` answers true; false after `milliseconds`.
 template <class Predicate>
@@ -48,11 +42,15 @@ inline Source flatGrey(const Frame&, double longEdge, double position) {
 struct Shell {
     ManualMainExecutor main;
     MemoryUserDefaults defaults;
+    ScriptedDialogs dialogs;
+    std::vector<Url> revealed;
     std::unique_ptr<Kelmo> kelmo;
 
     explicit Shell(ProjectActions actions = {}) {
-        qtApplication();
+        application();
         StudioEnvironment environment{&main, true, &defaults, 8'000'000'000ull};
+        environment.dialogs = &dialogs;
+        environment.revealInFiles = [this](const Url& url) { revealed.push_back(url); };
         environment.activeProcessors = 4;
         environment.resources = KELMO_RESOURCES;
         environment.loader = flatGrey;

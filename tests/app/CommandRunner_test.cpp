@@ -7,14 +7,8 @@ namespace kelmo {
 namespace {
 
 struct Runner : test::Shell {
-    std::vector<Studio::OpenPanelRequest> panels;
-    std::vector<Url> chosen;
     std::vector<std::string> openedFiles;
     CommandRunner runner{*kelmo, CommandRunner::Environment{
-                                     [this](const Studio::OpenPanelRequest& request) {
-                                         panels.push_back(request);
-                                         return chosen;
-                                     },
                                      [this](const std::string& path) { openedFiles.push_back(path); }, nullptr,
                                      "/resources/Third-Party Notices.txt"}};
 };
@@ -36,35 +30,40 @@ TEST(CommandRunner, ADisabledCommandDoesNothing) {
 TEST(CommandRunner, AddFromTheWelcomeScreenStartsANewSet) {
     Runner r;
     r.studio().restoreWorkingSet();  // the welcome screen
-    r.chosen = {Url::fromFilePath("/shoot/a.jpg"), Url::fromFilePath("/shoot/b.jpg")};
+    r.dialogs.answerOpen({Url::fromFilePath("/shoot/a.jpg"), Url::fromFilePath("/shoot/b.jpg")});
     ASSERT_TRUE(r.runner.run(Command::addFiles));
-    ASSERT_EQ(r.panels.size(), 1u);
-    EXPECT_EQ(r.panels[0].title, "Add photos or clips");
-    EXPECT_EQ(r.panels[0].prompt, "Add");
-    EXPECT_TRUE(r.panels[0].folders);
-    EXPECT_TRUE(r.panels[0].multiple);
+    ASSERT_EQ(r.dialogs.opened.size(), 1u);
+    EXPECT_EQ(r.dialogs.opened[0].title, "Add photos or clips");
+    EXPECT_EQ(r.dialogs.opened[0].prompt, "Add");
+    EXPECT_TRUE(r.dialogs.opened[0].folders);
+    EXPECT_TRUE(r.dialogs.opened[0].multiple);
     EXPECT_EQ(r.studio().album().items.size(), 2u);
     EXPECT_FALSE(r.studio().homeRequested()) << "the window shows the new set";
 
     // With a set open the files join it.
-    r.chosen = {Url::fromFilePath("/shoot/c.jpg")};
+    r.dialogs.answerOpen({Url::fromFilePath("/shoot/c.jpg")});
     ASSERT_TRUE(r.runner.run(Command::toolbarAdd));
     EXPECT_EQ(r.studio().album().items.size(), 3u);
 
     // A cancelled panel adds nothing.
-    r.chosen.clear();
     ASSERT_TRUE(r.runner.run(Command::addFiles));
     EXPECT_EQ(r.studio().album().items.size(), 3u);
 }
 
-TEST(CommandRunner, WithoutTheLeavingQuestionASetBehindTheWelcomeScreenStays) {
-    Runner r;
-    r.openSet(2);
-    r.studio().setHomeRequested(true);
-    r.chosen = {Url::fromFilePath("/shoot/a.jpg")};
-    ASSERT_TRUE(r.runner.run(Command::addFiles));
-    EXPECT_EQ(r.panels.size(), 1u) << "the panel opens";
-    EXPECT_EQ(r.studio().album().items[0].url, Url::fromFilePath("/set/IMG_0.jpg")) << "the open set is not replaced";
+TEST(CommandRunner, ASetBehindTheWelcomeScreenGoesOnlyWhenTheUserAgrees) {
+    for (const char* answer : {"Cancel", "Don’t Save"}) {
+        SCOPED_TRACE(answer);
+        Runner r;
+        r.openSet(2);
+        r.studio().setHomeRequested(true);
+        r.dialogs.answerOpen({Url::fromFilePath("/shoot/a.jpg")});
+        r.dialogs.answerAlert(answer);
+        ASSERT_TRUE(r.runner.run(Command::addFiles));
+        ASSERT_EQ(r.dialogs.alerts.size(), 1u) << "Save changes to the untitled set?";
+        const bool replaced = std::string(answer) != "Cancel";
+        EXPECT_EQ(r.studio().album().items[0].url,
+                  Url::fromFilePath(replaced ? "/shoot/a.jpg" : "/set/IMG_0.jpg"));
+    }
 }
 
 TEST(CommandRunner, ExportOpensTheSheetOnWhatIsInScope) {

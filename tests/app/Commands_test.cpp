@@ -27,7 +27,7 @@ CommandInputs openSet() {
     in.projectTitle = "Untitled project";
     in.matchTitle = "Match set";
     in.hasNotices = true;
-    in.offered = {true, true, true, true, true, true, true, true, true, true};
+    in.offered.returnHome = true;
     return in;
 }
 
@@ -215,7 +215,7 @@ TEST(Commands, TheShotItemsFollowTheCurrentShot) {
         {"the viewer pins nothing yet", [](CommandInputs&) {}, pin, false},
         {"the pin where it is offered", [](CommandInputs& in) { in.pinAvailable = true; }, pin, true},
         {"clipping while playing", [](CommandInputs& in) { in.playing = true; }, clipping, false},
-        {"no reveal offered", [](CommandInputs& in) { in.offered.revealOriginal = false; }, showOriginal, false},
+        {"no current shot to reveal", [](CommandInputs& in) { in.hasCurrent = false; }, showOriginal, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,15 +225,13 @@ TEST(Commands, TheShotItemsFollowTheCurrentShot) {
     }
 }
 
-TEST(Commands, AProjectOperationTheStudioDoesNotOfferLeavesItsItemsOff) {
+TEST(Commands, WithoutReturnHomeTheWelcomeItemsStayOff) {
     CommandInputs in = openSet();
     in.offered = {};
     const CommandTable table = commandTable(in);
-    for (Command c : {welcome, newProject, openProject, saveProject, saveProjectAs, saveInNewFolder, clearSet,
-                      showOriginal, toolbarWelcome, saveStatus, welcomeNew, welcomeOpen, showProject})
-        EXPECT_FALSE(table[c].enabled) << commandSpec(c).name;
-    // What the studio already does stays on.
-    for (Command c : {addFiles, pick, undo, exportSet, toolbarExport, denoise})
+    EXPECT_FALSE(table[welcome].enabled);
+    EXPECT_FALSE(table[toolbarWelcome].enabled);
+    for (Command c : {addFiles, newProject, saveProject, pick, undo, exportSet, toolbarExport, denoise})
         EXPECT_TRUE(table[c].enabled) << commandSpec(c).name;
 }
 

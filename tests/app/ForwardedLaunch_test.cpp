@@ -65,7 +65,7 @@ TEST(ForwardedLaunch, TheSenderLeavesOutWhatCannotTravel) {
 }
 
 TEST(SingleInstance, ASecondLaunchHandsItsFilesToTheFirst) {
-    test::qtApplication();
+    test::application();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("kelmo.socket"));
     SingleInstance first(path);

@@ -6,18 +6,14 @@
 namespace kelmo {
 namespace {
 
-// A shell whose project operations record what they were asked.
-struct Recording : test::Shell {
-    std::vector<Url> opened;
-    bool gate = true;
-    static ProjectActions actions(Recording* self) {
-        ProjectActions a;
-        a.openProject = [self](const Url& url) { self->opened.push_back(url); };
-        a.canRunProjectCommand = [self] { return self->gate; };
-        return a;
+// Whether the studio was asked to open a project: with a set open it first asks about
+// the unsaved set; with nothing open it tries the file at once, which is not there.
+bool askedToOpen(test::Shell& shell) {
+    if (shell.studio().hasContent()) {
+        return !shell.dialogs.alerts.empty() && shell.dialogs.alerts.back().message.starts_with("Save changes to");
     }
-    Recording() : test::Shell(actions(this)) {}
-};
+    return shell.studio().issue().has_value();
+}
 
 TEST(Kelmo, EachModalStateMakesItBusy) {
     struct Case {
@@ -72,14 +68,14 @@ TEST(Kelmo, AProjectFileFromOutside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Recording r;
+        test::Shell r;
         if (c.setOpen) r.openSet(3);
         r.kelmo->openURL(Url::fromFilePath(c.path));
         EXPECT_EQ(r.kelmo->pendingProjectURL().has_value(), c.pending);
-        EXPECT_EQ(r.opened.size(), c.openedAtOnce ? 1u : 0u);
+        EXPECT_EQ(askedToOpen(r), c.openedAtOnce);
         EXPECT_FALSE(r.studio().message()) << "nothing is said";
     }
-    Recording web;
+    test::Shell web;
     web.kelmo->openURL(*Url::parse("https://example.com/Trip.kelmo"));
     EXPECT_FALSE(web.kelmo->pendingProjectURL());
 }
@@ -87,29 +83,30 @@ TEST(Kelmo, AProjectFileFromOutside) {
 TEST(Kelmo, AProjectFileWhileSomethingRunsIsRefusedWithAMessage) {
     struct Case {
         const char* name;
-        void (*set)(Recording&);
+        void (*set)(test::Shell&);
     };
     const Case cases[] = {
-        {"the export sheet", [](Recording& r) { r.studio().view().setPresentExport(true); }},
-        {"a studio sheet", [](Recording& r) { r.kelmo->setGrading(Grading::noise); }},
-        {"the help sheet", [](Recording& r) { r.kelmo->setShowHelp(true); }},
-        {"the LUT browser", [](Recording& r) { r.studio().view().setLutBrowser(LUTRole::look); }},
-        {"the timeline", [](Recording& r) { r.studio().view().setTimelineOpen(true); }},
-        {"a problem alert", [](Recording& r) { r.studio().setIssue("No."); }},
-        {"project commands may not run", [](Recording& r) { r.gate = false; }},
+        {"the export sheet", [](test::Shell& r) { r.studio().view().setPresentExport(true); }},
+        {"a studio sheet", [](test::Shell& r) { r.kelmo->setGrading(Grading::noise); }},
+        {"the help sheet", [](test::Shell& r) { r.kelmo->setShowHelp(true); }},
+        {"the LUT browser", [](test::Shell& r) { r.studio().view().setLutBrowser(LUTRole::look); }},
+        {"the timeline", [](test::Shell& r) { r.studio().view().setTimelineOpen(true); }},
+        {"a problem alert", [](test::Shell& r) { r.studio().setIssue("No."); }},
+        {"a long task", [](test::Shell& r) { r.studio().setBusy("Reading files…"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Recording r;
+        test::Shell r;
+        r.openSet(2);
         c.set(r);
         r.kelmo->openURL(Url::fromFilePath("/p/Trip.kelmo"));
         EXPECT_EQ(r.studio().message(), kFinishBeforeOpening);
         EXPECT_FALSE(r.kelmo->pendingProjectURL());
-        EXPECT_TRUE(r.opened.empty());
+        EXPECT_TRUE(r.dialogs.alerts.empty()) << "nothing opens";
     }
 
     // A second file while the alert is up: refused, the first stays pending.
-    Recording r;
+    test::Shell r;
     const Url first = Url::fromFilePath("/p/Trip.kelmo");
     r.kelmo->openURL(first);
     r.kelmo->openURL(Url::fromFilePath("/p/Other.kelmo"));
@@ -161,18 +158,6 @@ TEST(Kelmo, MovingToTheBackgroundStoresTheWorkingSet) {
     EXPECT_TRUE(shell.defaults.data(Studio::kStoreKey)) << "closing the window flushes too";
 }
 
-TEST(Kelmo, TheFlushWaitsForTheAutosaveFirst) {
-    std::vector<std::string> steps;
-    ProjectActions actions;
-    actions.flushAutosave = [&] { steps.push_back("autosave"); };
-    test::Shell shell(actions);
-    shell.studio().restoreWorkingSet();
-    shell.openSet(1);
-    shell.defaults.remove(Studio::kStoreKey);
-    shell.kelmo->flushDocument();
-    ASSERT_EQ(steps, std::vector<std::string>{"autosave"});
-    EXPECT_TRUE(shell.defaults.data(Studio::kStoreKey));
-}
 
 }  // namespace
 }  // namespace kelmo

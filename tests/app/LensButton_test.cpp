@@ -79,7 +79,7 @@ TEST(LensButton, FillsAndBorders) {
 }
 
 TEST(LensButton, TheWidgetTakesItsSizeFromTheStyle) {
-    test::qtApplication();
+    test::application();
     LensButton text(QStringLiteral("Export"));
     applyLensButtonStyle(text, false);
     EXPECT_TRUE(text.prominent());
@@ -104,7 +104,7 @@ TEST(LensButton, TheWidgetTakesItsSizeFromTheStyle) {
 }
 
 TEST(LensButton, APressAnimatesUnlessMotionIsReduced) {
-    test::qtApplication();
+    test::application();
     auto& settings = DesktopSettings::shared();
     LensButton button(QStringLiteral("Continue"));
     button.resize(button.sizeHint());

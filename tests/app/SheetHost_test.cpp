@@ -14,14 +14,8 @@ namespace {
 struct Host : test::Shell {
     QWidget window;
     std::unique_ptr<SheetHost> host;
-    std::vector<Url> opened;
 
-    static ProjectActions actions(Host* self) {
-        ProjectActions a;
-        a.openProject = [self](const Url& url) { self->opened.push_back(url); };
-        return a;
-    }
-    Host() : test::Shell(actions(this)) {
+    Host() {
         window.resize(800, 600);
         window.show();
         host = std::make_unique<SheetHost>(*kelmo, &window);
@@ -106,7 +100,8 @@ TEST(SheetHost, OpenProjectAsksWithTheFileName) {
         for (QAbstractButton* button : alert->buttons())
             if (alert->buttonRole(button) == role) button->click();
         EXPECT_FALSE(h.kelmo->pendingProjectURL());
-        EXPECT_EQ(h.opened.size(), open ? 1u : 0u);
+        // Opened, the missing file is reported; cancelled, nothing is tried.
+        EXPECT_EQ(h.studio().issue().has_value(), open);
         EXPECT_FALSE(h.host->alert());
     }
 }
