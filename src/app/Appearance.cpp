@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
 #include <array>
@@ -41,8 +42,22 @@ QFont textFont(TextStyle style) { return textFont(style, textStyleSpec(style).we
 
 QFont textFont(TextStyle style, QFont::Weight weight) { return systemFont(textStyleSpec(style).pixelSize, weight); }
 
+namespace {
+// Fusion as the program uses it: dialog buttons carry their words only, without the
+// icon theme's pictures, which do not belong to the program's own symbols.
+class KelmoStyle final : public QProxyStyle {
+public:
+    KelmoStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+}  // namespace
+
 void applyDarkAppearance(QApplication& app) {
-    app.setStyle(QStyleFactory::create("Fusion"));
+    app.setStyle(new KelmoStyle);
     const QColor text(235, 235, 240);
     const QColor dimmed(235, 235, 240, 110);
     QPalette dark;

@@ -27,6 +27,11 @@ EditorToolbar::EditorToolbar(QWidget* parent) : QWidget(parent) {
     row->addWidget(addButton(Command::toolbarWelcome, Qt::ToolButtonIconOnly));
     QToolButton* project = addButton(Command::toolbarProject, Qt::ToolButtonTextOnly);
     project->setPopupMode(QToolButton::InstantPopup);
+    // The menu's mark: our chevron beside the title instead of Fusion's corner arrow.
+    project->setStyleSheet(QStringLiteral(
+        "QToolButton { padding-right: 16px; }"
+        "QToolButton::menu-indicator { image: url(:/icons/chevron.down.svg); width: 9px; height: 9px;"
+        " subcontrol-origin: padding; subcontrol-position: center right; right: 3px; }"));
     row->addWidget(project);
     QToolButton* save = addButton(Command::saveStatus, Qt::ToolButtonTextOnly);
     save->setMinimumWidth(56);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/Icons.h"
 #include "app/Kelmo.h"
 
 namespace kelmo {
@@ -136,7 +137,7 @@ void SheetHost::presentAlerts() {
     QWidget* parent = sheet_ ? static_cast<QWidget*>(sheet_) : window_;
     auto* alert = new QMessageBox(parent);
     alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(QMessageBox::NoIcon);
+    alert->setIconPixmap(applicationIcon().pixmap(QSize(48, 48), alert->devicePixelRatioF()));
     // The question stands out above its message, and the alert keeps a readable width.
     alert->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; font-size: 15px; min-width: 280px; }"
                                         "QLabel#qt_msgbox_informativelabel { min-width: 280px; }"));
