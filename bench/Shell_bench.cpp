@@ -23,6 +23,7 @@
 #include "app/Commands.h"
 #include "app/Kelmo.h"
 #include "platform/defaults/UserDefaults.h"
+#include "ShotSets.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 
 namespace kelmo {
@@ -37,13 +38,7 @@ QApplication& application() {
     return *app;
 }
 
-Frame shotAt(std::size_t i) {
-    Frame frame{Url::fromFilePath("/shoot/day " + std::to_string(i / 500) + "/IMG_" + std::to_string(i) + ".JPG")};
-    frame.grade.exposure = 0.3;
-    frame.grade.look = i % 3 ? "Honey" : "Clean";
-    if (i % 7 == 0) frame.flag = ShotFlag::pick;
-    return frame;
-}
+using bench::shotAt;
 
 // The application over a set of `count` shots, the middle one current.
 struct Open {

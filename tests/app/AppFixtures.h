@@ -1,7 +1,7 @@
 #pragma once
 // What the shell's tests share: the application (Kelmo, with its studio) on a
 // hand-driven main executor, in-memory defaults and scripted panels and alerts, every
-// shot a flat grey picture.
+// shot the studio tests' flat grey picture.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -13,6 +13,7 @@
 #include "app/Kelmo.h"
 #include "app/TestApplication.h"
 #include "studio/ScriptedDialogs.h"
+#include "studio/StudioFixtures.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 
@@ -30,15 +31,6 @@ bool waitFor(Predicate done, int milliseconds = 3000) {
     return true;
 }
 
-inline Source flatGrey(const Frame&, double longEdge, double position) {
-    const double w = std::min(longEdge > 0 ? longEdge : 300.0, 300.0);
-    Source source;
-    source.image = pixel::Image::constant({0.3, 0.3, 0.3, 1}).cropped({0, 0, w, w * 2 / 3});
-    source.size = {3000, 2000};
-    source.time = position;
-    return source;
-}
-
 struct Shell {
     ManualMainExecutor main;
     MemoryUserDefaults defaults;
@@ -53,7 +45,7 @@ struct Shell {
         environment.revealInFiles = [this](const Url& url) { revealed.push_back(url); };
         environment.activeProcessors = 4;
         environment.resources = KELMO_RESOURCES;
-        environment.loader = flatGrey;
+        environment.loader = greySource;
         kelmo = std::make_unique<Kelmo>(environment, std::move(actions));
     }
     Studio& studio() { return kelmo->studio(); }
