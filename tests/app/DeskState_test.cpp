@@ -7,6 +7,7 @@
 #include "app/ProgressPanel.h"
 
 #include <QPushButton>
+#include <QTest>
 
 namespace kelmo {
 namespace {
@@ -105,6 +106,23 @@ TEST(Desk, TheProgressPanelCancelsTheLongTaskOnce) {
     desk.refresh();
     EXPECT_EQ(desk.shownOverlay(), DeskOverlay::none);
     EXPECT_TRUE(panel.isHidden());
+}
+
+TEST(Desk, EscapePressesCancel) {
+    test::Shell shell;
+    shell.openSet(2);
+    Desk desk(*shell.kelmo);
+    desk.resize(1260, 784);
+    desk.show();
+    desk.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&desk));
+    auto token = shell.studio().beginOperation("Reading files…");
+    desk.refresh();
+    ASSERT_TRUE(desk.progressPanel()->cancelButton()->isVisible());
+    ASSERT_EQ(QApplication::activeWindow(), &desk);
+    QTest::keyClick(&desk, Qt::Key_Escape);
+    EXPECT_TRUE(test::waitFor([&] { return token.isCancelled(); })) << "the button shows its press, then cancels";
+    EXPECT_TRUE(shell.studio().cancelling());
 }
 
 TEST(Desk, TheStatusMessageNeverTakesClicks) {
