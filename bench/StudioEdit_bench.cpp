@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/defaults/UserDefaults.h"
+#include "ShotSets.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
 
@@ -66,14 +67,7 @@ std::string instructionLevel() {
     return "x86-64";
 }
 
-Frame shotAt(std::size_t i) {
-    Frame frame{Url::fromFilePath("/shoot/day " + std::to_string(i / 500) + "/IMG_" + std::to_string(i) + ".JPG")};
-    frame.grade.exposure = 0.3;
-    frame.grade.shadows = 10;
-    frame.grade.look = i % 3 ? "Honey" : "Clean";
-    if (i % 7 == 0) frame.flag = ShotFlag::pick;
-    return frame;
-}
+using bench::shotAt;
 
 // A studio with a set of `count` shots whose current shot (the middle one) is decoded.
 struct EditingStudio {

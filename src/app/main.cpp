@@ -1,28 +1,38 @@
-// Kelmo's entry: one application model for the whole run, restored from the last
-// session. Until the main window lands, a single window shows the product's name and
-// the studio's status line.
+// Kelmo's entry. A launch while Kelmo already runs hands its files to the running
+// one and ends; otherwise this becomes the running one: the one studio for the whole
+// run, persistent over the user's defaults, and its window.
 #include <QApplication>
-#include <QLabel>
-#include <QPalette>
-#include <QStyleFactory>
-#include <QVBoxLayout>
-#include <QWidget>
+#include <QDir>
 
+#include "app/Appearance.h"
+#include "app/ForwardedLaunch.h"
+#include "app/Icons.h"
+#include "app/Kelmo.h"
+#include "app/LifeCycle.h"
 #include "app/QtProjectDialogs.h"
 #include "app/RevealInFiles.h"
+#include "app/SingleInstance.h"
+#include "app/StudioWindow.h"
 #include "platform/core/Product.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/SafeFile.h"
 #include "platform/qt/QtMainExecutor.h"
-#include "studio/Studio.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromStdString(kelmo::kProductName));
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(28, 28, 30));
-    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    QApplication::setPalette(dark);
+    QApplication::setApplicationName(QString::fromLatin1(kelmo::kProductName));
+    QApplication::setDesktopFileName(QStringLiteral("kelmo"));
+    kelmo::applyDarkAppearance(app);
+    QApplication::setWindowIcon(kelmo::applicationIcon());
+
+    // Every argument is a file to open; the platform's own were taken by QApplication.
+    std::vector<std::string> arguments;
+    const QStringList given = QApplication::arguments();
+    for (qsizetype i = 1; i < given.size(); ++i) arguments.push_back(QFile::encodeName(given[i]).toStdString());
+    const auto paths = kelmo::absoluteLaunchPaths(arguments, QFile::encodeName(QDir::currentPath()).toStdString());
+
+    kelmo::SingleInstance instance;
+    if (instance.forward(paths)) return 0;
 
     kelmo::QtMainExecutor main;
     kelmo::FileUserDefaults defaults(kelmo::FileUserDefaults::standardFolder());
@@ -31,35 +41,19 @@ int main(int argc, char** argv) {
     environment.resources = KELMO_RESOURCES;
     environment.dialogs = &dialogs;
     environment.revealInFiles = kelmo::revealInFiles;
-    kelmo::Studio studio(environment);
+    kelmo::Kelmo kelmo(environment);
 
-    QWidget window;
+    kelmo::StudioWindow window(kelmo, KELMO_RESOURCES);
     dialogs.setParent(&window);
-    window.setWindowTitle(QString::fromStdString(kelmo::kProductName));
-    auto* layout = new QVBoxLayout(&window);
-    auto* title = new QLabel(QString::fromStdString(kelmo::kProductName));
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSize(48);
-    font.setItalic(true);
-    title->setFont(font);
-    auto* status = new QLabel;
-    status->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title, 1);
-    layout->addWidget(status);
-
-    auto showStatus = [&] {
-        const auto& text = studio.issue() ? studio.issue() : studio.message();
-        status->setText(QString::fromStdString(text.value_or("")));
-    };
-    QObject::connect(&studio, &kelmo::Studio::changed, &window, [&](kelmo::Studio::Property property) {
-        if (property == kelmo::Studio::Property::issue || property == kelmo::Studio::Property::message) showStatus();
+    kelmo::LifeCycle lifeCycle(kelmo);
+    instance.listen([&](std::vector<kelmo::Url> urls) {
+        kelmo::LifeCycle::raise(window);
+        for (const auto& url : urls) kelmo.openURL(url);
     });
 
-    window.resize(1260, 830);
-    window.setMinimumSize(940, 650);
-    window.show();
-    studio.restoreWorkingSet();
-    showStatus();
+    lifeCycle.didFinishLaunching(window);
+    kelmo.studio().restoreWorkingSet();
+    for (const auto& path : paths)
+        if (auto url = kelmo::Url::fromFilePath(path); kelmo::isSafeLocalFileURL(url)) kelmo.openURL(url);
     return QApplication::exec();
 }

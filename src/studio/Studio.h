@@ -259,6 +259,13 @@ public:
     void saveShootGrades(const std::unordered_map<Url, Grade>& proposals, const ShootSnapshot& snapshot,
                          bool confirmedReplace, const std::optional<CameraInput::Prepared>& prepared);
 
+    // --- The export sheet ----------------------------------------------------------------
+    // Opens the export sheet with its scope preset: the picks (`picks`), the whole set
+    // or, while choosing shots, the marked ones (`setWide`; `wholeSet` keeps the whole
+    // set while choosing), else the current shot. Does nothing without shots, while a
+    // long task runs or while the sheet is already open.
+    void presentExport(bool setWide, bool wholeSet, bool picks);
+
     // --- The long task ---------------------------------------------------------------------
     // Import, matching, batch runs and exports run one at a time as the studio's long
     // task: `busy` names it and every other command refuses until it ends.

@@ -301,6 +301,7 @@ TEST(StudioImport, CancellingTheCameraReadAddsNothing) {
 TEST(StudioImport, ANewProjectStartsFromTheFiles) {
     ImportFixture f;
     f.openSet(2);
+    f.studio->setHomeRequested(true);  // started from the welcome screen
     f.studio->newProjectFromFiles({f.file("notes.txt")}, true);
     EXPECT_EQ(f.studio->message(), "Choose photos or videos for your new project");
     EXPECT_EQ(f.studio->album().items.size(), 2u);
@@ -316,6 +317,7 @@ TEST(StudioImport, ANewProjectStartsFromTheFiles) {
     EXPECT_NE(f.studio->project(), oldProject);
     EXPECT_FALSE(f.studio->project()->url);
     EXPECT_EQ(f.studio->undoStack().size(), 1u);
+    EXPECT_FALSE(f.studio->homeRequested());  // the window shows the new set
 }
 
 TEST(StudioImport, DroppedCubesBecomeLooks) {

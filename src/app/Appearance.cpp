@@ -1,0 +1,104 @@
+#include "app/Appearance.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QProxyStyle>
+#include <QStyleFactory>
+
+#include <array>
+
+namespace kelmo {
+
+QColor lensCyan() { return QColor(42, 191, 255); }
+QColor lensBlue() { return QColor(18, 92, 240); }
+QColor windowTop() { return QColor::fromRgbF(0.115f, 0.115f, 0.115f); }
+QColor windowBottom() { return QColor::fromRgbF(0.057f, 0.057f, 0.057f); }
+QColor welcomeNavy() { return QColor::fromRgbF(0.024f, 0.075f, 0.165f); }
+QColor secondaryText() { return QColor(235, 235, 245, 153); }
+
+namespace {
+constexpr std::array<TextStyleSpec, 6> kTextStyles = {{
+    {TextStyle::largeTitle, "large title", 26, QFont::Normal},
+    {TextStyle::title3, "title 3", 15, QFont::Normal},
+    {TextStyle::headline, "headline", 13, QFont::DemiBold},
+    {TextStyle::body, "body", 13, QFont::Normal},
+    {TextStyle::caption, "caption", 11, QFont::Normal},
+    {TextStyle::caption2, "caption 2", 10, QFont::Normal},
+}};
+}  // namespace
+
+const TextStyleSpec& textStyleSpec(TextStyle style) { return kTextStyles[static_cast<std::size_t>(style)]; }
+
+QFont systemFont(int pixelSize, QFont::Weight weight) {
+    QFont result = QApplication::font();
+    result.setPixelSize(pixelSize);
+    result.setWeight(weight);
+    return result;
+}
+
+QFont textFont(TextStyle style) { return textFont(style, textStyleSpec(style).weight); }
+
+QFont textFont(TextStyle style, QFont::Weight weight) { return systemFont(textStyleSpec(style).pixelSize, weight); }
+
+namespace {
+// Fusion as the program uses it: dialog buttons carry their words only, without the
+// icon theme's pictures, which do not belong to the program's own symbols.
+class KelmoStyle final : public QProxyStyle {
+public:
+    KelmoStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+}  // namespace
+
+void applyDarkAppearance(QApplication& app) {
+    app.setStyle(new KelmoStyle);
+    const QColor text(235, 235, 240);
+    const QColor dimmed(235, 235, 240, 110);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(29, 29, 31));
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, QColor(20, 20, 22));
+    dark.setColor(QPalette::AlternateBase, QColor(36, 36, 40));
+    dark.setColor(QPalette::ToolTipBase, QColor(44, 44, 48));
+    dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::PlaceholderText, dimmed);
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, QColor(48, 48, 52));
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::BrightText, Qt::white);
+    dark.setColor(QPalette::Light, QColor(70, 70, 76));
+    dark.setColor(QPalette::Midlight, QColor(56, 56, 60));
+    dark.setColor(QPalette::Mid, QColor(40, 40, 44));
+    dark.setColor(QPalette::Dark, QColor(18, 18, 20));
+    dark.setColor(QPalette::Shadow, QColor(0, 0, 0));
+    dark.setColor(QPalette::Highlight, lensBlue());
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Link, lensCyan());
+    dark.setColor(QPalette::LinkVisited, lensCyan());
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Disabled, role, dimmed);
+    dark.setColor(QPalette::Disabled, QPalette::Highlight, QColor(60, 60, 66));
+    app.setPalette(dark);
+    app.setFont(systemFont(textStyleSpec(TextStyle::body).pixelSize));
+}
+
+void paintGlass(QPainter& painter, const QRectF& rect, qreal radius, bool highVisibility) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(rect, radius, radius);
+    painter.fillPath(shape, highVisibility ? QColor(30, 32, 38) : QColor(34, 36, 42, 222));
+    const QRectF hairline = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(QColor(255, 255, 255, highVisibility ? 153 : 36), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(hairline, std::max<qreal>(radius - 0.5, 0), std::max<qreal>(radius - 0.5, 0));
+    painter.restore();
+}
+
+}  // namespace kelmo

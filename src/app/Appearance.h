@@ -1,0 +1,52 @@
+#pragma once
+// The one look of the whole application: the dark Fusion palette, the two accent
+// colours, the window background, the text styles the screens use, and the glass
+// that panels, banners and capsules are drawn on. Every view takes its colours and
+// fonts from here, so the screens read as one program.
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+
+class QApplication;
+class QPainter;
+
+namespace kelmo {
+
+// The shared accent of active and selected states.
+QColor lensCyan();
+// The middle stop of the prominent button fill.
+QColor lensBlue();
+// The window background: a vertical gradient between these two greys, top to bottom.
+QColor windowTop();
+QColor windowBottom();
+// The navy of the welcome screen.
+QColor welcomeNavy();
+// Secondary text on the dark background.
+QColor secondaryText();
+
+// Fusion with the dark palette, and the text styles' base font.
+void applyDarkAppearance(QApplication& app);
+
+// The text styles the screens name, from the largest down. Sizes are in device-
+// independent pixels, so layouts measured in points keep their proportions.
+enum class TextStyle { largeTitle, title3, headline, body, caption, caption2 };
+
+struct TextStyleSpec {
+    TextStyle style;
+    const char* name;
+    int pixelSize;
+    QFont::Weight weight;
+};
+// One row per style, in the order of the enumeration.
+const TextStyleSpec& textStyleSpec(TextStyle style);
+QFont textFont(TextStyle style);
+QFont textFont(TextStyle style, QFont::Weight weight);
+// A font of the system family at a pixel size and weight.
+QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// Glass: a translucent dark fill with a hairline border, in a rounded rectangle of
+// the given corner radius (half the height gives a capsule). With high visibility
+// the fill is opaque and the border stronger.
+void paintGlass(QPainter& painter, const QRectF& rect, qreal radius, bool highVisibility = false);
+
+}  // namespace kelmo

@@ -1,0 +1,93 @@
+#include "app/Kelmo.h"
+
+#include "records/FileKinds.h"
+
+namespace kelmo {
+
+Kelmo::Kelmo(StudioEnvironment environment, ProjectActions actions, QObject* parent)
+    : QObject(parent), actions_(std::move(actions)), dialogs_(environment.dialogs), reveal_(environment.revealInFiles) {
+    studio_ = std::make_unique<Studio>(std::move(environment));
+}
+
+Kelmo::~Kelmo() = default;
+
+void Kelmo::setGrading(std::optional<Grading> grading) {
+    grading_ = grading;
+    emit changed(Property::grading);
+}
+
+void Kelmo::setShowHelp(bool on) {
+    showHelp_ = on;
+    emit changed(Property::showHelp);
+}
+
+void Kelmo::setPendingProjectURL(std::optional<Url> url) {
+    pendingProjectURL_ = std::move(url);
+    emit changed(Property::pendingProjectURL);
+}
+
+bool Kelmo::isModalBusy() const {
+    const ViewState& view = studio_->view();
+    // The export report has no place in the studio yet, so it is never shown.
+    return pendingProjectURL_ || studio_->openingProject() || showHelp_ || grading_ || view.presentExport() ||
+           studio_->issue() || view.lutBrowser() || view.timelineOpen();
+}
+
+void Kelmo::openStudio(Grading grading) {
+    if (isModalBusy() || !studio_->canGradeCurrentShot()) return;
+    if (grading == Grading::trim) {
+        auto current = studio_->currentFrame();
+        if (!current || !isClipFile(current->url.path())) return;
+    }
+    setGrading(grading);
+}
+
+void Kelmo::openVisualGrade() {
+    if (isModalBusy()) return;
+    if (studio_->canGradeCurrentShot()) setGrading(Grading::shot);
+}
+
+void Kelmo::openGradeShoot() {
+    if (isModalBusy()) return;
+    if (studio_->album().items.size() > 1 && studio_->canGradeCurrentShot() && !studio_->isPreparing())
+        setGrading(Grading::shoot);
+}
+
+void Kelmo::openHelp() {
+    if (isModalBusy() || studio_->busy() || studio_->importingLooks() || studio_->view().presentExport()) return;
+    studio_->stopPlayback(true);
+    setShowHelp(true);
+}
+
+void Kelmo::openURL(const Url& url) {
+    if (!url.isFileURL() || lowercaseExtension(url.path()) != "kelmo") return;
+    if (isModalBusy() || !canRunProjectCommand()) {
+        studio_->showMessage(kFinishBeforeOpening);
+        return;
+    }
+    Studio::rememberFileAccess({url}, true);
+    if (!studio_->homeRequested() && studio_->hasContent()) {
+        openProjectFile(url);
+        return;
+    }
+    setPendingProjectURL(url);
+}
+
+void Kelmo::openProjectFile(const Url& url) { studio_->openProject(url); }
+
+void Kelmo::revealFile(const Url& url) {
+    if (reveal_) reveal_(url);
+}
+
+void Kelmo::sceneBecameBackground(ScenePhase phase) {
+    if (phase == ScenePhase::background) flushDocument();
+}
+
+void Kelmo::rootDisappeared() { flushDocument(); }
+
+void Kelmo::flushDocument() {
+    studio_->flushAutosave();
+    studio_->persistWorkingSet(false, false);
+}
+
+}  // namespace kelmo

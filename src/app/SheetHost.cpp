@@ -1,0 +1,179 @@
+#include "app/SheetHost.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/Icons.h"
+#include "app/Kelmo.h"
+
+namespace kelmo {
+
+namespace {
+SheetKind kindOf(Grading grading) {
+    switch (grading) {
+        case Grading::shot: return SheetKind::shot;
+        case Grading::shoot: return SheetKind::shoot;
+        case Grading::trim: return SheetKind::trim;
+        case Grading::crop: return SheetKind::crop;
+        case Grading::masks: return SheetKind::masks;
+        case Grading::noise: return SheetKind::noise;
+    }
+    return SheetKind::shot;
+}
+}  // namespace
+
+std::optional<SheetKind> requestedSheet(const Kelmo& kelmo) {
+    const ViewState& view = kelmo.studio().view();
+    if (view.timelineOpen()) return SheetKind::timeline;
+    if (view.lutBrowser()) return SheetKind::lutBrowser;
+    if (kelmo.grading()) return kindOf(*kelmo.grading());
+    if (kelmo.showHelp()) return SheetKind::help;
+    if (view.presentExport()) return SheetKind::exportSheet;
+    return std::nullopt;
+}
+
+std::string_view sheetTitle(SheetKind kind) {
+    switch (kind) {
+        case SheetKind::timeline: return "Video Timeline";
+        case SheetKind::lutBrowser: return "Browse LUTs";
+        case SheetKind::shot: return sheetTitle(Grading::shot);
+        case SheetKind::shoot: return sheetTitle(Grading::shoot);
+        case SheetKind::trim: return sheetTitle(Grading::trim);
+        case SheetKind::crop: return sheetTitle(Grading::crop);
+        case SheetKind::masks: return sheetTitle(Grading::masks);
+        case SheetKind::noise: return sheetTitle(Grading::noise);
+        case SheetKind::help: return "Ask Kelmo";
+        case SheetKind::exportSheet: return "Export";
+    }
+    return "";
+}
+
+SheetHost::SheetHost(Kelmo& kelmo, QWidget* window) : QObject(window), kelmo_(kelmo), window_(window) {}
+
+SheetHost::~SheetHost() {
+    delete alert_.data();
+    delete sheet_.data();
+}
+
+void SheetHost::registerSheet(SheetKind kind, Factory factory) { factories_[kind] = std::move(factory); }
+
+void SheetHost::refresh() {
+    const auto wanted = requestedSheet(kelmo_);
+    if (kind_ != wanted) {
+        closeSheet();
+        if (wanted) present(*wanted);
+    }
+    presentAlerts();
+}
+
+void SheetHost::closeSheet() {
+    kind_.reset();
+    if (QDialog* sheet = sheet_) {
+        sheet_ = nullptr;
+        sheet->disconnect(this);
+        sheet->close();
+        sheet->deleteLater();
+    }
+}
+
+void SheetHost::present(SheetKind kind) {
+    auto* sheet = new QDialog(window_);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle(QString::fromUtf8(sheetTitle(kind).data(), qsizetype(sheetTitle(kind).size())));
+    sheet->setObjectName(QStringLiteral("sheet"));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* content = nullptr;
+    if (auto factory = factories_.find(kind); factory != factories_.end()) content = factory->second(kelmo_, *sheet);
+    if (content) {
+        layout->addWidget(content);
+    } else {
+        sheet->resize(640, 420);  // an empty sheet: Escape closes it
+    }
+    sheet_ = sheet;
+    kind_ = kind;
+    connect(sheet, &QDialog::finished, this, [this, kind, sheet] {
+        if (sheet_ != sheet) return;
+        sheet_ = nullptr;
+        kind_.reset();
+        sheet->deleteLater();
+        dismissed(kind);
+    });
+    sheet->open();
+}
+
+void SheetHost::dismissed(SheetKind kind) {
+    ViewState& view = kelmo_.studio().view();
+    switch (kind) {
+        case SheetKind::timeline: view.setTimelineOpen(false); break;
+        case SheetKind::lutBrowser: view.setLutBrowser(std::nullopt); break;
+        case SheetKind::help: kelmo_.setShowHelp(false); break;
+        case SheetKind::exportSheet: view.setPresentExport(false); break;
+        default: kelmo_.setGrading(std::nullopt); break;
+    }
+}
+
+void SheetHost::presentAlerts() {
+    std::optional<Alert> wanted;
+    if (kelmo_.pendingProjectURL())
+        wanted = Alert::openProject;
+    else if (kelmo_.studio().issue())
+        wanted = Alert::issue;
+    if (alertKind_ == wanted && (alert_ || !wanted)) {
+        if (alert_ && wanted == Alert::issue) alert_->setInformativeText(QString::fromStdString(*kelmo_.studio().issue()));
+        return;
+    }
+    if (QMessageBox* old = alert_) {
+        alert_ = nullptr;
+        old->disconnect(this);
+        old->close();
+        old->deleteLater();
+    }
+    alertKind_ = wanted;
+    if (!wanted) return;
+
+    QWidget* parent = sheet_ ? static_cast<QWidget*>(sheet_) : window_;
+    auto* alert = new QMessageBox(parent);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIconPixmap(applicationIcon().pixmap(QSize(48, 48), alert->devicePixelRatioF()));
+    // The question stands out above its message, and the alert keeps a readable width.
+    alert->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; font-size: 15px; min-width: 280px; }"
+                                        "QLabel#qt_msgbox_informativelabel { min-width: 280px; }"));
+    alert_ = alert;
+    if (*wanted == Alert::openProject) {
+        const Url url = *kelmo_.pendingProjectURL();
+        alert->setWindowTitle(QStringLiteral("Open project?"));
+        alert->setText(QStringLiteral("Open project?"));
+        alert->setInformativeText(QString::fromStdString(url.lastPathComponent()));
+        QPushButton* open = alert->addButton(QStringLiteral("Open"), QMessageBox::AcceptRole);
+        QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        alert->setDefaultButton(open);
+        alert->setEscapeButton(cancel);
+        connect(alert, &QMessageBox::finished, this, [this, alert, open, url] {
+            if (alert_ != alert) return;
+            const bool opening = alert->clickedButton() == open;
+            alert_ = nullptr;
+            alertKind_.reset();
+            alert->deleteLater();
+            kelmo_.setPendingProjectURL(std::nullopt);
+            if (opening) kelmo_.openProjectFile(url);
+        });
+    } else {
+        alert->setWindowTitle(QStringLiteral("Kelmo"));
+        alert->setText(QStringLiteral("Kelmo"));
+        alert->setInformativeText(QString::fromStdString(*kelmo_.studio().issue()));
+        alert->setStandardButtons(QMessageBox::Ok);
+        connect(alert, &QMessageBox::finished, this, [this, alert] {
+            if (alert_ != alert) return;
+            alert_ = nullptr;
+            alertKind_.reset();
+            alert->deleteLater();
+            kelmo_.studio().setIssue(std::nullopt);
+        });
+    }
+    alert->open();
+}
+
+}  // namespace kelmo

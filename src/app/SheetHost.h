@@ -1,0 +1,66 @@
+#pragma once
+// The one way the window shows sheets and alerts: window-modal dialogs, one at a
+// time, each opened when the studio's or the application's state asks for it and
+// dismissed when that state clears; a dismissal by the user (Escape, the close
+// button) writes the state back. Subsystems register the content of their sheet;
+// a sheet nobody registered opens empty, with its title, and closes on Escape.
+// The two alerts are shown here too: "Open project?" for a project file that came
+// from outside, and "Kelmo" for the studio's problem sentence.
+#include <QDialog>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string_view>
+
+class QWidget;
+
+namespace kelmo {
+
+class Kelmo;
+
+enum class SheetKind { timeline, lutBrowser, shot, shoot, trim, crop, masks, noise, help, exportSheet };
+
+// The sheet the state asks for, in the order the window presents them, or none.
+std::optional<SheetKind> requestedSheet(const Kelmo& kelmo);
+std::string_view sheetTitle(SheetKind kind);
+
+class SheetHost : public QObject {
+    Q_OBJECT
+
+public:
+    // Builds a sheet's content inside the dialog; it may return nothing, for a sheet
+    // whose state is not there (a trim without its clip): the sheet is then empty.
+    using Factory = std::function<QWidget*(Kelmo& kelmo, QDialog& sheet)>;
+
+    SheetHost(Kelmo& kelmo, QWidget* window);
+    ~SheetHost() override;
+
+    void registerSheet(SheetKind kind, Factory factory);
+    // Opens, replaces or dismisses the sheet and the alerts to match the state.
+    void refresh();
+
+    QDialog* sheet() const { return sheet_; }
+    std::optional<SheetKind> sheetKind() const { return kind_; }
+    QMessageBox* alert() const { return alert_; }
+
+private:
+    void present(SheetKind kind);
+    void dismissed(SheetKind kind);
+    void closeSheet();
+    void presentAlerts();
+
+    Kelmo& kelmo_;
+    QWidget* window_;
+    std::map<SheetKind, Factory> factories_;
+    QPointer<QDialog> sheet_;
+    std::optional<SheetKind> kind_;
+    QPointer<QMessageBox> alert_;
+    enum class Alert { openProject, issue };
+    std::optional<Alert> alertKind_;
+};
+
+}  // namespace kelmo

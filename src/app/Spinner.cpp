@@ -1,0 +1,41 @@
+#include "app/Spinner.h"
+
+#include <QPainter>
+
+namespace kelmo {
+
+namespace {
+constexpr int kTicks = 12;
+}
+
+Spinner::Spinner(int side, QWidget* parent) : QWidget(parent), side_(side) {
+    setFixedSize(side, side);
+    timer_.setInterval(1000 / kTicks);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        step_ = (step_ + 1) % kTicks;
+        update();
+    });
+}
+
+void Spinner::showEvent(QShowEvent*) { timer_.start(); }
+void Spinner::hideEvent(QHideEvent*) { timer_.stop(); }
+
+void Spinner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(width() / 2.0, height() / 2.0);
+    const qreal outer = side_ / 2.0, inner = outer * 0.5, thickness = std::max(1.5, side_ / 11.0);
+    for (int i = 0; i < kTicks; ++i) {
+        // The tick at the current step is brightest; the ones behind it fade.
+        const int age = (step_ - i + kTicks) % kTicks;
+        QColor tick(235, 235, 240);
+        tick.setAlphaF(float(1.0 - 0.75 * age / (kTicks - 1)));
+        painter.setPen(QPen(tick, thickness, Qt::SolidLine, Qt::RoundCap));
+        painter.save();
+        painter.rotate(360.0 * i / kTicks);
+        painter.drawLine(QPointF(0, -inner), QPointF(0, -outer + thickness / 2));
+        painter.restore();
+    }
+}
+
+}  // namespace kelmo

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProxyStyle>
+#include <QStyle>
+
+#include "AppFixtures.h"
+#include "app/Appearance.h"
+#include "app/Commands.h"
+#include "app/Icons.h"
+
+namespace kelmo {
+namespace {
+
+TEST(Appearance, OneTableOfTextStyles) {
+    struct Case {
+        TextStyle style;
+        const char* name;
+        int pixels;
+        QFont::Weight weight;
+    };
+    const Case cases[] = {
+        {TextStyle::largeTitle, "large title", 26, QFont::Normal}, {TextStyle::title3, "title 3", 15, QFont::Normal},
+        {TextStyle::headline, "headline", 13, QFont::DemiBold},    {TextStyle::body, "body", 13, QFont::Normal},
+        {TextStyle::caption, "caption", 11, QFont::Normal},        {TextStyle::caption2, "caption 2", 10, QFont::Normal},
+    };
+    test::application();
+    for (const Case& c : cases) {
+        const TextStyleSpec& spec = textStyleSpec(c.style);
+        EXPECT_EQ(spec.style, c.style);
+        EXPECT_STREQ(spec.name, c.name);
+        EXPECT_EQ(textFont(c.style).pixelSize(), c.pixels) << c.name;
+        EXPECT_EQ(textFont(c.style).weight(), c.weight) << c.name;
+        EXPECT_EQ(textFont(c.style, QFont::Bold).weight(), QFont::Bold);
+    }
+}
+
+TEST(Appearance, TheAccentsAndTheDarkPalette) {
+    EXPECT_EQ(lensCyan(), QColor(42, 191, 255));
+    EXPECT_EQ(lensBlue(), QColor(18, 92, 240));
+    EXPECT_EQ(windowTop().red(), 29);
+    EXPECT_EQ(windowBottom().red(), 15);
+    QApplication& app = test::application();
+    applyDarkAppearance(app);
+    auto* style = qobject_cast<QProxyStyle*>(app.style());
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->baseStyle()->name().toLower(), "fusion");
+    const QPalette palette = QApplication::palette();
+    EXPECT_LT(palette.color(QPalette::Window).lightness(), 40);
+    EXPECT_GT(palette.color(QPalette::WindowText).lightness(), 200);
+    EXPECT_EQ(palette.color(QPalette::Link), lensCyan());
+    EXPECT_EQ(app.style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+}
+
+TEST(Icons, EverySymbolTheScreensNameIsOurs) {
+    test::application();
+    std::vector<QString> names = {"house", "plus", "folder", "chevron.left", "chevron.right", "chevron.down",
+                                  "arrow.uturn.backward", "arrow.uturn.forward", "questionmark.bubble",
+                                  "rectangle.split.2x1", "square.and.arrow.up", "flag.fill", "xmark.circle",
+                                  "xmark.circle.fill", "xmark", "exclamationmark.triangle",
+                                  "exclamationmark.triangle.fill", "clock.arrow.circlepath", "arrow.right", "camera",
+                                  "ellipsis", "film.stack", "photo.badge.exclamationmark", "star.circle.fill",
+                                  "video.fill", "pin.fill", "checkmark.circle", "checkmark.circle.fill"};
+    for (std::size_t i = 0; i < kCommandCount; ++i)
+        if (const char* symbol = commandSpec(Command(i)).symbol; *symbol) names.emplace_back(QString::fromLatin1(symbol));
+    for (const QString& name : names) {
+        EXPECT_TRUE(hasSymbol(name)) << name.toStdString();
+        const QPixmap drawn = symbolPixmap(name, QSize(24, 24), lensCyan(), 2);
+        ASSERT_EQ(drawn.size(), QSize(48, 48)) << name.toStdString();
+        // Tinted: the drawing's pixels take the colour asked for.
+        const QImage image = drawn.toImage();
+        bool tinted = false;
+        for (int y = 0; y < image.height() && !tinted; ++y)
+            for (int x = 0; x < image.width() && !tinted; ++x)
+                tinted = QColor::fromRgba(image.pixel(x, y)).alpha() == 255 &&
+                         QColor::fromRgba(image.pixel(x, y)).rgb() == lensCyan().rgb();
+        EXPECT_TRUE(tinted) << name.toStdString();
+    }
+    EXPECT_FALSE(hasSymbol("gearshape"));
+    EXPECT_TRUE(symbolPixmap("gearshape", QSize(24, 24), Qt::white).isNull());
+    EXPECT_FALSE(applicationIcon().isNull());
+}
+
+}  // namespace
+}  // namespace kelmo

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "AppFixtures.h"
+#include "app/SheetHost.h"
+
+namespace kelmo {
+namespace {
+
+struct Host : test::Shell {
+    QWidget window;
+    std::unique_ptr<SheetHost> host;
+
+    Host() {
+        window.resize(800, 600);
+        window.show();
+        host = std::make_unique<SheetHost>(*kelmo, &window);
+    }
+};
+
+TEST(SheetHost, ASheetNobodyRegisteredOpensEmptyAndEscapeClosesIt) {
+    Host h;
+    h.kelmo->setGrading(Grading::masks);
+    h.host->refresh();
+    QDialog* sheet = h.host->sheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(h.host->sheetKind(), SheetKind::masks);
+    EXPECT_EQ(sheet->windowTitle(), "Local Masks");
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(sheet->findChildren<QLabel*>().isEmpty()) << "nothing fake inside";
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(h.kelmo->grading()) << "the dismissal is written back";
+    EXPECT_FALSE(h.host->sheet());
+}
+
+TEST(SheetHost, EachSheetWritesItsOwnStateBack) {
+    struct Case {
+        const char* name;
+        void (*open)(Kelmo&);
+        SheetKind kind;
+        bool (*stillOpen)(const Kelmo&);
+    };
+    const Case cases[] = {
+        {"timeline", [](Kelmo& k) { k.studio().view().setTimelineOpen(true); }, SheetKind::timeline,
+         [](const Kelmo& k) { return k.studio().view().timelineOpen(); }},
+        {"LUT browser", [](Kelmo& k) { k.studio().view().setLutBrowser(LUTRole::camera); }, SheetKind::lutBrowser,
+         [](const Kelmo& k) { return k.studio().view().lutBrowser().has_value(); }},
+        {"help", [](Kelmo& k) { k.setShowHelp(true); }, SheetKind::help, [](const Kelmo& k) { return k.showHelp(); }},
+        {"export", [](Kelmo& k) { k.studio().view().setPresentExport(true); }, SheetKind::exportSheet,
+         [](const Kelmo& k) { return k.studio().view().presentExport(); }},
+        {"denoise", [](Kelmo& k) { k.setGrading(Grading::noise); }, SheetKind::noise,
+         [](const Kelmo& k) { return k.grading().has_value(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host h;
+        c.open(*h.kelmo);
+        h.host->refresh();
+        ASSERT_EQ(h.host->sheetKind(), c.kind);
+        h.host->sheet()->reject();
+        EXPECT_FALSE(c.stillOpen(*h.kelmo));
+    }
+}
+
+TEST(SheetHost, ARegisteredSheetShowsItsContentAndClosesWithItsState) {
+    Host h;
+    int built = 0;
+    h.host->registerSheet(SheetKind::crop, [&](Kelmo&, QDialog& sheet) {
+        ++built;
+        return new QLabel(QStringLiteral("crop editor"), &sheet);
+    });
+    h.kelmo->setGrading(Grading::crop);
+    h.host->refresh();
+    h.host->refresh();
+    EXPECT_EQ(built, 1) << "built once while it stays open";
+    ASSERT_TRUE(h.host->sheet());
+    EXPECT_EQ(h.host->sheet()->findChild<QLabel*>()->text(), "crop editor");
+    h.kelmo->setGrading(std::nullopt);  // the state goes: the sheet goes
+    h.host->refresh();
+    EXPECT_FALSE(h.host->sheet());
+}
+
+TEST(SheetHost, OpenProjectAsksWithTheFileName) {
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "Open" : "Cancel");
+        Host h;
+        const Url url = Url::fromFilePath("/p/Trip.kelmo");
+        h.kelmo->openURL(url);
+        h.host->refresh();
+        QMessageBox* alert = h.host->alert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->text(), "Open project?");
+        EXPECT_EQ(alert->informativeText(), "Trip.kelmo");
+        ASSERT_EQ(alert->buttons().size(), 2);
+        const auto role = open ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+        for (QAbstractButton* button : alert->buttons())
+            if (alert->buttonRole(button) == role) button->click();
+        EXPECT_FALSE(h.kelmo->pendingProjectURL());
+        // Opened, the missing file is reported; cancelled, nothing is tried.
+        EXPECT_EQ(h.studio().issue().has_value(), open);
+        EXPECT_FALSE(h.host->alert());
+    }
+}
+
+TEST(SheetHost, TheProblemAlertIsTitledKelmoAndOkClearsIt) {
+    Host h;
+    h.studio().setIssue("Drop one project at a time, separately from media.");
+    h.host->refresh();
+    QMessageBox* alert = h.host->alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->windowTitle(), "Kelmo");
+    EXPECT_EQ(alert->informativeText(), "Drop one project at a time, separately from media.");
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(h.studio().issue());
+}
+
+}  // namespace
+}  // namespace kelmo
