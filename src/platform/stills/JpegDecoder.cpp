@@ -142,6 +142,13 @@ public:
         return info;
     }
 
+    StillSize readSize() override {
+        if (!created_ || !guardedReadHeader(false)) throw StillError("unreadable JPEG header");
+        requireStillLimits(info_.image_width, info_.image_height);
+        if (info_.data_precision != 8) throw StillError("unsupported JPEG precision");
+        return {StillFormat::jpeg, static_cast<int>(info_.image_width), static_cast<int>(info_.image_height)};
+    }
+
     StillPixels decode(int reduction) override {
         if (!haveHeader_) readInfo();
         const bool cmyk = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
@@ -171,10 +178,14 @@ private:
         return true;
     }
 
-    bool guardedReadHeader() {
+    // With `metadata`, the EXIF and ICC markers are kept for readInfo; without, libjpeg
+    // skips them unread.
+    bool guardedReadHeader(bool metadata = true) {
         if (setjmp(errors_.jump)) return false;
-        jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
-        jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xFFFF);
+        if (metadata) {
+            jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
+            jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xFFFF);
+        }
         return jpeg_read_header(&info_, TRUE) == JPEG_HEADER_OK;
     }
 
