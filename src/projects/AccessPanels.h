@@ -11,23 +11,24 @@
 
 namespace kelmo {
 
+// Choosing existing files, folders or both.
 struct OpenPanel {
     std::string title;
-    std::string message;
-    std::string prompt;           // the confirm button's title
-    bool files = true;            // files may be chosen
-    bool folders = false;         // folders may be chosen
-    bool multiple = false;        // several items at once
-    std::vector<std::string> extensions;  // the file types offered, lower case; empty: any file
-    bool createFolders = true;    // the panel may make a new folder
-    bool resolvesLinks = true;    // a chosen symbolic link is handed back as its target
+    std::optional<std::string> prompt;   // the default button; none: the platform's own
+    std::optional<std::string> message;  // a line beside the files
+    bool files = true;                   // files can be chosen
+    bool folders = false;                // folders can be chosen
+    bool multiple = false;               // several at a time
+    std::vector<std::string> extensions;  // of the files offered, lower case; empty: any file
+    bool createFolders = true;           // the panel may make a new folder
+    bool resolvesLinks = true;           // a chosen symbolic link is handed back as its target
 
     friend bool operator==(const OpenPanel&, const OpenPanel&) = default;
 };
 
-// Shows a panel modally on the main thread: the chosen URLs, or none when the user
-// cancelled (an empty choice counts as cancelled).
-using OpenPanelRunner = std::function<std::optional<std::vector<Url>>(const OpenPanel&)>;
+// Shows a panel modally on the main thread and returns the chosen URLs; throws
+// Cancelled when the user cancels.
+using OpenPanelRunner = std::function<std::vector<Url>(const OpenPanel&)>;
 
 // "Allow Access to Originals", naming the file that stays unreadable.
 OpenPanel originalsAccessPanel(const std::string& fileName);

@@ -13,6 +13,7 @@
 #include "platform/core/Problem.h"
 #include "platform/core/Product.h"
 #include "platform/core/Sha256.h"
+#include "platform/dispatch/Cancellation.h"
 
 namespace kelmo {
 
@@ -104,6 +105,7 @@ void FileAccess::makeDirectory() const {
 }
 
 void FileAccess::rememberFileAccess(const std::vector<Url>& urls, bool writable) const {
+    if (directory_.empty()) return;
     makeDirectory();
     for (const Url& url : urls) {
         if (!isLocalFileURL(url)) continue;
@@ -116,6 +118,7 @@ void FileAccess::rememberFileAccess(const std::vector<Url>& urls, bool writable)
 }
 
 std::optional<FileAccess::Grant> FileAccess::grant(const std::string& name) const {
+    if (directory_.empty()) return std::nullopt;
     std::vector<std::uint8_t> bytes;
     try {
         bytes = readBoundedFile(Url::fromFilePath((directory_ / name).string()), kGrantByteLimit, "");
@@ -178,8 +181,10 @@ void FileAccess::askOriginalsAccess(const Session& document, const OpenPanelRunn
     for (const Url& url : walked) {
         if (!isLocalFileURL(url) || readable(url.path())) continue;
         if (!panel) return;
-        const std::optional<std::vector<Url>> chosen = panel(originalsAccessPanel(url.lastPathComponent()));
-        if (chosen && !chosen->empty()) rememberFileAccess(*chosen, false);
+        try {
+            rememberFileAccess(panel(originalsAccessPanel(url.lastPathComponent())), false);
+        } catch (const Cancelled&) {
+        }
         return;
     }
 }
@@ -189,9 +194,13 @@ std::optional<Url> FileAccess::grantLUTFolderAccess(bool downloads, bool ask, Us
     const std::string key = downloads ? kDownloadsKey : kResolveKey;
     if (ask) {
         if (!panel) return std::nullopt;
-        const std::optional<std::vector<Url>> chosen = panel(lutFolderPanel(downloads));
-        if (!chosen || chosen->empty()) return std::nullopt;
-        const Url folder = chosen->front();
+        std::vector<Url> chosen;
+        try {
+            chosen = panel(lutFolderPanel(downloads));
+        } catch (const Cancelled&) {
+        }
+        if (chosen.empty()) return std::nullopt;
+        const Url folder = chosen.front();
         rememberFileAccess({folder}, false);
         defaults.setString(key, folder.path());
         return folder;

@@ -48,7 +48,7 @@ public:
     };
 
     // A store in `directory`, which is made (mode 0700, with missing parents) when
-    // the first grant is stored.
+    // the first grant is stored. A store without a directory keeps nothing.
     explicit FileAccess(std::filesystem::path directory);
     FileAccess(const FileAccess&) = delete;
     FileAccess& operator=(const FileAccess&) = delete;

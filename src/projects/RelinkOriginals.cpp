@@ -31,11 +31,11 @@ Session relinkOriginals(const Session& document, const RelinkEnvironment& enviro
     const std::vector<Url> chosenLUTs =
         callOnMain<std::vector<Url>>(main, cancel, [luts = relinked.document.luts, panel = environment.panel, readable] {
             if (allReadable(luts, readable)) return std::vector<Url>{};
-            std::optional<std::vector<Url>> chosen;
-            if (panel) chosen = panel(linkedLUTsAccessPanel());
-            if (!chosen || chosen->empty()) throw Cancelled{};
+            if (!panel) throw Cancelled{};
+            std::vector<Url> chosen = panel(linkedLUTsAccessPanel());  // throws Cancelled
+            if (chosen.empty()) throw Cancelled{};
             if (!allReadable(luts, readable)) throw Problem(kLinkedLUTsUnreadable);
-            return *chosen;
+            return chosen;
         });
     if (cancel.isCancelled()) throw Cancelled{};
 

@@ -4,6 +4,8 @@
 // must look unreadable (the tests run as root, who may read everything).
 #include "projects/FileAccess.h"
 
+#include "platform/dispatch/Cancellation.h"
+
 #include "support/BoxWriter.h"
 
 #include <gtest/gtest.h>
@@ -303,14 +305,16 @@ ReadableTest unreadable(std::set<std::string>* denied) {
     return [denied](const std::string& path) { return !denied->contains(path) && isReadableFile(path); };
 }
 
-// An open panel that records what it was asked and answers from a script.
+// An open panel that records what it was asked and answers from a script; without
+// an answer it is cancelled.
 struct ScriptedPanel {
     std::vector<OpenPanel> shown;
     std::optional<std::vector<Url>> answer;
     OpenPanelRunner runner() {
         return [this](const OpenPanel& panel) {
             shown.push_back(panel);
-            return answer;
+            if (!answer) throw Cancelled{};
+            return *answer;
         };
     }
 };
@@ -370,7 +374,7 @@ TEST_F(FileAccessTest, OnePanelNamesTheFirstUnreadableItemAndKeepsWhatIsChosen) 
     fs::remove_all(store.directory());
     store.askOriginalsAccess(document, panel.runner(), unreadable(&denied));
     ASSERT_EQ(panel.shown.size(), 1u);
-    EXPECT_NE(panel.shown.front().message.find("read l.cube."), std::string::npos);
+    EXPECT_NE(panel.shown.front().message->find("read l.cube."), std::string::npos);
     EXPECT_FALSE(fs::exists(store.directory()));
 }
 

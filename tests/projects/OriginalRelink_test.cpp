@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 class OriginalRelinkTest : public ::testing::Test, protected test::RelinkRoot {
 protected:
     ManualMainExecutor main;
-    test::ScriptedDialogs script;
+    test::ScriptedRelink script;
 
     Result run(const Session& document, const CancellationToken& cancel = CancellationToken::none()) {
         return relink(document, script.dialogs(), main, {readable(), cancel});

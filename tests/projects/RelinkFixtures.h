@@ -79,9 +79,9 @@ struct RelinkRoot {
     }
 };
 
-// Relink dialogs that answer from scripts and record what they were asked. A folder
+// Relink questions that answer from scripts and record what they were asked. A folder
 // answer that is none cancels; so does a review or report answer of false.
-struct ScriptedDialogs {
+struct ScriptedRelink {
     std::deque<std::optional<Url>> folders;
     std::deque<bool> reviews;
     std::deque<bool> reports;

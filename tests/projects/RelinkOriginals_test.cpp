@@ -21,7 +21,7 @@ class RelinkOriginalsTest : public ::testing::Test, protected test::RelinkRoot {
 protected:
     ManualMainExecutor main;
     FileAccess store{root / "grants"};
-    test::ScriptedDialogs script;
+    test::ScriptedRelink script;
     std::vector<OpenPanel> panels;
     // What the LUT panel answers; the paths it makes readable when it is confirmed.
     std::optional<std::vector<Url>> lutAnswer;
@@ -34,9 +34,9 @@ protected:
         e.dialogs = script.dialogs();
         e.panel = [this](const OpenPanel& panel) {
             panels.push_back(panel);
-            if (lutAnswer)
-                for (const auto& path : grantedByPanel) denied.erase(path);
-            return lutAnswer;
+            if (!lutAnswer) throw Cancelled{};
+            for (const auto& path : grantedByPanel) denied.erase(path);
+            return *lutAnswer;
         };
         e.readable = readable();
         return e;
