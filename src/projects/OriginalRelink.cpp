@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "platform/core/CanonicalText.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/MainCall.h"
 #include "platform/media/MediaAsset.h"
 #include "platform/raw/RawSession.h"
+#include "platform/files/RegularFile.h"
 #include "platform/stills/StillSize.h"
 #include "records/FileKinds.h"
 
@@ -80,7 +82,13 @@ StillFormat stillFormatFor(const std::string& extension) {
     return StillFormat::unknown;
 }
 
-std::string extensionOf(const Url& url) { return lowercased(url.pathExtension()); }
+// The lower-cased text after the last "." of a file name ("" for none or ".hidden").
+std::string extensionOfName(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string() : lowercased(name.substr(dot + 1));
+}
+
+std::string extensionOf(const Url& url) { return extensionOfName(url.lastPathComponent()); }
 
 bool isUnsafeFilename(const Url& url) {
     const std::string name = url.lastPathComponent();
@@ -101,6 +109,71 @@ double maskTrackEnd(const Grade& grade) {
     return end;
 }
 
+std::optional<Stamp> stampOf(const struct stat& info) {
+    if (!S_ISREG(info.st_mode) || info.st_size <= 0) return std::nullopt;
+    return Stamp{{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+                 static_cast<std::int64_t>(info.st_size),
+                 static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                 static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+// A candidate opened once, read-only, without following a link: its stamp, its
+// readability and its content all come from the one file it was when opened.
+class OpenedCandidate {
+public:
+    explicit OpenedCandidate(const Url& url) : file_(RegularFile::open(url)) {
+        if (file_ && file_->size() > 0)
+            stamp_ = Stamp{{file_->device(), file_->inode()}, file_->size(), file_->modifiedSeconds(),
+                           file_->modifiedNanoseconds()};
+    }
+    // A regular file of at least one byte: lstat would say the same of it.
+    const std::optional<Stamp>& stamp() const { return stamp_; }
+    // The open file, for a still's header read, handed over.
+    std::optional<StillInput> takeInput() {
+        if (!file_) return std::nullopt;
+        std::optional<StillInput> input = StillInput::fromFile(std::move(*file_));
+        file_.reset();
+        return input;
+    }
+
+private:
+    std::optional<RegularFile> file_;
+    std::optional<Stamp> stamp_;
+};
+
+bool fitsRawLimits(std::int64_t width, std::int64_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxRawSide && height <= kMaxRawSide &&
+           width * height <= kMaxRawPixels;
+}
+
+// LibRaw is the only RAW reader here, so a file it cannot size is no RAW original,
+// whatever its kind.
+bool probeRaw(const std::string& path) {
+    RawSession raw;
+    if (!raw.hasHandle() || raw.open(path) != RawStep::ok) return false;
+    const RawFileFacts facts = raw.facts();
+    return fitsRawLimits(facts.rawWidth, facts.rawHeight);
+}
+
+bool fitsStill(const std::optional<StillSize>& size, const std::string& extension) {
+    const StillFormat expected = stillFormatFor(extension);
+    return expected != StillFormat::unknown && size && size->format == expected && size->width > 0 && size->height > 0;
+}
+
+// The content probe of a still or RAW file whose URL already passed the safe local
+// file check.
+bool probeCheckedStill(const Url& url, const std::string& extension) {
+    if (rawExtensions().contains(extension)) return probeRaw(url.path());
+    return stillFormatFor(extension) != StillFormat::unknown && fitsStill(readStillSize(url), extension);
+}
+
+// Whether the readability test is the system's own: then a candidate that opened for
+// reading has passed it, and asking again would only repeat the look-up.
+bool isSystemReadability(const ReadableTest& readable) {
+    const auto* function = readable.target<bool (*)(const std::string&)>();
+    return function && *function == &isReadableFile;
+}
+
 void replaceURL(Url& url, const std::unordered_map<Url, Url>& relinked) {
     if (auto found = relinked.find(url); found != relinked.end()) url = found->second;
 }
@@ -119,12 +192,8 @@ std::string mismatchMessage(const std::string& name) {
 std::optional<Stamp> lstatStamp(const Url& url) {
     const std::string path = url.path();
     struct stat info {};
-    if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
-        return std::nullopt;
-    return Stamp{{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
-                 static_cast<std::int64_t>(info.st_size),
-                 static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                 static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+    if (path.empty() || ::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return stampOf(info);
 }
 
 bool stampsUnchanged(const StampTable& stamps) {
@@ -155,24 +224,7 @@ bool probeClip(const Url& url, bool needsSound, double neededSeconds, const Canc
            duration > 0 && neededSeconds <= duration + kDurationSlack;
 }
 
-bool probeStill(const Url& url) {
-    if (!isSafeLocalFileURL(url)) return false;
-    const std::string extension = extensionOf(url);
-    if (rawExtensions().contains(extension)) {
-        // LibRaw is the only RAW reader here, so a file it cannot size is no RAW
-        // original, whatever its kind.
-        RawSession raw;
-        if (!raw.hasHandle() || raw.open(url.path()) != RawStep::ok) return false;
-        const RawFileFacts facts = raw.facts();
-        const std::int64_t width = facts.rawWidth, height = facts.rawHeight;
-        return width >= 1 && height >= 1 && width <= kMaxRawSide && height <= kMaxRawSide &&
-               width * height <= kMaxRawPixels;
-    }
-    const StillFormat expected = stillFormatFor(extension);
-    if (expected == StillFormat::unknown) return false;
-    const std::optional<StillSize> size = readStillSize(url);
-    return size && size->format == expected && size->width > 0 && size->height > 0;
-}
+bool probeStill(const Url& url) { return isSafeLocalFileURL(url) && probeCheckedStill(url, extensionOf(url)); }
 
 std::vector<Match> match(const Request& request, const Url& chosen, const IdentitySet& presentIdentities,
                          const URLSet& projectURLs, const SecondsTable& neededSeconds, const URLSet& needsSound,
@@ -180,9 +232,11 @@ std::vector<Match> match(const Request& request, const Url& chosen, const Identi
     checkChosenFolder(chosen);
 
     std::unordered_set<std::string> wanted;
+    wanted.reserve(request.originals.size());
     for (const Url& original : request.originals) wanted.insert(nameKey(original.lastPathComponent()));
 
     std::unordered_map<std::string, std::string> listed;  // name key → the name in the folder
+    listed.reserve(wanted.size());
     for (std::string& name : listFolder(chosen)) {
         std::string key = nameKey(name);
         if (!wanted.contains(key)) continue;
@@ -191,7 +245,9 @@ std::vector<Match> match(const Request& request, const Url& chosen, const Identi
     if (request.originals.empty()) return {};
 
     const std::string folderPath = chosen.path();
+    const bool systemReadability = isSystemReadability(checks.readable);
     IdentitySet used;
+    used.reserve(request.originals.size());
     std::vector<Match> matches;
     matches.reserve(request.originals.size());
     for (const Url& original : request.originals) {
@@ -202,23 +258,33 @@ std::vector<Match> match(const Request& request, const Url& chosen, const Identi
         // so the precomposed and decomposed spellings of one name are different paths).
         const auto found = listed.find(nameKey(name));
         std::optional<Url> candidate;
-        std::optional<Stamp> stamp;
+        std::optional<OpenedCandidate> opened;
+        std::string candidatePath;
         if (found != listed.end() && canonicallyEqual(found->second, name)) {
             candidate = chosen.appendingPathComponent(found->second);
-            if (isSafeLocalFileURL(*candidate) && canonicallyEqual(candidate->lastPathComponent(), name) &&
-                candidate->deletingLastPathComponent().path() == folderPath)
-                stamp = lstatStamp(*candidate);
+            candidatePath = candidate->path();
+            const std::size_t slash = candidatePath.rfind('/');
+            const std::string_view parent = slash == 0 ? std::string_view("/")
+                                                       : std::string_view(candidatePath).substr(0, slash);
+            // Opening runs the safe local file check and refuses links, folders and
+            // other special files; the stamp is that of the file opened.
+            if (slash != std::string::npos &&
+                canonicallyEqual(std::string_view(candidatePath).substr(slash + 1), name) && parent == folderPath)
+                opened.emplace(*candidate);
         }
-        if (!stamp || !checks.readable(candidate->path())) throw Problem(notFoundMessage(name));
+        if (!opened || !opened->stamp() || (!systemReadability && !checks.readable(candidatePath)))
+            throw Problem(notFoundMessage(name));
+        const Stamp* stamp = &*opened->stamp();
 
         if (presentIdentities.contains(stamp->identity) || !used.insert(stamp->identity).second)
             throw Problem(kSameFile);
         const Url standardCandidate = standardizedFileURL(*candidate);
-        if (standardizedFileURL(original) != standardCandidate && projectURLs.contains(standardCandidate))
+        if (projectURLs.contains(standardCandidate) && standardizedFileURL(original) != standardCandidate)
             throw Problem(kSameFile);
 
         bool fits = false;
-        if (clipExtensions().contains(extensionOf(original))) {
+        const std::string extension = extensionOfName(name);
+        if (clipExtensions().contains(extension)) {
             const auto needed = neededSeconds.find(original);
             try {
                 fits = probeClip(*candidate, needsSound.contains(original),
@@ -227,8 +293,12 @@ std::vector<Match> match(const Request& request, const Url& chosen, const Identi
                 stopIfCancelled(checks.cancel);  // a cancelled probe is no mismatch
                 fits = false;
             }
+        } else if (rawExtensions().contains(extension)) {
+            fits = probeRaw(candidatePath);
         } else {
-            fits = probeStill(*candidate);
+            std::optional<StillInput> input = opened->takeInput();
+            fits = input && stillFormatFor(extension) != StillFormat::unknown &&
+                   fitsStill(readStillSize(*input), extension);
         }
         stopIfCancelled(checks.cancel);
         if (!fits) throw Problem(mismatchMessage(name));

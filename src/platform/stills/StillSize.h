@@ -4,6 +4,7 @@
 // needs.
 #include "platform/core/Url.h"
 #include "platform/stills/StillFormat.h"
+#include "platform/stills/StillInput.h"
 
 #include <optional>
 
@@ -23,5 +24,7 @@ struct StillSize {
 // an unknown format, or a size beyond 65,535 pixels a side or 256,000,000 pixels.
 // Blocks on disk reads; safe on any thread.
 std::optional<StillSize> readStillSize(const Url& url);
+// The same for an input already open (a file adopted after checks of the caller's own).
+std::optional<StillSize> readStillSize(const StillInput& input);
 
 }  // namespace kelmo
