@@ -1,5 +1,7 @@
 #include "app/QtProjectDialogs.h"
 
+#include "app/Appearance.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -197,9 +199,7 @@ std::size_t QtProjectDialogs::askWithDetails(const Alert& alert) {
     details->setReadOnly(true);
     details->setFixedSize(380, 154);
     details->setAccessibleName(text(alert.detailsLabel));
-    QFont small = QApplication::font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    details->setFont(small);
+    details->setFont(textFont(TextStyle::caption));  // the small system size
     layout->addWidget(details);
 
     auto* row = new QDialogButtonBox;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -116,7 +117,7 @@ TEST_F(QtRelinkDialogs, TheReviewShowsAFixedReadOnlyTextAndConfirmsWithItsFirstB
         EXPECT_EQ(details->size(), QSize(380, 154));
         EXPECT_EQ(details->accessibleName(), "Folders and matching files");
         EXPECT_EQ(details->toPlainText().toStdString(), review.details);
-        EXPECT_LT(details->font().pointSizeF(), QApplication::font().pointSizeF());
+        EXPECT_LT(QFontInfo(details->font()).pixelSize(), QFontInfo(QApplication::font()).pixelSize());
         const auto buttons = modal->findChild<QDialogButtonBox*>()->buttons();
         ASSERT_EQ(buttons.size(), 2);
         QPushButton* confirm = buttonTitled(modal, "Relink Originals");
