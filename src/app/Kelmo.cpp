@@ -65,7 +65,7 @@ void Kelmo::openURL(const Url& url) {
         studio_->showMessage(kFinishBeforeOpening);
         return;
     }
-    Studio::rememberFileAccess({url}, true);
+    studio_->rememberFileAccess({url}, true);
     if (!studio_->homeRequested() && studio_->hasContent()) {
         openProjectFile(url);
         return;

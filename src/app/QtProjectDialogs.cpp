@@ -1,5 +1,10 @@
 #include "app/QtProjectDialogs.h"
 
+#include "app/Appearance.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -7,8 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "platform/dispatch/Cancellation.h"
 
@@ -88,6 +95,8 @@ std::vector<Url> QtProjectDialogs::choose(const OpenPanel& panel) {
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
     }
+    dialog.setOption(QFileDialog::ReadOnly, !panel.createFolders);  // no new folder either
+    dialog.setOption(QFileDialog::DontResolveSymlinks, !panel.resolvesLinks);
     if (panel.prompt) dialog.setLabelText(QFileDialog::Accept, text(*panel.prompt));
     if (!lastFolder_.isEmpty()) dialog.setDirectory(lastFolder_);
     addMessage(dialog, panel.message);
@@ -147,6 +156,7 @@ FolderChoice QtProjectDialogs::chooseProjectFolder(const FolderPanel& panel) {
 }
 
 std::size_t QtProjectDialogs::ask(const Alert& alert) {
+    if (alert.details) return askWithDetails(alert);
     QMessageBox box(parent_);
     box.setIcon(QMessageBox::Warning);
     box.setText(text(alert.message));
@@ -164,6 +174,48 @@ std::size_t QtProjectDialogs::ask(const Alert& alert) {
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i]) return i;
     return alert.cancelButton.value_or(buttons.empty() ? 0 : buttons.size() - 1);
+}
+
+std::size_t QtProjectDialogs::askWithDetails(const Alert& alert) {
+    // A message box has no place for a scrolling text of a fixed size, so this alert
+    // is a dialog of its own with the same parts: message, information, the text and
+    // the buttons, the first the default and the cancel button Escape's.
+    QDialog dialog(parent_);
+    dialog.setWindowTitle(QApplication::applicationName());
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* message = new QLabel(text(alert.message));
+    message->setObjectName("message");
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    auto* information = new QLabel(text(alert.informative));
+    information->setObjectName("information");
+    information->setWordWrap(true);
+    layout->addWidget(information);
+    auto* details = new QPlainTextEdit(text(*alert.details));
+    details->setObjectName("details");
+    details->setReadOnly(true);
+    details->setFixedSize(380, 154);
+    details->setAccessibleName(text(alert.detailsLabel));
+    details->setFont(textFont(TextStyle::caption));  // the small system size
+    layout->addWidget(details);
+
+    auto* row = new QDialogButtonBox;
+    std::optional<std::size_t> pressed;
+    for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+        const auto role = alert.cancelButton == i ? QDialogButtonBox::RejectRole : QDialogButtonBox::AcceptRole;
+        QPushButton* button = row->addButton(text(alert.buttons[i]), role);
+        if (i == 0) button->setDefault(true);
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &pressed, i] {
+            pressed = i;
+            dialog.done(QDialog::Accepted);
+        });
+    }
+    layout->addWidget(row);
+    dialog.exec();  // Escape rejects: the cancel button's answer
+    return pressed.value_or(alert.cancelButton.value_or(alert.buttons.empty() ? 0 : alert.buttons.size() - 1));
 }
 
 }  // namespace kelmo

@@ -21,6 +21,8 @@ public:
     std::size_t ask(const Alert& alert) override;
 
 private:
+    std::size_t askWithDetails(const Alert& alert);
+
     QPointer<QWidget> parent_;
     QString lastFolder_;  // where the last panel was left, where the next one opens
 };

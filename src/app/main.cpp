@@ -17,6 +17,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/SafeFile.h"
 #include "platform/qt/QtMainExecutor.h"
+#include "projects/FileAccess.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -41,7 +42,10 @@ int main(int argc, char** argv) {
     environment.resources = KELMO_RESOURCES;
     environment.dialogs = &dialogs;
     environment.revealInFiles = kelmo::revealInFiles;
-    kelmo::Kelmo kelmo(environment);
+    environment.fileAccess = &kelmo::FileAccess::shared();
+    kelmo::ProjectActions actions;
+    actions.stopAllFileAccess = [] { kelmo::FileAccess::shared().stopAllFileAccess(); };
+    kelmo::Kelmo kelmo(environment, actions);
 
     kelmo::StudioWindow window(kelmo, KELMO_RESOURCES);
     dialogs.setParent(&window);

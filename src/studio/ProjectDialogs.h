@@ -9,19 +9,10 @@
 #include <vector>
 
 #include "platform/core/Url.h"
+#include "projects/AccessPanels.h"
+#include "projects/OriginalRelink.h"
 
 namespace kelmo {
-
-// Choosing existing files, folders or both.
-struct OpenPanel {
-    std::string title;
-    std::optional<std::string> prompt;   // the default button; none: the platform's own
-    std::optional<std::string> message;  // a line above the files
-    bool files = true;                   // files can be chosen
-    bool folders = false;                // folders can be chosen
-    bool multiple = false;               // several at a time
-    std::vector<std::string> extensions;  // of the files offered, lower case; empty: any file
-};
 
 // Naming a file to write; an existing file chosen there is to be replaced.
 struct SavePanel {
@@ -51,6 +42,10 @@ struct Alert {
     std::vector<std::string> buttons;
     std::optional<std::size_t> cancelButton;       // the one Escape presses
     std::optional<std::size_t> destructiveButton;  // shown as destroying something
+    // A scrolling, read-only text below the informative text (380 × 154 points, in
+    // the small system font), under its accessibility label; none: no such text.
+    std::optional<std::string> details;
+    std::string detailsLabel;
 };
 
 class ProjectDialogs {
@@ -61,5 +56,10 @@ public:
     virtual FolderChoice chooseProjectFolder(const FolderPanel& panel) = 0;
     virtual std::size_t ask(const Alert& alert) = 0;
 };
+
+// The access panels and the three relink questions, asked through the dialogs; with
+// none, every one counts as cancelled.
+OpenPanelRunner openPanelRunner(ProjectDialogs* dialogs);
+OriginalRelink::Dialogs relinkDialogs(ProjectDialogs* dialogs);
 
 }  // namespace kelmo

@@ -28,7 +28,10 @@
 #include "platform/dispatch/Cancellation.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/QueueExecutor.h"
+#include "projects/AccessPanels.h"
+#include "projects/FileAccess.h"
 #include "projects/LUTOption.h"
+#include "projects/OriginalRelink.h"
 #include "projects/ProjectAutosave.h"
 #include "projects/ProjectFile.h"
 #include "projects/ProjectRevision.h"
@@ -67,6 +70,8 @@ struct StudioEnvironment {
     std::function<void(const Url&)> revealInFiles;
     // Whether the user may read a file; empty: the system's access check.
     ReadableTest readable;
+    // The grant store (FileAccess::shared() in the application); none keeps no grants.
+    FileAccess* fileAccess = nullptr;
 };
 
 class Studio : public QObject {
@@ -345,11 +350,13 @@ public:
     void newProjectFromFiles(const std::vector<Url>& urls, bool newProject);
     // Walks dropped URLs into new items: a folder gives its direct contents without
     // hidden files, in file-browser name order. `existing` are the set's items (empty
-    // for a new project); files already among them are left out. Blocks on the file
-    // system; touches no studio state, so it may run on any thread. A cancelled token
-    // stops the walk with what was found so far (an empty batch before it starts).
+    // for a new project); files already among them are left out. Read-only grants for
+    // the dropped URLs go to `grants` when there is one. Blocks on the file system;
+    // touches no studio state, so it may run on any thread. A cancelled token stops the
+    // walk with what was found so far (an empty batch before it starts).
     static ImportBatch expandImportURLs(const std::vector<Url>& urls, const ShotList& existing,
-                                        const CancellationToken& cancel = CancellationToken::none());
+                                        const CancellationToken& cancel = CancellationToken::none(),
+                                        const FileAccess* grants = nullptr);
     // Checks the project limit, converts log clips when autoCamera is on, and merges.
     void importFiles(ImportBatch batch, const std::vector<Url>& urls, bool newProject);
     // Changes the document (one undo step) and posts the outcome.
@@ -361,13 +368,28 @@ public:
     // project with a file, puts it first in the recent projects and posts "Opened …".
     void didOpenProject(Session album, Engine::CubeLibrary looks,
                         std::optional<ProjectFileRef> file);
-    // Keeps access to files the user handed over, so later reads can restore it. The
-    // grants store is not part of the program yet, so nothing is stored; safe on any
-    // thread, reports nothing.
-    static void rememberFileAccess(const std::vector<Url>& urls, bool writable);
-    // Regains access kept for a file or folder before it is read or written. Linux needs
-    // none within a run; the grants store plugs in here.
-    static void restoreFileAccess(const Url& url, bool writable);
+    // --- File access (through the environment's grant store; none keeps nothing) ---
+    // Keeps grants for files the user handed over, so later runs can restore them;
+    // safe on any thread, reports nothing.
+    void rememberFileAccess(const std::vector<Url>& urls, bool writable) const;
+    // Regains access to a file or folder from the store. Main thread.
+    void restoreFileAccess(const Url& url, bool writable);
+    // Forgets the access regained in this run (when the application terminates).
+    void stopAllFileAccess();
+    // Restores access to what the document refers to and asks, with one "Allow
+    // Access to Originals" panel, for the first item or linked LUT that stays
+    // unreadable. Main thread.
+    void askOriginalsAccess(const Session& document);
+    // A LUT folder of the LUT browser: the Downloads-or-LUT folder (`downloads`) or the
+    // Resolve one; chosen now with `ask`, else the remembered one when readable.
+    std::optional<Url> grantLUTFolderAccess(bool downloads, bool ask);
+    // The step of opening a project before its document is installed: regains access,
+    // relinks moved originals with the user's help (the environment's dialogs), asks
+    // once for unreadable linked LUTs and keeps the grants chosen on the way. Runs in
+    // the background and hands `done` the document to install, or the failure
+    // (Cancelled when the user cancelled), on the main thread. Returns at once; the
+    // studio holds the task, and dropping the studio cancels it.
+    void relinkOriginals(Session document, std::function<void(TaskOutcome<Session>)> done);
     // The add panel shown through the dialogs, its choice added to the set.
     void addFilesFromPanel();
     // The LUT panel shown through the dialogs, its choice imported.
@@ -400,9 +422,12 @@ public:
     // importingLooks first). A library entry read from another file under a link's
     // name is dropped at once, so the document never renders with it.
     void loadLinkedLUTs(LUTTable links);
+    // Continuing a restored set: regains access to its project file and to what it
+    // refers to (asking for the first original that stays unreadable), then finishes.
+    void resumeProject();
     // The finishing step after a project open or resume: loads the links that are not
     // loaded, or brings the previews in line when all are.
-    void resumeProject();
+    void finishResume();
     // The document's links whose cube is not loaded from the linked file. Links under
     // a built-in name (a look or a camera conversion title) always count as loaded.
     LUTTable unloadedLinks() const;
@@ -459,9 +484,6 @@ public:
     void clearSet(const std::optional<Url>& shot, bool keepProjectFile);
     // Show in Files of a shot's original.
     void revealOriginal(const Url& url);
-    // The moved originals of an opened document, relinked where the user agrees. The
-    // relink is not part of the program yet: the document passes through.
-    Session relinkOriginals(Session document);
     // Waits for the project write in flight and applies its outcome.
     void flushProjectWrite();
     // Writes pending edits of a project with a file now and waits for the write.
@@ -525,9 +547,12 @@ private:
     void continueMatch(std::shared_ptr<MatchRun> run);
     struct OpenRun;
     void relinkOpened(std::shared_ptr<OpenRun> run, TaskOutcome<SavedShoot> outcome);
+    void prepareOpened(std::shared_ptr<OpenRun> run, TaskOutcome<Session> relinked);
     void installOpened(std::shared_ptr<OpenRun> run, TaskOutcome<LoadedShoot> outcome);
     void endOpen(std::exception_ptr failure);
     bool isReadable(const std::string& path) const;
+    // The environment's readability test, or the system's.
+    ReadableTest readableTest() const;
     void finishMatch(std::shared_ptr<MatchRun> run);
     // Renders a picture for the views: 8-bit RGBA sRGB over its own extent.
     static std::optional<Picture> renderForDisplay(const pixel::Image& image);

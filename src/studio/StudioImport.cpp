@@ -117,11 +117,6 @@ bool Studio::fileNameLess(const std::string& a, const std::string& b) {
     return a < b;  // the same name but for case: a fixed order all the same
 }
 
-void Studio::rememberFileAccess(const std::vector<Url>&, bool) {
-    // Linux needs no grant to read a file the user handed over in this run; grants
-    // kept across launches belong to the grants store, which plugs in here.
-}
-
 void Studio::setCameraDetector(CameraInput::Detector detector) { cameraDetector_ = std::move(detector); }
 
 void Studio::holdTask(std::shared_ptr<LongTask> task) {
@@ -145,7 +140,8 @@ void Studio::newProjectFromFiles(const std::vector<Url>& urls, bool newProject) 
     stopPlayback(true);
     const bool immediate = urls.size() < kImmediateDropLimit && std::none_of(urls.begin(), urls.end(), isFolder);
     if (immediate) {
-        ImportBatch batch = expandImportURLs(urls, newProject ? ShotList{} : album_.items);
+        ImportBatch batch = expandImportURLs(urls, newProject ? ShotList{} : album_.items, CancellationToken::none(),
+                                             environment_.fileAccess);
         importFiles(std::move(batch), urls, newProject);
         return;
     }
@@ -154,8 +150,8 @@ void Studio::newProjectFromFiles(const std::vector<Url>& urls, bool newProject) 
     auto alive = this->alive();
     holdTask(LongTask::start<ImportBatch>(
         main(), token,
-        [urls, existing = std::move(existing)](const CancellationToken& cancel) {
-            return expandImportURLs(urls, existing, cancel);
+        [urls, existing = std::move(existing), grants = environment_.fileAccess](const CancellationToken& cancel) {
+            return expandImportURLs(urls, existing, cancel, grants);
         },
         [this, alive, urls, newProject](TaskOutcome<ImportBatch> outcome) {
             if (alive.expired()) return;
@@ -166,11 +162,11 @@ void Studio::newProjectFromFiles(const std::vector<Url>& urls, bool newProject) 
 }
 
 Studio::ImportBatch Studio::expandImportURLs(const std::vector<Url>& urls, const ShotList& existing,
-                                             const CancellationToken& cancel) {
+                                             const CancellationToken& cancel, const FileAccess* grants) {
     for (std::size_t at = 0; at < urls.size(); at += kGrantBatch) {
         if (cancel.isCancelled()) return {};
         std::vector<Url> group(urls.begin() + at, urls.begin() + std::min(urls.size(), at + kGrantBatch));
-        rememberFileAccess(group, false);
+        if (grants) grants->rememberFileAccess(group, false);
     }
 
     std::unordered_set<Url> seen;

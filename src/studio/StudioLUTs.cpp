@@ -156,6 +156,18 @@ bool Studio::loadUnloadedLinks() {
 }
 
 void Studio::resumeProject() {
+    if (project_->needsResume) {
+        // Access to the project file (its folder first) and to what the set refers to.
+        if (project_->url) {
+            restoreFileAccess(project_->url->deletingLastPathComponent(), true);
+            restoreFileAccess(*project_->url, true);
+        }
+        askOriginalsAccess(album_);
+    }
+    finishResume();
+}
+
+void Studio::finishResume() {
     setHomeRequested(false);  // the main window shows the set again
     if (project_->needsResume) {
         project_->needsResume = false;

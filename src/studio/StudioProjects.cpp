@@ -56,12 +56,10 @@ bool Studio::canRunProjectCommand() {
 
 std::string Studio::projectTitle() const { return project_->url ? kelmo::projectTitle(*project_->url) : kUntitled; }
 
-void Studio::restoreFileAccess(const Url&, bool) {}
+bool Studio::isReadable(const std::string& path) const { return readableTest()(path); }
 
-Session Studio::relinkOriginals(Session document) { return document; }
-
-bool Studio::isReadable(const std::string& path) const {
-    return environment_.readable ? environment_.readable(path) : isReadableFile(path);
+ReadableTest Studio::readableTest() const {
+    return environment_.readable ? environment_.readable : ReadableTest(isReadableFile);
 }
 
 void Studio::addFilesFromPanel() {
@@ -367,22 +365,22 @@ void Studio::relinkOpened(std::shared_ptr<OpenRun> run, TaskOutcome<SavedShoot> 
     if (outcome.cancelled) return endOpen(std::make_exception_ptr(Cancelled{}));
     if (outcome.error) return endOpen(outcome.error);
     run->read = std::move(*outcome.value);
-    Session relinked;
-    try {
-        relinked = relinkOriginals(run->read->shoot);
-    } catch (...) {
-        return endOpen(std::current_exception());
-    }
-    run->relinked = !(relinked == run->read->shoot);
+    auto alive = this->alive();
+    relinkOriginals(run->read->shoot, [this, alive, run](TaskOutcome<Session> relinked) {
+        if (!alive.expired()) prepareOpened(run, std::move(relinked));
+    });
+}
+
+void Studio::prepareOpened(std::shared_ptr<OpenRun> run, TaskOutcome<Session> relinked) {
+    if (relinked.cancelled) return endOpen(std::make_exception_ptr(Cancelled{}));
+    if (relinked.error) return endOpen(relinked.error);
+    run->relinked = !(*relinked.value == run->read->shoot);
 
     auto alive = this->alive();
-    const ReadableTest readable = [readable = environment_.readable](const std::string& path) {
-        return readable ? readable(path) : isReadableFile(path);
-    };
     holdTask(LongTask::start<LoadedShoot>(
         main(), CancellationToken(),
-        [read = *run->read, relinked = std::move(relinked), changed = run->relinked, luts = run->start.luts,
-         readable](const CancellationToken&) mutable {
+        [read = *run->read, relinked = std::move(*relinked.value), changed = run->relinked, luts = run->start.luts,
+         readable = readableTest()](const CancellationToken&) mutable {
             SavedShoot shoot = changed ? validateSavedShoot(savedShootVersion(std::move(relinked)), luts) : std::move(read);
             return loadSavedShootLUTs(std::move(shoot), luts, readable);
         },
@@ -443,7 +441,7 @@ void Studio::didOpenProject(Session album, Engine::CubeLibrary looks, std::optio
     setProject(file && *file ? *file : ProjectFile::make());
     replaceSession(std::move(album));
     setHomeRequested(false);
-    resumeProject();
+    finishResume();
     scheduleSaves();
     if (titled) {
         rememberRecentProject(*project_->url);

@@ -13,6 +13,7 @@
 #include "studio/ScriptedDialogs.h"
 #include "studio/Studio.h"
 #include "studio/StudioFixtures.h"
+#include "support/PictureFiles.h"
 
 namespace kelmo {
 namespace {
@@ -426,10 +427,16 @@ TEST(StudioOpen, EveryFailingStepEndsTheOpenAndChangesNothing) {
              return f.project("Trip.kelmo", s);
          },
          std::string(messages::kInvalidGrade)},
-        {"an unreadable original",
+        {"an unreadable sound",
          [](ProjectStudio& f) {
-             Session s = f.setOf({"A.jpg", "B.jpg"});
-             f.unreadable = s.items[1].url.path();
+             Session s = f.setOf({"A.jpg"});
+             TimelineSound sound;
+             sound.source = f.file("shoot/B.m4a", "sound");
+             sound.end = 1;
+             s.timeline = std::vector<TimelineCut>{};
+             s.audioMix = TimelineMix{};
+             s.audioMix->sounds.push_back(sound);
+             f.unreadable = sound.source.path();
              return f.project("Trip.kelmo", s);
          },
          ""},  // named below: it carries the folder
@@ -455,7 +462,7 @@ TEST(StudioOpen, EveryFailingStepEndsTheOpenAndChangesNothing) {
         ASSERT_TRUE(f.studio->issue()) << c.what;
         if (c.sentence == "") {
             EXPECT_EQ(*f.studio->issue(),
-                      "Restore B.jpg in " + (f.root / "shoot").string() + " and open this shoot again.");
+                      "Restore B.m4a in " + (f.root / "shoot").string() + " and open this shoot again.");
         } else if (c.sentence != "*") {
             EXPECT_EQ(*f.studio->issue(), c.sentence) << c.what;
         }
@@ -463,6 +470,40 @@ TEST(StudioOpen, EveryFailingStepEndsTheOpenAndChangesNothing) {
         EXPECT_EQ(f.studio->project(), file) << c.what;
         EXPECT_EQ(f.studio->libraryRevision(), revision) << c.what;
     }
+}
+
+TEST(StudioOpen, MovedOriginalsAreRelinkedAndTheProjectOpensAsChanged) {
+    ProjectStudio f;
+    const Session saved = f.setOf({"A.jpg", "B.jpg"});
+    for (const auto& item : saved.items)  // real pictures: the relink checks the content
+        test::writeBytes(item.url.path(), test::jpegBytes(8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 90)));
+    const Url url = f.project("Trip.kelmo", saved);
+    fs::create_directories(f.root / "Disk");
+    fs::rename(f.root / "shoot", f.root / "Disk/shoot");
+    const Url moved = Url::fromFilePath((f.root / "Disk/shoot").string(), true);
+
+    // Cancelling the question ends the open silently and leaves the set as it was.
+    f.install(f.setOf({"Before.jpg"}));
+    const Session before = f.studio->album();
+    f.studio->setIssue(std::nullopt);
+    f.open(url);
+    ASSERT_EQ(f.dialogs.opened.size(), 1u);
+    EXPECT_EQ(f.dialogs.opened[0].title, "Find Original Photos and Videos");
+    EXPECT_FALSE(f.studio->issue());
+    EXPECT_EQ(f.studio->album(), before);
+
+    // Choosing the folder they are in now and confirming opens them there.
+    f.dialogs.answerOpen({moved});
+    f.dialogs.answerAlert("Relink Originals");
+    f.open(url);
+    EXPECT_FALSE(f.studio->issue()) << f.studio->issue().value_or("");
+    EXPECT_TRUE(f.dialogs.drained());
+    ASSERT_EQ(f.studio->album().items.size(), 2u);
+    EXPECT_EQ(f.studio->album().items[0].url.path(), (f.root / "Disk/shoot/A.jpg").string());
+    EXPECT_EQ(f.studio->album().selected, f.studio->album().items[0].url);
+    EXPECT_EQ(f.studio->project()->saveFailure, "Save a copy to keep your new media links and turn on autosave.");
+    EXPECT_TRUE(f.studio->hasUnsavedChanges());
+    EXPECT_EQ(f.studio->message(), "Opened Trip");
 }
 
 TEST(StudioOpen, NamesOfOtherSpellingsAndLettersCaseAreOneTitle) {

@@ -19,6 +19,17 @@ struct CombiningRange {
     unsigned char combiningClass;
 };
 
+struct LowercaseMapping {
+    char32_t code;
+    char32_t first;
+    char32_t second;  // 0 when the character maps to one character
+};
+
+struct CodeRange {
+    char32_t first;
+    char32_t last;
+};
+
 #include "platform/core/CanonicalTables.inc"
 
 // Invalid bytes are carried as values above the Unicode range.
@@ -92,6 +103,33 @@ void encodeUtf8(char32_t c, std::string& out) {
     }
 }
 
+template <std::size_t N>
+bool inRanges(const CodeRange (&ranges)[N], char32_t c) {
+    const auto it = std::upper_bound(std::begin(ranges), std::end(ranges), c,
+                                     [](char32_t v, const CodeRange& r) { return v < r.first; });
+    return it != std::begin(ranges) && c <= (it - 1)->last;
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isCased(char32_t c) { return c < kRawByteBase && inRanges(kCased, c); }
+bool isCaseIgnorable(char32_t c) { return c < kRawByteBase && inRanges(kCaseIgnorable, c); }
+
+// Whether a cased character comes first when walking from `at` in `step`
+// direction over case-ignorable ones: the two sides of the final-sigma context.
+bool casedBeside(const std::vector<char32_t>& codes, std::size_t at, int step) {
+    for (std::ptrdiff_t i = std::ptrdiff_t(at) + step; i >= 0 && i < std::ptrdiff_t(codes.size()); i += step) {
+        const char32_t c = codes[static_cast<std::size_t>(i)];
+        if (isCased(c)) return true;
+        if (!isCaseIgnorable(c)) return false;
+    }
+    return false;
+}
+
+constexpr char32_t kCapitalSigma = 0x03A3, kSmallSigma = 0x03C3, kFinalSigma = 0x03C2;
+
 unsigned char combiningClass(char32_t c) {
     const auto it = std::upper_bound(std::begin(kCombiningClasses), std::end(kCombiningClasses), c,
                                      [](char32_t v, const CombiningRange& r) { return v < r.first; });
@@ -139,6 +177,48 @@ std::vector<char32_t> decomposedCodes(std::string_view text) {
 }
 
 }  // namespace
+
+bool containsControlOrFormat(std::string_view text) {
+    for (char32_t c : decodeUtf8(text)) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;  // Cc
+        if (c >= 0xAD && c < kRawByteBase && inRanges(kFormatCharacters, c)) return true;
+    }
+    return false;
+}
+
+bool containsLineBreak(std::string_view text) {
+    for (char32_t c : decodeUtf8(text))
+        if ((c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029) return true;
+    return false;
+}
+
+std::string lowercased(std::string_view text) {
+    std::string out(text);
+    if (isAscii(text)) {
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    out.clear();
+    const std::vector<char32_t> codes = decodeUtf8(text);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const char32_t c = codes[i];
+        if (c == kCapitalSigma) {
+            const bool final = casedBeside(codes, i, -1) && !casedBeside(codes, i, +1);
+            encodeUtf8(final ? kFinalSigma : kSmallSigma, out);
+            continue;
+        }
+        const auto it = std::lower_bound(std::begin(kLowercase), std::end(kLowercase), c,
+                                         [](const LowercaseMapping& m, char32_t v) { return m.code < v; });
+        if (it == std::end(kLowercase) || it->code != c) {
+            encodeUtf8(c, out);
+            continue;
+        }
+        encodeUtf8(it->first, out);
+        if (it->second != 0) encodeUtf8(it->second, out);
+    }
+    return out;
+}
 
 std::string canonicalDecomposition(std::string_view text) {
     if (alreadyDecomposed(text)) return std::string(text);

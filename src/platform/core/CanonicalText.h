@@ -2,11 +2,24 @@
 // Text comparison under Unicode canonical equivalence: "é" written as one
 // precomposed character equals "e" followed by a combining acute accent.
 // Texts are compared and hashed through their canonical decomposition (NFD).
+// Beside it, the character tests and the lower-casing that names compared this
+// way need, from the same Unicode version.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kelmo {
+
+// Whether the UTF-8 text holds a character of the general categories Cc (controls)
+// or Cf (format characters, such as U+200B or U+202E).
+bool containsControlOrFormat(std::string_view text);
+// Whether it holds a line break: U+000A to U+000D, U+0085, U+2028 or U+2029.
+bool containsLineBreak(std::string_view text);
+
+// The full lower-case mapping of the text, the same in every locale: "İ" becomes
+// "i" with a combining dot above, and a capital sigma that ends a word becomes "ς"
+// (the final-sigma rule). Bytes that are not valid UTF-8 are kept as they are.
+std::string lowercased(std::string_view text);
 
 // The canonical decomposition of a UTF-8 text, as UTF-8. Bytes that are not
 // valid UTF-8 are kept as they are, so distinct invalid texts stay distinct.

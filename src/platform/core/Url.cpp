@@ -356,6 +356,11 @@ Url Url::appendingPathComponent(std::string_view component, bool isDirectory) co
 }
 
 std::optional<std::string> Url::percentDecode(std::string_view text) {
+    const std::size_t firstEscape = text.find('%');
+    if (firstEscape == std::string_view::npos) {
+        if (!validUtf8(text)) return std::nullopt;
+        return std::string(text);
+    }
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -400,7 +405,41 @@ std::size_t Url::hash() const {
     return h;
 }
 
+namespace {
+
+// A file URL already in the form standardizedFileURL makes: written "file:///…" with
+// nothing but the path, a path that decoding and encoding again leave as it is (its
+// escapes upper case, each for a byte that must be escaped), and no ".", ".." or
+// empty component and no trailing slash.
+bool isStandardFileURL(const Url& url) {
+    const std::string& path = url.encodedPath();
+    if (url.hasBase() || url.scheme() != "file" || !url.host() || !url.host()->empty() || url.user() ||
+        url.password() || url.port() || url.query() || url.fragment() || path.size() < 2 || path.front() != '/' ||
+        path.back() == '/' || url.string().size() != 7 + path.size())
+        return false;
+    const auto upperHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    std::size_t start = 1;
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] == '%') {
+            if (i + 2 >= path.size() || !upperHex(path[i + 1]) || !upperHex(path[i + 2])) return false;
+            const char byte = static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
+            if (byte == '\0' || isPathChar(byte)) return false;
+            i += 2;
+            continue;
+        }
+        if (i < path.size() && !isPathChar(path[i])) return false;
+        if (i < path.size() && path[i] != '/') continue;
+        const std::string_view part(path.data() + start, i - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 Url standardizedFileURL(const Url& url) {
+    if (isStandardFileURL(url)) return url;
     const std::string path = url.path();
     if (!url.isFileURL() || path.empty() || path.front() != '/') return url;
     std::vector<std::string> parts;

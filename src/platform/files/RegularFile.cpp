@@ -41,7 +41,8 @@ std::optional<RegularFile> RegularFile::open(const std::string& path, Links link
     if (!S_ISREG(info.st_mode) || info.st_size < 0) return fail(0);
     // The non-blocking flag stays: reads from a regular file never block anyway.
     return RegularFile(std::move(fd), static_cast<std::int64_t>(info.st_size), static_cast<std::uint64_t>(info.st_dev),
-                       static_cast<std::uint64_t>(info.st_ino));
+                       static_cast<std::uint64_t>(info.st_ino), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                       static_cast<std::int64_t>(info.st_mtim.tv_nsec));
 }
 
 std::optional<RegularFile> RegularFile::open(const Url& url) {

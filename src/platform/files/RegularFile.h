@@ -39,6 +39,9 @@ public:
     // What the file is on its disk, to tell whether a name still names it.
     std::uint64_t device() const { return device_; }
     std::uint64_t inode() const { return inode_; }
+    // When its content last changed, as the open file reported it at opening.
+    std::int64_t modifiedSeconds() const { return modifiedSeconds_; }
+    std::int64_t modifiedNanoseconds() const { return modifiedNanoseconds_; }
 
     // readFileAt on this file.
     std::int64_t readAt(std::uint64_t offset, void* into, std::size_t count) const {
@@ -49,13 +52,21 @@ public:
     FileDescriptor release() && { return std::move(fd_); }
 
 private:
-    RegularFile(FileDescriptor fd, std::int64_t size, std::uint64_t device, std::uint64_t inode)
-        : fd_(std::move(fd)), size_(size), device_(device), inode_(inode) {}
+    RegularFile(FileDescriptor fd, std::int64_t size, std::uint64_t device, std::uint64_t inode,
+                std::int64_t modifiedSeconds, std::int64_t modifiedNanoseconds)
+        : fd_(std::move(fd)),
+          size_(size),
+          device_(device),
+          inode_(inode),
+          modifiedSeconds_(modifiedSeconds),
+          modifiedNanoseconds_(modifiedNanoseconds) {}
 
     FileDescriptor fd_;
     std::int64_t size_ = 0;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
+    std::int64_t modifiedSeconds_ = 0;
+    std::int64_t modifiedNanoseconds_ = 0;
 };
 
 }  // namespace kelmo

@@ -16,8 +16,9 @@ bool isSafeLocalFileURL(const Url& url) {
     if (url.host() && !url.host()->empty()) return false;
     if (url.user() || url.password() || url.port() || url.query() || url.fragment()) return false;
 
+    // The decoded path must be the URL's path: valid UTF-8, no trailing "/".
     const auto decoded = Url::percentDecode(url.encodedPath());
-    if (!decoded || *decoded != url.path()) return false;
+    if (!decoded || (decoded->size() > 1 && decoded->back() == '/')) return false;
     const std::string& path = *decoded;
     if (path.empty() || path[0] != '/' || path.rfind("//", 0) == 0) return false;
     if (path.find('\0') != std::string::npos) return false;

@@ -10,6 +10,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,9 @@ namespace kelmo {
 namespace {
 
 constexpr std::size_t kSourceBuffer = 64 * 1024;
+// The first read is small: a header (with the metadata libjpeg skips unread) usually
+// sits in its first few kilobytes. Each later read doubles, up to kSourceBuffer.
+constexpr std::size_t kFirstRead = 4 * 1024;
 
 struct Errors {
     jpeg_error_mgr manager;
@@ -30,7 +34,11 @@ struct Source {
     jpeg_source_mgr manager;
     const StillInput* input = nullptr;
     std::uint64_t offset = 0;
-    JOCTET buffer[kSourceBuffer];
+    std::size_t nextRead = kFirstRead;
+    // Grows with the reads (left uninitialised: only read bytes are used); libjpeg
+    // holds on to the bytes of one fill only until it asks for the next.
+    std::unique_ptr<JOCTET[]> buffer;
+    std::size_t capacity = 0;
 };
 
 const JOCTET kFakeEnd[2] = {0xFF, JPEG_EOI};
@@ -59,7 +67,22 @@ void initSource(j_decompress_ptr) {}
 
 boolean fillInput(j_decompress_ptr info) {
     auto* source = reinterpret_cast<Source*>(info->src);
-    const std::size_t got = source->input->readAt(source->offset, source->buffer, kSourceBuffer);
+    if (source->offset == 0) {
+        // The first bytes are in memory already: libjpeg reads them where they are.
+        const std::span<const std::uint8_t> head = source->input->head();
+        if (!head.empty()) {
+            source->offset = head.size();
+            source->manager.next_input_byte = head.data();
+            source->manager.bytes_in_buffer = head.size();
+            return TRUE;
+        }
+    }
+    if (source->capacity < source->nextRead) {
+        source->buffer.reset(new JOCTET[source->nextRead]);
+        source->capacity = source->nextRead;
+    }
+    const std::size_t got = source->input->readAt(source->offset, source->buffer.get(), source->nextRead);
+    source->nextRead = std::min(kSourceBuffer, source->nextRead * 2);
     if (got == 0) {
         // Past the end: hand out an end marker, as libjpeg's own sources do.
         source->manager.next_input_byte = kFakeEnd;
@@ -67,7 +90,7 @@ boolean fillInput(j_decompress_ptr info) {
         return TRUE;
     }
     source->offset += got;
-    source->manager.next_input_byte = source->buffer;
+    source->manager.next_input_byte = source->buffer.get();
     source->manager.bytes_in_buffer = got;
     return TRUE;
 }
@@ -83,7 +106,7 @@ void skipInput(j_decompress_ptr info, long count) {
     }
     source->offset += skip - source->manager.bytes_in_buffer;
     source->manager.bytes_in_buffer = 0;
-    source->manager.next_input_byte = source->buffer;
+    source->manager.next_input_byte = source->buffer.get();
 }
 
 void termSource(j_decompress_ptr) {}
@@ -142,6 +165,13 @@ public:
         return info;
     }
 
+    StillSize readSize() override {
+        if (!created_ || !guardedReadHeader(false)) throw StillError("unreadable JPEG header");
+        requireStillLimits(info_.image_width, info_.image_height);
+        if (info_.data_precision != 8) throw StillError("unsupported JPEG precision");
+        return {StillFormat::jpeg, static_cast<int>(info_.image_width), static_cast<int>(info_.image_height)};
+    }
+
     StillPixels decode(int reduction) override {
         if (!haveHeader_) readInfo();
         const bool cmyk = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
@@ -171,10 +201,14 @@ private:
         return true;
     }
 
-    bool guardedReadHeader() {
+    // With `metadata`, the EXIF and ICC markers are kept for readInfo; without, libjpeg
+    // skips them unread.
+    bool guardedReadHeader(bool metadata = true) {
         if (setjmp(errors_.jump)) return false;
-        jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
-        jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xFFFF);
+        if (metadata) {
+            jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
+            jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xFFFF);
+        }
         return jpeg_read_header(&info_, TRUE) == JPEG_HEADER_OK;
     }
 

@@ -6,6 +6,7 @@
 #include "platform/stills/StillInfo.h"
 #include "platform/stills/StillInput.h"
 #include "platform/stills/StillPixels.h"
+#include "platform/stills/StillSize.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,14 @@ public:
     // Reads the header and metadata, no pixels. Throws StillError for a file that is
     // not a readable picture of this format or is beyond the pixel limits.
     virtual StillInfo readInfo() = 0;
+
+    // The format and stored size from the header, skipping the metadata where the
+    // format allows (the default reads the whole header). Throws StillError as
+    // readInfo does. A decoder asked for its size is used for nothing else.
+    virtual StillSize readSize() {
+        const StillInfo info = readInfo();
+        return {info.format, info.width, info.height};
+    }
 
     // Decodes the picture as stored (orientation not applied), with the profile of
     // readInfo. `reduction` (1, 2, 4 or 8) allows a format that can shrink cheaply

@@ -2,16 +2,43 @@
 
 #include "platform/files/RegularFile.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace kelmo {
 
+namespace {
+
+// The first bytes of a file are read once, when it is opened: the format's signature
+// and most headers lie there, so telling the format and reading a header cost no
+// further reads.
+constexpr std::size_t kHeadBytes = 4096;
+
+}  // namespace
+
+struct StillInput::File {
+    explicit File(RegularFile opened) : file(std::move(opened)) {}
+    RegularFile file;
+    std::array<std::uint8_t, kHeadBytes> head;  // the first bytes, read at opening
+    std::size_t headSize = 0;
+};
+
 std::optional<StillInput> StillInput::openFile(const Url& url) {
     std::optional<RegularFile> file = RegularFile::open(url);
-    if (!file || file->size() < 1) return std::nullopt;
+    if (!file) return std::nullopt;
+    return fromFile(std::move(*file));
+}
+
+std::optional<StillInput> StillInput::fromFile(RegularFile file) {
+    if (file.size() < 1) return std::nullopt;
     StillInput input;
-    input.size_ = static_cast<std::uint64_t>(file->size());
-    input.file_ = std::make_shared<const RegularFile>(std::move(*file));
+    input.size_ = static_cast<std::uint64_t>(file.size());
+    auto opened = std::make_shared<File>(std::move(file));
+    const std::int64_t got =
+        opened->file.readAt(0, opened->head.data(), static_cast<std::size_t>(std::min<std::uint64_t>(input.size_, kHeadBytes)));
+    opened->headSize = got > 0 ? static_cast<std::size_t>(got) : 0;
+    input.file_ = std::move(opened);
     return input;
 }
 
@@ -37,8 +64,20 @@ std::size_t StillInput::readAt(std::uint64_t offset, void* destination, std::siz
         std::memcpy(destination, memory_.data() + offset, count);
         return count;
     }
-    const std::int64_t got = file_->readAt(offset, destination, count);
-    return got > 0 ? static_cast<std::size_t>(got) : 0;
+    auto* out = static_cast<std::uint8_t*>(destination);
+    std::size_t done = 0;
+    if (offset < file_->headSize) {
+        done = std::min(count, static_cast<std::size_t>(file_->headSize - offset));
+        std::memcpy(out, file_->head.data() + offset, done);
+        if (done == count || file_->headSize < kHeadBytes) return done;  // a short head is the whole file
+    }
+    const std::int64_t got = file_->file.readAt(offset + done, out + done, count - done);
+    return done + (got > 0 ? static_cast<std::size_t>(got) : 0);
+}
+
+std::span<const std::uint8_t> StillInput::head() const {
+    if (!file_) return memory_;
+    return {file_->head.data(), file_->headSize};
 }
 
 std::optional<std::vector<std::uint8_t>> StillInput::readRange(std::uint64_t offset, std::size_t count) const {

@@ -19,6 +19,8 @@ class StillInput {
 public:
     // Opens a file through the safe local file check; none when it is refused.
     static std::optional<StillInput> openFile(const Url& url);
+    // Reads from a file the caller opened and checked; none when it is empty.
+    static std::optional<StillInput> fromFile(RegularFile file);
     // Reads from bytes the caller keeps alive for the life of the input.
     static StillInput borrowing(std::span<const std::uint8_t> bytes);
     static StillInput owning(std::vector<std::uint8_t> bytes);
@@ -28,13 +30,17 @@ public:
     // Reads up to `count` bytes at `offset`; the count returned is short only at the
     // end of the input or on a read error.
     std::size_t readAt(std::uint64_t offset, void* destination, std::size_t count) const;
+    // The first bytes, already in memory (read when a file was opened; all of a block
+    // of memory): what readAt(0, …) would give for them, without a copy.
+    std::span<const std::uint8_t> head() const;
     // Exactly the bytes [offset, offset + count), or none when they are not all there.
     std::optional<std::vector<std::uint8_t>> readRange(std::uint64_t offset, std::size_t count) const;
 
 private:
     StillInput() = default;
 
-    std::shared_ptr<const RegularFile> file_;  // shared so that copies read the same descriptor
+    struct File;
+    std::shared_ptr<const File> file_;  // shared so that copies read the same descriptor
     std::shared_ptr<const std::vector<std::uint8_t>> owned_;
     std::span<const std::uint8_t> memory_;
     std::uint64_t size_ = 0;

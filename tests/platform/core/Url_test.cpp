@@ -153,5 +153,33 @@ TEST(Url, EqualityIncludesTheBase) {
     EXPECT_EQ(set.size(), 2u);
 }
 
+TEST(Url, TheStandardizedFileURLDropsDotsAndWritesThePathOnceEncoded) {
+    const std::pair<const char*, const char*> cases[] = {
+        // URL, the path of its standardized form
+        {"file:///a/b.jpg", "/a/b.jpg"},                 // already standard
+        {"file:///Old%20Disk/b.jpg", "/Old Disk/b.jpg"},  // already standard, with an escape
+        {"file:///a/./b.jpg", "/a/b.jpg"},
+        {"file:///a/x/../b.jpg", "/a/b.jpg"},
+        {"file:///../a", "/a"},
+        {"file:///a//b", "/a/b"},
+        {"file:///a/b/", "/a/b"},
+        {"file:///%41/b", "/A/b"},            // an escape for a plain character
+        {"file:///a%2fb", "/a/b"},             // an escaped "/" separates once decoded
+        {"file:///caf%c3%a9", "/caf\xC3\xA9"},  // lower-case escapes
+        {"file://localhost/a", "/a"},
+        {"file:/a/b", "/a/b"},
+        {"FILE:///a", "/a"},
+    };
+    for (const auto& [text, path] : cases) {
+        const Url url = *Url::parse(text);
+        EXPECT_EQ(standardizedFileURL(url), Url::fromFilePath(path)) << text;
+    }
+    // Other URLs, and file URLs whose path does not decode, come back as they are.
+    for (const char* text : {"https://example.com/a/../b", "file:///%FF/../a"}) {
+        const Url url = *Url::parse(text);
+        EXPECT_EQ(standardizedFileURL(url), url) << text;
+    }
+}
+
 }  // namespace
 }  // namespace kelmo
