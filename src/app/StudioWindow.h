@@ -20,6 +20,7 @@ namespace kelmo {
 
 class CommandMenus;
 class Desk;
+class FilmstripView;
 class EditorToolbar;
 class Kelmo;
 class SheetHost;
@@ -38,6 +39,7 @@ public:
     const CommandTable& table() const { return table_; }
 
     Desk& desk() const { return *desk_; }
+    FilmstripView& filmstrip() const { return *filmstrip_; }
     EditorToolbar& editorToolbar() const { return *editorToolbar_; }
     QToolBar& toolbar() const { return *toolbar_; }
     CommandMenus& menus() const { return *menus_; }
@@ -57,6 +59,7 @@ private:
     Kelmo& kelmo_;
     CommandRunner runner_;
     Desk* desk_;
+    FilmstripView* filmstrip_;
     QToolBar* toolbar_;
     EditorToolbar* editorToolbar_;
     QAction* editorEntries_;  // the toolbar's hold on the entries, shown or hidden whole
