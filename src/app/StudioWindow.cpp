@@ -13,6 +13,7 @@
 #include "app/Appearance.h"
 #include "app/CommandMenus.h"
 #include "app/Desk.h"
+#include "app/CanvasView.h"
 #include "app/FilmstripView.h"
 #include "app/EditorToolbar.h"
 #include "app/Icons.h"
@@ -70,6 +71,8 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     setCentralWidget(desk_);
     filmstrip_ = new FilmstripView(kelmo_.studio());
     desk_->setFilmstrip(filmstrip_);
+    canvas_ = new CanvasView(kelmo_.studio());
+    desk_->setCanvas(canvas_);
 
     toolbar_ = new WindowToolbar(this);
     toolbar_->setObjectName(QStringLiteral("toolbar"));

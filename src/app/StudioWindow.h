@@ -21,6 +21,7 @@ namespace kelmo {
 class CommandMenus;
 class Desk;
 class FilmstripView;
+class CanvasView;
 class EditorToolbar;
 class Kelmo;
 class SheetHost;
@@ -40,6 +41,7 @@ public:
 
     Desk& desk() const { return *desk_; }
     FilmstripView& filmstrip() const { return *filmstrip_; }
+    CanvasView& canvas() const { return *canvas_; }
     EditorToolbar& editorToolbar() const { return *editorToolbar_; }
     QToolBar& toolbar() const { return *toolbar_; }
     CommandMenus& menus() const { return *menus_; }
@@ -60,6 +62,7 @@ private:
     CommandRunner runner_;
     Desk* desk_;
     FilmstripView* filmstrip_;
+    CanvasView* canvas_;
     QToolBar* toolbar_;
     EditorToolbar* editorToolbar_;
     QAction* editorEntries_;  // the toolbar's hold on the entries, shown or hidden whole
