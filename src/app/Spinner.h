@@ -4,7 +4,13 @@
 #include <QTimer>
 #include <QWidget>
 
+class QPainter;
+
 namespace kelmo {
+
+// The ticks of a spinner of diameter `side` centred at `centre`, `step` of twelve.
+void paintSpinner(QPainter& painter, QPointF centre, qreal side, int step);
+inline constexpr int kSpinnerSteps = 12;
 
 class Spinner : public QWidget {
     Q_OBJECT

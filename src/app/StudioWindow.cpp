@@ -13,6 +13,8 @@
 #include "app/Appearance.h"
 #include "app/CommandMenus.h"
 #include "app/Desk.h"
+#include "app/CanvasView.h"
+#include "app/FilmstripView.h"
 #include "app/EditorToolbar.h"
 #include "app/Icons.h"
 #include "app/Kelmo.h"
@@ -67,6 +69,10 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
 
     desk_ = new Desk(kelmo_, this);
     setCentralWidget(desk_);
+    filmstrip_ = new FilmstripView(kelmo_.studio());
+    desk_->setFilmstrip(filmstrip_);
+    canvas_ = new CanvasView(kelmo_.studio());
+    desk_->setCanvas(canvas_);
 
     toolbar_ = new WindowToolbar(this);
     toolbar_->setObjectName(QStringLiteral("toolbar"));
@@ -84,6 +90,7 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     sheets_ = new SheetHost(kelmo_, this);
 
     connect(desk_, &Desk::commandRequested, this, [this](Command command) { runner_.run(command); });
+    connect(filmstrip_, &FilmstripView::commandRequested, this, [this](Command command) { runner_.run(command); });
     connect(editorToolbar_, &EditorToolbar::commandRequested, this, [this](Command command) { runner_.run(command); });
 
     refreshTimer_.setSingleShot(true);
@@ -114,6 +121,7 @@ void StudioWindow::refresh() {
     static_cast<WindowToolbar*>(toolbar_)->setBackgroundShown(entries);
     desk_->refresh();
     desk_->apply(table_);
+    filmstrip_->apply(table_);
     sheets_->refresh();
 }
 

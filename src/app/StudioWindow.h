@@ -20,6 +20,8 @@ namespace kelmo {
 
 class CommandMenus;
 class Desk;
+class FilmstripView;
+class CanvasView;
 class EditorToolbar;
 class Kelmo;
 class SheetHost;
@@ -38,6 +40,8 @@ public:
     const CommandTable& table() const { return table_; }
 
     Desk& desk() const { return *desk_; }
+    FilmstripView& filmstrip() const { return *filmstrip_; }
+    CanvasView& canvas() const { return *canvas_; }
     EditorToolbar& editorToolbar() const { return *editorToolbar_; }
     QToolBar& toolbar() const { return *toolbar_; }
     CommandMenus& menus() const { return *menus_; }
@@ -57,6 +61,8 @@ private:
     Kelmo& kelmo_;
     CommandRunner runner_;
     Desk* desk_;
+    FilmstripView* filmstrip_;
+    CanvasView* canvas_;
     QToolBar* toolbar_;
     EditorToolbar* editorToolbar_;
     QAction* editorEntries_;  // the toolbar's hold on the entries, shown or hidden whole

@@ -16,20 +16,26 @@ void Filmstrip::showThumb(const Url& url, std::optional<Picture> picture) {
     dropPlaceholder(url);
     if (picture) thumbs_.insert_or_assign(url, std::move(*picture));
     else thumbs_.erase(url);
+    emit itemChanged(url);
     emit changed(Property::thumbs);
 }
 
 void Filmstrip::showPlaceholder(const Url& url, Picture picture) {
     cameraThumbs_.insert_or_assign(url, std::move(picture));
+    emit itemChanged(url);
     emit changed(Property::cameraThumbs);
 }
 
 void Filmstrip::dropThumb(const Url& url) {
-    if (thumbs_.erase(url)) emit changed(Property::thumbs);
+    if (!thumbs_.erase(url)) return;
+    emit itemChanged(url);
+    emit changed(Property::thumbs);
 }
 
 void Filmstrip::dropPlaceholder(const Url& url) {
-    if (cameraThumbs_.erase(url)) emit changed(Property::cameraThumbs);
+    if (!cameraThumbs_.erase(url)) return;
+    emit itemChanged(url);
+    emit changed(Property::cameraThumbs);
 }
 
 double Filmstrip::sampleTime(const Url& url) const {

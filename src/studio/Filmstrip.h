@@ -140,6 +140,9 @@ private:
 
 signals:
     void changed(kelmo::Filmstrip::Property property);
+    // One item's thumbnail or placeholder came or went (announced before `changed`),
+    // so a view redraws that item alone.
+    void itemChanged(const kelmo::Url& url);
 };
 
 }  // namespace kelmo

@@ -1,0 +1,218 @@
+#include "app/CanvasView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "app/Appearance.h"
+#include "app/Icons.h"
+#include "app/LensButton.h"
+#include "app/PictureImage.h"
+#include "app/Spinner.h"
+#include "studio/Studio.h"
+
+namespace kelmo {
+
+// The picture area: measures itself and draws the chosen picture in the layout's
+// rectangle while no viewer is given.
+class PictureArea : public QWidget {
+public:
+    PictureArea(CanvasView& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        canvas_.measured_ = {double(event->size().width()), double(event->size().height())};
+        canvas_.placeOverlays();
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (canvas_.viewer_) return;
+        const Studio& studio = canvas_.studio_;
+        const CanvasInputs in = canvas_.inputs();
+        const Picture* picture = nullptr;
+        switch (canvasPicture(in)) {
+        case CanvasPicture::preview: picture = &*studio.preview(); break;
+        case CanvasPicture::thumb: picture = &studio.filmstrip().thumbs().at(*studio.album().selected); break;
+        case CanvasPicture::cameraPreview: picture = &*studio.cameraPreview(); break;
+        case CanvasPicture::playback:
+        case CanvasPicture::none: break;
+        }
+        if (!picture) return;
+        const QImage image = pictureImage(*picture);
+        if (image.isNull()) return;
+        const ViewerRect r = canvasLayout(in).rect;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setClipRect(rect());
+        painter.drawImage(QRectF(r.x, r.y, r.width, r.height), image);
+    }
+
+private:
+    CanvasView& canvas_;
+};
+
+namespace {
+class CapsuleBadge : public QWidget {
+public:
+    explicit CapsuleBadge(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 7, 12, 7);
+        row->setSpacing(6);
+        auto* icon = new QLabel(this);
+        icon->setPixmap(symbolPixmap(QStringLiteral("camera"), QSize(14, 14), Qt::white, devicePixelRatioF()));
+        auto* text = new QLabel(QStringLiteral("Camera preview"), this);
+        text->setFont(textFont(TextStyle::caption, QFont::Medium));
+        row->addWidget(icon);
+        row->addWidget(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintGlass(painter, QRectF(rect()), height() / 2.0);
+    }
+};
+}  // namespace
+
+CanvasView::CanvasView(Studio& studio, QWidget* parent) : QWidget(parent), studio_(studio) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    area_ = new PictureArea(*this, this);
+    column->addWidget(area_, 1);
+
+    badge_ = new CapsuleBadge(area_);
+    spinner_ = new Spinner(16, area_);
+    unavailable_ = new QWidget(area_);
+    auto* screen = new QVBoxLayout(unavailable_);
+    screen->setSpacing(10);
+    screen->addStretch(1);
+    auto* symbol = new QLabel(unavailable_);
+    symbol->setPixmap(symbolPixmap(QStringLiteral("photo.badge.exclamationmark"), QSize(44, 44), secondaryText(),
+                                   devicePixelRatioF()));
+    symbol->setAlignment(Qt::AlignCenter);
+    auto* title = new QLabel(QStringLiteral("Preview unavailable"), unavailable_);
+    title->setFont(textFont(TextStyle::title3, QFont::DemiBold));
+    title->setAlignment(Qt::AlignCenter);
+    reason_ = new QLabel(unavailable_);
+    reason_->setWordWrap(true);
+    reason_->setAlignment(Qt::AlignCenter);
+    reason_->setStyleSheet(QStringLiteral("color: %1").arg(secondaryText().name()));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* retry = new LensButton(QStringLiteral("Retry"), unavailable_);
+    auto* remove = new LensButton(QStringLiteral("Remove from set"), unavailable_);
+    for (auto* button : {retry, remove}) {
+        button->setFramed(true);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    for (QWidget* w : {static_cast<QWidget*>(symbol), static_cast<QWidget*>(title), static_cast<QWidget*>(reason_)})
+        screen->addWidget(w);
+    screen->addLayout(buttons);
+    screen->addStretch(1);
+    connect(retry, &QAbstractButton::clicked, this, [this] { studio_.reconcilePreviews(); });
+    connect(remove, &QAbstractButton::clicked, this, [this] {
+        if (auto frame = studio_.currentFrame()) studio_.removeAllShots(frame->url);
+    });
+
+    controls_ = new QWidget(this);
+    auto* row = new QHBoxLayout(controls_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(9);
+    row->addStretch(1);
+    pin_ = new LensButton(QStringLiteral("Pin"), controls_);
+    pin_->setSymbol(QStringLiteral("pin"));
+    pin_->setFramed(true);
+    pin_->setAccessibleName(QStringLiteral("Pin Preview"));
+    pin_->setToolTip(QStringLiteral("Keep this graded frame beside other shots  P"));
+    pin_->setEnabled(false);  // the pinned still arrives with the viewer
+    row->addWidget(pin_);
+    row->addStretch(1);
+    column->addWidget(controls_);
+
+    connect(&studio_, &Studio::changed, this, [this](Studio::Property p) {
+        using P = Studio::Property;
+        if (p == P::project) setZoom({});
+        if (p == P::album || p == P::preview || p == P::cameraPreview || p == P::source || p == P::loading ||
+            p == P::failures)
+            refresh();
+    });
+    connect(&studio_.view(), &ViewState::changed, this, [this](ViewState::Property p) {
+        if (p == ViewState::Property::playing && studio_.view().playing()) setZoom({});
+    });
+    connect(&studio_.filmstrip(), &Filmstrip::itemChanged, this, [this](const Url& url) {
+        if (studio_.album().selected == url) refresh();
+    });
+    refresh();
+}
+
+CanvasInputs CanvasView::inputs() const {
+    CanvasInputs in;
+    in.playing = studio_.view().playing();
+    in.loading = studio_.loading();
+    in.hasPreview = studio_.preview().has_value();
+    in.hasCameraPreview = studio_.cameraPreview().has_value();
+    const auto& selected = studio_.album().selected;
+    const Picture* shown = nullptr;
+    if (selected) {
+        auto thumb = studio_.filmstrip().thumbs().find(*selected);
+        in.hasThumb = thumb != studio_.filmstrip().thumbs().end();
+        in.failed = studio_.failures().contains(*selected);
+        if (in.hasThumb) shown = &thumb->second;
+    }
+    if (in.hasPreview) shown = &*studio_.preview();
+    else if (!in.hasThumb && in.hasCameraPreview) shown = &*studio_.cameraPreview();
+    if (shown) in.pictureSize = ViewerSize{double(shown->width()), double(shown->height())};
+    if (const auto& source = studio_.source()) in.sourceSize = ViewerSize{source->size.x, source->size.y};
+    if (auto frame = studio_.currentFrame()) in.crop = frame->grade.crop;
+    in.view = measured_;
+    in.displayScale = devicePixelRatioF();
+    in.zoom = zoom_;
+    return in;
+}
+
+void CanvasView::setZoom(const ViewerZoom& zoom) {
+    zoom_ = zoom;
+    area_->update();
+}
+
+void CanvasView::setViewer(QWidget* viewer) {
+    delete viewer_;
+    viewer_ = viewer;
+    viewer_->setParent(area_);
+    viewer_->show();
+    placeOverlays();
+}
+
+void CanvasView::refresh() {
+    const CanvasInputs in = inputs();
+    const CanvasOverlay overlay = canvasOverlay(in);
+    badge_->setVisible(overlay == CanvasOverlay::cameraBadge);
+    spinner_->setVisible(overlay == CanvasOverlay::spinner);
+    const bool unavailable = showsUnavailable(in);
+    unavailable_->setVisible(unavailable);
+    if (unavailable) reason_->setText(QString::fromStdString(studio_.failures().at(*studio_.album().selected)));
+    placeOverlays();
+    area_->update();
+}
+
+void CanvasView::placeOverlays() {
+    const QRect r = area_->rect();
+    if (viewer_) viewer_->setGeometry(r);
+    badge_->adjustSize();
+    badge_->move(12, 12);
+    spinner_->move(r.center() - QPoint(spinner_->width() / 2, spinner_->height() / 2));
+    unavailable_->setGeometry(r);
+    if (viewer_) viewer_->lower();
+    badge_->raise();
+    spinner_->raise();
+    unavailable_->raise();
+}
+
+}  // namespace kelmo

@@ -1,0 +1,63 @@
+#pragma once
+// The upper part of the editor: the current shot's picture in the viewer geometry,
+// the "Camera preview" badge or a spinner while it decodes, the "Preview unavailable"
+// screen with Retry and Remove when it cannot be shown, and the row of viewer
+// controls under it. The zoomable viewer takes the picture area's place once it is
+// given (setViewer); until then the area draws the chosen picture fitted at the
+// canvas's zoom. It keeps only the zoom and the area's measured size.
+#include <QWidget>
+
+#include "app/CanvasState.h"
+
+class QLabel;
+class QPushButton;
+
+namespace kelmo {
+
+class LensButton;
+class Spinner;
+class Studio;
+
+class CanvasView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CanvasView(Studio& studio, QWidget* parent = nullptr);
+
+    // The state the canvas is drawn from, as the studio stands now.
+    CanvasInputs inputs() const;
+    ViewerLayout layout() const { return canvasLayout(inputs()); }
+    const ViewerZoom& zoom() const { return zoom_; }
+    void setZoom(const ViewerZoom& zoom);
+
+    // The zoomable viewer, in place of the plain picture area; the canvas owns it.
+    void setViewer(QWidget* viewer);
+    // The row under the picture, where the viewer's controls go.
+    QWidget* controlRow() const { return controls_; }
+
+    QWidget* pictureArea() const { return area_; }
+    QWidget* unavailableScreen() const { return unavailable_; }
+    QWidget* cameraBadge() const { return badge_; }
+    Spinner* spinner() const { return spinner_; }
+    LensButton* pinButton() const { return pin_; }
+
+private:
+    void refresh();
+    void placeOverlays();
+
+    Studio& studio_;
+    QWidget* area_;
+    QWidget* viewer_ = nullptr;
+    QWidget* badge_;
+    Spinner* spinner_;
+    QWidget* unavailable_;
+    QLabel* reason_;
+    QWidget* controls_;
+    LensButton* pin_;
+    ViewerZoom zoom_;
+    ViewerSize measured_{720, 480};
+
+    friend class PictureArea;
+};
+
+}  // namespace kelmo

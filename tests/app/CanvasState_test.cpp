@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "app/CanvasState.h"
+#include "framing/FramingGeometry.h"
+
+namespace kelmo {
+namespace {
+
+TEST(CanvasLayout, SizesAndScales) {
+    struct Case {
+        const char* name;
+        CanvasInputs in;
+        ViewerSize picture;
+        double fit, scale;
+    };
+    CanvasInputs none;
+    none.view = {800, 600};
+    CanvasInputs tiny = none;
+    tiny.view = {0.2, 0.4};
+    tiny.pictureSize = ViewerSize{100, 100};
+    CanvasInputs large = none;
+    large.sourceSize = ViewerSize{4000, 3000};
+    large.pictureSize = ViewerSize{1000, 750};  // a smaller camera preview: the source decides
+    large.displayScale = 2;
+    CanvasInputs up = large;
+    up.zoom.scale = 100;
+    CanvasInputs down = large;
+    down.zoom.scale = 0.01;
+    CanvasInputs small = none;
+    small.pictureSize = ViewerSize{200, 100};
+    small.zoom.scale = 0.01;
+    CanvasInputs playing = up;
+    playing.playing = true;
+    const Case cases[] = {
+        {"no source nor picture", none, {1, 1}, 600, 600},
+        {"a view under one point", tiny, {100, 100}, 0.01, 0.01},
+        {"fit", large, {4000, 3000}, 0.4, 0.4},
+        {"100 limited to max(2 × fit, 8)", up, {4000, 3000}, 0.4, 8},
+        {"0.01 raised to min(1, fit)", down, {4000, 3000}, 0.4, 0.4},
+        {"0.01 raised to 1 under a picture that fits", small, {200, 100}, 4, 1},
+        {"playing fits", playing, {4000, 3000}, 0.4, 0.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ViewerLayout layout = canvasLayout(c.in);
+        EXPECT_EQ(layout.picture, c.picture);
+        EXPECT_NEAR(layout.fit, c.fit, 1e-9);
+        EXPECT_NEAR(layout.scale, c.scale, 1e-9);
+        EXPECT_GE(layout.view.width, 1);
+        EXPECT_GE(layout.view.height, 1);
+    }
+}
+
+TEST(CanvasLayout, ACropUsesTheCropSizeUnderAnUncroppedCameraPreview) {
+    CanvasInputs in;
+    in.sourceSize = ViewerSize{6000, 4000};
+    in.pictureSize = ViewerSize{1620, 1080};
+    Framing crop;
+    crop.aspect = 1;
+    in.crop = crop;
+    const auto expected = cropSize(crop, 6000, 4000);
+    EXPECT_EQ(canvasPictureSize(in), (ViewerSize{double(expected.width), double(expected.height)}));
+    EXPECT_EQ(expected.width, expected.height);
+}
+
+TEST(CanvasLayout, ThePictureIsCentredWhereItFitsAndClampedWhereItDoesNot) {
+    CanvasInputs in;
+    in.view = {800, 600};
+    in.pictureSize = ViewerSize{400, 300};
+    const ViewerRect fitted = canvasLayout(in).rect;
+    EXPECT_EQ(fitted, (ViewerRect{0, 0, 800, 600}));
+    in.zoom = {4, {0, 0}};  // the top-left corner asked to the centre: clamped, no gap
+    const ViewerRect zoomed = canvasLayout(in).rect;
+    EXPECT_EQ(zoomed.x, 0);
+    EXPECT_EQ(zoomed.y, 0);
+    EXPECT_EQ(zoomed.width, 1600);
+    in.zoom = {4, {1, 1}};
+    EXPECT_EQ(canvasLayout(in).rect.x, 800 - 1600);
+    EXPECT_DOUBLE_EQ(viewerAxisOffset(0.5, 100.3, 200, 2), 50);  // snapped to half points
+}
+
+TEST(CanvasOverlay, TheCasesOfCameraPreviewFailureLoadingAndSource) {
+    struct Case {
+        const char* name;
+        bool preview, thumb, camera, failed, loading, source;
+        CanvasPicture picture;
+        CanvasOverlay overlay;
+        bool unavailable;
+    };
+    const Case cases[] = {
+        {"nothing yet", false, false, false, false, false, false, CanvasPicture::none, CanvasOverlay::spinner, false},
+        {"decoding with a camera preview", false, false, true, false, true, false, CanvasPicture::cameraPreview,
+         CanvasOverlay::cameraBadge, false},
+        {"camera preview, failed, no source", false, false, true, true, false, false, CanvasPicture::cameraPreview,
+         CanvasOverlay::none, true},
+        {"failed without a picture", false, false, false, true, false, false, CanvasPicture::none, CanvasOverlay::none,
+         true},
+        {"failed but the source loaded", true, false, false, true, false, true, CanvasPicture::preview,
+         CanvasOverlay::none, false},
+        {"loading without a picture", false, false, false, false, true, false, CanvasPicture::none,
+         CanvasOverlay::spinner, false},
+        {"the thumbnail first", false, true, true, false, true, true, CanvasPicture::thumb, CanvasOverlay::none, false},
+        {"the preview before all", true, true, true, false, false, true, CanvasPicture::preview, CanvasOverlay::none,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasInputs in;
+        in.hasPreview = c.preview;
+        in.hasThumb = c.thumb;
+        in.hasCameraPreview = c.camera;
+        in.failed = c.failed;
+        in.loading = c.loading;
+        if (c.source) in.sourceSize = ViewerSize{100, 100};
+        EXPECT_EQ(canvasPicture(in), c.picture);
+        EXPECT_EQ(canvasOverlay(in), c.overlay);
+        EXPECT_EQ(showsUnavailable(in), c.unavailable);
+    }
+    CanvasInputs played;
+    played.hasPlaybackPicture = true;
+    played.hasPreview = true;
+    EXPECT_EQ(canvasPicture(played), CanvasPicture::playback);
+}
+
+}  // namespace
+}  // namespace kelmo
