@@ -23,8 +23,8 @@ CanvasOverlay canvasOverlay(const CanvasInputs& in) {
 
 bool showsUnavailable(const CanvasInputs& in) { return in.failed && !in.sourceSize; }
 
-ViewerSize canvasPictureSize(const CanvasInputs& in) {
-    ViewerSize size{1, 1};
+ViewSize canvasPictureSize(const CanvasInputs& in) {
+    ViewSize size{1, 1};
     if (in.sourceSize) {
         size = *in.sourceSize;
         if (in.crop) {
@@ -38,7 +38,7 @@ ViewerSize canvasPictureSize(const CanvasInputs& in) {
 }
 
 ViewerLayout canvasLayout(const CanvasInputs& in) {
-    return viewerLayout(canvasPictureSize(in), in.view, in.displayScale, in.zoom, in.playing);
+    return ViewerLayout::make(in.view, canvasPictureSize(in), in.displayScale, in.playing ? ViewerZoom::fit() : in.zoom);
 }
 
 }  // namespace kelmo

@@ -14,10 +14,10 @@ struct CanvasInputs {
     bool playing = false, loading = false;
     bool hasPlaybackPicture = false, hasPreview = false, hasThumb = false, hasCameraPreview = false;
     bool failed = false;  // the studio holds a failure for the current shot
-    std::optional<ViewerSize> sourceSize;  // the loaded source's display size
+    std::optional<ViewSize> sourceSize;  // the loaded source's display size
     std::optional<Framing> crop;           // the current shot's crop
-    std::optional<ViewerSize> pictureSize; // the shown picture's pixels
-    ViewerSize view{720, 480};
+    std::optional<ViewSize> pictureSize; // the shown picture's pixels
+    ViewSize view{720, 480};
     double displayScale = 1;
     ViewerZoom zoom;
 };
@@ -30,7 +30,7 @@ CanvasOverlay canvasOverlay(const CanvasInputs& in);
 bool showsUnavailable(const CanvasInputs& in);
 // The picture's pixel size the geometry uses: the source's (cropped) size, else the
 // shown picture's, else 1 × 1.
-ViewerSize canvasPictureSize(const CanvasInputs& in);
+ViewSize canvasPictureSize(const CanvasInputs& in);
 ViewerLayout canvasLayout(const CanvasInputs& in);
 
 }  // namespace kelmo

@@ -43,7 +43,7 @@ protected:
         if (!picture) return;
         const QImage image = pictureImage(*picture);
         if (image.isNull()) return;
-        const ViewerRect r = canvasLayout(in).rect;
+        const ViewRect r = canvasLayout(in).imageRect;
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setClipRect(rect());
@@ -168,8 +168,8 @@ CanvasInputs CanvasView::inputs() const {
     }
     if (in.hasPreview) shown = &*studio_.preview();
     else if (!in.hasThumb && in.hasCameraPreview) shown = &*studio_.cameraPreview();
-    if (shown) in.pictureSize = ViewerSize{double(shown->width()), double(shown->height())};
-    if (const auto& source = studio_.source()) in.sourceSize = ViewerSize{source->size.x, source->size.y};
+    if (shown) in.pictureSize = ViewSize{double(shown->width()), double(shown->height())};
+    if (const auto& source = studio_.source()) in.sourceSize = ViewSize{source->size.x, source->size.y};
     if (auto frame = studio_.currentFrame()) in.crop = frame->grade.crop;
     in.view = measured_;
     in.displayScale = devicePixelRatioF();

@@ -55,7 +55,7 @@ private:
     QWidget* controls_;
     LensButton* pin_;
     ViewerZoom zoom_;
-    ViewerSize measured_{720, 480};
+    ViewSize measured_{720, 480};
 
     friend class PictureArea;
 };

@@ -13,7 +13,7 @@ struct WelcomeLayout {
     double scale = 1;       // min(W / 1260, H / 830), clamped to 0.78 … 1.36
     double margin = 0;      // min(0.066 × W, 150)
     double topLeading = 0;  // max(margin − 4, 88)
-    ViewerRect painting;    // 1672 k × 941 k points, k = max(W / 1672, H / 941)
+    ViewRect painting;    // 1672 k × 941 k points, k = max(W / 1672, H / 941)
     double titleSize = 0;   // the first line's size, 92 × scale
     double descriptionSize = 0;  // max(17 × scale, 16)
 };

@@ -10,24 +10,24 @@ TEST(CanvasLayout, SizesAndScales) {
     struct Case {
         const char* name;
         CanvasInputs in;
-        ViewerSize picture;
+        ViewSize picture;
         double fit, scale;
     };
     CanvasInputs none;
     none.view = {800, 600};
     CanvasInputs tiny = none;
     tiny.view = {0.2, 0.4};
-    tiny.pictureSize = ViewerSize{100, 100};
+    tiny.pictureSize = ViewSize{100, 100};
     CanvasInputs large = none;
-    large.sourceSize = ViewerSize{4000, 3000};
-    large.pictureSize = ViewerSize{1000, 750};  // a smaller camera preview: the source decides
+    large.sourceSize = ViewSize{4000, 3000};
+    large.pictureSize = ViewSize{1000, 750};  // a smaller camera preview: the source decides
     large.displayScale = 2;
     CanvasInputs up = large;
     up.zoom.scale = 100;
     CanvasInputs down = large;
     down.zoom.scale = 0.01;
     CanvasInputs small = none;
-    small.pictureSize = ViewerSize{200, 100};
+    small.pictureSize = ViewSize{200, 100};
     small.zoom.scale = 0.01;
     CanvasInputs playing = up;
     playing.playing = true;
@@ -43,39 +43,39 @@ TEST(CanvasLayout, SizesAndScales) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ViewerLayout layout = canvasLayout(c.in);
-        EXPECT_EQ(layout.picture, c.picture);
-        EXPECT_NEAR(layout.fit, c.fit, 1e-9);
+        EXPECT_EQ(layout.pixelSize, c.picture);
+        EXPECT_NEAR(layout.fitScale, c.fit, 1e-9);
         EXPECT_NEAR(layout.scale, c.scale, 1e-9);
-        EXPECT_GE(layout.view.width, 1);
-        EXPECT_GE(layout.view.height, 1);
+        EXPECT_GE(layout.bounds.width, 1);
+        EXPECT_GE(layout.bounds.height, 1);
     }
 }
 
 TEST(CanvasLayout, ACropUsesTheCropSizeUnderAnUncroppedCameraPreview) {
     CanvasInputs in;
-    in.sourceSize = ViewerSize{6000, 4000};
-    in.pictureSize = ViewerSize{1620, 1080};
+    in.sourceSize = ViewSize{6000, 4000};
+    in.pictureSize = ViewSize{1620, 1080};
     Framing crop;
     crop.aspect = 1;
     in.crop = crop;
     const auto expected = cropSize(crop, 6000, 4000);
-    EXPECT_EQ(canvasPictureSize(in), (ViewerSize{double(expected.width), double(expected.height)}));
+    EXPECT_EQ(canvasPictureSize(in), (ViewSize{double(expected.width), double(expected.height)}));
     EXPECT_EQ(expected.width, expected.height);
 }
 
 TEST(CanvasLayout, ThePictureIsCentredWhereItFitsAndClampedWhereItDoesNot) {
     CanvasInputs in;
     in.view = {800, 600};
-    in.pictureSize = ViewerSize{400, 300};
-    const ViewerRect fitted = canvasLayout(in).rect;
-    EXPECT_EQ(fitted, (ViewerRect{0, 0, 800, 600}));
+    in.pictureSize = ViewSize{400, 300};
+    const ViewRect fitted = canvasLayout(in).imageRect;
+    EXPECT_EQ(fitted, (ViewRect{0, 0, 800, 600}));
     in.zoom = {4, {0, 0}};  // the top-left corner asked to the centre: clamped, no gap
-    const ViewerRect zoomed = canvasLayout(in).rect;
+    const ViewRect zoomed = canvasLayout(in).imageRect;
     EXPECT_EQ(zoomed.x, 0);
     EXPECT_EQ(zoomed.y, 0);
     EXPECT_EQ(zoomed.width, 1600);
     in.zoom = {4, {1, 1}};
-    EXPECT_EQ(canvasLayout(in).rect.x, 800 - 1600);
+    EXPECT_EQ(canvasLayout(in).imageRect.x, 800 - 1600);
     EXPECT_DOUBLE_EQ(viewerAxisOffset(0.5, 100.3, 200, 2), 50);  // snapped to half points
 }
 
@@ -111,7 +111,7 @@ TEST(CanvasOverlay, TheCasesOfCameraPreviewFailureLoadingAndSource) {
         in.hasCameraPreview = c.camera;
         in.failed = c.failed;
         in.loading = c.loading;
-        if (c.source) in.sourceSize = ViewerSize{100, 100};
+        if (c.source) in.sourceSize = ViewSize{100, 100};
         EXPECT_EQ(canvasPicture(in), c.picture);
         EXPECT_EQ(canvasOverlay(in), c.overlay);
         EXPECT_EQ(showsUnavailable(in), c.unavailable);

@@ -26,7 +26,7 @@ TEST(WelcomeLayout, ScaleMarginAndPadding) {
 
 TEST(WelcomeLayout, ThePaintingCoversTheWindowCutAtTheOffsets) {
     for (auto [w, h] : {std::pair{1260.0, 830.0}, {2400.0, 1000.0}, {940.0, 650.0}}) {
-        const ViewerRect r = welcomeLayout(w, h).painting;
+        const ViewRect r = welcomeLayout(w, h).painting;
         EXPECT_LE(r.x, 1e-9);
         EXPECT_LE(r.y, 1e-9);
         EXPECT_GE(r.x + r.width, w - 1e-9);
@@ -36,7 +36,7 @@ TEST(WelcomeLayout, ThePaintingCoversTheWindowCutAtTheOffsets) {
         EXPECT_NEAR(r.x, (w - r.width) * 0.73, 1e-9);
         EXPECT_NEAR(r.y, (h - r.height) * 0.55, 1e-9);
     }
-    const ViewerRect tall = welcomeLayout(1260, 830).painting;  // wider than the window
+    const ViewRect tall = welcomeLayout(1260, 830).painting;  // wider than the window
     EXPECT_LT(tall.x, 0);
 }
 

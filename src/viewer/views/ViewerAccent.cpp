@@ -1,0 +1,10 @@
+#include "viewer/views/ViewerAccent.h"
+
+#include "app/Appearance.h"
+
+namespace kelmo {
+
+QColor accentColor() { return lensCyan(); }
+QColor deepAccentColor() { return lensBlue(); }
+
+}  // namespace kelmo
