@@ -28,7 +28,8 @@ public:
 
 // One file per key in a folder (the XDG config folder in the application), each
 // written whole to a temporary file and renamed into place, so a crash mid-write never
-// leaves a torn record and a large record is rewritten alone.
+// leaves a torn record and a large record is rewritten alone. Every write first
+// removes the temporaries that killed writes left in the folder.
 class FileUserDefaults final : public UserDefaults {
 public:
     explicit FileUserDefaults(std::filesystem::path folder);
