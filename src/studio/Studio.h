@@ -74,6 +74,9 @@ struct StudioEnvironment {
     ReadableTest readable;
     // The grant store (FileAccess::shared() in the application); none keeps no grants.
     FileAccess* fileAccess = nullptr;
+    // Where the project writes and the working-set stores run, in order; none: a serial
+    // queue of utility priority for each.
+    Executor* background = nullptr;
 };
 
 class Studio : public QObject {
@@ -635,8 +638,11 @@ private:
     // Queues and pending work.
     std::shared_ptr<OperationQueue> queue_, placeholderQueue_;
     std::shared_ptr<QueueExecutor> renderQueue_, auxiliary_, thumbsQueue_, instant_, reader_, movieReader_;
-    // The project writes, one at a time, and the background encodings of large working-set records.
+    // The project writes, one at a time, and the working-set stores (with the encodings
+    // of large records), unless the environment names another executor for them.
     std::shared_ptr<QueueExecutor> projectWriter_, recoveryQueue_;
+    Executor& projectWrites() { return environment_.background ? *environment_.background : *projectWriter_; }
+    Executor& recordWrites() { return environment_.background ? *environment_.background : *recoveryQueue_; }
     Timer saveItem_, notice_;
     std::optional<CancellationToken> operation_;
     bool started_ = false;

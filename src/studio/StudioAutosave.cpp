@@ -69,7 +69,7 @@ void Studio::writeAutosave() {
     // learns of a write after it could have reached the disk.
     automaticSaves_.setActive(write);
     setSavingProject(true);
-    projectWriter_->post([write, url, modified, revision] {
+    projectWrites().post([write, url, modified, revision] {
         performProjectWrite(*write, url, modified, revision, write->snapshot);
     });
 

@@ -55,7 +55,7 @@ void Studio::persistWorkingSet(bool force, bool allowBackground) {
         data = encodeRecord(record);
         if (!data) return;
     }
-    recordStores_.run(*recoveryQueue_, [defaults, latest = recoveryGeneration_, generation, data = std::move(data),
+    recordStores_.run(recordWrites(), [defaults, latest = recoveryGeneration_, generation, data = std::move(data),
                                         record = large ? std::optional<Recovery>(std::move(record)) : std::nullopt] {
         if (latest->load() != generation) return;
         const auto bytes = data ? data : encodeRecord(*record);
