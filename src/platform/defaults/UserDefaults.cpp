@@ -105,7 +105,20 @@ std::optional<std::string> MemoryUserDefaults::data(const std::string& key) cons
 bool MemoryUserDefaults::setData(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
     values_[key] = value;
+    ++writes_;
     return true;
+}
+
+std::vector<std::string> MemoryUserDefaults::keys() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [key, value] : values_) out.push_back(key);
+    return out;
+}
+
+std::size_t MemoryUserDefaults::writes() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
 }
 
 void MemoryUserDefaults::remove(const std::string& key) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelmo {
 
@@ -54,10 +55,14 @@ public:
     std::optional<std::string> data(const std::string& key) const override;
     bool setData(const std::string& key, const std::string& value) override;
     void remove(const std::string& key) override;
+    // Every key stored, in order; and how many values were stored in all.
+    std::vector<std::string> keys() const;
+    std::size_t writes() const;
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> values_;
+    std::size_t writes_ = 0;
 };
 
 }  // namespace kelmo
