@@ -81,6 +81,8 @@ struct TwoProjects : test::ProjectStudio {
         b = project("B.kelmo", setOf({"B1.jpg"}));
         open(b);
         EXPECT_EQ(studio->project()->url, b);
+        // B keeps A's link to the LUT file, which fails to load again.
+        EXPECT_TRUE(main.runUntil([&] { return !studio->importingLooks(); }));
     }
     void editB() {
         Session edited = studio->album();
