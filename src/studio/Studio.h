@@ -562,6 +562,9 @@ private:
     void armAutosave();
     // Whether some shot names a LUT the look library lacks (kept up to date by single-shot edits).
     bool missesAnyLUT();
+    // Brings the cached unsaved-changes answer up to date for a new frame at `index`
+    // (before it is stored), or drops it when that cannot be told without comparing.
+    void keepDirtyAnswer(std::size_t index, const Frame& frame);
     // Main-thread continuations of the preview jobs.
     struct ReadOutcome;
     void sourceArrived(std::uint64_t token, Frame frame, std::shared_ptr<ReadOutcome> outcome);

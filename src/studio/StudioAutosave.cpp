@@ -27,6 +27,20 @@ bool Studio::hasUnsavedChanges() {
     return dirty;
 }
 
+void Studio::keepDirtyAnswer(std::size_t index, const Frame& frame) {
+    // Without an answer for this project and saved state there is nothing to keep.
+    const ProjectFile* file = project_.get();
+    if (!cachedDirty_ || std::get<0>(*cachedDirty_) != file || std::get<1>(*cachedDirty_) != file->snapshotID) return;
+    bool& dirty = std::get<2>(*cachedDirty_);
+    if (!file->savedItems || file->savedItems->size() != album_.items.size()) return;  // changed either way
+    const bool differs = !((*file->savedItems)[index] == frame);
+    // Clean stays clean only if this shot is as saved; a change elsewhere keeps the set
+    // changed whatever this shot holds, but one that brings this shot back to its
+    // saved state may have been the last difference: then ask again.
+    if (!dirty) dirty = differs;
+    else if (!differs) cachedDirty_.reset();
+}
+
 bool Studio::missesAnyLUT() {
     if (cachedMissingLUT_ && cachedMissingLUT_->first == libraryRevision_) return cachedMissingLUT_->second;
     const bool missing =

@@ -132,7 +132,7 @@ void Studio::replaceShot(std::size_t index, Frame frame) {
         if (isMissingLUT(frame)) cachedMissingLUT_->second = true;
         else if (isMissingLUT(old)) cachedMissingLUT_.reset();
     }
-    cachedDirty_.reset();
+    keepDirtyAnswer(index, frame);
     album_.items.set(index, std::move(frame));
     emit changed(Property::album);
 }
