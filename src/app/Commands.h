@@ -78,7 +78,7 @@ struct CommandInputs {
     bool hasNotices = false;  // the notices file is among the resources
     // The pinned still, while the viewer that pins one has not landed: never shown.
     bool pinActive = false, pinAvailable = false;
-    // Whether the operations the studio does not offer yet are there.
+    // Whether the replaceable operations of the shell are there (see ProjectActions).
     struct Offered {
         bool returnHome = false;
     } offered;

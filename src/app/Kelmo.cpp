@@ -7,6 +7,7 @@ namespace kelmo {
 Kelmo::Kelmo(StudioEnvironment environment, ProjectActions actions, QObject* parent)
     : QObject(parent), actions_(std::move(actions)), dialogs_(environment.dialogs), reveal_(environment.revealInFiles) {
     studio_ = std::make_unique<Studio>(std::move(environment));
+    if (!actions_.returnHome) actions_.returnHome = [this] { studio_->returnHome(); };
 }
 
 Kelmo::~Kelmo() = default;

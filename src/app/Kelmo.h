@@ -28,8 +28,8 @@ public:
     // desktop reports no other background).
     enum class ScenePhase { active, inactive, background };
 
-    // Makes the studio from the environment; `actions` are the operations the studio
-    // does not offer yet.
+    // Makes the studio from the environment; `actions` replace the shell's operations
+    // that tests replace (see ProjectActions).
     explicit Kelmo(StudioEnvironment environment, ProjectActions actions = {}, QObject* parent = nullptr);
     ~Kelmo() override;
 

@@ -1,8 +1,8 @@
 #pragma once
-// The operations the shell calls that the studio does not offer yet: returning to
-// the welcome screen with the document flushed, and stopping every started file
-// access at quit. Each stays empty until it lands; the items that call an empty one
-// stay disabled and a shell step that needs it is skipped. Tests pass their own.
+// Operations the shell calls that tests may replace: returning to the welcome screen
+// with the document flushed (none: the studio's own), and stopping every started file
+// access at quit (none: skipped). The items that call an empty one stay disabled and
+// a shell step that needs it is skipped.
 #include <functional>
 
 namespace kelmo {

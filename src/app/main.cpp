@@ -17,6 +17,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/SafeFile.h"
 #include "platform/qt/QtMainExecutor.h"
+#include "platform/qt/QuitSignals.h"
 #include "projects/FileAccess.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
 
     kelmo::SingleInstance instance;
     if (instance.forward(paths)) return 0;
+    // A logout, `kill` or a closed terminal quits as Quit does: the document is flushed first.
+    kelmo::QuitSignals quitSignals;
 
     kelmo::QtMainExecutor main;
     kelmo::FileUserDefaults defaults(kelmo::FileUserDefaults::standardFolder());

@@ -1,11 +1,13 @@
 #pragma once
 // When the open project is written back after edits: 0.65 s after the last edit of a
-// run, and never later than 4 s after its first. One per studio.
+// run, and never later than 4 s after its first; and the one write in flight. One per
+// studio, on the main thread.
 #include <functional>
 #include <optional>
 
 #include "platform/dispatch/Executor.h"
 #include "projects/ProjectFile.h"
+#include "projects/ProjectWrite.h"
 
 namespace kelmo {
 
@@ -25,9 +27,16 @@ public:
     bool isPending() const { return pending_.isValid() && !pending_.isCancelled(); }
     const std::optional<Clock::TimePoint>& firstEdit() const { return firstEdit_; }
 
+    // The write in flight, if any: whoever takes it (a flush, or the write's own
+    // completion) applies its outcome, so that happens exactly once.
+    const std::shared_ptr<ProjectWrite>& active() const { return active_; }
+    void setActive(std::shared_ptr<ProjectWrite> write) { active_ = std::move(write); }
+    std::shared_ptr<ProjectWrite> takeActive() { return std::move(active_); }
+
 private:
     Timer pending_;
     std::optional<Clock::TimePoint> firstEdit_;
+    std::shared_ptr<ProjectWrite> active_;
 };
 
 }  // namespace kelmo

@@ -24,7 +24,9 @@ public:
     std::optional<ProjectRevision> revision;
     std::optional<std::string> saveFailure;  // autosave is stopped, and this says why
     std::uint64_t snapshotID = 0;    // raised each time the saved parts change
-    std::optional<std::vector<Frame>> savedItems;
+    // The saved parts. The items share their frames with the document they were
+    // taken from, so comparing them with a later document visits only what changed.
+    std::optional<ShotList> savedItems;
     std::optional<std::vector<TimelineCut>> savedTimeline;
     std::optional<TimelineMix> savedMix;
     std::optional<TimelineCanvas> savedCanvas;

@@ -6,6 +6,7 @@
 // under, so stale results are dropped.
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/Cancellation.h"
 #include "platform/dispatch/Executor.h"
+#include "platform/dispatch/Group.h"
 #include "platform/dispatch/QueueExecutor.h"
 #include "projects/AccessPanels.h"
 #include "projects/FileAccess.h"
@@ -72,6 +74,9 @@ struct StudioEnvironment {
     ReadableTest readable;
     // The grant store (FileAccess::shared() in the application); none keeps no grants.
     FileAccess* fileAccess = nullptr;
+    // Where the project writes and the working-set stores run, in order; none: a serial
+    // queue of utility priority for each.
+    Executor* background = nullptr;
 };
 
 class Studio : public QObject {
@@ -201,10 +206,13 @@ public:
     // The start-up step, once per studio: the Winter look, the recent projects and the
     // working set of the last run (restored behind the start screen until continued).
     void restoreWorkingSet();
-    // Writes the working-set record now (or, for a large set and `allowBackground`,
-    // encodes it off the main thread first).
+    // Writes the working-set record: at once, or with `allowBackground` stored off the
+    // main thread (and, for a set or timeline over 299 entries, encoded there too).
     void persistWorkingSet(bool force, bool allowBackground);
-    // The document differs from what was last written to or read from its project file.
+    // Waits until the working-set records handed to the background are stored.
+    void waitForRecordStores();
+    // The document differs from what was last written to or read from its project file
+    // (the selection and the LUT table do not count).
     bool hasUnsavedChanges();
     // Puts a project file first in the recent list (at most 8, no duplicates).
     void rememberRecentProject(const Url& url);
@@ -422,11 +430,13 @@ public:
     // importingLooks first). A library entry read from another file under a link's
     // name is dropped at once, so the document never renders with it.
     void loadLinkedLUTs(LUTTable links);
-    // Continuing a restored set: regains access to its project file and to what it
-    // refers to (asking for the first original that stays unreadable), then finishes.
+    // The welcome screen's "Continue": shows the set again and, for a set restored at
+    // start-up, first regains access to its project file and what it refers to, then
+    // finishes the resume.
     void resumeProject();
-    // The finishing step after a project open or resume: loads the links that are not
-    // loaded, or brings the previews in line when all are.
+    // The finishing step after a resume, a project open or an undo across projects:
+    // the set no longer waits, and the links that are not loaded load, or the previews
+    // are brought in line when all are.
     void finishResume();
     // The document's links whose cube is not loaded from the linked file. Links under
     // a built-in name (a look or a camera conversion title) always count as loaded.
@@ -484,10 +494,26 @@ public:
     void clearSet(const std::optional<Url>& shot, bool keepProjectFile);
     // Show in Files of a shot's original.
     void revealOriginal(const Url& url);
+    // --- Autosave (StudioAutosave.cpp) -------------------------------------------------------
+    // A project with a file is written back in the background 0.65 s after the last
+    // edit of a run, and never later than 4 s after its first; one write at a time, on
+    // a queue of its own. A failed write pauses the autosave until a save succeeds.
+    //
+    // Starts the background write of the document when everything allows it; otherwise
+    // does nothing, tries again later (looks importing, shots preparing), or pauses.
+    void writeAutosave();
     // Waits for the project write in flight and applies its outcome.
     void flushProjectWrite();
     // Writes pending edits of a project with a file now and waits for the write.
     void flushAutosave();
+    // Stops autosaving with the reason, which the status line shows after "Autosave paused · ".
+    void pauseAutosave(const std::string& reason);
+    // What quitting runs: the flush, then the working set written at once.
+    void flushOnTerminate();
+    // The welcome-screen command: writes what is pending, records the working set and
+    // shows the welcome screen.
+    void returnHome();
+    const ProjectAutosave& automaticSaves() const { return automaticSaves_; }
 
     // --- Look library ------------------------------------------------------------------------
     const Engine::CubeLibrary& library() const { return *library_; }
@@ -532,7 +558,13 @@ private:
         std::forward<Change>(change)(album_);
         documentReplaced();
     }
-    void writeAutosave();
+    // Arms the autosave for the current project.
+    void armAutosave();
+    // Whether some shot names a LUT the look library lacks (kept up to date by single-shot edits).
+    bool missesAnyLUT();
+    // Brings the cached unsaved-changes answer up to date for a new frame at `index`
+    // (before it is stored), or drops it when that cannot be told without comparing.
+    void keepDirtyAnswer(std::size_t index, const Frame& frame);
     // Main-thread continuations of the preview jobs.
     struct ReadOutcome;
     void sourceArrived(std::uint64_t token, Frame frame, std::shared_ptr<ReadOutcome> outcome);
@@ -609,11 +641,19 @@ private:
     // Queues and pending work.
     std::shared_ptr<OperationQueue> queue_, placeholderQueue_;
     std::shared_ptr<QueueExecutor> renderQueue_, auxiliary_, thumbsQueue_, instant_, reader_, movieReader_;
+    // The project writes, one at a time, and the working-set stores (with the encodings
+    // of large records), unless the environment names another executor for them.
+    std::shared_ptr<QueueExecutor> projectWriter_, recoveryQueue_;
+    Executor& projectWrites() { return environment_.background ? *environment_.background : *projectWriter_; }
+    Executor& recordWrites() { return environment_.background ? *environment_.background : *recoveryQueue_; }
     Timer saveItem_, notice_;
     std::optional<CancellationToken> operation_;
     bool started_ = false;
-    std::uint64_t recoveryGeneration_ = 0;  // a newer write makes an older background encoding stale
+    // Raised by every working-set write; a background store of an older one is dropped.
+    std::shared_ptr<std::atomic<std::uint64_t>> recoveryGeneration_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    Group recordStores_;  // the working-set stores handed to the background
     std::optional<std::tuple<const ProjectFile*, std::uint64_t, bool>> cachedDirty_;
+    std::optional<std::pair<std::uint64_t, bool>> cachedMissingLUT_;  // (libraryRevision, answer)
     WorkItem reading_, instantWork_, pendingRender_, diagnostics_, tiles_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // jobs hold it weakly
     std::unique_ptr<PreviewCache> cache_;

@@ -156,19 +156,22 @@ bool Studio::loadUnloadedLinks() {
 }
 
 void Studio::resumeProject() {
+    if (!hasContent() || busy_ || openingProject_ || importingLooks_) return;
     if (project_->needsResume) {
-        // Access to the project file (its folder first) and to what the set refers to.
+        // The project file's folder first, then the file, both writable; then what the set refers to.
         if (project_->url) {
             restoreFileAccess(project_->url->deletingLastPathComponent(), true);
             restoreFileAccess(*project_->url, true);
         }
         askOriginalsAccess(album_);
     }
-    finishResume();
+    setHomeRequested(false);  // the main window shows the set again
+    // A set only returned to from the welcome screen has nothing left to finish.
+    if (project_->needsResume) finishResume();
 }
 
 void Studio::finishResume() {
-    setHomeRequested(false);  // the main window shows the set again
+    indexedMovies_.reset();
     if (project_->needsResume) {
         project_->needsResume = false;
         emit changed(Property::project);

@@ -193,7 +193,7 @@ void Studio::didSaveProject(const Url& url, const ProjectRevision& revision) {
     file.modified = revision.modified;
     file.revision = revision;
     file.saveFailure.reset();
-    file.savedItems = album_.items.toVector();
+    file.savedItems = album_.items;
     ++file.snapshotID;
     file.savedTimeline = album_.timeline;
     ++file.snapshotID;
@@ -297,7 +297,7 @@ void Studio::createProjectFolder(const std::string& typed, const Url& parent, bo
     created->url = file;
     created->modified = revision.modified;
     created->revision = revision;
-    created->savedItems = std::vector<Frame>{};
+    created->savedItems = ShotList{};
     Session empty;
     empty.luts = album_.luts;
     didOpenProject(std::move(empty), {}, created);
@@ -407,7 +407,7 @@ void Studio::installOpened(std::shared_ptr<OpenRun> run, TaskOutcome<LoadedShoot
     file->url = run->url;
     file->modified = run->identity.modified;
     file->revision = run->identity;
-    file->savedItems = prepared.document.items.toVector();
+    file->savedItems = prepared.document.items;
     file->savedTimeline = prepared.document.timeline;
     file->savedMix = prepared.document.audioMix;
     file->savedCanvas = prepared.document.canvas;

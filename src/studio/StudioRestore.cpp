@@ -24,22 +24,13 @@ std::optional<std::string> encodeRecord(const Recovery& record) {
 }
 }  // namespace
 
-bool Studio::hasUnsavedChanges() {
-    if (!hasContent()) return false;
-    const ProjectFile* file = project_.get();
-    if (cachedDirty_ && std::get<0>(*cachedDirty_) == file && std::get<1>(*cachedDirty_) == file->snapshotID)
-        return std::get<2>(*cachedDirty_);
-    const bool dirty = !file->savedItems || *file->savedItems != album_.items || file->savedTimeline != album_.timeline ||
-                       file->savedMix != album_.audioMix || file->savedCanvas != album_.canvas;
-    cachedDirty_ = std::make_tuple(file, file->snapshotID, dirty);
-    return dirty;
-}
-
 void Studio::persistWorkingSet(bool force, bool allowBackground) {
     saveItem_.cancel();
-    const std::uint64_t generation = ++recoveryGeneration_;
+    // A newer write makes every older one that has not stored its record yet stale.
+    const std::uint64_t generation = ++*recoveryGeneration_;
     if (!started_ || !environment_.persist || !environment_.defaults) return;
     if (!force && project_->needsResume) return;  // a restored set keeps its record until continued
+    // The record shares its shots with the document: building it copies none of them.
     Recovery record;
     record.session = album_;
     record.projectURL = project_->url;
@@ -47,21 +38,32 @@ void Studio::persistWorkingSet(bool force, bool allowBackground) {
     record.revision = project_->revision;
     record.saveFailure = project_->saveFailure;
     record.hasEdits = hasUnsavedChanges();
-    const bool large = album_.items.size() > kBackgroundEncodingSize ||
-                       (album_.timeline && album_.timeline->size() > kBackgroundEncodingSize);
-    if (allowBackground && large) {
-        auto alive = this->alive();
-        auxiliary_->post([this, alive, generation, record = std::move(record)] {
-            auto data = encodeRecord(record);
-            main().post([this, alive, generation, data = std::move(data)] {
-                if (alive.expired() || generation != recoveryGeneration_ || !data) return;
-                environment_.defaults->setData(kStoreKey, *data);
-            });
-        });
+    UserDefaults* defaults = environment_.defaults;
+    if (!allowBackground) {
+        auto data = encodeRecord(record);
+        // An older record still being stored in the background must not land after this one.
+        waitForRecordStores();
+        if (data) defaults->setData(kStoreKey, *data);
         return;
     }
-    if (auto data = encodeRecord(record)) environment_.defaults->setData(kStoreKey, *data);
+    // Storing goes to the disk (a flush, megabytes for a large set): never on the main
+    // thread when the caller allows the background. A large set is encoded there too.
+    const bool large = album_.items.size() > kBackgroundEncodingSize ||
+                       (album_.timeline && album_.timeline->size() > kBackgroundEncodingSize);
+    std::optional<std::string> data;
+    if (!large) {
+        data = encodeRecord(record);
+        if (!data) return;
+    }
+    recordStores_.run(recordWrites(), [defaults, latest = recoveryGeneration_, generation, data = std::move(data),
+                                        record = large ? std::optional<Recovery>(std::move(record)) : std::nullopt] {
+        if (latest->load() != generation) return;
+        const auto bytes = data ? data : encodeRecord(*record);
+        if (bytes && latest->load() == generation) defaults->setData(kStoreKey, *bytes);
+    });
 }
+
+void Studio::waitForRecordStores() { recordStores_.wait(); }
 
 void Studio::rememberRecentProject(const Url& url) {
     std::vector<Url> list{url};
@@ -79,9 +81,9 @@ void Studio::restoreWorkingSet() {
     started_ = true;
     if (auto* app = QCoreApplication::instance()) {
         auto alive = this->alive();
-        // Quitting writes the working set once more, at once.
+        // Quitting writes what is pending to the project and the working set, at once.
         QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this, alive] {
-            if (!alive.expired()) persistWorkingSet(false, false);
+            if (!alive.expired()) flushOnTerminate();
         });
     }
 
@@ -117,14 +119,14 @@ void Studio::restoreWorkingSet() {
         record = decodeJson<Recovery>(*stored);
     } catch (const std::exception&) {
         environment_.defaults->setData(std::string(kStoreKey) + ".unreadable." + Uuid::random().string(), *stored);
-        setIssue("Kelmo could not read the previous set. A recovery copy was kept in computer preferences.");
+        setIssue("Kelmo could not read the previous set. A recovery copy was kept in Kelmo’s settings.");
         return;
     }
     replaceSession(record.session);
     auto file = ProjectFile::make();
     file->url = record.projectURL;
     file->modified = record.modified;
-    if (record.hasEdits == false) file->savedItems = record.session.items.toVector();
+    if (record.hasEdits == false) file->savedItems = record.session.items;
     file->savedTimeline = record.session.timeline;
     file->savedMix = record.session.audioMix;
     file->savedCanvas = record.session.canvas;

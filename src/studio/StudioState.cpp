@@ -1,5 +1,5 @@
-// Construction, the published bindings with side effects, and the document plumbing
-// every edit goes through: replacing the document, undo snapshots and saves.
+// Construction, the published bindings with side effects, and replacing the document
+// with the caches derived from it.
 #include <nlohmann/json.hpp>
 
 #include <cstring>
@@ -27,6 +27,8 @@ Studio::Studio(StudioEnvironment environment, QObject* parent)
     instant_ = QueueExecutor::serial("Kelmo.camera");
     reader_ = QueueExecutor::urgentSerial("Kelmo.focus");
     movieReader_ = QueueExecutor::concurrent("Kelmo.poster");
+    projectWriter_ = QueueExecutor::serial("Kelmo.projectWrite");
+    recoveryQueue_ = QueueExecutor::serial("Kelmo.recovery");
 
     if (environment_.physicalMemory == 0) environment_.physicalMemory = physicalMemoryBytes();
     if (environment_.activeProcessors == 0) environment_.activeProcessors = std::thread::hardware_concurrency();
@@ -60,12 +62,13 @@ Studio::~Studio() {
     queue_->cancelAll();
     placeholderQueue_->cancelAll();
     for (auto* serial : {renderQueue_.get(), auxiliary_.get(), thumbsQueue_.get(), instant_.get(), reader_.get(),
-                         movieReader_.get()})
+                         movieReader_.get(), recoveryQueue_.get()})
         serial->cancelPending();
+    // A project write already handed over still goes to the disk.
     auto busy = [this] {
         if (queue_->operationCount() || placeholderQueue_->operationCount()) return true;
         for (auto* serial : {renderQueue_.get(), auxiliary_.get(), thumbsQueue_.get(), instant_.get(), reader_.get(),
-                             movieReader_.get()})
+                             movieReader_.get(), recoveryQueue_.get(), projectWriter_.get()})
             if (serial->pendingCount()) return true;
         return false;
     };
@@ -101,6 +104,7 @@ void Studio::replaceSession(Session album) {
 
 void Studio::documentReplaced() {
     cachedDirty_.reset();
+    cachedMissingLUT_.reset();
     cachedPickCount_.reset();
     cachedPreparing_.reset();
     fallbackMovies_.reset();
@@ -123,53 +127,15 @@ void Studio::replaceShot(std::size_t index, Frame frame) {
         fallbackMovies_.reset();
         cachedPreparing_.reset();
     }
-    cachedDirty_.reset();
+    if (cachedMissingLUT_ && cachedMissingLUT_->first == libraryRevision_) {
+        // Another shot may still miss one when this one no longer does: then ask again.
+        if (isMissingLUT(frame)) cachedMissingLUT_->second = true;
+        else if (isMissingLUT(old)) cachedMissingLUT_.reset();
+    }
+    keepDirtyAnswer(index, frame);
     album_.items.set(index, std::move(frame));
     emit changed(Property::album);
 }
-
-void Studio::recordUndo(const std::optional<std::string>& key) {
-    const auto now = main().clock().now();
-    bool continues = key && watchKey_ == key && lastTouch_ && toSeconds(now - *lastTouch_) <= kCoalesceSeconds;
-    if (!continues) {
-        undoStack_.emplace_back(album_, project_);
-        if (undoStack_.size() > kUndoLimit) undoStack_.erase(undoStack_.begin());
-    }
-    watchKey_ = key;
-    lastTouch_ = now;
-    redoStack_.clear();
-    assign(canUndo_, true, Property::canUndo);
-    assign(canRedo_, false, Property::canRedo);
-}
-
-void Studio::scheduleSaves() {
-    if (!environment_.persist) return;
-    automaticSaves_.schedule(
-        main(), project_, [this] { return project_; }, [this] { writeAutosave(); });
-    saveItem_.cancel();
-    saveItem_ = main().postAfter(seconds(kWorkingSetDelay), [this] { persistWorkingSet(false, true); });
-}
-
-void Studio::writeAutosave() {
-    // The background project write belongs to the project layer; until a project has
-    // been saved or opened there is no file to write, so there is nothing to do here.
-    if (!project_->url || !project_->modified || project_->saveFailure || project_->needsResume) return;
-}
-
-void Studio::flushProjectWrite() {
-    // No background write is made yet (writeAutosave above), so none is ever in flight.
-}
-
-void Studio::flushAutosave() {
-    const bool pending = automaticSaves_.isPending();
-    automaticSaves_.cancel();
-    flushProjectWrite();
-    if (pending) {
-        writeAutosave();
-        flushProjectWrite();
-    }
-}
-
 
 bool Studio::isMissingLUT(const Frame& frame) const {
     const Grade& grade = frame.grade;
@@ -177,34 +143,6 @@ bool Studio::isMissingLUT(const Frame& frame) const {
     if (grade.camera && !library_->contains(*grade.camera)) return true;
     if (Engine::isBuiltInLookName(grade.look)) return false;
     return !library_->contains(grade.look);
-}
-
-}  // namespace kelmo
-
-namespace kelmo {
-
-void Studio::stepHistory(bool forward) {
-    auto& from = forward ? redoStack_ : undoStack_;
-    auto& to = forward ? undoStack_ : redoStack_;
-    if (from.empty() || busy_) return;
-    auto [session, file] = std::move(from.back());
-    from.pop_back();
-    to.emplace_back(album_, project_);
-    // A step never continues the edit before it.
-    watchKey_.reset();
-    stopPlayback(false);
-    if (file != project_) setProject(std::move(file));
-    replaceSession(std::move(session));
-    assign(canUndo_, !undoStack_.empty(), Property::canUndo);
-    assign(canRedo_, !redoStack_.empty(), Property::canRedo);
-    scheduleSaves();
-    resetViewState();
-    // A restored document may link a LUT whose cube the library now holds from
-    // another file; load its own before anything renders with the other one.
-    if (!loadUnloadedLinks()) reconcilePreviews();
-    renderCurrent();
-    if (auto current = currentFrame()) requestSample(*current);
-    refreshLookTiles();
 }
 
 }  // namespace kelmo

@@ -215,8 +215,10 @@ TEST(StudioSaves, TheWorkingSetIsWrittenOnceEditsSettle) {
     f.main.advance(seconds(0.1));
     f.studio->scheduleSaves();
     f.main.advance(seconds(0.17));
+    f.studio->waitForRecordStores();
     EXPECT_FALSE(f.defaults.data(Studio::kStoreKey));
     f.main.advance(seconds(0.02));
+    f.studio->waitForRecordStores();  // stored off the main thread
     auto stored = f.defaults.data(Studio::kStoreKey);
     ASSERT_TRUE(stored);
     const Recovery record = decodeJson<Recovery>(*stored);

@@ -69,6 +69,18 @@ TEST(StudioEdits, FortySixEditsKeepFortyFiveUndoSteps) {
         f.studio->applyGrade(g);
     }
     EXPECT_EQ(f.studio->undoStack().size(), 45u);
+    for (int i = 0; i < 45; ++i) f.studio->stepHistory(false);
+    EXPECT_FALSE(f.studio->canUndo());
+    EXPECT_DOUBLE_EQ(f.shot().grade.exposure, 0.01);  // the state before the first edit is gone
+    f.studio->stepHistory(false);  // the 46th does nothing
+    EXPECT_DOUBLE_EQ(f.shot().grade.exposure, 0.01);
+    EXPECT_EQ(f.studio->redoStack().size(), 45u);
+    f.studio->stepHistory(true);
+    EXPECT_DOUBLE_EQ(f.shot().grade.exposure, 0.02);
+    // A new edit ends redo.
+    g.exposure = 1;
+    f.studio->applyGrade(g);
+    EXPECT_FALSE(f.studio->canRedo());
 }
 
 TEST(StudioEdits, AnEditEndsTheWaitForTheFirstBalance) {

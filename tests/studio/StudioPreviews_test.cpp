@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -215,6 +216,59 @@ TEST(StudioPreviews, UndoAndRedoBringThePreviewsBackInLine) {
     ASSERT_TRUE(f.settle([&] {
         return f.studio->filmstrip().rendered().contains(f.url(1)) && f.studio->filmstrip().rendered().at(f.url(1)).exposure == 1.5;
     }));
+}
+
+TEST(StudioPreviews, AnUndoOfGradesRefreshesOnlyWhatThoseGradesShow) {
+    struct Case {
+        std::string name;
+        std::size_t edited;  // the shot whose grade the step changes; 0 is the current shot
+    };
+    for (const Case& c : {Case{"the current shot", 0}, Case{"another shot", 2}}) {
+        PreviewFixture f;
+        f.open(4);
+        const auto drawn = [&](std::size_t i) {
+            const auto& rendered = f.studio->filmstrip().rendered();
+            auto found = rendered.find(f.url(i));
+            return f.studio->filmstrip().thumbs().contains(f.url(i)) && found != rendered.end() &&
+                   found->second == f.studio->album().items[i].grade;
+        };
+        // Every thumbnail drawn with its shot's grade, the current shot measured, and
+        // nothing due on the clock for a while (the analysis delay passed).
+        const auto settled = [&] {
+            const auto done = [&] { return f.studio->analysis() && drawn(0) && drawn(1) && drawn(2) && drawn(3); };
+            for (int step = 0; step < 200; ++step) {
+                f.main.advance(seconds(0.1));
+                if (f.main.runUntil(done, seconds(0.05))) {
+                    for (int more = 0; more < 5; ++more) f.main.runUntil([] { return false; }, seconds(0.02));
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(settled()) << c.name;
+        f.studio->recordUndo();
+        Session edited = f.studio->album();
+        edited.items.update(c.edited, [](Frame& shot) { shot.grade.exposure = 1.5; });
+        f.studio->replaceSession(edited);
+        f.studio->requestSample(edited.items[c.edited]);
+        f.studio->renderCurrent();
+        ASSERT_TRUE(settled()) << c.name;
+
+        std::unordered_map<Url, const std::byte*> shown;
+        for (const auto& [url, picture] : f.studio->filmstrip().thumbs()) shown[url] = picture.data();
+        const std::uint64_t film = f.studio->filmID();
+        const int loads = f.decoder->loads;
+        f.studio->stepHistory(false);
+        ASSERT_TRUE(settled()) << c.name;
+        EXPECT_EQ(f.studio->album().items[c.edited].grade.exposure, 0) << c.name;
+        EXPECT_EQ(f.studio->filmID(), film) << c.name;  // no reconciliation of every preview
+        EXPECT_EQ(f.decoder->loads, loads) << c.name;   // nothing decoded again
+        // The regraded shot's thumbnail is new; no other is, except maybe the current
+        // shot's, which its new render refreshes once measured.
+        for (std::size_t i = 1; i < 4; ++i)
+            EXPECT_EQ(f.studio->filmstrip().thumbs().at(f.url(i)).data() != shown[f.url(i)], i == c.edited)
+                << c.name << ", shot " << i;
+    }
 }
 
 TEST(StudioPreviews, EmptySetLoadsNothing) {

@@ -12,6 +12,7 @@
 #include "records/JsonCoding.h"
 #include "studio/ScriptedDialogs.h"
 #include "studio/Studio.h"
+#include "studio/ProjectStudio.h"
 #include "studio/StudioFixtures.h"
 #include "support/PictureFiles.h"
 
@@ -20,57 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::ProjectStudio;
+
 constexpr const char* kCube = "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
-
-struct ProjectStudio : test::ScratchStudio {
-    MemoryUserDefaults defaults;
-    test::ScriptedDialogs dialogs;
-    std::vector<Url> revealed;
-    std::string unreadable;  // a path the readability test refuses
-
-    ProjectStudio() {
-        StudioEnvironment environment{&main, true, &defaults, 8'000'000'000ull};
-        environment.activeProcessors = 4;
-        environment.loader = test::greySource;
-        environment.rawPreview = [](const Url&, int) -> std::optional<pixel::Bitmap> { return std::nullopt; };
-        environment.resources = KELMO_RESOURCES;
-        environment.dialogs = &dialogs;
-        environment.revealInFiles = [this](const Url& url) { revealed.push_back(url); };
-        environment.readable = [this](const std::string& path) { return path != unreadable && fs::exists(path); };
-        studio = std::make_unique<Studio>(environment);
-        studio->restoreWorkingSet();  // loads Winter
-    }
-
-    // Photos (and clips) written below the root, installed as an untitled set.
-    Session setOf(std::initializer_list<const char*> names) {
-        Session s;
-        for (const char* name : names) s.items.push_back(Frame{file(std::string("shoot/") + name, "picture")});
-        s.selected = s.items.front().url;
-        return s;
-    }
-    // Installs an untitled set and waits for its linked LUTs to load.
-    void install(Session s) {
-        studio->didOpenProject(std::move(s), {}, std::nullopt);
-        ASSERT_TRUE(main.runUntil([&] { return !studio->importingLooks(); }, seconds(20)));
-    }
-
-    // A project file written below the root, as Save would write it.
-    Url project(const std::string& name, const Session& s) {
-        const Url url = Url::fromFilePath((root / name).string());
-        fs::create_directories((root / name).parent_path());
-        writeSavedShoot(savedShootVersion(s), url, false, std::nullopt);
-        return url;
-    }
-    // Opens and waits until the open has ended.
-    void open(const Url& url) {
-        studio->openProjectInTask(url);
-        ASSERT_TRUE(main.runUntil([&] { return !studio->openingProject(); }, seconds(20)));
-    }
-    std::string read(const Url& url) {
-        std::ifstream in(url.path(), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-};
 
 // --- Saving -----------------------------------------------------------------------------------------
 

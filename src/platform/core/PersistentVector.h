@@ -148,6 +148,20 @@ public:
         return i < size_ && i < other.size_ && leaf(i)->entries[i & kMask] == other.leaf(i)->entries[i & kMask];
     }
 
+    // Calls visit(i) for every index i below the smaller size at which the two lists
+    // do not hold the very same stored element, in index order; subtrees the two share
+    // are skipped, so lists that differ in a few elements cost a few visits.
+    template <class Visit>
+    void visitUnshared(const PersistentVector& other, Visit&& visit) const {
+        const std::size_t count = size_ < other.size_ ? size_ : other.size_;
+        if (size_ != other.size_ || shift_ != other.shift_) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (!sharesElement(i, other)) visit(i);
+            return;
+        }
+        visitNodes(root_.get(), other.root_.get(), shift_, 0, count, visit);
+    }
+
     // Equal elements in the same order; subtrees the two lists share are not visited.
     friend bool operator==(const PersistentVector& a, const PersistentVector& b) {
         return a.size_ == b.size_ && equalNodes(a.root_.get(), b.root_.get(), a.shift_, a.size_);
@@ -194,6 +208,24 @@ private:
             count -= n;
         }
         return true;
+    }
+
+    template <class Visit>
+    static void visitNodes(const Node* a, const Node* b, unsigned shift, std::size_t first, std::size_t count,
+                           Visit& visit) {
+        if (a == b || count == 0) return;
+        if (shift == 0) {
+            for (std::size_t j = 0; j < count; ++j)
+                if (a->entries[j] != b->entries[j]) visit(first + j);
+            return;
+        }
+        const std::size_t span = std::size_t(1) << shift;
+        for (std::size_t j = 0; count > 0; ++j) {
+            const std::size_t n = count < span ? count : span;
+            visitNodes(static_cast<const Node*>(a->entries[j].get()), static_cast<const Node*>(b->entries[j].get()),
+                       shift - kBits, first + j * span, n, visit);
+            count -= n;
+        }
     }
 
     template <class It>

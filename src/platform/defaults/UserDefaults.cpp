@@ -7,10 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <random>
 
 #include "platform/core/Product.h"
-#include "platform/files/FileDescriptor.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/RegularFile.h"
 
 namespace kelmo {
@@ -66,32 +65,29 @@ std::optional<std::string> FileUserDefaults::data(const std::string& key) const 
     return bytes;
 }
 
+namespace {
+// The temporaries of an earlier form of this store: ".tmp-", digits, "-" and the key's file.
+bool isEarlierTemporary(std::string_view entry) {
+    if (!entry.starts_with(".tmp-")) return false;
+    const std::size_t dash = entry.find('-', 5);
+    return dash != std::string_view::npos && dash > 5 && dash + 1 < entry.size() &&
+           std::all_of(entry.begin() + 5, entry.begin() + std::ptrdiff_t(dash), [](char c) { return c >= '0' && c <= '9'; });
+}
+}  // namespace
+
 bool FileUserDefaults::setData(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     ::chmod(folder_.c_str(), 0700);
-    auto target = fileFor(key);
-    std::random_device random;
-    auto temporary = folder_ / (".tmp-" + std::to_string(random()) + "-" + target.filename().string());
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < value.size()) {
-        ssize_t n = ::write(fd.get(), value.data() + done, value.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
+    // A record can be megabytes: what a killed write left of any key goes now.
+    removeStaleTemporaries(folder_.string(), std::nullopt, isEarlierTemporary);
+    try {
+        writeFileAtomically(fileFor(key).string(), value, FileWriteMode::replace, 0600);
+        return true;
+    } catch (const FileError&) {
+        return false;
     }
-    ok = ok && ::fsync(fd.get()) == 0;
-    ok = fd.close() && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
 }
 
 void FileUserDefaults::remove(const std::string& key) {
@@ -109,7 +105,20 @@ std::optional<std::string> MemoryUserDefaults::data(const std::string& key) cons
 bool MemoryUserDefaults::setData(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
     values_[key] = value;
+    ++writes_;
     return true;
+}
+
+std::vector<std::string> MemoryUserDefaults::keys() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [key, value] : values_) out.push_back(key);
+    return out;
+}
+
+std::size_t MemoryUserDefaults::writes() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
 }
 
 void MemoryUserDefaults::remove(const std::string& key) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelmo {
 
@@ -28,7 +29,8 @@ public:
 
 // One file per key in a folder (the XDG config folder in the application), each
 // written whole to a temporary file and renamed into place, so a crash mid-write never
-// leaves a torn record and a large record is rewritten alone.
+// leaves a torn record and a large record is rewritten alone. Every write first
+// removes the temporaries that killed writes left in the folder.
 class FileUserDefaults final : public UserDefaults {
 public:
     explicit FileUserDefaults(std::filesystem::path folder);
@@ -53,10 +55,14 @@ public:
     std::optional<std::string> data(const std::string& key) const override;
     bool setData(const std::string& key, const std::string& value) override;
     void remove(const std::string& key) override;
+    // Every key stored, in order; and how many values were stored in all.
+    std::vector<std::string> keys() const;
+    std::size_t writes() const;
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> values_;
+    std::size_t writes_ = 0;
 };
 
 }  // namespace kelmo

@@ -1,12 +1,16 @@
 #include "platform/files/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
+#include <vector>
 #include <climits>
 #include <cstdlib>
 #include <random>
@@ -76,6 +80,115 @@ int moveInExclusively(int folder, const std::string& temporary, const std::strin
     return 0;
 }
 
+// Whether the folder's file systems offer unnamed files that can be linked in; once
+// one has refused, named temporaries serve from then on.
+std::atomic<bool> unnamedTemporaries{true};
+
+// A temporary being written, under its write lock: unnamed (no `name`) until it is
+// linked in, else created under `name`.
+struct Temporary {
+    FileDescriptor file;
+    std::string name;
+};
+
+// Signals that the file system cannot give or link an unnamed file.
+struct Unsupported {};
+
+Temporary openTemporary(int folder, const std::string& target, mode_t permissions, bool unnamed) {
+    Temporary temporary;
+    if (unnamed) {
+        temporary.file = FileDescriptor(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions));
+        if (!temporary.file) {
+            if (errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL) throw Unsupported{};
+            throw FileError::saving(errno, target);
+        }
+        // Locked before it has a name, so no cleaner can ever take it for abandoned.
+        ::flock(temporary.file.get(), LOCK_EX);
+        return temporary;
+    }
+    for (int attempt = 0; attempt < 16 && !temporary.file; ++attempt) {
+        temporary.name = temporaryPrefix(target) + randomSuffix();
+        temporary.file = FileDescriptor(::openat(folder, temporary.name.c_str(),
+                                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions));
+        if (!temporary.file && errno != EEXIST) throw FileError::saving(errno, target);
+    }
+    if (!temporary.file) throw FileError::saving(EEXIST, target);
+    // Between the create and the lock a cleaner in another process could take the
+    // file for abandoned; only file systems without unnamed files come here.
+    ::flock(temporary.file.get(), LOCK_EX);
+    return temporary;
+}
+
+// Gives the unnamed file `fd` the name `name` in the folder; an existing name fails
+// with EEXIST. Throws Unsupported where the system cannot link it.
+int linkUnnamed(int fd, int folder, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM && errno != EXDEV) return errno;
+    // Without /proc the file can be linked by its descriptor, where the process may.
+    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno == EEXIST) return errno;
+    throw Unsupported{};
+}
+
+// Moves the written temporary into place; 0, or the error number. The temporary's
+// name is gone afterwards either way.
+int moveIntoPlace(Temporary& temporary, int folder, const std::string& name, FileWriteMode mode) {
+    int failure = 0;
+    if (temporary.name.empty()) {
+        if (mode == FileWriteMode::createNew) return linkUnnamed(temporary.file.get(), folder, name);
+        // A replacement needs a name to rename from: the temporary gets one, still locked.
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const std::string candidate = temporaryPrefix(name) + randomSuffix();
+            failure = linkUnnamed(temporary.file.get(), folder, candidate);
+            if (failure != EEXIST) {
+                if (!failure) temporary.name = candidate;
+                break;
+            }
+        }
+        if (failure) return failure;
+    }
+    if (mode == FileWriteMode::createNew) failure = moveInExclusively(folder, temporary.name, name);
+    else if (::renameat(folder, temporary.name.c_str(), folder, name.c_str()) != 0) failure = errno;
+    if (failure) ::unlinkat(folder, temporary.name.c_str(), 0);
+    temporary.name.clear();
+    return failure;
+}
+
+// Opens the folder entry and removes it when nobody holds its write lock and the
+// name still leads to the file that was opened.
+bool removeIfAbandoned(int folder, const char* entry) {
+    const FileDescriptor file(::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file) return false;
+    struct stat opened {}, named {};
+    if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return false;  // its writer is still at work
+    if (::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino)
+        return false;
+    return ::unlinkat(folder, entry, 0) == 0;
+}
+
+std::size_t removeStaleIn(int folder, std::optional<std::string_view> target, bool (*alsoStale)(std::string_view)) {
+    // The listing reads its own descriptor from the start; the folder's stays as it is.
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return 0;
+    DIR* directory = ::fdopendir(listing);
+    if (!directory) {
+        ::close(listing);
+        return 0;
+    }
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (isTemporaryName(name, target) || (alsoStale && alsoStale(name))) candidates.emplace_back(name);
+    }
+    ::closedir(directory);
+    std::size_t removed = 0;
+    for (const auto& name : candidates) removed += removeIfAbandoned(folder, name.c_str());
+    return removed;
+}
+
 }  // namespace
 
 FileError FileError::saving(int code, std::string_view name) {
@@ -95,14 +208,33 @@ std::string temporaryPrefix(std::string_view name) {
     return "." + std::string(name.substr(0, keep)) + ".tmp-";
 }
 
-void writeFileAtomically(const std::string& path, std::string_view bytes, FileWriteMode mode) {
+bool isTemporaryName(std::string_view entry, std::optional<std::string_view> target) {
+    constexpr std::size_t kSuffix = 12;
+    if (entry.size() <= kSuffix) return false;
+    const std::string_view suffix = entry.substr(entry.size() - kSuffix);
+    if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        return false;
+    const std::string_view head = entry.substr(0, entry.size() - kSuffix);
+    if (target) return head == temporaryPrefix(*target);
+    return head.size() > 6 && head.front() == '.' && head.ends_with(".tmp-");
+}
+
+std::size_t removeStaleTemporaries(const std::string& folder, std::optional<std::string_view> target,
+                                   bool (*alsoStale)(std::string_view)) {
+    const FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory) return 0;
+    return removeStaleIn(directory.get(), target, alsoStale);
+}
+
+void writeFileAtomically(const std::string& path, std::string_view bytes, FileWriteMode mode, unsigned newPermissions) {
     const auto [folderPath, name] = splitPath(path);
     const FileDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) throw FileError::saving(errno, name);
+    removeStaleIn(folder.get(), name, nullptr);
 
     // The replacement keeps the permissions of the file it replaces; a new file gets
-    // the usual ones for the user's file-creation mask.
-    mode_t permissions = 0666;
+    // the ones asked for, under the user's file-creation mask.
+    mode_t permissions = newPermissions & 07777;
     bool keepPermissions = false;
     struct stat old {};
     if (mode == FileWriteMode::replace && ::fstatat(folder.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -111,35 +243,27 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, FileWr
         keepPermissions = true;
     }
 
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = temporaryPrefix(name) + randomSuffix();
-        fd = ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      permissions);
-        if (fd < 0 && errno != EEXIST) throw FileError::saving(errno, name);
-    }
-    if (fd < 0) throw FileError::saving(EEXIST, name);
-
-    int failure = 0;
-    {
-        FileDescriptor file(fd);
+    for (;;) {
+        const bool unnamed = unnamedTemporaries.load();
         try {
-            if (keepPermissions && ::fchmod(file.get(), permissions) != 0) throw errno;
-            writeAll(file.get(), bytes);
-            if (::fsync(file.get()) != 0) throw errno;
-        } catch (int code) {
-            failure = code;
+            Temporary temporary = openTemporary(folder.get(), name, permissions, unnamed);
+            int failure = 0;
+            try {
+                if (keepPermissions && ::fchmod(temporary.file.get(), permissions) != 0) throw errno;
+                writeAll(temporary.file.get(), bytes);
+                if (::fsync(temporary.file.get()) != 0) throw errno;
+            } catch (int code) {
+                failure = code;
+            }
+            // The lock holds until the file is in place: the descriptor closes after the move.
+            if (!failure) failure = moveIntoPlace(temporary, folder.get(), name, mode);
+            else if (!temporary.name.empty()) ::unlinkat(folder.get(), temporary.name.c_str(), 0);
+            if (failure) throw FileError::saving(failure, name);
+            break;
+        } catch (const Unsupported&) {
+            if (!unnamed) throw FileError::saving(EOPNOTSUPP, name);
+            unnamedTemporaries = false;  // named temporaries from now on; this write again
         }
-        if (!failure && !file.close()) failure = errno;
-    }
-    if (!failure) {
-        if (mode == FileWriteMode::createNew) failure = moveInExclusively(folder.get(), temporary, name);
-        else if (::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) failure = errno;
-    }
-    if (failure) {
-        ::unlinkat(folder.get(), temporary.c_str(), 0);
-        throw FileError::saving(failure, name);
     }
     // The rename itself reaches the disk with the folder.
     if (::fsync(folder.get()) != 0 && errno != EINVAL) throw FileError::saving(errno, name);

@@ -60,6 +60,34 @@ TEST(PersistentVector, AChangedCopyLeavesTheOriginalAndSharesTheRest) {
     }
 }
 
+TEST(PersistentVector, VisitsOnlyTheElementsTwoListsDoNotShare) {
+    struct Case {
+        std::size_t size;
+        std::vector<std::size_t> changed;  // set in the copy
+    };
+    const std::vector<Case> cases = {
+        {0, {}}, {1, {0}}, {33, {}}, {33, {0, 31, 32}}, {1025, {1024}}, {20'000, {7, 19'999}}, {32'769, {32'768, 5}},
+    };
+    for (const Case& c : cases) {
+        const PersistentVector<std::string> original(names(c.size));
+        PersistentVector<std::string> copy = original;
+        for (std::size_t at : c.changed) copy.set(at, original[at]);  // equal, but not the same element
+        std::vector<std::size_t> visited;
+        copy.visitUnshared(original, [&](std::size_t i) { visited.push_back(i); });
+        auto expected = c.changed;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(visited, expected) << c.size;
+    }
+    // Lists of other sizes: every index below the smaller size that is not shared.
+    const PersistentVector<std::string> longer(names(40));
+    PersistentVector<std::string> shorter = longer;
+    shorter.erase(shorter.begin() + 39);  // rebuilt over the same elements
+    shorter.set(3, "new");
+    std::vector<std::size_t> visited;
+    shorter.visitUnshared(longer, [&](std::size_t i) { visited.push_back(i); });
+    EXPECT_EQ(visited, std::vector<std::size_t>{3});
+}
+
 TEST(PersistentVector, InsertAndEraseKeepTheOtherElementsShared) {
     const PersistentVector<std::string> original(names(100));
     PersistentVector<std::string> edited = original;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace kelmo {
 namespace {
@@ -39,6 +41,25 @@ TEST(FileUserDefaults, KeepsEachKeyInItsOwnFileAcrossInstances) {
     // No temporary files are left behind.
     for (auto& entry : std::filesystem::directory_iterator(folder))
         EXPECT_NE(entry.path().filename().string().rfind(".tmp-", 0), 0u) << entry.path();
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FileUserDefaults, AWriteRemovesWhatKilledWritesLeftInTheFolder) {
+    auto folder = freshFolder();
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> left = {
+        ".kelmo.local.set.v1.tmp-0123456789ab",  // of this store's writes, any key
+        ".kelmo.camera.auto.tmp-00000000beef",
+        ".tmp-3735928559-kelmo.local.set.v1",    // of its earlier form
+    };
+    for (const auto& entry : left) std::ofstream(folder / entry) << std::string(4096, 'x');
+    std::ofstream(folder / ".tmp-notes") << "not ours";
+    FileUserDefaults defaults(folder);
+    EXPECT_TRUE(defaults.setString("Kelmo.lastFormat", "jpeg"));
+    for (const auto& entry : left) EXPECT_FALSE(std::filesystem::exists(folder / entry)) << entry;
+    EXPECT_TRUE(std::filesystem::exists(folder / ".tmp-notes"));
+    EXPECT_EQ(std::filesystem::status(folder / "Kelmo.lastFormat").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::remove_all(folder);
 }
 

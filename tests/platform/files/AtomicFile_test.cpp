@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -130,6 +134,71 @@ TEST(AtomicFile, TheLongestNameStillHasRoomForItsTemporary) {
     EXPECT_EQ(prefix.substr(prefix.size() - 5), ".tmp-");
     EXPECT_EQ(temporaryPrefix("Trip.kelmo"), ".Trip.kelmo.tmp-");
     EXPECT_EQ(entries(folder.path()), 1u);
+}
+
+// What a write killed between naming its temporary and moving it into place leaves.
+void leaveTemporary(const std::string& folder, const std::string& entry) { std::ofstream(folder + "/" + entry) << "torn"; }
+
+TEST(AtomicFile, TheNextWriteRemovesWhatKilledWritesLeftOfTheSameName) {
+    test::ScratchFolder folder;
+    const std::string own = ".Trip.kelmo.tmp-0123456789ab", other = ".Other.kelmo.tmp-0123456789ab";
+    const std::string foreign = ".Trip.kelmo.tmp-notours", held = ".Trip.kelmo.tmp-ffffffffffff";
+    for (const auto& entry : {own, other, foreign, held}) leaveTemporary(folder.path(), entry);
+    // A writer still at work holds its temporary's lock.
+    const int writer = ::open(folder.pathOf(held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    writeFileAtomically(folder.pathOf("Trip.kelmo"), "saved", FileWriteMode::replace);
+    EXPECT_EQ(contents(folder.pathOf("Trip.kelmo")), "saved");
+    EXPECT_FALSE(fs::exists(folder.pathOf(own)));
+    EXPECT_TRUE(fs::exists(folder.pathOf(other)));    // another file's: left for its own next write
+    EXPECT_TRUE(fs::exists(folder.pathOf(foreign)));  // not a name of ours
+    EXPECT_TRUE(fs::exists(folder.pathOf(held)));
+    ::close(writer);
+
+    // Every abandoned temporary of the folder, and what the caller names as stale beside them.
+    leaveTemporary(folder.path(), ".tmp-42-old");
+    EXPECT_EQ(removeStaleTemporaries(folder.path(), std::nullopt,
+                                     [](std::string_view entry) { return entry == ".tmp-42-old"; }),
+              3u);
+    EXPECT_TRUE(fs::exists(folder.pathOf(foreign)));
+    EXPECT_EQ(entries(folder.path()), 2u);
+}
+
+TEST(AtomicFile, TemporaryNames) {
+    const std::pair<const char*, bool> cases[] = {
+        {".Trip.kelmo.tmp-0123456789ab", true},
+        {".Trip.kelmo.tmp-0123456789AB", false},   // upper case is not ours
+        {".Trip.kelmo.tmp-0123456789a", false},    // too short
+        {".Trip.kelmo.tmp-0123456789abc", false},  // one digit too many for this name
+        {"Trip.kelmo.tmp-0123456789ab", false},    // not hidden
+        {".Other.kelmo.tmp-0123456789ab", false},
+    };
+    for (const auto& [entry, ours] : cases) EXPECT_EQ(isTemporaryName(entry, "Trip.kelmo"), ours) << entry;
+    EXPECT_TRUE(isTemporaryName(".Other.kelmo.tmp-0123456789ab"));
+    EXPECT_FALSE(isTemporaryName(".tmp-0123456789ab"));
+}
+
+TEST(AtomicFile, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFileAndNothingTheNextWriteKeeps) {
+    test::ScratchFolder folder;
+    const std::string path = folder.pathOf("Trip.kelmo");
+    const std::string old(1 << 20, 'o'), fresh(1 << 20, 'n');
+    writeFileAtomically(path, old, FileWriteMode::createNew);
+    for (int round = 0; round < 40; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) writeFileAtomically(path, fresh, FileWriteMode::replace);
+        }
+        ::usleep(static_cast<useconds_t>(200 + round * 137 % 3000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const std::string now = contents(path);
+        EXPECT_TRUE(now == old || now == fresh) << "round " << round;
+        writeFileAtomically(path, old, FileWriteMode::replace);
+        EXPECT_EQ(entries(folder.path()), 1u) << "round " << round;
+    }
 }
 
 TEST(AtomicFile, ResolvedPaths) {
