@@ -245,3 +245,85 @@ int canonicalCompare(std::string_view a, std::string_view b) {
 }
 
 }  // namespace kelmo
+
+// --- Case folding --------------------------------------------------------------------------------
+
+namespace kelmo {
+namespace {
+
+struct CaseFolding {
+    char32_t code;
+    char32_t folded[3];  // unused places are 0
+};
+
+#include "platform/core/CaseFoldingTable.inc"
+
+bool allAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+void appendFolded(char32_t c, std::vector<char32_t>& out) {
+    const auto it = std::lower_bound(std::begin(kCaseFoldings), std::end(kCaseFoldings), c,
+                                     [](const CaseFolding& f, char32_t v) { return f.code < v; });
+    if (it == std::end(kCaseFoldings) || it->code != c) {
+        out.push_back(c);
+        return;
+    }
+    for (char32_t folded : it->folded)
+        if (folded != 0) out.push_back(folded);
+}
+
+void foldAscii(std::string& text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+std::string encoded(const std::vector<char32_t>& codes) {
+    std::string out;
+    out.reserve(codes.size() + 8);
+    for (char32_t c : codes) encodeUtf8(c, out);
+    return out;
+}
+
+// Canonical decomposition, case folding and canonical decomposition again (folding
+// can give characters that decompose further): the canonical caseless form.
+std::vector<char32_t> caselessCodes(std::string_view text) {
+    std::vector<char32_t> folded;
+    for (char32_t c : decomposedCodes(text)) appendFolded(c, folded);
+    return decomposedCodes(encoded(folded));
+}
+
+}  // namespace
+
+std::string caseFolded(std::string_view text) {
+    std::string out(text);
+    if (allAscii(text)) {
+        foldAscii(out);
+        return out;
+    }
+    std::vector<char32_t> folded;
+    for (char32_t c : decodeUtf8(text)) appendFolded(c, folded);
+    return encoded(folded);
+}
+
+std::string caselessCanonical(std::string_view text) {
+    std::string out(text);
+    if (allAscii(text)) {
+        foldAscii(out);
+        return out;
+    }
+    return encoded(caselessCodes(text));
+}
+
+std::string searchFolded(std::string_view text) {
+    std::string out(text);
+    if (allAscii(text)) {
+        foldAscii(out);
+        return out;
+    }
+    std::vector<char32_t> codes = caselessCodes(text);
+    std::erase_if(codes, [](char32_t c) { return combiningClass(c) != 0; });
+    return encoded(codes);
+}
+
+}  // namespace kelmo

@@ -51,4 +51,17 @@ struct CanonicalEqual {
     bool operator()(std::string_view a, std::string_view b) const { return canonicallyEqual(a, b); }
 };
 
+// The full case folding of the text (Unicode's case folding with its expansions), the
+// same in every locale: "Straße" and "STRASSE" both fold to "strasse". Bytes that are
+// not valid UTF-8 are kept as they are.
+std::string caseFolded(std::string_view text);
+
+// The canonical caseless form: decomposed, case folded and decomposed again, so two
+// texts that differ only in letter case or in how their accents are written share it.
+std::string caselessCanonical(std::string_view text);
+
+// The form a search compares: the canonical caseless form without its combining
+// marks, so "Café", "CAFE" and "cafe" all give "cafe".
+std::string searchFolded(std::string_view text);
+
 }  // namespace kelmo
