@@ -315,6 +315,25 @@ std::string caselessCanonical(std::string_view text) {
     return encoded(caselessCodes(text));
 }
 
+std::size_t characterPrefixLength(std::string_view text, std::size_t limit) {
+    if (limit >= text.size()) return text.size();
+    // Marks, variation selectors, emoji modifiers and joiners belong to the character
+    // before them, and the character after a joiner belongs to the one before it.
+    const auto extends = [](char32_t c) {
+        return (c < kRawByteBase && combiningClass(c) != 0) || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) ||
+               (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0x1F3FB && c <= 0x1F3FF);
+    };
+    std::size_t best = 0, offset = 0;
+    char32_t previous = 0;
+    for (char32_t c : decodeUtf8(text)) {
+        if (offset > limit) break;
+        if (offset > 0 && !extends(c) && previous != 0x200D) best = offset;
+        offset += c >= kRawByteBase || c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        previous = c;
+    }
+    return best;
+}
+
 std::string searchFolded(std::string_view text) {
     std::string out(text);
     if (allAscii(text)) {

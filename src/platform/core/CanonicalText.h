@@ -64,4 +64,10 @@ std::string caselessCanonical(std::string_view text);
 // marks, so "Café", "CAFE" and "cafe" all give "cafe".
 std::string searchFolded(std::string_view text);
 
+// The length in bytes of the longest start of the text that holds at most `limit`
+// bytes and ends between two characters as a reader sees them: never inside a UTF-8
+// sequence, and never between a character and the combining marks, variation
+// selectors or joiners that belong to it.
+std::size_t characterPrefixLength(std::string_view text, std::size_t limit);
+
 }  // namespace kelmo

@@ -82,3 +82,27 @@ TEST(TextRules, NamesEqualButForCaseOrSpellingCompareEqual) {
 
 }  // namespace
 }  // namespace kelmo
+
+namespace kelmo {
+namespace {
+
+TEST(TextRules, APrefixEndsBetweenCharacters) {
+    const struct {
+        std::string text;
+        std::size_t limit, length;
+    } cases[] = {
+        {"abcdef", 4, 4},
+        {"abc", 10, 3},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 3, 2},          // never inside a two-byte character
+        {"ae\xCC\x81z", 3, 1},                        // nor between "e" and its accent
+        {"ae\xCC\x81z", 4, 4},
+        {"a\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 6, 1},  // a thumb and its skin tone stay together
+        {"a\xE2\x9D\xA4\xEF\xB8\x8F", 4, 1},          // a heart and its emoji selector
+        {"x\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", 9, 1},  // joined people stay one
+        {"a\xFF\xFE", 2, 2},                          // invalid bytes are characters of their own
+    };
+    for (const auto& c : cases) EXPECT_EQ(characterPrefixLength(c.text, c.limit), c.length) << c.text;
+}
+
+}  // namespace
+}  // namespace kelmo
