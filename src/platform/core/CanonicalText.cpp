@@ -295,6 +295,13 @@ std::vector<char32_t> caselessCodes(std::string_view text) {
 
 }  // namespace
 
+bool isValidUTF8(std::string_view text) {
+    if (allAscii(text)) return true;
+    for (char32_t c : decodeUtf8(text))
+        if (c >= kRawByteBase) return false;
+    return true;
+}
+
 std::string caseFolded(std::string_view text) {
     std::string out(text);
     if (allAscii(text)) {

@@ -51,6 +51,10 @@ struct CanonicalEqual {
     bool operator()(std::string_view a, std::string_view b) const { return canonicallyEqual(a, b); }
 };
 
+// Whether the bytes are UTF-8: no stray, cut-off or overlong sequence, no surrogate
+// and nothing beyond U+10FFFF.
+bool isValidUTF8(std::string_view text);
+
 // The full case folding of the text (Unicode's case folding with its expansions), the
 // same in every locale: "Straße" and "STRASSE" both fold to "strasse". Bytes that are
 // not valid UTF-8 are kept as they are.

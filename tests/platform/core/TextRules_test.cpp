@@ -106,3 +106,22 @@ TEST(TextRules, APrefixEndsBetweenCharacters) {
 
 }  // namespace
 }  // namespace kelmo
+
+namespace kelmo {
+namespace {
+
+TEST(TextRules, UTF8IsCheckedStrictly) {
+    const struct {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"plain", true},           {"Caf\xC3\xA9", true},     {"\xF0\x9F\x91\x8D", true}, {"", true},
+        {"\xFF", false},           {"a\xC3", false},          {"\xC0\xAF", false},         // overlong "/"
+        {"\xED\xA0\x80", false},   {"\xF4\x90\x80\x80", false},                            // surrogate, beyond U+10FFFF
+        {"\x80", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isValidUTF8(c.text), c.valid) << c.text;
+}
+
+}  // namespace
+}  // namespace kelmo
