@@ -490,6 +490,8 @@ public:
 
     // --- Plumbing visible to the rest of the studio and to tests ---------------------
     MainExecutor& main() { return *environment_.main; }
+    // The panels and alerts of the environment; none shows nothing.
+    ProjectDialogs* dialogs() const { return environment_.dialogs; }
     PreviewCache& cache() { return *cache_; }
     const std::vector<std::pair<Session, ProjectFileRef>>& undoStack() const { return undoStack_; }
     const std::vector<std::pair<Session, ProjectFileRef>>& redoStack() const { return redoStack_; }
