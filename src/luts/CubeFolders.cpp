@@ -47,10 +47,15 @@ bool mayBeCubeName(std::string_view name) {
     return name.size() >= 6 && name.front() != '.' && name[name.size() - 5] == '.';
 }
 
-// The head of the open file, read once; none when it is no regular file or unreadable.
-bool headerOfOpenFile(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+// Whether the open file's head describes one table, read once. `typeKnown`: the
+// directory already said the name is a regular file, so the type is not asked again;
+// should the name have been swapped since, the file was opened without following a
+// link or waiting, and a positioned read refuses a pipe, a socket or a folder.
+bool headerOfOpenFile(int fd, bool typeKnown) {
+    if (!typeKnown) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    }
     std::uint8_t head[kCubeHeaderBytes];
     ssize_t count;
     do {
@@ -62,8 +67,26 @@ bool headerOfOpenFile(int fd) {
 
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
 
-bool walk(int folderFD, const Url& folder, int depth, std::unordered_set<Url>& found,
-          const CancellationToken& cancel) {
+// What a walk found: the folders it went through and the candidates that passed,
+// each by its folder and name, so that URLs are made only for what is returned.
+struct Walk {
+    struct Hit {
+        std::uint32_t folder;
+        std::string name;
+    };
+    std::vector<Url> folders;
+    std::vector<std::string> folderPaths;  // decoded, without a trailing "/"
+    std::vector<Hit> hits;
+
+    std::uint32_t addFolder(Url url, std::string path) {
+        folders.push_back(std::move(url));
+        folderPaths.push_back(std::move(path));
+        return static_cast<std::uint32_t>(folders.size() - 1);
+    }
+    Url urlOf(const Hit& hit) const { return folders[hit.folder].appendingPathComponent(hit.name); }
+};
+
+bool walk(int folderFD, std::uint32_t folder, int depth, Walk& found, const CancellationToken& cancel) {
     OpenDirectory directory{::fdopendir(folderFD)};
     if (!directory.stream) {
         ::close(folderFD);
@@ -86,15 +109,30 @@ bool walk(int folderFD, const Url& folder, int depth, std::unordered_set<Url>& f
         if (type == DT_REG) {
             if (!mayBeCubeName(name) || !endsWithCube(name) || !isValidUTF8(name)) continue;
             const FileDescriptor file(::openat(fd, entry->d_name, kOpenFlags));
-            if (file && headerOfOpenFile(file.get())) found.insert(folder.appendingPathComponent(name));
+            if (file && headerOfOpenFile(file.get(), true)) found.hits.push_back({folder, std::string(name)});
             continue;
         }
         if (type != DT_DIR || name.empty() || name.front() == '.' || depth >= kCubeFolderDepth) continue;
         if (!isValidUTF8(name)) continue;
         const int child = ::openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child < 0) continue;
-        if (!walk(child, folder.appendingPathComponent(name, true), depth + 1, found, cancel)) return false;
+        const std::uint32_t sub = found.addFolder(found.folders[folder].appendingPathComponent(name, true),
+                                                  found.folderPaths[folder] + "/" + std::string(name));
+        if (!walk(child, sub, depth + 1, found, cancel)) return false;
     }
+}
+
+// Walks one given folder into `found`; false when cancelled.
+bool walkRoot(const Url& folder, int depth, Walk& found, const CancellationToken& cancel) {
+    std::string path = folder.path();
+    if (path.empty()) return true;
+    // The given folder may be reached through a link; nothing below it is.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    Url base = folder.encodedPath().ends_with('/') ? folder : Url::fromFilePath(path, true);
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path == "/") path.clear();  // its files are "/" + name
+    return walk(fd, found.addFolder(std::move(base), std::move(path)), depth, found, cancel);
 }
 
 // A value that parses as a number and equals `expected` exactly (0 of either sign).
@@ -114,23 +152,33 @@ bool cubeHeaderDescribesOneTable(std::span<const std::uint8_t> head) {
         std::string_view line = rest.substr(0, end);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         line = line.substr(0, line.find('#'));
+        // The first word alone decides most lines (titles and table rows).
+        std::size_t start = 0;
+        while (std::size_t n = whitespaceLength(line, start)) start += n;
+        std::size_t stop = start;
+        while (stop < line.size() && whitespaceLength(line, stop) == 0) ++stop;
+        if (start == stop) continue;
+        const std::string_view keyword = line.substr(start, stop - start);
+        const bool size = keyword == "LUT_3D_SIZE" || keyword == "LUT_1D_SIZE";
+        const bool range = keyword == "LUT_3D_INPUT_RANGE" || keyword == "LUT_1D_INPUT_RANGE";
+        const bool domain = keyword == "DOMAIN_MIN" || keyword == "DOMAIN_MAX";
+        if (!size && !range && !domain) {
+            if (parseCubeNumber(keyword)) break;  // the table has begun
+            continue;
+        }
         const auto words = whitespaceWords(line);
-        if (words.empty()) continue;
-        const std::string_view keyword = words[0];
-        if (keyword == "LUT_3D_SIZE" || keyword == "LUT_1D_SIZE") {
-            const auto size = words.size() == 2 ? parseCubeInteger(words[1]) : std::nullopt;
-            if (!size) return false;
-            if (keyword == "LUT_3D_SIZE") threeD = *size >= 2 && *size <= 65;
-            else oneD = *size >= 2 && *size <= 65536;
-        } else if (keyword == "LUT_3D_INPUT_RANGE" || keyword == "LUT_1D_INPUT_RANGE") {
+        if (size) {
+            const auto points = words.size() == 2 ? parseCubeInteger(words[1]) : std::nullopt;
+            if (!points) return false;
+            if (keyword == "LUT_3D_SIZE") threeD = *points >= 2 && *points <= 65;
+            else oneD = *points >= 2 && *points <= 65536;
+        } else if (range) {
             if (words.size() != 3 || !numberIs(words[1], 0) || !numberIs(words[2], 1)) return false;
-        } else if (keyword == "DOMAIN_MIN" || keyword == "DOMAIN_MAX") {
+        } else {
             const double expected = keyword == "DOMAIN_MIN" ? 0 : 1;
             if (words.size() != 4) return false;
             for (std::size_t k = 1; k < 4; ++k)
                 if (!numberIs(words[k], expected)) return false;
-        } else if (parseCubeNumber(keyword)) {
-            break;  // the table has begun
         }
     }
     return threeD != oneD;
@@ -140,43 +188,44 @@ bool readCubeHeader(const Url& file) {
     const std::string path = file.path();
     if (path.empty()) return false;
     const FileDescriptor fd(::open(path.c_str(), kOpenFlags));
-    return fd && headerOfOpenFile(fd.get());
+    return fd && headerOfOpenFile(fd.get(), false);
 }
 
 bool walkCubeFolder(const Url& folder, int depth, std::unordered_set<Url>& found, const CancellationToken& cancel) {
-    const std::string path = folder.path();
-    if (path.empty()) return true;
-    // The given folder may be reached through a link; nothing below it is.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
-    const Url base = folder.encodedPath().ends_with('/') ? folder : Url::fromFilePath(path, true);
-    return walk(fd, base, depth, found, cancel);
+    Walk walked;
+    const bool finished = walkRoot(folder, depth, walked, cancel);
+    for (const auto& hit : walked.hits) found.insert(walked.urlOf(hit));
+    return finished;
 }
 
 std::vector<Url> findCubeFiles(const std::vector<Url>& folders, const CancellationToken& cancel) {
-    std::unordered_set<Url> found;
+    Walk walked;
     for (const Url& folder : folders)
-        if (!walkCubeFolder(folder, 1, found, cancel)) return {};
+        if (!walkRoot(folder, 1, walked, cancel)) return {};
 
     struct Listed {
         std::string key;
         std::string path;
-        const Url* url;
+        const Walk::Hit* hit;
     };
     std::vector<Listed> listed;
-    listed.reserve(found.size());
-    for (const Url& url : found) {
-        std::string path = url.path();
-        const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
-        listed.push_back({fileNameKey(name), std::move(path), &url});
-    }
+    listed.reserve(walked.hits.size());
+    for (const auto& hit : walked.hits)
+        listed.push_back({fileNameKey(hit.name), walked.folderPaths[hit.folder] + "/" + hit.name, &hit});
     std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
         const int order = compareFileNameKeys(a.key, b.key);
         return order != 0 ? order < 0 : a.path < b.path;
     });
+    // One file reached twice under the same URL (a folder given twice, or beside one
+    // of its subfolders) is listed once; only several folders can do that.
+    std::unordered_set<std::string> seen;
     std::vector<Url> sorted;
     sorted.reserve(listed.size());
-    for (const auto& item : listed) sorted.push_back(*item.url);
+    for (const auto& item : listed) {
+        Url url = walked.urlOf(*item.hit);
+        if (folders.size() > 1 && !seen.insert(url.string()).second) continue;
+        sorted.push_back(std::move(url));
+    }
     return sorted;
 }
 
