@@ -29,10 +29,7 @@ struct ProjectStudio : test::ScratchStudio {
     std::string unreadable;  // a path the readability test refuses
 
     ProjectStudio() {
-        StudioEnvironment environment{&main, true, &defaults, 8'000'000'000ull};
-        environment.activeProcessors = 4;
-        environment.loader = test::greySource;
-        environment.rawPreview = [](const Url&, int) -> std::optional<pixel::Bitmap> { return std::nullopt; };
+        StudioEnvironment environment = test::greyEnvironment(main, &defaults);
         environment.resources = KELMO_RESOURCES;
         environment.dialogs = &dialogs;
         environment.revealInFiles = [this](const Url& url) { revealed.push_back(url); };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kelmo {
@@ -273,9 +274,14 @@ void appendFolded(char32_t c, std::vector<char32_t>& out) {
         if (folded != 0) out.push_back(folded);
 }
 
-void foldAscii(std::string& text) {
-    for (char& c : text)
+// The text with its capitals lowered, when it is ASCII: then every folding here is
+// just that. None for any other text.
+std::optional<std::string> foldedAscii(std::string_view text) {
+    if (!allAscii(text)) return std::nullopt;
+    std::string out(text);
+    for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 std::string encoded(const std::vector<char32_t>& codes) {
@@ -303,22 +309,14 @@ bool isValidUTF8(std::string_view text) {
 }
 
 std::string caseFolded(std::string_view text) {
-    std::string out(text);
-    if (allAscii(text)) {
-        foldAscii(out);
-        return out;
-    }
+    if (auto ascii = foldedAscii(text)) return std::move(*ascii);
     std::vector<char32_t> folded;
     for (char32_t c : decodeUtf8(text)) appendFolded(c, folded);
     return encoded(folded);
 }
 
 std::string caselessCanonical(std::string_view text) {
-    std::string out(text);
-    if (allAscii(text)) {
-        foldAscii(out);
-        return out;
-    }
+    if (auto ascii = foldedAscii(text)) return std::move(*ascii);
     return encoded(caselessCodes(text));
 }
 
@@ -342,11 +340,7 @@ std::size_t characterPrefixLength(std::string_view text, std::size_t limit) {
 }
 
 std::string searchFolded(std::string_view text) {
-    std::string out(text);
-    if (allAscii(text)) {
-        foldAscii(out);
-        return out;
-    }
+    if (auto ascii = foldedAscii(text)) return std::move(*ascii);
     std::vector<char32_t> codes = caselessCodes(text);
     std::erase_if(codes, [](char32_t c) { return combiningClass(c) != 0; });
     return encoded(codes);

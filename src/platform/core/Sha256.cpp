@@ -1,5 +1,6 @@
 #include "platform/core/Sha256.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <array>
@@ -7,6 +8,12 @@
 
 namespace kelmo {
 namespace {
+
+// libcrypto sets itself up (its configuration, and error state for the thread that
+// does it) on first use. Done here, while the program starts on the main thread, that
+// state is freed by libcrypto's own clean-up at exit, instead of being left behind on
+// whichever pool thread asked first.
+[[maybe_unused]] const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1;
 
 std::array<unsigned char, 32> digest(std::string_view bytes) {
     unsigned char out[EVP_MAX_MD_SIZE];

@@ -49,11 +49,7 @@ struct Browsing : test::ScratchStudio {
     int dismissed = 0;
 
     Browsing() {
-        StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
-        environment.activeProcessors = 4;
-        environment.loader = test::greySource;
-        environment.rawPreview = [](const Url&, int) -> std::optional<pixel::Bitmap> { return std::nullopt; };
-        studio = std::make_unique<Studio>(environment);
+        studio = std::make_unique<Studio>(test::greyEnvironment(main));
         fs::create_directories(root / "tmp");
         vault = std::make_shared<LUTVault>((root / "library").string(), QueueExecutor::serial("test.vault"),
                                            (root / "tmp").string());
