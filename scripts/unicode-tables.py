@@ -2,8 +2,9 @@
 """Writes src/platform/core/CanonicalTables.inc from the Unicode character database
 that Python's unicodedata module carries (one Unicode version for every table):
 the canonical decompositions and non-zero canonical combining classes, the full
-lower-case mappings, the format characters (general category Cf), and the Cased
-and Case_Ignorable properties that the final-sigma rule of lower-casing needs.
+lower-case mappings and case foldings, the format characters (general category
+Cf), and the Cased and Case_Ignorable properties that the final-sigma rule of
+lower-casing needs.
 Run from the source root:
     python3 scripts/unicode-tables.py > src/platform/core/CanonicalTables.inc
 """
@@ -97,6 +98,21 @@ def main():
         assert 1 <= len(codes) <= 2
         second = codes[1] if len(codes) == 2 else 0
         out.append("    {0x%04X, 0x%04X, 0x%04X}," % (cp, codes[0], second))
+    out.append("};")
+    out.append("")
+    # Full case folding (statuses C and F): what a caseless comparison reads; at most
+    # three characters each.
+    out.append("inline constexpr CaseFolding kCaseFoldings[] = {")
+    for cp in range(0x110000):
+        if 0xD800 <= cp <= 0xDFFF:
+            continue
+        folded = chr(cp).casefold()
+        if folded == chr(cp):
+            continue
+        codes = [ord(ch) for ch in folded]
+        assert 1 <= len(codes) <= 3
+        codes += [0] * (3 - len(codes))
+        out.append("    {0x%04X, {0x%04X, 0x%04X, 0x%04X}}," % (cp, codes[0], codes[1], codes[2]))
     out.append("};")
     for name, predicate in (
         ("kFormatCharacters", lambda cp: unicodedata.category(chr(cp)) == "Cf"),

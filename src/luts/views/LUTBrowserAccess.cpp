@@ -4,7 +4,9 @@
 
 namespace kelmo {
 
-std::optional<Url> StudioLUTBrowserAccess::grantLUTFolderAccess(bool, bool) { return std::nullopt; }
+std::optional<Url> StudioLUTBrowserAccess::grantLUTFolderAccess(bool downloads, bool ask) {
+    return studio_.grantLUTFolderAccess(downloads, ask);
+}
 
 void StudioLUTBrowserAccess::rememberFileAccess(const std::vector<Url>& urls) {
     studio_.rememberFileAccess(urls, false);

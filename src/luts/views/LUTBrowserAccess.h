@@ -23,9 +23,8 @@ public:
     virtual std::vector<Url> choosePreviewFiles() = 0;
 };
 
-// The studio's: its panels through its dialogs and its file-access hook. It has no
-// LUT folder grants to give yet (the grants store brings them), so the folder sources
-// list nothing.
+// The studio's: its LUT folder grants, its panels through its dialogs and its store of
+// file access.
 class StudioLUTBrowserAccess final : public LUTBrowserAccess {
 public:
     explicit StudioLUTBrowserAccess(Studio& studio) : studio_(studio) {}

@@ -31,6 +31,11 @@ struct CodeRange {
     char32_t last;
 };
 
+struct CaseFolding {
+    char32_t code;
+    char32_t folded[3];  // unused places are 0
+};
+
 #include "platform/core/CanonicalTables.inc"
 
 // Invalid bytes are carried as values above the Unicode range.
@@ -115,6 +120,16 @@ bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The text with its capitals lowered, when it is ASCII: then lower-casing and every
+// folding here are just that. None for any other text.
+std::optional<std::string> foldedAscii(std::string_view text) {
+    if (!isAscii(text)) return std::nullopt;
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 bool isCased(char32_t c) { return c < kRawByteBase && inRanges(kCased, c); }
 bool isCaseIgnorable(char32_t c) { return c < kRawByteBase && inRanges(kCaseIgnorable, c); }
 
@@ -194,13 +209,8 @@ bool containsLineBreak(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
-    std::string out(text);
-    if (isAscii(text)) {
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
-    out.clear();
+    if (auto ascii = foldedAscii(text)) return std::move(*ascii);
+    std::string out;
     const std::vector<char32_t> codes = decodeUtf8(text);
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const char32_t c = codes[i];
@@ -252,17 +262,6 @@ int canonicalCompare(std::string_view a, std::string_view b) {
 namespace kelmo {
 namespace {
 
-struct CaseFolding {
-    char32_t code;
-    char32_t folded[3];  // unused places are 0
-};
-
-#include "platform/core/CaseFoldingTable.inc"
-
-bool allAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 void appendFolded(char32_t c, std::vector<char32_t>& out) {
     const auto it = std::lower_bound(std::begin(kCaseFoldings), std::end(kCaseFoldings), c,
                                      [](const CaseFolding& f, char32_t v) { return f.code < v; });
@@ -272,16 +271,6 @@ void appendFolded(char32_t c, std::vector<char32_t>& out) {
     }
     for (char32_t folded : it->folded)
         if (folded != 0) out.push_back(folded);
-}
-
-// The text with its capitals lowered, when it is ASCII: then every folding here is
-// just that. None for any other text.
-std::optional<std::string> foldedAscii(std::string_view text) {
-    if (!allAscii(text)) return std::nullopt;
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 std::string encoded(const std::vector<char32_t>& codes) {
@@ -302,7 +291,7 @@ std::vector<char32_t> caselessCodes(std::string_view text) {
 }  // namespace
 
 bool isValidUTF8(std::string_view text) {
-    if (allAscii(text)) return true;
+    if (isAscii(text)) return true;
     for (char32_t c : decodeUtf8(text))
         if (c >= kRawByteBase) return false;
     return true;

@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "luts/views/LUTWaiting.h"
+#include "projects/FileAccess.h"
+#include "studio/ScriptedDialogs.h"
 #include "studio/StudioFixtures.h"
 
 namespace kelmo {
@@ -43,13 +45,19 @@ struct ScriptedAccess : LUTBrowserAccess {
 };
 
 struct Browsing : test::ScratchStudio {
+    MemoryUserDefaults defaults;
+    test::ScriptedDialogs dialogs;
     std::shared_ptr<LUTVault> vault;
     std::shared_ptr<ScriptedAccess> access = std::make_shared<ScriptedAccess>();
     std::unique_ptr<LocalLUTBrowser> browser;
     int dismissed = 0;
 
-    Browsing() {
-        studio = std::make_unique<Studio>(test::greyEnvironment(main));
+    // `ownAccess`: the studio's grants and panels instead of the scripted access.
+    explicit Browsing(bool ownAccess = false) {
+        StudioEnvironment environment = test::greyEnvironment(main, &defaults);
+        environment.dialogs = &dialogs;
+        studio = std::make_unique<Studio>(environment);
+        if (ownAccess) access.reset();
         fs::create_directories(root / "tmp");
         vault = std::make_shared<LUTVault>((root / "library").string(), QueueExecutor::serial("test.vault"),
                                            (root / "tmp").string());
@@ -355,6 +363,37 @@ TEST(LocalLUTBrowser, DroppingTheBrowserDuringASaveStillWritesTheCatalog) {
     ASSERT_TRUE(f.main.runUntil([&] { return fs::exists(catalog); }));
     f.main.runPending();  // the write-back finds no browser and does nothing
     EXPECT_EQ(f.vault->load().entries.size(), 1u);
+}
+
+TEST(LocalLUTBrowser, TheStudiosGrantsAndPanelsServeTheBrowser) {
+    Browsing f(true);
+    f.cube("Resolve LUTs/Teal.cube");
+    f.cube("Downloads/Gold.cube");
+    f.defaults.setString(FileAccess::kResolveKey, (f.root / "Resolve LUTs").string());
+    f.open(false);
+    EXPECT_EQ(f.browser->source(), LUTSource::resolve);
+    EXPECT_EQ(f.visibleNames(), std::vector<std::string>{"Teal"});
+
+    // The folder panel grants Downloads, which is listed at once.
+    f.dialogs.answerOpen({Url::fromFilePath((f.root / "Downloads").string(), true)});
+    f.browser->chooseFolder(LUTSource::downloads);
+    ASSERT_TRUE(f.main.runUntil([&] { return f.browser->folderLists().contains(LUTSource::downloads); }));
+    EXPECT_EQ(f.browser->folderLists().at(LUTSource::downloads).size(), 1u);
+    ASSERT_EQ(f.dialogs.opened.size(), 1u);
+    EXPECT_EQ(f.dialogs.opened[0].title, "Choose Downloads or a LUT Folder");
+
+    // "Preview LUTs": several .cube files.
+    const Url picked = f.cube("picked/Mint.cube");
+    f.dialogs.answerOpen({picked});
+    f.browser->chooseFiles();
+    ASSERT_EQ(f.dialogs.opened.size(), 2u);
+    EXPECT_EQ(f.dialogs.opened[1].title, "Preview LUTs");
+    EXPECT_EQ(f.dialogs.opened[1].prompt, "Preview");
+    EXPECT_TRUE(f.dialogs.opened[1].multiple);
+    EXPECT_EQ(f.dialogs.opened[1].extensions, std::vector<std::string>{"cube"});
+    EXPECT_EQ(f.browser->selection(), (LUTOption{"Mint", picked}));
+    f.browser->chooseFiles();  // cancelled: nothing changes
+    EXPECT_EQ(f.browser->selection(), (LUTOption{"Mint", picked}));
 }
 
 TEST(LocalLUTWaiting, TheSpinnerAppearsAfterThirteenHundredthsOfASecond) {
