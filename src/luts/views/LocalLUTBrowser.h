@@ -31,6 +31,7 @@
 #include "platform/dispatch/KeyedTask.h"
 #include "platform/dispatch/QueueExecutor.h"
 #include "projects/LUTOption.h"
+#include "studio/Publish.h"
 
 namespace kelmo {
 
@@ -182,8 +183,7 @@ signals:
 private:
     template <class T, class V>
     void assign(T& field, V&& value, Property property) {
-        field = std::forward<V>(value);
-        emit changed(property);
+        publish(*this, field, std::forward<V>(value), property);
     }
     void recordID(const LUTOption& option, std::string id);
     std::optional<Url> linkedFile(const LUTOption& option) const;
