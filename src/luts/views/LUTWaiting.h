@@ -3,7 +3,7 @@
 // main executor's clock, so short waits show no spinner.
 #include <QObject>
 
-#include "platform/dispatch/Executor.h"
+#include "platform/dispatch/KeyedTask.h"
 
 namespace kelmo {
 
@@ -13,21 +13,17 @@ class LUTWaiting : public QObject {
 public:
     static constexpr double kDelaySeconds = 0.13;
 
-    explicit LUTWaiting(MainExecutor& main, QObject* parent = nullptr) : QObject(parent), main_(main) {}
-    ~LUTWaiting() override { timer_.cancel(); }
+    explicit LUTWaiting(MainExecutor& main, QObject* parent = nullptr) : QObject(parent), wait_(main) {}
 
     // The wait began: the spinner appears 0.13 s from now unless the wait ends first.
     void begin() {
-        if (timer_.isValid() && !timer_.isCancelled()) return;
-        timer_ = main_.postAfter(seconds(kDelaySeconds), [this] {
-            timer_ = Timer();
-            setVisible(true);
+        wait_.update(true, [this](const CancellationToken& token) {
+            wait_.sleep(seconds(kDelaySeconds), token, [this] { setVisible(true); });
         });
     }
     // The wait ended: no spinner.
     void end() {
-        timer_.cancel();
-        timer_ = Timer();
+        wait_.cancel();
         setVisible(false);
     }
     bool visible() const { return visible_; }
@@ -42,8 +38,7 @@ private:
         emit visibleChanged(on);
     }
 
-    MainExecutor& main_;
-    Timer timer_;
+    KeyedTask<bool> wait_;  // cancelled when the indicator goes away
     bool visible_ = false;
 };
 
