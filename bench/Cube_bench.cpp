@@ -36,6 +36,7 @@
 #include "platform/pixel/Image.h"
 #include "platform/pixel/RenderContext.h"
 
+#include "AVFilterLibrary.h"
 #include "BenchContext.h"
 
 #include <benchmark/benchmark.h>
@@ -256,39 +257,6 @@ void developFoldBake(benchmark::State& state) {
 
 // ---- FFmpeg's lut3d through libavfilter, opened at run time -----------------------
 
-struct AVFilterLibrary {
-    void* handle = nullptr;
-    decltype(&avfilter_get_by_name) getByName = nullptr;
-    decltype(&avfilter_graph_alloc) graphAlloc = nullptr;
-    decltype(&avfilter_graph_create_filter) createFilter = nullptr;
-    decltype(&avfilter_link) link = nullptr;
-    decltype(&avfilter_graph_config) config = nullptr;
-    decltype(&avfilter_graph_free) graphFree = nullptr;
-    decltype(&av_buffersrc_add_frame_flags) addFrame = nullptr;
-    decltype(&av_buffersink_get_frame) getFrame = nullptr;
-
-    static const AVFilterLibrary* open() {
-        static const AVFilterLibrary library = [] {
-            AVFilterLibrary l;
-            l.handle = dlopen("libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-            if (!l.handle) return l;
-            auto find = [&](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(l.handle, name)); };
-            find(l.getByName, "avfilter_get_by_name");
-            find(l.graphAlloc, "avfilter_graph_alloc");
-            find(l.createFilter, "avfilter_graph_create_filter");
-            find(l.link, "avfilter_link");
-            find(l.config, "avfilter_graph_config");
-            find(l.graphFree, "avfilter_graph_free");
-            find(l.addFrame, "av_buffersrc_add_frame_flags");
-            find(l.getFrame, "av_buffersink_get_frame");
-            return l;
-        }();
-        const bool complete = library.getByName && library.graphAlloc && library.createFilter && library.link &&
-                              library.config && library.graphFree && library.addFrame && library.getFrame;
-        return complete ? &library : nullptr;
-    }
-};
-
 // The lattice as .cube text in a temporary file, for FFmpeg to read.
 std::string writeCubeFile(const Cube& cube) {
     char path[] = "/tmp/kelmo-bench-XXXXXX.cube";  // lut3d picks its reader by extension
@@ -306,7 +274,7 @@ std::string writeCubeFile(const Cube& cube) {
 // One lut3d filter graph on the frame, single-threaded, run frame by frame.
 class FFmpegLut3d {
 public:
-    explicit FFmpegLut3d(const char* interpolation) : av_(AVFilterLibrary::open()) {
+    explicit FFmpegLut3d(const char* interpolation) : av_(bench::AVFilterLibrary::open()) {
         if (!av_) return;
         cubePath_ = writeCubeFile(winter());
         graph_ = av_->graphAlloc();
@@ -359,7 +327,7 @@ public:
     }
 
 private:
-    const AVFilterLibrary* av_;
+    const bench::AVFilterLibrary* av_;
     std::string cubePath_;
     AVFilterGraph* graph_ = nullptr;
     AVFilterContext* source_ = nullptr;

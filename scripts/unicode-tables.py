@@ -2,8 +2,9 @@
 """Writes src/platform/core/CanonicalTables.inc from the Unicode character database
 that Python's unicodedata module carries (one Unicode version for every table):
 the canonical decompositions and non-zero canonical combining classes, the full
-lower-case mappings, the format characters (general category Cf), and the Cased
-and Case_Ignorable properties that the final-sigma rule of lower-casing needs.
+lower-case mappings and case foldings, the format characters (general category
+Cf), and the Cased and Case_Ignorable properties that the final-sigma rule of
+lower-casing needs.
 Run from the source root:
     python3 scripts/unicode-tables.py > src/platform/core/CanonicalTables.inc
 """
@@ -48,6 +49,20 @@ def is_case_ignorable(cp):
     return after_cased and not alone
 
 
+def mappings(transform, width):
+    """(code point, its mapping padded with zeros to `width` codes) for every
+    character the transform changes."""
+    for cp in range(0x110000):
+        if 0xD800 <= cp <= 0xDFFF:
+            continue
+        mapped = transform(chr(cp))
+        if mapped == chr(cp):
+            continue
+        codes = [ord(ch) for ch in mapped]
+        assert 1 <= len(codes) <= width
+        yield cp, codes + [0] * (width - len(codes))
+
+
 def main():
     out = []
     out.append("// Canonical decompositions and combining classes, lower-case mappings, format")
@@ -87,16 +102,15 @@ def main():
     # Full lower-case mappings outside any context (the capital sigma's final form is
     # decided by rule in the code); at most two characters each.
     out.append("inline constexpr LowercaseMapping kLowercase[] = {")
-    for cp in range(0x110000):
-        if 0xD800 <= cp <= 0xDFFF:
-            continue
-        lower = chr(cp).lower()
-        if lower == chr(cp):
-            continue
-        codes = [ord(ch) for ch in lower]
-        assert 1 <= len(codes) <= 2
-        second = codes[1] if len(codes) == 2 else 0
-        out.append("    {0x%04X, 0x%04X, 0x%04X}," % (cp, codes[0], second))
+    for cp, codes in mappings(str.lower, 2):
+        out.append("    {0x%04X, 0x%04X, 0x%04X}," % (cp, codes[0], codes[1]))
+    out.append("};")
+    out.append("")
+    # Full case folding (statuses C and F): what a caseless comparison reads; at most
+    # three characters each.
+    out.append("inline constexpr CaseFolding kCaseFoldings[] = {")
+    for cp, codes in mappings(str.casefold, 3):
+        out.append("    {0x%04X, {0x%04X, 0x%04X, 0x%04X}}," % (cp, codes[0], codes[1], codes[2]))
     out.append("};")
     for name, predicate in (
         ("kFormatCharacters", lambda cp: unicodedata.category(chr(cp)) == "Cf"),

@@ -1,36 +1,24 @@
 #include "projects/FileAccess.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <unordered_set>
 
 #include "platform/core/Problem.h"
 #include "platform/core/Product.h"
 #include "platform/core/Sha256.h"
 #include "platform/dispatch/Cancellation.h"
+#include "platform/files/UserFolders.h"
 
 namespace kelmo {
 
 namespace {
 
 bool isLocalFileURL(const Url& url) { return url.isFileURL() && (!url.host() || url.host()->empty()); }
-
-std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
-    return "/";
-}
-
-std::filesystem::path dataFolder() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return data;
-    return homeFolder() / ".local" / "share";
-}
 
 struct Identity {
     std::uint64_t device = 0;
@@ -88,7 +76,7 @@ FileAccess& FileAccess::shared() {
 }
 
 const std::filesystem::path& FileAccess::fileAccessDirectory() {
-    static const std::filesystem::path folder = dataFolder() / kProductName / "File Access";
+    static const std::filesystem::path folder = userDataFolder() / kProductName / "File Access";
     return folder;
 }
 

@@ -32,6 +32,7 @@
 #include "platform/dispatch/QueueExecutor.h"
 #include "projects/AccessPanels.h"
 #include "projects/FileAccess.h"
+#include "projects/GradeSnapshot.h"
 #include "projects/LUTOption.h"
 #include "projects/OriginalRelink.h"
 #include "projects/ProjectAutosave.h"
@@ -93,16 +94,7 @@ public:
 
     // The current shot as a grading sheet saw it when it opened; handed back on save
     // and compared with the studio again.
-    struct GradeSnapshot {
-        Frame frame;
-        pixel::Image image;  // the very recipe `source` held (compared by identity)
-        double time = 0;
-        std::vector<pixel::Image> frames;
-        Engine::CubeLibrary library;
-        LUTTable luts;
-        std::uint64_t readID = 0;
-        std::uint64_t libraryRevision = 0;
-    };
+    using GradeSnapshot = kelmo::GradeSnapshot;
 
     // What the Grade Shoot sheet reviews: the shots, the reference and the document.
     struct ShootSnapshot {
@@ -448,7 +440,7 @@ public:
     // (none for cubes that belong to the program), and raises libraryRevision.
     void registerLibraryCube(const std::string& name, Cube cube, std::optional<Url> origin);
     // The file each library cube was read from, by name.
-    const std::unordered_map<std::string, Url, CanonicalHash, CanonicalEqual>& libraryOrigins() const { return libraryOrigins_; }
+    const LibraryOrigins& libraryOrigins() const { return libraryOrigins_; }
 
     // --- Project files (StudioProjects.cpp) ---------------------------------------------------
     // Saving, opening and creating projects, clearing the set and revealing an
@@ -524,6 +516,8 @@ public:
 
     // --- Plumbing visible to the rest of the studio and to tests ---------------------
     MainExecutor& main() { return *environment_.main; }
+    // The panels and alerts of the environment; none shows nothing.
+    ProjectDialogs* dialogs() const { return environment_.dialogs; }
     PreviewCache& cache() { return *cache_; }
     const std::vector<std::pair<Session, ProjectFileRef>>& undoStack() const { return undoStack_; }
     const std::vector<std::pair<Session, ProjectFileRef>>& redoStack() const { return redoStack_; }
@@ -667,7 +661,7 @@ private:
     void prepareCameraInputs(ImportBatch batch, std::vector<Url> urls, bool newProject);
 
     // --- LUT files ---
-    std::unordered_map<std::string, Url, CanonicalHash, CanonicalEqual> libraryOrigins_;
+    LibraryOrigins libraryOrigins_;
 };
 
 }  // namespace kelmo

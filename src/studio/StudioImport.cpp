@@ -3,13 +3,12 @@
 // the way in, and the merge into the document as one undo step with one message.
 #include <sys/stat.h>
 
-#include <QString>
-
 #include <algorithm>
 #include <filesystem>
 #include <unordered_set>
 
 #include "engine/cameras/CameraTransform.h"
+#include "platform/core/FileNameOrder.h"
 #include "records/FileKinds.h"
 #include "studio/LongTask.h"
 #include "studio/Studio.h"
@@ -86,36 +85,7 @@ std::string convertedMessage(const std::vector<Frame>& items, std::size_t conver
 
 Url Studio::standardizedFileURL(const Url& url) { return kelmo::standardizedFileURL(url); }
 
-bool Studio::fileNameLess(const std::string& a, const std::string& b) {
-    const QString left = QString::fromUtf8(a.data(), qsizetype(a.size())).toCaseFolded();
-    const QString right = QString::fromUtf8(b.data(), qsizetype(b.size())).toCaseFolded();
-    auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    qsizetype i = 0, j = 0;
-    int zeros = 0;  // leading zeros decide between equal numbers ("7" before "007")
-    while (i < left.size() && j < right.size()) {
-        if (isDigit(left[i]) && isDigit(right[j])) {
-            qsizetype si = i, sj = j;
-            while (si < left.size() && left[si] == u'0') ++si;
-            while (sj < right.size() && right[sj] == u'0') ++sj;
-            qsizetype ei = si, ej = sj;
-            while (ei < left.size() && isDigit(left[ei])) ++ei;
-            while (ej < right.size() && isDigit(right[ej])) ++ej;
-            if (ei - si != ej - sj) return ei - si < ej - sj;  // fewer significant digits: smaller
-            for (qsizetype k = 0; k < ei - si; ++k)
-                if (left[si + k] != right[sj + k]) return left[si + k] < right[sj + k];
-            if (zeros == 0 && (si - i) != (sj - j)) zeros = (si - i) < (sj - j) ? -1 : 1;
-            i = ei;
-            j = ej;
-            continue;
-        }
-        if (left[i] != right[j]) return left[i] < right[j];
-        ++i;
-        ++j;
-    }
-    if ((left.size() - i) != (right.size() - j)) return (left.size() - i) < (right.size() - j);
-    if (zeros != 0) return zeros < 0;
-    return a < b;  // the same name but for case: a fixed order all the same
-}
+bool Studio::fileNameLess(const std::string& a, const std::string& b) { return kelmo::fileNameLess(a, b); }
 
 void Studio::setCameraDetector(CameraInput::Detector detector) { cameraDetector_ = std::move(detector); }
 

@@ -85,8 +85,15 @@ bool Studio::canGradeCurrentShot() const {
 
 std::optional<Studio::GradeSnapshot> Studio::currentGradeSnapshot() const {
     if (!canGradeCurrentShot()) return std::nullopt;
-    return GradeSnapshot{*currentFrame(), source_->image, source_->time, source_->frames,
-                         *library_,       album_.luts,    readID_,       libraryRevision_};
+    return GradeSnapshot{.frame = *currentFrame(),
+                         .image = source_->image,
+                         .time = source_->time,
+                         .frames = source_->frames,
+                         .library = *library_,
+                         .luts = album_.luts,
+                         .origins = libraryOrigins_,
+                         .readID = readID_,
+                         .libraryRevision = libraryRevision_};
 }
 
 bool Studio::isGradeSnapshotCurrent(const GradeSnapshot& snapshot) const {

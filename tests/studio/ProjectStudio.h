@@ -27,10 +27,7 @@ struct ProjectStudio : ScratchStudio {
     std::string unreadable;  // a path the readability test refuses
 
     explicit ProjectStudio(std::string resources = KELMO_RESOURCES) {
-        StudioEnvironment environment{&main, true, &defaults, 8'000'000'000ull};
-        environment.activeProcessors = 4;
-        environment.loader = greySource;
-        environment.rawPreview = [](const Url&, int) -> std::optional<pixel::Bitmap> { return std::nullopt; };
+        StudioEnvironment environment = greyEnvironment(main, &defaults);
         environment.resources = std::move(resources);
         environment.dialogs = &dialogs;
         environment.revealInFiles = [this](const Url& url) { revealed.push_back(url); };

@@ -23,6 +23,17 @@ inline Source greySource(const Frame&, double longEdge, double position) {
     return source;
 }
 
+// A studio's environment for tests: the main executor given, every item read as a grey
+// picture, no RAW previews, four processors and 8 GB of memory; user defaults only
+// when `defaults` is given.
+inline StudioEnvironment greyEnvironment(MainExecutor& main, UserDefaults* defaults = nullptr) {
+    StudioEnvironment environment{&main, defaults != nullptr, defaults, 8'000'000'000ull};
+    environment.activeProcessors = 4;
+    environment.loader = greySource;
+    environment.rawPreview = [](const Url&, int) -> std::optional<pixel::Bitmap> { return std::nullopt; };
+    return environment;
+}
+
 // A base for fixtures, whose constructor makes the studio with the environment it
 // needs. The studio is destroyed first, before the folder and the main executor.
 struct ScratchStudio {

@@ -28,11 +28,7 @@ std::string cubeText(bool inverted) {
 
 struct LUTFixture : test::ScratchStudio {
     LUTFixture() {
-        StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
-        environment.activeProcessors = 4;
-        environment.loader = test::greySource;
-        environment.rawPreview = [](const Url&, int) -> std::optional<pixel::Bitmap> { return std::nullopt; };
-        studio = std::make_unique<Studio>(environment);
+        studio = std::make_unique<Studio>(test::greyEnvironment(main));
     }
     Url cube(const std::string& relative, bool inverted = false) { return file(relative, cubeText(inverted)); }
     bool idle() { return main.runUntil([&] { return !studio->importingLooks(); }, seconds(20)); }

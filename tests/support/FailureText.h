@@ -2,6 +2,7 @@
 // The sentences tests expect failures to carry.
 #include "platform/core/Problem.h"
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,17 @@ inline std::string messageOf(const std::function<void()>& call) {
         call();
     } catch (const Problem& problem) {
         return problem.what();
+    }
+    return "(no failure)";
+}
+
+// The sentence of whatever `call` fails with (a Problem, or a file or decoding error
+// of the system), or "(no failure)" when it returns.
+inline std::string failureText(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::exception& failure) {
+        return failure.what();
     }
     return "(no failure)";
 }

@@ -1,5 +1,6 @@
 #include "engine/cubes/CubeReader.h"
 
+#include "platform/core/CanonicalText.h"
 #include "platform/core/Problem.h"
 
 #include <clocale>
@@ -121,18 +122,6 @@ std::optional<std::int64_t> readSize(std::string_view token) {
     return value;
 }
 
-bool validUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const std::size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
-        if (extra == 4 || i + extra >= s.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 // The text of a TITLE line after its keyword, without surrounding quotes.
 std::optional<std::string> titleOf(const CubeLine& line) {
     if (line.tokenCount < 2) return std::string();
@@ -141,13 +130,17 @@ std::optional<std::string> titleOf(const CubeLine& line) {
     while (to > from && isBlank(to[-1])) --to;
     std::string_view text(from, static_cast<std::size_t>(to - from));
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-    if (text.find('\0') != std::string_view::npos || !validUtf8(text)) return std::nullopt;
+    if (text.find('\0') != std::string_view::npos || !isValidUTF8(text)) return std::nullopt;
     return std::string(text);
 }
 
 bool isTitle(std::string_view keyword) { return keyword == "TITLE" || keyword == "BMD_TITLE"; }
 
 }  // namespace
+
+std::optional<std::int64_t> parseCubeInteger(std::string_view token) { return readSize(token); }
+
+std::optional<double> parseCubeNumber(std::string_view token) { return readNumber<double>(token); }
 
 CubeLineReader::CubeLineReader(std::span<const std::uint8_t> bytes)
     : begin_(reinterpret_cast<const char*>(bytes.data())), end_(begin_ + bytes.size()), position_(begin_) {

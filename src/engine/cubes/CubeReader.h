@@ -26,6 +26,14 @@ inline constexpr std::string_view kCubeCombinedRefused =
 inline constexpr std::string_view kCube3DRefused =
     "Use a unit-range 1D .cube or a 3D .cube with 2–65 points per side.";
 
+// The numbers of a .cube file as every reading of one parses them, so that a check of
+// a file's head and the full reading agree. An integer: an optional sign and decimal
+// digits within 64 bits, nothing else. A number: the whole token in the C locale's
+// floating-point notation, as strtod reads it ("0", "1.000", "1e0", "-0"), whatever
+// the program's locale.
+std::optional<std::int64_t> parseCubeInteger(std::string_view token);
+std::optional<double> parseCubeNumber(std::string_view token);
+
 // One line of a .cube file: a data row, a list of one to five tokens, or the end.
 struct CubeLine {
     enum class Kind { end, row, tokens };

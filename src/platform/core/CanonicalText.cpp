@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kelmo {
@@ -28,6 +29,11 @@ struct LowercaseMapping {
 struct CodeRange {
     char32_t first;
     char32_t last;
+};
+
+struct CaseFolding {
+    char32_t code;
+    char32_t folded[3];  // unused places are 0
 };
 
 #include "platform/core/CanonicalTables.inc"
@@ -114,6 +120,16 @@ bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The text with its capitals lowered, when it is ASCII: then lower-casing and every
+// folding here are just that. None for any other text.
+std::optional<std::string> foldedAscii(std::string_view text) {
+    if (!isAscii(text)) return std::nullopt;
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 bool isCased(char32_t c) { return c < kRawByteBase && inRanges(kCased, c); }
 bool isCaseIgnorable(char32_t c) { return c < kRawByteBase && inRanges(kCaseIgnorable, c); }
 
@@ -193,13 +209,8 @@ bool containsLineBreak(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
-    std::string out(text);
-    if (isAscii(text)) {
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
-    out.clear();
+    if (auto ascii = foldedAscii(text)) return std::move(*ascii);
+    std::string out;
     const std::vector<char32_t> codes = decodeUtf8(text);
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const char32_t c = codes[i];
@@ -242,6 +253,86 @@ std::size_t canonicalHash(std::string_view text) {
 int canonicalCompare(std::string_view a, std::string_view b) {
     if (alreadyDecomposed(a) && alreadyDecomposed(b)) return a.compare(b);
     return canonicalDecomposition(a).compare(canonicalDecomposition(b));
+}
+
+}  // namespace kelmo
+
+// --- Case folding --------------------------------------------------------------------------------
+
+namespace kelmo {
+namespace {
+
+void appendFolded(char32_t c, std::vector<char32_t>& out) {
+    const auto it = std::lower_bound(std::begin(kCaseFoldings), std::end(kCaseFoldings), c,
+                                     [](const CaseFolding& f, char32_t v) { return f.code < v; });
+    if (it == std::end(kCaseFoldings) || it->code != c) {
+        out.push_back(c);
+        return;
+    }
+    for (char32_t folded : it->folded)
+        if (folded != 0) out.push_back(folded);
+}
+
+std::string encoded(const std::vector<char32_t>& codes) {
+    std::string out;
+    out.reserve(codes.size() + 8);
+    for (char32_t c : codes) encodeUtf8(c, out);
+    return out;
+}
+
+// Canonical decomposition, case folding and canonical decomposition again (folding
+// can give characters that decompose further): the canonical caseless form.
+std::vector<char32_t> caselessCodes(std::string_view text) {
+    std::vector<char32_t> folded;
+    for (char32_t c : decomposedCodes(text)) appendFolded(c, folded);
+    return decomposedCodes(encoded(folded));
+}
+
+}  // namespace
+
+bool isValidUTF8(std::string_view text) {
+    if (isAscii(text)) return true;
+    for (char32_t c : decodeUtf8(text))
+        if (c >= kRawByteBase) return false;
+    return true;
+}
+
+std::string caseFolded(std::string_view text) {
+    if (auto ascii = foldedAscii(text)) return std::move(*ascii);
+    std::vector<char32_t> folded;
+    for (char32_t c : decodeUtf8(text)) appendFolded(c, folded);
+    return encoded(folded);
+}
+
+std::string caselessCanonical(std::string_view text) {
+    if (auto ascii = foldedAscii(text)) return std::move(*ascii);
+    return encoded(caselessCodes(text));
+}
+
+std::size_t characterPrefixLength(std::string_view text, std::size_t limit) {
+    if (limit >= text.size()) return text.size();
+    // Marks, variation selectors, emoji modifiers and joiners belong to the character
+    // before them, and the character after a joiner belongs to the one before it.
+    const auto extends = [](char32_t c) {
+        return (c < kRawByteBase && combiningClass(c) != 0) || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) ||
+               (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0x1F3FB && c <= 0x1F3FF);
+    };
+    std::size_t best = 0, offset = 0;
+    char32_t previous = 0;
+    for (char32_t c : decodeUtf8(text)) {
+        if (offset > limit) break;
+        if (offset > 0 && !extends(c) && previous != 0x200D) best = offset;
+        offset += c >= kRawByteBase || c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        previous = c;
+    }
+    return best;
+}
+
+std::string searchFolded(std::string_view text) {
+    if (auto ascii = foldedAscii(text)) return std::move(*ascii);
+    std::vector<char32_t> codes = caselessCodes(text);
+    std::erase_if(codes, [](char32_t c) { return combiningClass(c) != 0; });
+    return encoded(codes);
 }
 
 }  // namespace kelmo

@@ -51,4 +51,27 @@ struct CanonicalEqual {
     bool operator()(std::string_view a, std::string_view b) const { return canonicallyEqual(a, b); }
 };
 
+// Whether the bytes are UTF-8: no stray, cut-off or overlong sequence, no surrogate
+// and nothing beyond U+10FFFF.
+bool isValidUTF8(std::string_view text);
+
+// The full case folding of the text (Unicode's case folding with its expansions), the
+// same in every locale: "Straße" and "STRASSE" both fold to "strasse". Bytes that are
+// not valid UTF-8 are kept as they are.
+std::string caseFolded(std::string_view text);
+
+// The canonical caseless form: decomposed, case folded and decomposed again, so two
+// texts that differ only in letter case or in how their accents are written share it.
+std::string caselessCanonical(std::string_view text);
+
+// The form a search compares: the canonical caseless form without its combining
+// marks, so "Café", "CAFE" and "cafe" all give "cafe".
+std::string searchFolded(std::string_view text);
+
+// The length in bytes of the longest start of the text that holds at most `limit`
+// bytes and ends between two characters as a reader sees them: never inside a UTF-8
+// sequence, and never between a character and the combining marks, variation
+// selectors or joiners that belong to it.
+std::size_t characterPrefixLength(std::string_view text, std::size_t limit);
+
 }  // namespace kelmo

@@ -339,9 +339,19 @@ Url Url::deletingLastPathComponent() const {
 }
 
 Url Url::appendingPathComponent(std::string_view component, bool isDirectory) const {
-    Url url = *this;
-    url.base_.reset();
-    std::string p = path_;
+    // Built field by field: the source's absolute and relative strings are not copied,
+    // since both are made anew (callers append to many files of one folder).
+    Url url;
+    url.scheme_ = scheme_;
+    url.user_ = user_;
+    url.password_ = password_;
+    url.host_ = host_;
+    url.port_ = port_;
+    url.query_ = query_;
+    url.fragment_ = fragment_;
+    std::string& p = url.path_;
+    p.reserve(path_.size() + component.size() + 2);
+    p = path_;
     if (!component.empty()) {
         if (p.empty() || p.back() != '/') p += '/';
         std::string_view rest = component;
@@ -349,7 +359,6 @@ Url Url::appendingPathComponent(std::string_view component, bool isDirectory) co
         p += percentEncodePath(rest);
     }
     if (isDirectory && (p.empty() || p.back() != '/')) p += '/';
-    url.path_ = p;
     url.rebuildAbsolute();
     url.relative_ = url.absolute_;
     return url;

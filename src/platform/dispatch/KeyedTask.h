@@ -4,6 +4,12 @@
 // the body again with a fresh token. The body runs on the main thread; it continues
 // through `sleep` and through posts of its own, checking its token at each step.
 // Cancelled when it goes away. Main thread only.
+//
+// `start` is the common body: work on another executor whose result comes back to
+// the main thread only while the task still runs under its key.
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -30,6 +36,39 @@ public:
         token_ = CancellationToken();
         body(token_);
         return true;
+    }
+
+    // update with a body that runs `work(token)` on `executor` and hands its value to
+    // `done`, or what it threw to `failed` (when given), on the main thread, unless the
+    // token was cancelled by then (a new key, cancel, or the task going away); a thrown
+    // Cancelled hands nothing back. True when it started.
+    template <class T>
+    bool start(const Key& key, Executor& executor, std::function<T(const CancellationToken&)> work,
+               std::function<void(T)> done, std::function<void(std::exception_ptr)> failed = {}) {
+        MainExecutor* main = &main_;
+        return update(key, [&](const CancellationToken& token) {
+            executor.post([main, token, work = std::move(work), done = std::move(done),
+                           failed = std::move(failed)]() mutable {
+                if (token.isCancelled()) return;
+                auto value = std::make_shared<std::optional<T>>();
+                std::exception_ptr error;
+                try {
+                    value->emplace(work(token));
+                } catch (const Cancelled&) {
+                    return;
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                main->post([token, value, error, done = std::move(done), failed = std::move(failed)] {
+                    if (token.isCancelled()) return;
+                    if (error) {
+                        if (failed) failed(error);
+                    } else {
+                        done(std::move(**value));
+                    }
+                });
+            });
+        });
     }
 
     // Cancels the running task; the next update starts one whatever its key.

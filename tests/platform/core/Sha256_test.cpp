@@ -18,5 +18,16 @@ TEST(Sha256, DigestsAreTheStandardOnesInLowerCaseHex) {
     for (const auto& [text, digest] : cases) EXPECT_EQ(sha256Hex(text), digest) << text.size();
 }
 
+TEST(Sha256, DigestsAsBase64AreFortyFourCharacters) {
+    EXPECT_EQ(sha256Base64("abc"), "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=");
+    EXPECT_EQ(sha256Base64(""), "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=");
+    // Any bytes, zeros included, and always 44 characters ending in "=".
+    const std::string bytes("a\0b\xFF", 4);
+    const std::string id = sha256Base64(bytes);
+    EXPECT_EQ(id.size(), 44u);
+    EXPECT_EQ(id.back(), '=');
+    EXPECT_NE(id, sha256Base64("ab\xFF"));
+}
+
 }  // namespace
 }  // namespace kelmo
