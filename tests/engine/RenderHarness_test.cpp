@@ -160,7 +160,7 @@ TEST_F(RenderHarness, FoldDevelopsTheConversionAndTheStepsAfterItAsOneLattice) {
     EXPECT_NE(a[0], 128 * 257);  // the conversion ran
 
     // A grade with nothing to fold develops step by step even when asked to fold.
-    const HarnessRun plain = runHarness(scratch, {"--in", input, "--out", folded, "--fold"});
+    const HarnessRun plain = runHarness(scratch, {"--in", input, "--out", scratch.pathOf("plain.tif"), "--fold"});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_EQ(nlohmann::json::parse(plain.out)["path"], "steps");
 }

@@ -29,12 +29,14 @@
 #include "engine/sources/SourceLoading.h"
 #include "platform/core/Problem.h"
 #include "platform/core/Url.h"
+#include "platform/files/FileDescriptor.h"
 #include "platform/files/SafeFile.h"
 #include "platform/pixel/ColorSpace.h"
 #include "platform/pixel/Image.h"
 #include "platform/pixel/Kernels.h"
 #include "platform/stills/StandardProfiles.h"
 
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -182,10 +184,13 @@ int run(const Options& options) {
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
 
-    writeStill(result,
-               {.kind = StillFileKind::tiff,
-                .icc = standardProfile(options.linear ? StandardProfile::linearSRGB : StandardProfile::sRGB)},
-               options.output);
+    const FileDescriptor out(::open(options.output.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    const StillEncoding encoding{StillFileType::tiff,
+                                 standardProfile(options.linear ? StandardProfile::linearSRGB : StandardProfile::sRGB)};
+    if (!out || !encodeStill(result, encoding, out.get())) {
+        if (out) std::remove(options.output.c_str());
+        throw Problem("Kelmo couldn’t write " + options.output + ". Choose a writable place for the output.");
+    }
     const nlohmann::ordered_json line = {{"width", result.width()},
                                  {"height", result.height()},
                                  {"develop_ms_median", median(wall)},

@@ -146,7 +146,7 @@ public:
         if (info_.data_precision != 8) throw StillError("unsupported JPEG precision");
 
         StillInfo info;
-        info.format = StillFormat::jpeg;
+        info.format = StillFileType::jpeg;
         info.width = static_cast<int>(info_.image_width);
         info.height = static_cast<int>(info_.image_height);
         info.bitsPerSample = 8;

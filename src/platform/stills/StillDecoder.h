@@ -2,7 +2,7 @@
 // The one small interface every still format sits behind. Each format keeps its
 // library's quirks (error jumps, byte orders, colour modes) inside its own decoder;
 // callers ask for a picture, never for a codec.
-#include "platform/stills/StillFormat.h"
+#include "platform/stills/StillFileType.h"
 #include "platform/stills/StillInfo.h"
 #include "platform/stills/StillInput.h"
 #include "platform/stills/StillPixels.h"
