@@ -44,8 +44,11 @@ inline constexpr const char* kNoPlayableDurationMessage = "This clip has no play
 // poster position as a fraction of its duration (ignored for stills and RAW files).
 // Throws Problem with the sentence to show; a clip's reading errors and LibRaw's own
 // sentence come through unchanged. Throws Cancelled when `cancel` is cancelled.
+// `working`, when given, is called while a RAW file develops, whenever LibRaw
+// reports progress (an exporter's sign of life during a long development).
 Source loadSource(const Frame& frame, double longEdge, double position,
-                  const CancellationToken& cancel = CancellationToken::none());
+                  const CancellationToken& cancel = CancellationToken::none(),
+                  const std::function<void()>& working = {});
 
 // The hand-over box between a waiting loader and its poster task: the task stores
 // one outcome and then releases `ready` once. `cancel` is how the waiter stops a
