@@ -10,8 +10,11 @@
 #include "support/PictureFiles.h"
 
 #include <exiv2/exiv2.hpp>
+#include <sys/mount.h>
 
 #include <cmath>
+#include <filesystem>
+#include <set>
 #include <string>
 
 namespace kelmo::test {
@@ -98,5 +101,28 @@ inline double psnr8(const StillPixels& decoded, const pixel::Bitmap& reference) 
     const double mean = squared / (double(w) * h * 3);
     return mean == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mean);
 }
+
+// A small tmpfs mounted on a new folder for as long as it lives: a disk that fills
+// up, or one that is read-only, which even root cannot write to. Mounting needs the
+// privilege to mount; without it `mounted()` is false and the caller skips.
+class ScratchMount {
+public:
+    ScratchMount(const std::string& path, const std::string& size, bool readOnly = false) : path_(path) {
+        std::filesystem::create_directories(path);
+        const std::string options = "size=" + size;
+        mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, options.c_str()) == 0;
+    }
+    ~ScratchMount() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    ScratchMount(const ScratchMount&) = delete;
+    ScratchMount& operator=(const ScratchMount&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
 
 }  // namespace kelmo::test
