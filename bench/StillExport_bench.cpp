@@ -72,15 +72,14 @@ void exportBesidePeers(benchmark::State& state) {
     const kelmo::Frame frame{kelmo::Url::fromFilePath(f.source())};
     const kelmo::Engine::CubeLibrary library;
     const std::string ours = f.output("ours.jpg"), vips = f.output("vips.jpg"), convert = f.output("convert.jpg");
-    double oursWall = 0, oursCpu = 0, vipsWall = 0, vipsCpu = 0, convertWall = 0, convertCpu = 0;
+    kelmo::bench::Tally oursTally, vipsTally, convertTally;
     for (auto _ : state) {
         std::filesystem::remove(ours);
         const auto heartbeat = kelmo::Heartbeat::make();
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = kelmo::bench::processCpuSeconds();
         kelmo::Engine::exportStillOrMovie(frame, kelmo::Url::fromFilePath(ours), library, std::nullopt, *heartbeat, {});
-        oursCpu += kelmo::bench::processCpuSeconds() - cpuStart;
-        oursWall += seconds(start);
+        oursTally.add(seconds(start), kelmo::bench::processCpuSeconds() - cpuStart);
 
         const auto v = kelmo::bench::runPeer({"vips", "copy", f.source(), vips + "[Q=95,subsample-mode=off]"});
         const auto c = kelmo::bench::runPeer(
@@ -89,20 +88,14 @@ void exportBesidePeers(benchmark::State& state) {
             state.SkipWithError("vips or convert did not run (Debian: libvips-tools, imagemagick)");
             return;
         }
-        vipsWall += v->wallSeconds;
-        vipsCpu += v->cpuSeconds;
-        convertWall += c->wallSeconds;
-        convertCpu += c->cpuSeconds;
+        vipsTally.add(*v);
+        convertTally.add(*c);
     }
-    const double ms = 1e3 / double(state.iterations());
-    state.counters["ours_ms"] = oursWall * ms;
-    state.counters["ours_cpu_ms"] = oursCpu * ms;
-    state.counters["vips_ms"] = vipsWall * ms;
-    state.counters["vips_cpu_ms"] = vipsCpu * ms;
-    state.counters["convert_ms"] = convertWall * ms;
-    state.counters["convert_cpu_ms"] = convertCpu * ms;
-    state.counters["ratio_vips"] = oursWall / vipsWall;
-    state.counters["ratio_convert"] = oursWall / convertWall;
+    kelmo::bench::reportTally(state, "ours", oursTally);
+    kelmo::bench::reportTally(state, "vips", vipsTally);
+    kelmo::bench::reportTally(state, "convert", convertTally);
+    state.counters["ratio_vips"] = oursTally.wallSeconds / vipsTally.wallSeconds;
+    state.counters["ratio_convert"] = oursTally.wallSeconds / convertTally.wallSeconds;
     const auto bytes = [](const std::string& path) { return double(std::filesystem::file_size(path)) / 1e6; };
     state.counters["ours_MB"] = bytes(ours);
     state.counters["vips_MB"] = bytes(vips);

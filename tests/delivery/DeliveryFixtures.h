@@ -8,6 +8,7 @@
 #include "platform/stills/StillFile.h"
 #include "support/BoxWriter.h"
 #include "support/PictureFiles.h"
+#include "support/StillMetadata.h"
 
 #include <exiv2/exiv2.hpp>
 #include <sys/mount.h>
@@ -18,19 +19,6 @@
 #include <string>
 
 namespace kelmo::test {
-
-// The dates a camera writes, every one of them.
-inline StillDates cameraDates() {
-    StillDates dates;
-    dates.dateTimeOriginal = "2023:08:14 18:42:07";
-    dates.dateTimeDigitized = "2023:08:14 18:42:08";
-    dates.subsecTimeOriginal = "250";
-    dates.subsecTimeDigitized = "251";
-    dates.offsetTimeOriginal = "+02:00";
-    dates.offsetTimeDigitized = "+02:00";
-    dates.dateTime = "2023:08:20 09:15:00";
-    return dates;
-}
 
 // A photograph-like JPEG of width × height, stored turned by `orientation`, with the
 // camera's dates, its make and model, GPS and an exposure time in its EXIF.
@@ -57,22 +45,6 @@ inline Url writeCameraJpeg(const ScratchFolder& folder, const std::string& name,
     exif["Exif.GPSInfo.GPSLatitude"] = "52/1 22/1 0/1";
     image->writeMetadata();
     return Url::fromFilePath(path);
-}
-
-// The EXIF keys of a written file, without the ones that only describe its structure.
-inline std::set<std::string> metadataKeys(const std::string& path) {
-    auto image = Exiv2::ImageFactory::open(path);
-    image->readMetadata();
-    static const std::set<std::string> structure = {
-        "Exif.Image.ImageWidth",       "Exif.Image.ImageLength",    "Exif.Image.BitsPerSample",
-        "Exif.Image.Compression",      "Exif.Image.PhotometricInterpretation", "Exif.Image.StripOffsets",
-        "Exif.Image.SamplesPerPixel",  "Exif.Image.RowsPerStrip",   "Exif.Image.StripByteCounts",
-        "Exif.Image.PlanarConfiguration", "Exif.Image.Predictor",   "Exif.Image.SampleFormat",
-        "Exif.Image.InterColorProfile", "Exif.Image.ExifTag"};
-    std::set<std::string> keys;
-    for (const auto& datum : image->exifData())
-        if (!structure.count(datum.key())) keys.insert(datum.key());
-    return keys;
 }
 
 // What a direct develop of the item renders, whole, as 16-bit sRGB: the reference a

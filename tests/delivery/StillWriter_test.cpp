@@ -37,10 +37,7 @@ struct StillWriting : ::testing::Test {
 TEST_F(StillWriting, BothFormatsKeepOnlyTheDatesUprightAndInSRGB) {
     // Stored turned a quarter (orientation 6): the written photo is upright, and says so.
     const Frame item{test::writeCameraJpeg(scratch, "source.jpg", 60, 40, 6)};
-    const std::set<std::string> expected = {
-        "Exif.Image.Orientation",        "Exif.Image.DateTime",           "Exif.Photo.DateTimeOriginal",
-        "Exif.Photo.DateTimeDigitized",  "Exif.Photo.SubSecTimeOriginal", "Exif.Photo.SubSecTimeDigitized",
-        "Exif.Photo.OffsetTimeOriginal", "Exif.Photo.OffsetTimeDigitized"};
+    const std::set<std::string> expected = test::exportedMetadataKeys();
     for (const char* name : {"out.jpg", "out.tif", "out.jpeg", "out.tiff"}) {
         SCOPED_TRACE(name);
         const std::string path = write(item, name);

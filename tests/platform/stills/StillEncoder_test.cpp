@@ -4,8 +4,8 @@
 #include "platform/stills/StandardProfiles.h"
 #include "platform/stills/StillFile.h"
 #include "support/BoxWriter.h"
+#include "support/StillMetadata.h"
 
-#include <exiv2/exiv2.hpp>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -55,51 +55,20 @@ bool writeFile(const Bitmap& bitmap, const StillEncoding& encoding, const std::s
     return fd && encodeStill(bitmap, encoding, fd.get());
 }
 
-StillDates fullDates() {
-    StillDates dates;
-    dates.dateTimeOriginal = "2021:06:05 14:03:09";
-    dates.dateTimeDigitized = "2021:06:05 14:03:10";
-    dates.subsecTimeOriginal = "123";
-    dates.subsecTimeDigitized = "45";
-    dates.offsetTimeOriginal = "+02:00";
-    dates.offsetTimeDigitized = "-07:30";
-    dates.dateTime = "2021:06:07 09:00:00";
-    return dates;
-}
-
-// Every EXIF key exiv2 finds in the file, beside the TIFF structure's own.
-std::set<std::string> exifKeys(const std::string& path) {
-    auto image = Exiv2::ImageFactory::open(path);
-    image->readMetadata();
-    std::set<std::string> keys;
-    static const std::set<std::string> structure = {
-        "Exif.Image.ImageWidth",   "Exif.Image.ImageLength",     "Exif.Image.BitsPerSample",
-        "Exif.Image.Compression",  "Exif.Image.PhotometricInterpretation", "Exif.Image.StripOffsets",
-        "Exif.Image.SamplesPerPixel", "Exif.Image.RowsPerStrip", "Exif.Image.StripByteCounts",
-        "Exif.Image.PlanarConfiguration", "Exif.Image.Predictor", "Exif.Image.SampleFormat",
-        "Exif.Image.InterColorProfile", "Exif.Image.ExifTag"};
-    for (const auto& datum : image->exifData())
-        if (!structure.count(datum.key())) keys.insert(datum.key());
-    return keys;
-}
-
 TEST(StillEncoder, BothFormatsCarryExactlyTheDatesOrientationAndProfile) {
     test::ScratchFolder folder;
     const std::vector<std::uint8_t> profile = standardProfile(StandardProfile::sRGB);
-    const StillEncoding jpeg{StillFileType::jpeg, profile, fullDates()};
-    const StillEncoding tiff{StillFileType::tiff, profile, fullDates()};
+    const StillEncoding jpeg{StillFileType::jpeg, profile, test::cameraDates()};
+    const StillEncoding tiff{StillFileType::tiff, profile, test::cameraDates()};
     ASSERT_TRUE(writeFile(gradient8(40, 30), jpeg, folder.pathOf("out.jpg")));
     ASSERT_TRUE(writeFile(ramp16(40, 30), tiff, folder.pathOf("out.tif")));
 
-    const std::set<std::string> expected = {
-        "Exif.Image.Orientation",         "Exif.Image.DateTime",            "Exif.Photo.DateTimeOriginal",
-        "Exif.Photo.DateTimeDigitized",   "Exif.Photo.SubSecTimeOriginal",  "Exif.Photo.SubSecTimeDigitized",
-        "Exif.Photo.OffsetTimeOriginal",  "Exif.Photo.OffsetTimeDigitized"};
+    const std::set<std::string> expected = test::exportedMetadataKeys();
     for (const char* name : {"out.jpg", "out.tif"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(exifKeys(folder.pathOf(name)), expected);
+        EXPECT_EQ(test::metadataKeys(folder.pathOf(name)), expected);
         const StillInfo info = readStillInfo(folder.urlOf(name));
-        EXPECT_EQ(info.dates, fullDates());
+        EXPECT_EQ(info.dates, test::cameraDates());
         EXPECT_EQ(info.orientation, 1);
         EXPECT_EQ(info.icc, profile);
         EXPECT_EQ(info.width, 40);
@@ -118,7 +87,7 @@ TEST(StillEncoder, BothFormatsCarryExactlyTheDatesOrientationAndProfile) {
     ASSERT_TRUE(writeFile(gradient8(8, 8), {StillFileType::jpeg}, folder.pathOf("bare.jpg")));
     ASSERT_TRUE(writeFile(ramp16(8, 8), {StillFileType::tiff}, folder.pathOf("bare.tif")));
     for (const char* name : {"bare.jpg", "bare.tif"}) {
-        EXPECT_EQ(exifKeys(folder.pathOf(name)), std::set<std::string>{"Exif.Image.Orientation"}) << name;
+        EXPECT_EQ(test::metadataKeys(folder.pathOf(name)), std::set<std::string>{"Exif.Image.Orientation"}) << name;
         EXPECT_EQ(readStillInfo(folder.urlOf(name)).dates, StillDates{}) << name;
     }
 }
@@ -206,7 +175,7 @@ TEST(StillEncoder, StripsMakeTheSameFileAsOneWrite) {
     const std::pair<StillFileType, Bitmap> cases[] = {{StillFileType::jpeg, gradient8(50, 37)},
                                                       {StillFileType::tiff, ramp16(50, 37)}};
     for (const auto& [type, picture] : cases) {
-        const StillEncoding encoding{type, profile, fullDates()};
+        const StillEncoding encoding{type, profile, test::cameraDates()};
         ASSERT_TRUE(writeFile(picture, encoding, folder.pathOf("whole")));
         {
             const FileDescriptor fd(::open(folder.pathOf("strips").c_str(), O_RDWR | O_CREAT | O_EXCL, 0644));
@@ -253,7 +222,7 @@ TEST(StillEncoder, RefusalsAndFullDisksFail) {
     ASSERT_TRUE(full);
     EXPECT_FALSE(encodeStill(gradient8(600, 400), {StillFileType::jpeg}, full.get()));
     EXPECT_FALSE(encodeStill(ramp16(600, 400), {StillFileType::tiff}, full.get()));
-    EXPECT_FALSE(encodeStill(ramp16(2, 2), {StillFileType::tiff, {}, fullDates()}, full.get()));
+    EXPECT_FALSE(encodeStill(ramp16(2, 2), {StillFileType::tiff, {}, test::cameraDates()}, full.get()));
 }
 
 }  // namespace
