@@ -83,8 +83,9 @@ pixel::Rect stripBounds(int width, int height, int top, int rows) {
     return {0, double(height - top - rows), double(width), double(rows)};
 }
 
+// `decoded` says, after the last strip, whether the source's pixels were whole.
 void encodeInStrips(const pixel::Image& image, int width, int height, StillFileType type, const StillEncoding& encoding,
-                    int fd, Heartbeat& heartbeat, const CancellationToken& cancel) {
+                    int fd, Heartbeat& heartbeat, const CancellationToken& cancel, const std::function<void()>& decoded) {
     const pixel::PixelFormat format = type == StillFileType::tiff ? pixel::PixelFormat::RGBA16 : pixel::PixelFormat::RGBA8;
     const std::unique_ptr<StillEncoder> encoder = makeStillEncoder(type);
     const std::unique_ptr<StillSink> sink = encoder->start(fd, {width, height, format}, encoding);
@@ -112,6 +113,7 @@ void encodeInStrips(const pixel::Image& image, int width, int height, StillFileT
         heartbeat.keepAlive();
     }
     if (cancel.isCancelled()) throw Cancelled{};
+    decoded();
     if (!sink->finish() || ::fsync(fd) != 0) throw Problem(kCouldNotSaveImageMessage);
 }
 
@@ -136,7 +138,8 @@ void verifyWrittenStill(const std::string& path, int width, int height, StillFil
 void writeStill(const Frame& item, const CubeLibrary& library, LongEdge longEdge, std::string_view extension,
                 const StagedFile& file, Heartbeat& heartbeat, const std::function<void(double)>& progress,
                 const CancellationToken& cancel) {
-    const Source source = loadSource(item, 0, 0.15, cancel, [&heartbeat] { heartbeat.keepAlive(); });
+    const ExportSource loaded = loadExportSource(item, cancel, [&heartbeat] { heartbeat.keepAlive(); });
+    const Source& source = loaded.source;
     if (cancel.isCancelled()) throw Cancelled{};
     heartbeat.beat(kStillLoadedProgress, progress);
 
@@ -152,7 +155,7 @@ void writeStill(const Frame& item, const CubeLibrary& library, LongEdge longEdge
         ::openat(file.folder, file.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd) throw Problem(kCannotCreateImageMessage);
     const StillEncoding encoding{type, sRGBProfile(), source.dates};
-    encodeInStrips(image, width, height, type, encoding, fd.get(), heartbeat, cancel);
+    encodeInStrips(image, width, height, type, encoding, fd.get(), heartbeat, cancel, loaded.finished);
     if (cancel.isCancelled()) throw Cancelled{};
     verifyWrittenStill(file.path, width, height, type);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Engine::writeStill: one shot of the set written as one photo. The shot's source is
-// loaded once at full size, developed with its grade, scaled to the long edge (never
-// enlarged) and rendered strip by strip, each strip rendered while the coder encodes
-// the one before, as an 8-bit JPEG or a 16-bit TIFF in sRGB with orientation 1 and
-// the source's capture dates; the written file is read back and checked.
+// loaded once at full size (a still's rows decoded as the writer reaches them),
+// developed with its grade, scaled to the long edge (never enlarged) and rendered
+// strip by strip, each strip rendered while the coder encodes the one before, as an
+// 8-bit JPEG or a 16-bit TIFF in sRGB with orientation 1 and the source's capture
+// dates; the written file is read back and checked.
 #include "delivery/ExportRequest.h"
 #include "delivery/Heartbeat.h"
 #include "delivery/StagedWrite.h"
@@ -31,7 +32,8 @@ inline constexpr int kStillStripRows = 256;
 // TIFF when it begins with "tif", JPEG otherwise.
 StillFileType stillFileType(std::string_view extension);
 
-// Writes the photo into the staged file. Throws the loading error unchanged, Cancelled
+// Writes the photo into the staged file. Throws the loading error unchanged (for a
+// still whose pixels turn out broken while it is written, its open sentence), Cancelled
 // when `cancel` is cancelled after the load, Problem(kCannotCreateImageMessage) when
 // the file cannot be made or the picture is empty, Problem(kCouldNotSaveImageMessage)
 // when writing fails, and Problem(kFailedCheckMessage) when the read-back differs.

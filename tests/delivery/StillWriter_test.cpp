@@ -147,6 +147,15 @@ TEST_F(StillWriting, FailuresKeepTheirSentences) {
               test::openMessage("broken.jpg"));
     EXPECT_TRUE(reported.empty());  // nothing loaded, nothing reported
 
+    // A whole header over picture data cut short: the broken pixels are found while the
+    // file is written, and the file fails with the open sentence instead of going out
+    // with the missing part drawn in black.
+    const std::vector<std::uint8_t> whole = test::jpegBytes(400, 300, test::photoLikeRgb(400, 300, 2), 90);
+    test::writeBytes(scratch.pathOf("cut.jpg"), std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+    for (const char* name : {"from-cut.jpg", "from-cut.tif"}) {
+        EXPECT_EQ(test::messageOf([&] { write(Frame{scratch.urlOf("cut.jpg")}, name); }), test::openMessage("cut.jpg"));
+    }
+
     const Frame item{test::writeCameraJpeg(scratch, "source.jpg", 30, 20)};
     scratch.write("taken.jpg", "already here");
     EXPECT_EQ(test::messageOf([&] { write(item, "taken.jpg"); }), Engine::kCannotCreateImageMessage);

@@ -197,6 +197,19 @@ Source posterWithTimeout(const Frame& frame, double longEdge, double position, c
     throw Problem(posterTimeoutMessage(frame.url));
 }
 
+ExportSource loadExportSource(const Frame& frame, const CancellationToken& cancel,
+                              const std::function<void()>& working) {
+    const std::string extension = lowercaseExtension(frame.url.lastPathComponent());
+    if (clipExtensions().count(extension) || rawExtensions().count(extension))
+        return {loadSource(frame, 0, kExportPosterPosition, cancel, working), [] {}};
+    if (cancel.isCancelled()) throw Cancelled{};
+    const StillFile file = StillFile::open(frame.url);
+    StillStream stream = file.stream();
+    return {stillSource(std::move(stream.image), file.info().orientedWidth(), file.info().orientedHeight(),
+                        file.info().dates),
+            std::move(stream.finish)};
+}
+
 Source loadSource(const Frame& frame, double longEdge, double position, const CancellationToken& cancel,
                   const std::function<void()>& working) {
     const std::string extension = lowercaseExtension(frame.url.lastPathComponent());
