@@ -105,11 +105,13 @@ void Studio::startExport(std::vector<Frame> items, Url folder, StillFormat forma
     ++deliveryToken_;
     run->token = beginOperation("Preparing\u2026");
     setFileProgress(0.0);
-    // A cancellation ends the wait for the file in hand at once.
+    // A cancellation ends the wait for the file in hand at once. The token keeps its
+    // callback until it is cancelled, so the callback holds the run only weakly.
     auto alive = this->alive();
-    run->token.onCancel([this, alive, run] {
-        main().post([this, alive, run] {
-            if (alive.expired() || !run->current) return;
+    run->token.onCancel([this, alive, weak = std::weak_ptr<ExportRun>(run)] {
+        main().post([this, alive, weak] {
+            const std::shared_ptr<ExportRun> run = weak.lock();
+            if (alive.expired() || !run || !run->current) return;
             const std::shared_ptr<ExportFile> file = run->current;
             if (file->first == ExportFile::Outcome::pending) {
                 file->first = ExportFile::Outcome::ended;
