@@ -169,7 +169,7 @@ public:
         if (!created_ || !guardedReadHeader(false)) throw StillError("unreadable JPEG header");
         requireStillLimits(info_.image_width, info_.image_height);
         if (info_.data_precision != 8) throw StillError("unsupported JPEG precision");
-        return {StillFormat::jpeg, static_cast<int>(info_.image_width), static_cast<int>(info_.image_height)};
+        return {StillFileType::jpeg, static_cast<int>(info_.image_width), static_cast<int>(info_.image_height)};
     }
 
     StillPixels decode(int reduction) override {
