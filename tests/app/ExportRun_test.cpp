@@ -1,11 +1,10 @@
-// An export tried as a user would, in the real window: four photos of four kinds
-// (JPEG, HEIC, RAW, 16-bit TIFF), each graded, exported through the program's own
-// driver while the window shows the run; then the exports as a new set. With
+// An export tried as a user would, in the real window (canvas, filmstrip, progress
+// panel): four photos of four kinds (JPEG, HEIC, RAW, 16-bit TIFF), each graded,
+// exported through the program's own driver while the window shows the run; then the
+// exports as a new set. With
 // KELMO_SCREENSHOTS naming a folder, the window is saved there as it shows
 // "Exporting 2 of 4" and as it shows the new set (run under Xvfb with
 // QT_QPA_PLATFORM=xcb for the screen's own rendering).
-#include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -29,35 +28,6 @@ namespace kelmo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Pictures side by side, each fitted into its share of the width: a stand-in for the
-// canvas and filmstrip, whose own widgets are other subsystems'.
-class PictureRow : public QWidget {
-public:
-    void setPictures(std::vector<pixel::Bitmap> pictures) {
-        pictures_ = std::move(pictures);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (pictures_.empty()) return;
-        const double share = double(width()) / double(pictures_.size());
-        for (std::size_t i = 0; i < pictures_.size(); ++i) {
-            const pixel::Bitmap& p = pictures_[i];
-            const QImage image(reinterpret_cast<const uchar*>(p.data()), p.width(), p.height(), int(p.rowBytes()),
-                               QImage::Format_RGBA8888_Premultiplied);
-            const QSize fitted = image.size().scaled(int(share) - 16, height() - 16, Qt::KeepAspectRatio);
-            const QRect box(int(share * double(i)) + (int(share) - fitted.width()) / 2, (height() - fitted.height()) / 2,
-                            fitted.width(), fitted.height());
-            painter.drawImage(box, image);
-        }
-    }
-
-private:
-    std::vector<pixel::Bitmap> pictures_;
-};
 
 // Lets the export of one file wait, once its source is loaded, until released.
 struct Gate {
@@ -91,7 +61,6 @@ struct ExportWindow {
     Gate gate;
     std::unique_ptr<Kelmo> kelmo;
     std::unique_ptr<StudioWindow> window;
-    PictureRow* canvas = nullptr;
 
     ExportWindow() {
         test::application();
@@ -111,8 +80,6 @@ struct ExportWindow {
         };
         kelmo = std::make_unique<Kelmo>(environment);
         window = std::make_unique<StudioWindow>(*kelmo, KELMO_RESOURCES);
-        canvas = new PictureRow;
-        window->desk().setCanvas(canvas);
         window->resize(1260, 830);
         window->show();
     }
@@ -180,7 +147,7 @@ TEST(ExportRun, FourKindsOfPhotoExportUprightAndGradedAsPreviewed) {
         })) << item.url.lastPathComponent();
         previews.push_back(*w.studio().preview());
     }
-    w.canvas->setPictures(previews);
+    w.studio().selectItem(items[0].url);
 
     fs::create_directories(s.pathOf("Exports"));
     w.gate.holding = "Stonehenge.heic";
@@ -242,7 +209,8 @@ TEST(ExportRun, FourKindsOfPhotoExportUprightAndGradedAsPreviewed) {
     for (const Url& url : report.saved) thumbs.push_back(w.studio().filmstrip().thumbs().at(url));
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(thumbs[i].width() > thumbs[i].height(), previews[i].width() > previews[i].height()) << i;
-    w.canvas->setPictures(thumbs);
+    w.studio().loadCurrent(false);
+    ASSERT_TRUE(w.pump([&] { return w.studio().preview().has_value() && !w.studio().loading(); }));
     w.screenshot("exports-as-a-new-set.png");
 }
 
