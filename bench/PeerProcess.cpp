@@ -53,4 +53,10 @@ std::optional<double> timePeerRuns(benchmark::State& state, const std::vector<st
     return cpu;
 }
 
+void reportTally(benchmark::State& state, const std::string& name, const Tally& tally) {
+    const double ms = 1e3 / double(state.iterations());
+    state.counters[name + "_ms"] = tally.wallSeconds * ms;
+    state.counters[name + "_cpu_ms"] = tally.cpuSeconds * ms;
+}
+
 }  // namespace kelmo::bench

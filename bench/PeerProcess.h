@@ -26,4 +26,19 @@ std::optional<PeerRun> runPeer(const std::vector<std::string>& argv);
 std::optional<double> timePeerRuns(benchmark::State& state, const std::vector<std::string>& argv,
                                    const char* problem);
 
+// The wall and CPU seconds of one contestant (ours or a peer), summed over the runs
+// of a benchmark that alternates between contestants in every iteration.
+struct Tally {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    void add(double wall, double cpu) {
+        wallSeconds += wall;
+        cpuSeconds += cpu;
+    }
+    void add(const PeerRun& run) { add(run.wallSeconds, run.cpuSeconds); }
+};
+
+// Puts the tally into the counters as "<name>_ms" and "<name>_cpu_ms", per iteration.
+void reportTally(benchmark::State& state, const std::string& name, const Tally& tally);
+
 }  // namespace kelmo::bench

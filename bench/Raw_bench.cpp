@@ -78,27 +78,23 @@ void previewBesideDcrawEmu(benchmark::State& state) {
     const kelmo::Url& url = benchFile().url();
     kelmo::Frame frame;
     frame.url = url;
-    double oursWall = 0, oursCpu = 0, theirsWall = 0, theirsCpu = 0;
+    kelmo::bench::Tally ours, theirs;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = kelmo::bench::processCpuSeconds();
         benchmark::DoNotOptimize(kelmo::Engine::loadSource(frame, 1800, 0));
-        oursCpu += kelmo::bench::processCpuSeconds() - cpuStart;
-        oursWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ours.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                 kelmo::bench::processCpuSeconds() - cpuStart);
         const std::optional<kelmo::bench::PeerRun> peer = kelmo::bench::runPeer({"dcraw_emu", "-h", "-Z", "-", url.path()});
         if (!peer || !peer->succeeded) {
             state.SkipWithError("dcraw_emu did not run (Debian: libraw-bin)");
             return;
         }
-        theirsCpu += peer->cpuSeconds;
-        theirsWall += peer->wallSeconds;
+        theirs.add(*peer);
     }
-    const double ms = 1e3 / double(state.iterations());
-    state.counters["ours_ms"] = oursWall * ms;
-    state.counters["ours_cpu_ms"] = oursCpu * ms;
-    state.counters["dcraw_emu_ms"] = theirsWall * ms;
-    state.counters["dcraw_emu_cpu_ms"] = theirsCpu * ms;
-    state.counters["ratio"] = oursWall / theirsWall;
+    kelmo::bench::reportTally(state, "ours", ours);
+    kelmo::bench::reportTally(state, "dcraw_emu", theirs);
+    state.counters["ratio"] = ours.wallSeconds / theirs.wallSeconds;
 }
 
 BENCHMARK(developFull)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,6 +1,7 @@
 #pragma once
 // Which shots an export covers.
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace kelmo {
@@ -10,6 +11,7 @@ enum class ExportScope { current, selection, picks, entireSet };
 inline constexpr std::array<ExportScope, 4> kAllExportScopes = {ExportScope::current, ExportScope::selection,
                                                                 ExportScope::picks, ExportScope::entireSet};
 
+// "Current", "Selection", "Picks", "Entire set": the label and the raw text.
 inline std::string_view label(ExportScope scope) {
     switch (scope) {
         case ExportScope::current: return "Current";
@@ -18,6 +20,13 @@ inline std::string_view label(ExportScope scope) {
         case ExportScope::entireSet: return "Entire set";
     }
     return "Current";
+}
+
+// The scope whose raw text is exactly `text`; none for any other text.
+inline std::optional<ExportScope> exportScopeFromRaw(std::string_view text) {
+    for (ExportScope scope : kAllExportScopes)
+        if (label(scope) == text) return scope;
+    return std::nullopt;
 }
 
 }  // namespace kelmo

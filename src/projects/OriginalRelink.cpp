@@ -74,12 +74,12 @@ void checkChosenFolder(const Url& chosen) {
     if (!plain || ::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) throw Problem(kFolderNotDirect);
 }
 
-StillFormat stillFormatFor(const std::string& extension) {
-    if (extension == "jpg" || extension == "jpeg") return StillFormat::jpeg;
-    if (extension == "png") return StillFormat::png;
-    if (extension == "tif" || extension == "tiff") return StillFormat::tiff;
-    if (extension == "heic" || extension == "heif") return StillFormat::heif;
-    return StillFormat::unknown;
+StillFileType stillFileTypeFor(const std::string& extension) {
+    if (extension == "jpg" || extension == "jpeg") return StillFileType::jpeg;
+    if (extension == "png") return StillFileType::png;
+    if (extension == "tif" || extension == "tiff") return StillFileType::tiff;
+    if (extension == "heic" || extension == "heif") return StillFileType::heif;
+    return StillFileType::unknown;
 }
 
 // The lower-cased text after the last "." of a file name ("" for none or ".hidden").
@@ -156,15 +156,15 @@ bool probeRaw(const std::string& path) {
 }
 
 bool fitsStill(const std::optional<StillSize>& size, const std::string& extension) {
-    const StillFormat expected = stillFormatFor(extension);
-    return expected != StillFormat::unknown && size && size->format == expected && size->width > 0 && size->height > 0;
+    const StillFileType expected = stillFileTypeFor(extension);
+    return expected != StillFileType::unknown && size && size->format == expected && size->width > 0 && size->height > 0;
 }
 
 // The content probe of a still or RAW file whose URL already passed the safe local
 // file check.
 bool probeCheckedStill(const Url& url, const std::string& extension) {
     if (rawExtensions().contains(extension)) return probeRaw(url.path());
-    return stillFormatFor(extension) != StillFormat::unknown && fitsStill(readStillSize(url), extension);
+    return stillFileTypeFor(extension) != StillFileType::unknown && fitsStill(readStillSize(url), extension);
 }
 
 // Whether the readability test is the system's own: then a candidate that opened for
@@ -297,7 +297,7 @@ std::vector<Match> match(const Request& request, const Url& chosen, const Identi
             fits = probeRaw(candidatePath);
         } else {
             std::optional<StillInput> input = opened->takeInput();
-            fits = input && stillFormatFor(extension) != StillFormat::unknown &&
+            fits = input && stillFileTypeFor(extension) != StillFileType::unknown &&
                    fitsStill(readStillSize(*input), extension);
         }
         stopIfCancelled(checks.cancel);

@@ -49,6 +49,9 @@
 #include "studio/ViewState.h"
 #include "engine/meter/ExposureAnalysis.h"
 #include "platform/dispatch/OperationQueue.h"
+#include "delivery/DeliveryResult.h"
+#include "delivery/ExportDestination.h"
+#include "delivery/ExportDriver.h"
 
 namespace kelmo {
 
@@ -78,6 +81,13 @@ struct StudioEnvironment {
     // Where the project writes and the working-set stores run, in order; none: a serial
     // queue of utility priority for each.
     Executor* background = nullptr;
+    // Exports one file (the export driver, whose arguments it takes); empty: the engine's.
+    std::function<void(const Frame& item, const Url& target, const Engine::CubeLibrary& library, LongEdge longEdge,
+                       Heartbeat& heartbeat, const std::function<void(double)>& progress,
+                       const CancellationToken& cancel)>
+        exportFile;
+    // Whether the user may write into a folder; empty: the system's access check.
+    WritableTest writable;
 };
 
 class Studio : public QObject {
@@ -89,7 +99,7 @@ public:
     enum class Property {
         album, project, savingProject, homeRequested, openingProject, recentProjects, canUndo, canRedo,
         failures, message, busy, issue, loading, importingLooks, autoCamera, fileProgress, activeName,
-        cancelling, source, preview, cameraPreview, before, styles, analysis,
+        cancelling, source, preview, cameraPreview, before, styles, analysis, receipt,
     };
 
     // The current shot as a grading sheet saw it when it opened; handed back on save
@@ -144,6 +154,8 @@ public:
     const std::optional<Picture>& before() const { return before_; }
     const std::unordered_map<std::string, Picture>& styles() const { return styles_; }
     const std::optional<ExposureAnalysis>& analysis() const { return analysis_; }
+    // The report of the last export run, shown while it is set.
+    const std::optional<DeliveryResult>& receipt() const { return receipt_; }
 
     // The view flags (shot choosing, the viewer's modes, open sheets) and the filmstrip's
     // pictures and records, each an object of its own that the views bind to.
@@ -182,6 +194,7 @@ public:
         assign(styles_, std::move(pictures), Property::styles);
     }
     void setAnalysis(std::optional<ExposureAnalysis> value) { assign(analysis_, std::move(value), Property::analysis); }
+    void setReceipt(std::optional<DeliveryResult> report) { assign(receipt_, std::move(report), Property::receipt); }
 
     // --- The document ------------------------------------------------------------------
     // Stores a new document and drops the caches derived from the old one. No undo,
@@ -270,6 +283,31 @@ public:
     // set while choosing), else the current shot. Does nothing without shots, while a
     // long task runs or while the sheet is already open.
     void presentExport(bool setWide, bool wholeSet, bool picks);
+
+    // --- Export runs (StudioExport.cpp) ------------------------------------------------
+    // An export run writes its files one after the other as the studio's long task and
+    // ends with a report in `receipt`. Each file is written off the main thread under a
+    // token of its own, watched by a heartbeat that stops it when it falls silent.
+    //
+    // The items the sheet's scope means, in the set's order: the current shot, the
+    // marked shots while choosing, the picks, or the whole set.
+    std::vector<Frame> exportItems() const;
+    // Starts a run of `items` into `folder` and returns at once. `previous` are the
+    // outputs earlier runs of the same export saved (empty for a new export). Refuses
+    // silently for no items, a long task or a LUT import; with a sentence in `issue`
+    // while the shown report belongs to another project, while an item still waits for
+    // its first decode, or while a LUT is missing.
+    void startExport(std::vector<Frame> items, Url folder, StillFormat format, ExportSizing sizing,
+                     std::vector<Url> previous);
+    // Exports the failed and unfinished items of the report again, into its folder
+    // with its settings; the report goes once the run has started.
+    void exportAgain();
+    // The generation of the export run and its file; progress and the delayed report
+    // apply only while it still holds the value they were made with.
+    std::uint64_t deliveryToken() const { return deliveryToken_; }
+    static constexpr double kReportDelay = 0.22;
+    // How long a stopped writer may take to wind down before its file is judged.
+    static constexpr double kWriterWindDown = 10;
 
     // --- The long task ---------------------------------------------------------------------
     // Import, matching, batch runs and exports run one at a time as the studio's long
@@ -662,6 +700,17 @@ private:
 
     // --- LUT files ---
     LibraryOrigins libraryOrigins_;
+
+    // --- Export runs ---
+    std::optional<DeliveryResult> receipt_;
+    std::uint64_t deliveryToken_ = 0;
+    struct ExportRun;
+    struct ExportFile;
+    void continueExport(std::shared_ptr<ExportRun> run);
+    void startExportFile(std::shared_ptr<ExportRun> run, std::size_t index);
+    void exportFileOutcome(std::shared_ptr<ExportRun> run, std::shared_ptr<ExportFile> file);
+    void judgeExportFile(std::shared_ptr<ExportRun> run, std::shared_ptr<ExportFile> file);
+    void finishExport(std::shared_ptr<ExportRun> run);
 };
 
 }  // namespace kelmo

@@ -81,14 +81,14 @@ protected:
         ASSERT_TRUE(fs::exists(harness())) << "build the kelmo-render tool: " << harness();
         input = scratch.pathOf("in.png");
         output = scratch.pathOf("out.tif");
-        writeUniformPng(input, 40, 30, 128, 64, 200);
+        writeUniformPng(input, 400, 300, 128, 64, 200);
     }
     ScratchFolder scratch;
     std::string input, output;
 };
 
 TEST_F(RenderHarness, WritesA16BitSRGBTiffAndReportsTheTimings) {
-    const HarnessRun run = runHarness(scratch, {"--in", input, "--out", output, "--long-edge", "20", "--repeat", "3"});
+    const HarnessRun run = runHarness(scratch, {"--in", input, "--out", output, "--long-edge", "200", "--repeat", "3"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     // One JSON line, keys in the documented order.
@@ -99,9 +99,12 @@ TEST_F(RenderHarness, WritesA16BitSRGBTiffAndReportsTheTimings) {
     std::vector<std::string> keys;
     for (const auto& item : line.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"width", "height", "develop_ms_median", "develop_cpu_ms_median", "path",
-                                              "kernels", "cube_lookup"}));
-    EXPECT_EQ(line["width"], 20);
-    EXPECT_EQ(line["height"], 15);
+                                              "kernels", "cube_lookup", "output_width", "output_height", "format"}));
+    EXPECT_EQ(line["width"], 400);  // developed at full size
+    EXPECT_EQ(line["height"], 300);
+    EXPECT_EQ(line["output_width"], 200);  // exported at the long edge
+    EXPECT_EQ(line["output_height"], 150);
+    EXPECT_EQ(line["format"], "16-bit TIFF");
     EXPECT_GE(line["develop_ms_median"].get<double>(), 0);
     EXPECT_GE(line["develop_cpu_ms_median"].get<double>(), 0);
     EXPECT_EQ(line["path"], "steps");
@@ -112,14 +115,40 @@ TEST_F(RenderHarness, WritesA16BitSRGBTiffAndReportsTheTimings) {
 
     // A new grade changes nothing: the sRGB values come back at 16 bits.
     const StillPixels written = decodeStill(Url::fromFilePath(output));
-    EXPECT_EQ(written.width, 20);
-    EXPECT_EQ(written.height, 15);
+    EXPECT_EQ(written.width, 200);
+    EXPECT_EQ(written.height, 150);
     ASSERT_EQ(written.layout(), PixelLayout::rgba16);
     const auto& samples = written.as<std::uint16_t>();
     EXPECT_NEAR(samples[0], 128 * 257, 40);
     EXPECT_NEAR(samples[1], 64 * 257, 40);
     EXPECT_NEAR(samples[2], 200 * 257, 40);
     EXPECT_EQ(samples[3], 65535);
+}
+
+TEST_F(RenderHarness, WritesWhatAnExportWritesAndNeverReplacesAFile) {
+    const std::string jpeg = scratch.pathOf("out.jpg");
+    const HarnessRun run = runHarness(scratch, {"--in", input, "--out", jpeg});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto line = nlohmann::json::parse(run.out);
+    EXPECT_EQ(line["format"], "JPEG");
+    EXPECT_EQ(line["output_width"], 400);
+    const StillInfo info = readStillInfo(Url::fromFilePath(jpeg));
+    EXPECT_EQ(info.format, StillFileType::jpeg);
+    EXPECT_EQ(info.width, 400);
+    EXPECT_EQ(info.orientation, 1);
+
+    // The same name again: refused, and the file stays as it was.
+    const std::string before = slurp(jpeg);
+    const HarnessRun again = runHarness(scratch, {"--in", input, "--out", jpeg});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err, "A file with this name already exists.\n");
+    EXPECT_EQ(slurp(jpeg), before);
+    // Exports are photos: a PNG or a long edge outside the export's range is refused.
+    EXPECT_EQ(runHarness(scratch, {"--in", input, "--out", scratch.pathOf("out.png")}).err,
+              "Unsupported export format.\n");
+    EXPECT_EQ(runHarness(scratch, {"--in", input, "--out", scratch.pathOf("small.tif"), "--long-edge", "127"}).err,
+              "Choose a long edge from 128 to 16,384 pixels.\n");
+    EXPECT_FALSE(fs::exists(scratch.pathOf("small.tif")));
 }
 
 TEST_F(RenderHarness, DevelopsTheGradeIntoALinearFloatTiff) {
@@ -129,12 +158,13 @@ TEST_F(RenderHarness, DevelopsTheGradeIntoALinearFloatTiff) {
     const HarnessRun run = runHarness(scratch, {"--in", input, "--out", output, "--grade", grade, "--linear"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto line = nlohmann::json::parse(run.out);
-    EXPECT_EQ(line["width"], 30);  // the square crop of 40 × 30
-    EXPECT_EQ(line["height"], 30);
+    EXPECT_EQ(line["width"], 300);  // the square crop of 400 × 300
+    EXPECT_EQ(line["height"], 300);
+    EXPECT_EQ(line["format"], "32-bit float TIFF");
 
     const StillPixels written = decodeStill(Url::fromFilePath(output));
     ASSERT_EQ(written.layout(), PixelLayout::rgbaFloat);
-    EXPECT_EQ(written.width, 30);
+    EXPECT_EQ(written.width, 300);
     const auto& samples = written.as<float>();
     EXPECT_NEAR(samples[0], 2 * srgbToLinear(128 / 255.0), 1e-4);  // one stop up, in linear light
     EXPECT_NEAR(samples[1], 2 * srgbToLinear(64 / 255.0), 1e-4);
@@ -160,7 +190,7 @@ TEST_F(RenderHarness, FoldDevelopsTheConversionAndTheStepsAfterItAsOneLattice) {
     EXPECT_NE(a[0], 128 * 257);  // the conversion ran
 
     // A grade with nothing to fold develops step by step even when asked to fold.
-    const HarnessRun plain = runHarness(scratch, {"--in", input, "--out", folded, "--fold"});
+    const HarnessRun plain = runHarness(scratch, {"--in", input, "--out", scratch.pathOf("plain.tif"), "--fold"});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_EQ(nlohmann::json::parse(plain.out)["path"], "steps");
 }
@@ -195,7 +225,7 @@ TEST_F(RenderHarness, FailuresPrintTheirSentenceAndExitWith1) {
         {{"--in", input, "--out", output, "--cube", "Bad=" + badCube},
          "Use a unit-range 1D .cube or a 3D .cube with 2–65 points per side."},
         {{"--in", input, "--out", scratch.pathOf("no folder/out.tif")},
-         "Kelmo couldn’t write " + scratch.pathOf("no folder/out.tif") + ". Choose a writable place for the output."},
+         "The file “out.tif” couldn’t be saved because the folder doesn’t exist."},
         {{"--in", input}, ""},                                      // no output
         {{"--in", input, "--out", output, "--repeat", "0"}, ""},    // no runs
         {{"--in", input, "--out", output, "--long-edge", "1.5"}, ""},

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "PictureFiles.h"
+#include "platform/stills/StillInfo.h"
 
 namespace kelmo::test {
 
@@ -57,6 +58,9 @@ struct SyntheticDngOptions {
     DngPreview preview = DngPreview::none;
     int previewWidth = 32;
     int previewHeight = 24;
+    // Capture dates as cameras write them: DateTime in the first directory, the six
+    // EXIF dates in an EXIF directory of its own.
+    StillDates dates;
 };
 
 // The default scene: an 18 % grey upper half, a red lower-left and a blue lower-right
@@ -209,6 +213,13 @@ inline void writeSyntheticDng(const std::string& path, const SyntheticDngOptions
     TIFFSetField(tif, TIFFTAG_BLACKLEVEL, samples, black);
     TIFFSetField(tif, TIFFTAG_WHITELEVEL, samples, white);
     if (o.preview == DngPreview::none) commonTags();
+    const StillDates& d = o.dates;
+    const bool exifDates = d.dateTimeOriginal || d.dateTimeDigitized || d.subsecTimeOriginal ||
+                           d.subsecTimeDigitized || d.offsetTimeOriginal || d.offsetTimeDigitized;
+    // The dates go with the first directory: the preview's when there is one.
+    const bool datesHere = o.preview == DngPreview::none;
+    if (datesHere && d.dateTime) TIFFSetField(tif, TIFFTAG_DATETIME, d.dateTime->c_str());
+    if (datesHere && exifDates) TIFFSetField(tif, TIFFTAG_EXIFIFD, std::uint64_t(0));
 
     std::vector<std::uint16_t> row(static_cast<std::size_t>(o.width) * samples);
     for (int y = 0; ok && y < o.height; ++y) {
@@ -229,6 +240,22 @@ inline void writeSyntheticDng(const std::string& path, const SyntheticDngOptions
         }
     }
     ok = ok && TIFFWriteDirectory(tif);
+    if (ok && datesHere && exifDates) {
+        // The EXIF directory after the picture's, whose directory then learns its place.
+        ok = TIFFCreateEXIFDirectory(tif) == 0;
+        const auto text = [&](ttag_t tag, const std::optional<std::string>& value) {
+            if (value) ok = ok && TIFFSetField(tif, tag, value->c_str()) == 1;
+        };
+        text(EXIFTAG_DATETIMEORIGINAL, d.dateTimeOriginal);
+        text(EXIFTAG_DATETIMEDIGITIZED, d.dateTimeDigitized);
+        text(EXIFTAG_SUBSECTIMEORIGINAL, d.subsecTimeOriginal);
+        text(EXIFTAG_SUBSECTIMEDIGITIZED, d.subsecTimeDigitized);
+        text(EXIFTAG_OFFSETTIMEORIGINAL, d.offsetTimeOriginal);
+        text(EXIFTAG_OFFSETTIMEDIGITIZED, d.offsetTimeDigitized);
+        std::uint64_t offset = 0;
+        ok = ok && TIFFWriteCustomDirectory(tif, &offset) && TIFFSetDirectory(tif, 0) &&
+             TIFFSetField(tif, TIFFTAG_EXIFIFD, offset) && TIFFWriteDirectory(tif);
+    }
     TIFFClose(tif);
     if (!ok) {
         std::remove(path.c_str());

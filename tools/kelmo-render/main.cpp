@@ -1,23 +1,38 @@
-// The render harness: develops one picture with a grade through the develop chain and
-// writes the result, timing the develop-and-render step.
+// The render harness: develops one picture with a grade through the develop chain,
+// timing the develop-and-render step, and writes the result as an export would.
 //
-//   kelmo-render --in SOURCE --out OUT.tif [--grade GRADE.json] [--cube NAME=FILE.cube]...
+//   kelmo-render --in SOURCE --out OUT.jpg|OUT.tif [--grade GRADE.json] [--cube NAME=FILE.cube]...
 //                [--long-edge N] [--linear] [--fold] [--repeat N]
 //
-// SOURCE is anything a project item can be (a still, a RAW file, a clip's first
-// frame), loaded as the studio loads it: at full size, or at the --long-edge given. GRADE.json holds one grade as a project stores it. The cube table
-// holds the built-in camera conversions, the "Winter" look and every --cube given
-// (a later name replaces an earlier one). The output is a 16-bit sRGB TIFF, or with
-// --linear a 32-bit float TIFF in the working space (extended linear sRGB). The grade
-// develops step by step, as previews and exports do; --fold lets the camera conversion
-// and the per-pixel steps after it fold into one lattice wherever the grade allows it.
+// SOURCE is anything a project item can be (a still, a RAW file), loaded as the
+// export loads it: at full size. GRADE.json holds one grade as a project stores it.
+// The cube table holds the built-in camera conversions, the "Winter" look and every
+// --cube given (a later name replaces an earlier one). The grade develops step by
+// step, as previews and exports do, and the timing covers develop plus a render of
+// the whole picture into 16-bit sRGB, --repeat times.
 //
-// On success it prints one JSON line: the output's width and height, the median wall
-// and process-CPU milliseconds of develop plus render over --repeat runs, the path
-// that ran ("folded" or "steps"), the instruction-set level of the pixel kernels and
-// how the cube lookup fetches its corners. A failure prints its sentence and exits
-// with 1.
+// OUT names the file to make; one already there is refused, never replaced. Without
+// --linear and --fold the file is written by the export driver, so it is exactly what
+// exporting the shot gives: a JPEG (".jpg", ".jpeg") or a 16-bit TIFF (".tif",
+// ".tiff"), at the export long edge --long-edge (0 or none: full size; else 128 to
+// 16,384). With --linear the output is the timed render as a 32-bit float TIFF in the
+// working space (extended linear sRGB); --fold lets the camera conversion and the
+// per-pixel steps after it fold into one lattice wherever the grade allows it, and
+// writes its timed 16-bit render. Both write ".tif" files only, through the same
+// staged write as an export.
+//
+// On success it prints one JSON line: the developed picture's width and height, the
+// median wall and process-CPU milliseconds of develop plus render over --repeat runs,
+// the path that ran ("folded" or "steps"), the instruction-set level of the pixel
+// kernels, how the cube lookup fetches its corners, and the written file's width,
+// height and format ("JPEG", "16-bit TIFF" or "32-bit float TIFF"). A failure prints
+// its sentence and exits with 1.
+#include "delivery/ExportDriver.h"
+#include "delivery/StagedWrite.h"
+#include "delivery/StillWriter.h"
 #include "platform/stills/StillEncoder.h"
+#include "platform/stills/StillFile.h"
+#include "records/FileKinds.h"
 
 #include "engine/cameras/CameraConversion.h"
 #include "engine/cubes/Cube.h"
@@ -29,13 +44,17 @@
 #include "engine/sources/SourceLoading.h"
 #include "platform/core/Problem.h"
 #include "platform/core/Url.h"
+#include "platform/files/FileDescriptor.h"
 #include "platform/files/SafeFile.h"
 #include "platform/pixel/ColorSpace.h"
 #include "platform/pixel/Image.h"
 #include "platform/pixel/Kernels.h"
 #include "platform/stills/StandardProfiles.h"
 
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -56,7 +75,7 @@ namespace {
 using namespace kelmo;
 
 constexpr std::string_view kUsage =
-    "Usage: kelmo-render --in SOURCE --out OUT.tif [--grade GRADE.json] [--cube NAME=FILE.cube]... "
+    "Usage: kelmo-render --in SOURCE --out OUT.jpg|OUT.tif [--grade GRADE.json] [--cube NAME=FILE.cube]... "
     "[--long-edge N] [--linear] [--fold] [--repeat N]";
 // A grade is a few hundred bytes; 128 masks stay far below this.
 constexpr std::int64_t kGradeFileLimit = 1 << 20;
@@ -150,13 +169,32 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Writes the timed render itself (--linear, --fold) as a TIFF, never over a file.
+void writeRender(const pixel::Bitmap& result, const Options& options) {
+    const Url target = fileUrl(options.output);
+    const std::string extension = lowercaseExtension(target.path());
+    if (extension != "tif" && extension != "tiff") throw Problem(Engine::kUnsupportedFormatMessage);
+    struct stat existing {};
+    if (::stat(target.path().c_str(), &existing) == 0) throw Problem(Engine::kTargetExistsMessage);
+    StagedWrite write{target, stagedMediaName(target), kExportCollisionMessage};
+    write.write = [&](const StagedFile& file) {
+        const FileDescriptor out(
+            ::openat(file.folder, file.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        const StillEncoding encoding{StillFileType::tiff,
+                                     standardProfile(options.linear ? StandardProfile::linearSRGB : StandardProfile::sRGB)};
+        if (!out || !encodeStill(result, encoding, out.get()) || ::fsync(out.get()) != 0)
+            throw Problem(Engine::kCouldNotSaveImageMessage);
+    };
+    runStagedWrite(write, CancellationToken::none());
+}
+
 int run(const Options& options) {
     const Grade grade = options.grade ? readGrade(*options.grade) : Grade();
     const Engine::CubeLibrary cubes = readCubes(options);
     Frame frame;
     frame.url = fileUrl(options.input);
     frame.grade = grade;
-    const Source source = Engine::loadSource(frame, options.longEdge, 0);
+    const Source source = Engine::loadSource(frame, 0, 0);
 
     const pixel::PixelFormat format = options.linear ? pixel::PixelFormat::RGBAf : pixel::PixelFormat::RGBA16;
     const pixel::ColorSpace& space =
@@ -182,17 +220,28 @@ int run(const Options& options) {
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
 
-    writeStill(result,
-               {.kind = StillFileKind::tiff,
-                .icc = standardProfile(options.linear ? StandardProfile::linearSRGB : StandardProfile::sRGB)},
-               options.output);
+    std::string written;
+    if (options.linear || options.fold) {
+        writeRender(result, options);
+        written = options.linear ? "32-bit float TIFF" : std::string(label(StillFormat::tiff16));
+    } else {
+        const LongEdge edge = options.longEdge > 0 ? LongEdge(options.longEdge) : std::nullopt;
+        const std::shared_ptr<Heartbeat> heartbeat = Heartbeat::make();
+        Engine::exportStillOrMovie(frame, fileUrl(options.output), cubes, edge, *heartbeat, {});
+        const bool tiff = lowercaseExtension(options.output).starts_with("tif");
+        written = label(tiff ? StillFormat::tiff16 : StillFormat::jpeg);
+    }
+    const StillInfo output = readStillInfo(fileUrl(options.output));
     const nlohmann::ordered_json line = {{"width", result.width()},
-                                 {"height", result.height()},
-                                 {"develop_ms_median", median(wall)},
-                                 {"develop_cpu_ms_median", median(cpu)},
-                                 {"path", report.folded ? "folded" : "steps"},
-                                 {"kernels", pixel::kernels::levelName(pixel::kernels::level())},
-                                 {"cube_lookup", pixel::kernels::cubePathName(pixel::kernels::cubePath())}};
+                                         {"height", result.height()},
+                                         {"develop_ms_median", median(wall)},
+                                         {"develop_cpu_ms_median", median(cpu)},
+                                         {"path", report.folded ? "folded" : "steps"},
+                                         {"kernels", pixel::kernels::levelName(pixel::kernels::level())},
+                                         {"cube_lookup", pixel::kernels::cubePathName(pixel::kernels::cubePath())},
+                                         {"output_width", output.width},
+                                         {"output_height", output.height},
+                                         {"format", written}};
     std::printf("%s\n", line.dump().c_str());
     return 0;
 }
@@ -207,8 +256,8 @@ int main(int argc, char** argv) {
     }
     try {
         return run(*options);
-    } catch (const Problem& problem) {
-        std::fprintf(stderr, "%s\n", problem.what());
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
         return 1;
     }
 }

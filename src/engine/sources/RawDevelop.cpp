@@ -95,9 +95,10 @@ std::string rawOpenMessage(const Url& url) {
 
 namespace {
 
-RawDevelopResult develop(const Url& url, double longEdge, const CancellationToken& cancel) {
+RawDevelopResult develop(const Url& url, double longEdge, const CancellationToken& cancel,
+                         const std::function<void()>& working) {
     RawDevelopResult result;
-    RawSession session(cancel);
+    RawSession session(cancel, working);
     if (!session.hasHandle()) return result;
     if (auto refused = probe(session, url)) {
         result.failure = *refused;
@@ -144,9 +145,10 @@ RawDevelopResult develop(const Url& url, double longEdge, const CancellationToke
 
 }  // namespace
 
-RawDevelopResult tryDevelopRaw(const Url& url, double longEdge, const CancellationToken& cancel) {
+RawDevelopResult tryDevelopRaw(const Url& url, double longEdge, const CancellationToken& cancel,
+                               const std::function<void()>& working) {
     try {
-        return develop(url, longEdge, cancel);
+        return develop(url, longEdge, cancel, working);
     } catch (const std::bad_alloc&) {
         return {};
     }
@@ -158,8 +160,9 @@ RawDevelopment developRaw(const Url& url, double longEdge, const CancellationTok
     return std::move(*result.development);
 }
 
-RawDevelopment developRawForSource(const Url& url, double longEdge, const CancellationToken& cancel) {
-    RawDevelopResult result = tryDevelopRaw(url, longEdge, cancel);
+RawDevelopment developRawForSource(const Url& url, double longEdge, const CancellationToken& cancel,
+                                   const std::function<void()>& working) {
+    RawDevelopResult result = tryDevelopRaw(url, longEdge, cancel, working);
     if (result.development) return std::move(*result.development);
     const bool openMessage = result.failure == RawFailure::unsafeLocation || result.failure == RawFailure::tooLarge ||
                              lowercaseExtension(url.lastPathComponent()) == "rw2";

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,9 +60,11 @@ struct RawDevelopResult {
 // Develops the RAW file at `url`. `longEdge` 0 asks for the full size (AHD
 // demosaicing); a positive value for a preview whose long side will be at most that
 // many pixels (linear demosaicing, half size where the sensor allows it). Throws
-// Cancelled when `cancel` is cancelled while it runs.
+// Cancelled when `cancel` is cancelled while it runs. `working`, when given, is
+// called whenever LibRaw reports progress.
 RawDevelopResult tryDevelopRaw(const Url& url, double longEdge,
-                               const CancellationToken& cancel = CancellationToken::none());
+                               const CancellationToken& cancel = CancellationToken::none(),
+                               const std::function<void()>& working = {});
 
 // tryDevelopRaw that reports every failure as the one sentence of
 // rawDevelopMessage.
@@ -72,7 +75,8 @@ RawDevelopment developRaw(const Url& url, double longEdge, const CancellationTok
 // unsafe URL, a sensor beyond the size limits and any failure of an "rw2" file, and
 // LibRaw's own sentence (rawDevelopMessage) for every other failure.
 RawDevelopment developRawForSource(const Url& url, double longEdge,
-                                   const CancellationToken& cancel = CancellationToken::none());
+                                   const CancellationToken& cancel = CancellationToken::none(),
+                                   const std::function<void()>& working = {});
 
 // "Couldn’t develop <name>. Check your camera’s RAW mode or convert a copy to DNG or
 // 16-bit TIFF."

@@ -12,6 +12,7 @@ using PixelSize = pixel::Size;
 using pixel::fitLongEdge;
 using pixel::fitLongEdgeScale;
 using pixel::fitLongEdgeSize;
+using pixel::resizeImage;
 
 // Movies never exceed this long edge in the shareable H.264 ("Share MP4") format.
 inline constexpr int kShareMovieLongEdge = 1920;

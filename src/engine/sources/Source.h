@@ -7,6 +7,7 @@
 
 #include "platform/pixel/Geometry.h"
 #include "platform/pixel/Image.h"
+#include "platform/stills/StillInfo.h"
 
 namespace kelmo {
 
@@ -19,6 +20,7 @@ struct Source {
     double time = 0;               // seconds of the poster frame; 0 for stills
     std::vector<pixel::Image> frames;  // neighbours for temporal denoise, previous first, at most two
     bool temporal = false;         // the grade asks for temporal denoise (never for stills)
+    StillDates dates;              // the capture dates a still or RAW file records; none for clips
 
     // Bytes the picture and its neighbours take as half-float RGBA, as the preview
     // cache charges them.

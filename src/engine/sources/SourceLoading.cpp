@@ -26,10 +26,11 @@ using pixel::Image;
 
 // ---- Stills -------------------------------------------------------------------------
 
-Source stillSource(Image image, double width, double height) {
+Source stillSource(Image image, double width, double height, StillDates dates) {
     Source source;
     source.image = std::move(image);
     source.size = {width, height};
+    source.dates = std::move(dates);
     return source;
 }
 
@@ -39,16 +40,17 @@ Source loadStill(const Url& url, double longEdge, const CancellationToken& cance
     // before anything is allocated for the pixels.
     const StillFile file = StillFile::open(url);
     const double width = file.info().orientedWidth(), height = file.info().orientedHeight();
-    if (longEdge == 0) return stillSource(file.deferredImage(), width, height);
+    if (longEdge == 0) return stillSource(file.deferredImage(), width, height, file.info().dates);
     if (cancel.isCancelled()) throw Cancelled{};
-    return stillSource(file.image(longEdge, cancel), width, height);
+    return stillSource(file.image(longEdge, cancel), width, height, file.info().dates);
 }
 
 // ---- RAW files ----------------------------------------------------------------------
 
-Source loadRaw(const Url& url, double longEdge, const CancellationToken& cancel) {
+Source loadRaw(const Url& url, double longEdge, const CancellationToken& cancel,
+               const std::function<void()>& working) {
     if (!isSafeLocalFileURL(url)) throw Problem(openMessage(url));
-    RawDevelopment development = developRawForSource(url, longEdge, cancel);
+    RawDevelopment development = developRawForSource(url, longEdge, cancel, working);
     const auto owner = std::make_shared<const RawBitmap16>(std::move(development.bitmap));
     // Opaque, so straight alpha means the same as premultiplied: the codes decode
     // through the table while they are read instead of one power per sample.
@@ -65,7 +67,7 @@ Source loadRaw(const Url& url, double longEdge, const CancellationToken& cancel)
     }
     const pixel::Rect extent = image.extent();
     if (extent.isEmpty() || extent.isInfinite()) throw Problem(openMessage(url));
-    return stillSource(std::move(image), development.width, development.height);
+    return stillSource(std::move(image), development.width, development.height, development.facts.dates);
 }
 
 // ---- Clips ----------------------------------------------------------------------------
@@ -195,11 +197,25 @@ Source posterWithTimeout(const Frame& frame, double longEdge, double position, c
     throw Problem(posterTimeoutMessage(frame.url));
 }
 
-Source loadSource(const Frame& frame, double longEdge, double position, const CancellationToken& cancel) {
+ExportSource loadExportSource(const Frame& frame, const CancellationToken& cancel,
+                              const std::function<void()>& working) {
+    const std::string extension = lowercaseExtension(frame.url.lastPathComponent());
+    if (clipExtensions().count(extension) || rawExtensions().count(extension))
+        return {loadSource(frame, 0, kExportPosterPosition, cancel, working), [] {}};
+    if (cancel.isCancelled()) throw Cancelled{};
+    const StillFile file = StillFile::open(frame.url);
+    StillStream stream = file.stream();
+    return {stillSource(std::move(stream.image), file.info().orientedWidth(), file.info().orientedHeight(),
+                        file.info().dates),
+            std::move(stream.finish)};
+}
+
+Source loadSource(const Frame& frame, double longEdge, double position, const CancellationToken& cancel,
+                  const std::function<void()>& working) {
     const std::string extension = lowercaseExtension(frame.url.lastPathComponent());
     if (clipExtensions().count(extension)) return posterWithTimeout(frame, longEdge, position, cancel);
     if (cancel.isCancelled()) throw Cancelled{};
-    if (rawExtensions().count(extension)) return loadRaw(frame.url, longEdge, cancel);
+    if (rawExtensions().count(extension)) return loadRaw(frame.url, longEdge, cancel, working);
     return loadStill(frame.url, longEdge, cancel);
 }
 

@@ -30,6 +30,8 @@ namespace kelmo::Engine {
 
 // How long a clip's poster may take before loading gives up on it.
 inline constexpr Clock::Duration kPosterTimeout = seconds(12.0);
+// The poster position an export loads a clip's source at.
+inline constexpr double kExportPosterPosition = 0.15;
 
 // "Couldn’t open <name>. Check the file and your computer’s camera or codec support."
 std::string openMessage(const Url& url);
@@ -44,8 +46,24 @@ inline constexpr const char* kNoPlayableDurationMessage = "This clip has no play
 // poster position as a fraction of its duration (ignored for stills and RAW files).
 // Throws Problem with the sentence to show; a clip's reading errors and LibRaw's own
 // sentence come through unchanged. Throws Cancelled when `cancel` is cancelled.
+// `working`, when given, is called while a RAW file develops, whenever LibRaw
+// reports progress (an exporter's sign of life during a long development).
 Source loadSource(const Frame& frame, double longEdge, double position,
-                  const CancellationToken& cancel = CancellationToken::none());
+                  const CancellationToken& cancel = CancellationToken::none(),
+                  const std::function<void()>& working = {});
+
+// The full-size source an exporter writes from. A still's pixels are decoded from now
+// on, on a thread of their own, while the exporter draws them from the top (see
+// StillFile::stream), so decoding runs beside encoding; `finished` waits for that
+// decode and throws the open message when the pixels turned out broken, which the
+// drawn picture cannot tell. RAW files and clips load as loadSource loads them at full
+// size, and their `finished` does nothing. Throws as loadSource does.
+struct ExportSource {
+    Source source;
+    std::function<void()> finished;
+};
+ExportSource loadExportSource(const Frame& frame, const CancellationToken& cancel = CancellationToken::none(),
+                              const std::function<void()>& working = {});
 
 // The hand-over box between a waiting loader and its poster task: the task stores
 // one outcome and then releases `ready` once. `cancel` is how the waiter stops a

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/files/ExclusiveRename.h"
 #include "platform/files/FileDescriptor.h"
 
 namespace kelmo {
@@ -68,16 +69,6 @@ void writeAll(int fd, std::string_view bytes) {
         }
         done += static_cast<std::size_t>(count);
     }
-}
-
-// Makes the temporary visible under `name` without replacing anything there.
-int moveInExclusively(int folder, const std::string& temporary, const std::string& name) {
-    if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the exclusive rename: a hard link fails on an existing name too.
-    if (::linkat(folder, temporary.c_str(), folder, name.c_str(), 0) != 0) return errno;
-    ::unlinkat(folder, temporary.c_str(), 0);
-    return 0;
 }
 
 // Whether the folder's file systems offer unnamed files that can be linked in; once
@@ -148,7 +139,7 @@ int moveIntoPlace(Temporary& temporary, int folder, const std::string& name, Fil
         }
         if (failure) return failure;
     }
-    if (mode == FileWriteMode::createNew) failure = moveInExclusively(folder, temporary.name, name);
+    if (mode == FileWriteMode::createNew) failure = renameExclusively(folder, temporary.name, folder, name);
     else if (::renameat(folder, temporary.name.c_str(), folder, name.c_str()) != 0) failure = errno;
     if (failure) ::unlinkat(folder, temporary.name.c_str(), 0);
     temporary.name.clear();

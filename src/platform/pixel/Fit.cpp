@@ -28,4 +28,13 @@ Image fitLongEdge(const Image& image, double length) {
     return image.scaled(s, s).cropped({0, 0, size.width, size.height});
 }
 
+Image resizeImage(const Image& image, double width, double height) {
+    const Rect extent = image.extent();
+    const Rect wanted{0, 0, width, height};
+    if (extent == wanted) return image;
+    const Affine transform = Affine::translation(-extent.x, -extent.y)
+                                 .concatenating(Affine::scale(width / extent.width, height / extent.height));
+    return image.clampedToExtent().transformed(transform, Sampling::highQuality).cropped(wanted);
+}
+
 }  // namespace kelmo::pixel

@@ -19,4 +19,11 @@ Size fitLongEdgeSize(double width, double height, double length);
 // fitLongEdgeSize's width × height. Returns the picture itself when the scale is 1.
 Image fitLongEdge(const Image& image, double length);
 
+// The picture scaled so that its extent becomes exactly (0, 0, width, height): moved
+// to the origin and scaled by width ÷ extent width and height ÷ extent height (the
+// two may differ), from the picture clamped to its extent (edge pixels extended, so
+// the borders do not darken) with high-quality downsampling, then cropped. Returns
+// the picture itself when its extent already is that rectangle.
+Image resizeImage(const Image& image, double width, double height);
+
 }  // namespace kelmo::pixel

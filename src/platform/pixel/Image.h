@@ -68,6 +68,9 @@ public:
     // tile builds it once. An empty recipe, or a `make` that throws, draws as
     // transparent black. The picture reports `space` as its colour space.
     static Image deferred(int width, int height, std::optional<ColorSpace> space, std::function<Image()> make);
+    // A picture whose rows arrive from the top while it is drawn (RowArrival.h):
+    // drawing waits for the rows it reads. The picture reports `space`.
+    static Image streamed(std::shared_ptr<const class RowArrival> arrival, std::optional<ColorSpace> space);
 
     // ---- Facts ----------------------------------------------------------------------
     Rect extent() const;

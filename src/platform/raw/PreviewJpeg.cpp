@@ -105,7 +105,7 @@ int previewExifOrientation(const std::uint8_t* app1, std::size_t size) {
 std::optional<RawBitmap8> decodePreviewJpeg(const std::uint8_t* data, std::size_t size, int maxPixelSize) {
     if (!data || size == 0 || maxPixelSize <= 0) return std::nullopt;
     const std::span<const std::uint8_t> bytes(data, size);
-    if (detectStillFormat(bytes.first(std::min(size, kStillSignatureBytes))) != StillFormat::jpeg) return std::nullopt;
+    if (detectStillFileType(bytes.first(std::min(size, kStillSignatureBytes))) != StillFileType::jpeg) return std::nullopt;
     try {
         // The stills layer's JPEG reader: header and Exif orientation first (a header
         // beyond the pixel limits is refused before anything is allocated), then a

@@ -32,6 +32,8 @@ struct Written {
 
 struct RawSession::State {
     CancellationToken cancel;
+    std::function<void()> working;
+    StillDates dates;
     // Declared before the handle: LibRaw reads the stream until the handle is gone.
     std::unique_ptr<RawFileStream> stream;
     std::unique_ptr<LibRaw> raw;
@@ -48,11 +50,39 @@ struct RawSession::State {
 
     static int progress(void* data, enum LibRaw_progress, int, int) {
         auto* self = static_cast<State*>(data);
+        if (self->working) self->working();
         if (self->cancel.isCancelled()) {
             self->sawCancel = true;
             return 1;
         }
         return 0;
+    }
+
+    // LibRaw hands every tag it parses to this callback, the stream at the tag's
+    // value (and puts the stream back afterwards). Tags of a file's directories come
+    // with the directory's number + 1 above bit 20, those of the EXIF directory bare.
+    static void exifTag(void* data, int tag, int type, int length, unsigned, void* stream, INT64) {
+        constexpr int kAscii = 2;
+        constexpr int kFirstDirectory = 1 << 20;
+        auto* self = static_cast<State*>(data);
+        std::optional<std::string>* field = nullptr;
+        switch (tag) {
+            case kFirstDirectory | 0x0132: field = &self->dates.dateTime; break;
+            case 0x9003: field = &self->dates.dateTimeOriginal; break;
+            case 0x9004: field = &self->dates.dateTimeDigitized; break;
+            case 0x9011: field = &self->dates.offsetTimeOriginal; break;
+            case 0x9012: field = &self->dates.offsetTimeDigitized; break;
+            case 0x9291: field = &self->dates.subsecTimeOriginal; break;
+            case 0x9292: field = &self->dates.subsecTimeDigitized; break;
+            default: return;
+        }
+        if (type != kAscii || length <= 0 || length > 64 || *field) return;
+        char value[64] = {};
+        const int got = static_cast<LibRaw_abstract_datastream*>(stream)->read(value, 1, std::size_t(length));
+        std::string text(value, std::size_t(std::max(got, 0)));
+        if (const auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        if (!text.empty()) *field = std::move(text);
     }
 
     RawStep answer(int code) {
@@ -64,11 +94,13 @@ struct RawSession::State {
     }
 };
 
-RawSession::RawSession(CancellationToken cancel) : state_(std::make_unique<State>()) {
+RawSession::RawSession(CancellationToken cancel, std::function<void()> working) : state_(std::make_unique<State>()) {
     state_->cancel = std::move(cancel);
+    state_->working = std::move(working);
     state_->raw.reset(new (std::nothrow) LibRaw(LIBRAW_OPTIONS_NONE));
     if (state_->raw) {
         state_->raw->set_progress_handler(&State::progress, state_.get());
+        state_->raw->set_exifparser_handler(&State::exifTag, state_.get());
         // LibRaw would print its data and memory complaints to stderr; the step's
         // result already tells what happened.
         state_->raw->set_dataerror_handler([](void*, const char*, const int) {}, nullptr);
@@ -99,6 +131,7 @@ RawStep RawSession::open(const std::string& path) {
 
 RawFileFacts RawSession::facts() const {
     RawFileFacts f;
+    f.dates = state_->dates;
     const LibRaw* raw = state_->raw.get();
     if (!raw || !state_->opened) return f;
     const libraw_data_t& d = raw->imgdata;

@@ -8,9 +8,11 @@
 // (limits, white balance, when to halve the size) is decided by the caller.
 #include "platform/dispatch/Cancellation.h"
 #include "platform/raw/RawBitmap.h"
+#include "platform/stills/StillInfo.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +45,10 @@ struct RawFileFacts {
     float maxApertureAtMinFocal = 0;
     float maxApertureAtMaxFocal = 0;
     std::array<float, 4> cameraMultipliers{};  // as-shot white balance (R, G, B, G2)
+    // The capture dates as the file's metadata holds them: DateTime of the first
+    // directory and the six EXIF dates, read while LibRaw parses the file (CR3 boxes
+    // included), so they are known even when the file then fails to open.
+    StillDates dates;
 
     bool operator==(const RawFileFacts&) const = default;
 };
@@ -63,8 +69,9 @@ enum class RawStep { ok, failed, cancelled };
 class RawSession {
 public:
     // A fresh handle. The token is polled through LibRaw's progress callback: once it
-    // is cancelled, the running step stops and answers `cancelled`.
-    explicit RawSession(CancellationToken cancel = CancellationToken::none());
+    // is cancelled, the running step stops and answers `cancelled`. `working`, when
+    // given, is called from that callback too: LibRaw is still making progress.
+    explicit RawSession(CancellationToken cancel = CancellationToken::none(), std::function<void()> working = {});
     ~RawSession();
     RawSession(const RawSession&) = delete;
     RawSession& operator=(const RawSession&) = delete;
@@ -75,7 +82,7 @@ public:
     // Opens `path` read-only, non-blocking, without following a link in its last
     // component and closed on exec; hands it to LibRaw only when it is a regular file.
     RawStep open(const std::string& path);
-    // Valid after a successful open.
+    // Valid after a successful open; the dates also after a failed one.
     RawFileFacts facts() const;
 
     RawStep unpack();

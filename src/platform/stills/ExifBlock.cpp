@@ -62,4 +62,27 @@ ExifFacts readExifFacts(std::span<const std::uint8_t> block) {
     return facts;
 }
 
+std::vector<std::uint8_t> exportExifBlock(const StillDates& dates) {
+    muteExiv2();
+    try {
+        Exiv2::ExifData data;
+        data["Exif.Image.Orientation"] = std::uint16_t(1);
+        const auto text = [&data](const char* key, const std::optional<std::string>& value) {
+            if (value) data[key] = *value;
+        };
+        text("Exif.Image.DateTime", dates.dateTime);
+        text("Exif.Photo.DateTimeOriginal", dates.dateTimeOriginal);
+        text("Exif.Photo.DateTimeDigitized", dates.dateTimeDigitized);
+        text("Exif.Photo.SubSecTimeOriginal", dates.subsecTimeOriginal);
+        text("Exif.Photo.SubSecTimeDigitized", dates.subsecTimeDigitized);
+        text("Exif.Photo.OffsetTimeOriginal", dates.offsetTimeOriginal);
+        text("Exif.Photo.OffsetTimeDigitized", dates.offsetTimeDigitized);
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
+        return std::vector<std::uint8_t>(blob.begin(), blob.end());
+    } catch (...) {
+        return {};
+    }
+}
+
 }  // namespace kelmo

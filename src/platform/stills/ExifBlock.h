@@ -1,9 +1,11 @@
 #pragma once
-// The facts we take from an EXIF block: the orientation and the capture dates.
+// The facts we take from an EXIF block (the orientation and the capture dates), and
+// the block an exported file carries.
 #include "platform/stills/StillInfo.h"
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace kelmo {
 
@@ -16,5 +18,10 @@ struct ExifFacts {
 // "Exif\0\0" is skipped). Broken or missing metadata gives the defaults: it never
 // fails a picture.
 ExifFacts readExifFacts(std::span<const std::uint8_t> block);
+
+// A TIFF-structured EXIF block (little-endian, without the "Exif\0\0" marker) that
+// holds orientation 1, DateTime when set, and the six EXIF dates that are set.
+// Empty when exiv2 cannot make it.
+std::vector<std::uint8_t> exportExifBlock(const StillDates& dates);
 
 }  // namespace kelmo

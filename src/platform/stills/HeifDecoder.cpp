@@ -106,7 +106,7 @@ public:
             throw StillError("HEIF without a picture");
 
         StillInfo info;
-        info.format = StillFormat::heif;
+        info.format = StillFileType::heif;
         info.width = heif_image_handle_get_width(handle_);
         info.height = heif_image_handle_get_height(handle_);
         requireStillLimits(info.width, info.height);

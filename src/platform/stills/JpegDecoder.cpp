@@ -146,7 +146,7 @@ public:
         if (info_.data_precision != 8) throw StillError("unsupported JPEG precision");
 
         StillInfo info;
-        info.format = StillFormat::jpeg;
+        info.format = StillFileType::jpeg;
         info.width = static_cast<int>(info_.image_width);
         info.height = static_cast<int>(info_.image_height);
         info.bitsPerSample = 8;
@@ -169,10 +169,16 @@ public:
         if (!created_ || !guardedReadHeader(false)) throw StillError("unreadable JPEG header");
         requireStillLimits(info_.image_width, info_.image_height);
         if (info_.data_precision != 8) throw StillError("unsupported JPEG precision");
-        return {StillFormat::jpeg, static_cast<int>(info_.image_width), static_cast<int>(info_.image_height)};
+        return {StillFileType::jpeg, static_cast<int>(info_.image_width), static_cast<int>(info_.image_height)};
     }
 
     StillPixels decode(int reduction) override {
+        StillPixels pixels;
+        decodeInto(reduction, pixels, nullptr);
+        return pixels;
+    }
+
+    void decodeInto(int reduction, StillPixels& pixels, const std::function<void(int rows)>& rowsDecoded) override {
         if (!haveHeader_) readInfo();
         const bool cmyk = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
         info_.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
@@ -182,16 +188,18 @@ public:
         requireStillLimits(info_.output_width, info_.output_height);
         if (info_.output_components != 4) throw StillError("unexpected JPEG output");
 
-        StillPixels pixels = StillPixels::allocate(static_cast<int>(info_.output_width),
-                                                   static_cast<int>(info_.output_height), PixelLayout::rgba8);
+        pixels = StillPixels::allocate(static_cast<int>(info_.output_width), static_cast<int>(info_.output_height),
+                                       PixelLayout::rgba8);
+        pixels.icc = headerInfo_.icc;
         auto& samples = pixels.as<std::uint8_t>();
         std::vector<JSAMPROW> rows(static_cast<std::size_t>(pixels.height));
         for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = samples.data() + y * pixels.rowBytes();
+        // CMYK rows become light only once all are there.
+        const std::function<void(int)>* progress = rowsDecoded && !cmyk ? &rowsDecoded : nullptr;
         // A file that ends inside its picture data is refused rather than shown half grey.
-        if (!guardedDecode(rows.data(), info_.output_height)) throw StillError("broken or truncated JPEG data");
+        if (!guardedDecode(rows.data(), info_.output_height, progress)) throw StillError("broken or truncated JPEG data");
         if (cmyk) convertCmyk(samples, info_.saw_Adobe_marker);
-        pixels.icc = headerInfo_.icc;
-        return pixels;
+        if (rowsDecoded) rowsDecoded(pixels.height);
     }
 
 private:
@@ -223,12 +231,19 @@ private:
         return true;
     }
 
-    bool guardedDecode(JSAMPROW* rows, JDIMENSION height) {
+    // `progress`, when given, hears of every 64 finished rows (and nothing can throw
+    // out of it past libjpeg: it only publishes a count).
+    bool guardedDecode(JSAMPROW* rows, JDIMENSION height, const std::function<void(int)>* progress) {
         if (setjmp(errors_.jump)) return false;
         if (!jpeg_start_decompress(&info_)) return false;
+        JDIMENSION told = 0;
         while (info_.output_scanline < height) {
             const JDIMENSION done = info_.output_scanline;
             if (jpeg_read_scanlines(&info_, rows + done, height - done) == 0) return false;
+            if (progress && info_.output_scanline - told >= 64) {
+                told = info_.output_scanline;
+                (*progress)(static_cast<int>(told));
+            }
         }
         jpeg_abort_decompress(&info_);
         return true;

@@ -31,7 +31,7 @@ public:
 
         const int colourType = png_get_color_type(png_, info_);
         StillInfo info;
-        info.format = StillFormat::png;
+        info.format = StillFileType::png;
         info.width = static_cast<int>(width);
         info.height = static_cast<int>(height);
         info.bitsPerSample = png_get_bit_depth(png_, info_) == 16 ? 16 : 8;

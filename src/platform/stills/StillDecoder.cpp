@@ -11,13 +11,13 @@ void requireStillLimits(std::int64_t width, std::int64_t height) {
 std::unique_ptr<StillDecoder> makeStillDecoder(const StillInput& input) {
     std::array<std::uint8_t, kStillSignatureBytes> head{};
     const std::size_t got = input.readAt(0, head.data(), head.size());
-    switch (detectStillFormat(std::span<const std::uint8_t>(head.data(), got))) {
-        case StillFormat::jpeg: return makeJpegDecoder(input);
-        case StillFormat::png: return makePngDecoder(input);
-        case StillFormat::tiff: return makeTiffDecoder(input);
-        case StillFormat::heif: return makeHeifDecoder(input);
-        case StillFormat::webp: return makeWebpDecoder(input);
-        case StillFormat::unknown: break;
+    switch (detectStillFileType(std::span<const std::uint8_t>(head.data(), got))) {
+        case StillFileType::jpeg: return makeJpegDecoder(input);
+        case StillFileType::png: return makePngDecoder(input);
+        case StillFileType::tiff: return makeTiffDecoder(input);
+        case StillFileType::heif: return makeHeifDecoder(input);
+        case StillFileType::webp: return makeWebpDecoder(input);
+        case StillFileType::unknown: break;
     }
     throw StillError("unknown picture format");
 }

@@ -2,13 +2,14 @@
 // The one small interface every still format sits behind. Each format keeps its
 // library's quirks (error jumps, byte orders, colour modes) inside its own decoder;
 // callers ask for a picture, never for a codec.
-#include "platform/stills/StillFormat.h"
+#include "platform/stills/StillFileType.h"
 #include "platform/stills/StillInfo.h"
 #include "platform/stills/StillInput.h"
 #include "platform/stills/StillPixels.h"
 #include "platform/stills/StillSize.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -56,6 +57,15 @@ public:
     // never fewer than side / reduction rounded up; others return the full size.
     // Call readInfo first. Throws StillError.
     virtual StillPixels decode(int reduction) = 0;
+
+    // The same into `into`, calling `rowsDecoded` with how many rows from the top are
+    // final: as they come for a format that decodes row by row (into's samples are
+    // allocated before the first call and never move), once at the end for the others.
+    // After a failure `into` keeps what it holds. Throws StillError.
+    virtual void decodeInto(int reduction, StillPixels& into, const std::function<void(int rows)>& rowsDecoded) {
+        into = decode(reduction);
+        if (rowsDecoded) rowsDecoded(into.height);
+    }
 };
 
 std::unique_ptr<StillDecoder> makeJpegDecoder(const StillInput& input);

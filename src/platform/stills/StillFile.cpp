@@ -8,7 +8,12 @@
 #include "platform/stills/StillDecoder.h"
 #include "platform/stills/StillImage.h"
 
+#include "platform/pixel/RowArrival.h"
+
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <thread>
 
 namespace kelmo {
 
@@ -37,6 +42,57 @@ StillPixels decodeUpright(const StillInput& input, int maxPixelSize) {
     }
     return applyOrientation(std::move(stored), info.orientation);
 }
+
+// The upright full-size picture, decoded now: sRGB code values as they are,
+// colour-managed pictures in half floats. Throws StillError.
+pixel::Image managedPicture(StillPixels upright) {
+    if (readsAsSRGB(upright)) return stillImage(std::move(upright));
+    // Colour-managed pictures are kept as half floats rather than 32-bit floats: half
+    // the memory, the same precision as every rasterised preview.
+    std::optional<pixel::Image> raster = pixel::rasterizeHalfFloat(stillImage(std::move(upright)));
+    if (!raster) throw StillError("no memory for the picture");
+    return std::move(*raster);
+}
+
+pixel::Image uprightFullSize(const StillInput& input) {
+    const std::unique_ptr<StillDecoder> decoder = makeStillDecoder(input);
+    const StillInfo info = decoder->readInfo();
+    return managedPicture(applyOrientation(decoder->decode(1), info.orientation));
+}
+
+// The picture of an sRGB file that needs no turning, decoded on this thread into a
+// buffer whose rows the arrival announces as they come. Throws StillError.
+void decodeArriving(const StillInput& input, pixel::RowArrival& arrival) {
+    const std::unique_ptr<StillDecoder> decoder = makeStillDecoder(input);
+    decoder->readInfo();
+    auto pixels = std::make_shared<StillPixels>();
+    bool begun = false;
+    decoder->decodeInto(1, *pixels, [&](int rows) {
+        if (rows == 0 || pixels->width != arrival.width() || pixels->height != arrival.height() ||
+            !readsAsSRGB(*pixels))
+            return;
+        if (!begun) {
+            const auto format =
+                pixels->layout() == PixelLayout::rgba16 ? pixel::PixelFormat::RGBA16 : pixel::PixelFormat::RGBA8;
+            arrival.begin(pixel::Image::fromBuffer(pixels, pixels->data(), pixels->width, pixels->height,
+                                                   static_cast<std::ptrdiff_t>(pixels->rowBytes()), format,
+                                                   pixel::ColorSpace::sRGB(), pixel::Alpha::straight));
+            begun = true;
+        }
+        arrival.arrived(rows);
+    });
+    // Pixels that turned out to need colour management arrive whole.
+    if (!begun) arrival.begin(managedPicture(std::move(*pixels)));
+}
+
+// What a stream shares with its decoding thread.
+struct StreamState {
+    std::shared_ptr<pixel::RowArrival> arrival;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    bool failed = false;
+};
 
 }  // namespace
 
@@ -115,17 +171,37 @@ pixel::Image StillFile::image(double longEdge, const CancellationToken& cancel) 
 
 pixel::Image StillFile::deferredImage() const {
     return pixel::Image::deferred(info_.orientedWidth(), info_.orientedHeight(), stillColorSpace(info_),
-                                  [input = input_] {
-                                      const std::unique_ptr<StillDecoder> decoder = makeStillDecoder(input);
-                                      const StillInfo info = decoder->readInfo();
-                                      StillPixels upright = applyOrientation(decoder->decode(1), info.orientation);
-                                      if (readsAsSRGB(upright)) return stillImage(std::move(upright));
-                                      // Colour-managed pictures are kept as half floats rather than
-                                      // 32-bit floats: half the memory, the same precision as every
-                                      // rasterised preview.
-                                      return pixel::rasterizeHalfFloat(stillImage(std::move(upright)))
-                                          .value_or(pixel::Image());
-                                  });
+                                  [input = input_] { return uprightFullSize(input); });
+}
+
+StillStream StillFile::stream() const {
+    auto state = std::make_shared<StreamState>();
+    state->arrival = std::make_shared<pixel::RowArrival>(info_.orientedWidth(), info_.orientedHeight());
+    // Rows arrive as decoded only where they are the picture's rows as they stand:
+    // no turning, no colour management. Anything else arrives whole once decoded.
+    const bool arriving = info_.orientation == 1 && info_.icc.empty() && info_.bitsPerSample != 32;
+    std::thread([state, input = input_, arriving] {
+        bool failed = false;
+        try {
+            if (arriving) decodeArriving(input, *state->arrival);
+            else state->arrival->begin(uprightFullSize(input));
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        state->arrival->end();
+        std::lock_guard guard(state->lock);
+        state->done = true;
+        state->failed = failed;
+        state->changed.notify_all();
+    }).detach();
+    StillStream stream;
+    stream.image = pixel::Image::streamed(state->arrival, stillColorSpace(info_));
+    stream.finish = [state, message = stillOpenMessage(fileName_)] {
+        std::unique_lock guard(state->lock);
+        state->changed.wait(guard, [&] { return state->done; });
+        if (state->failed) throw Problem(message);
+    };
+    return stream;
 }
 
 StillInfo readStillInfo(const Url& url) { return StillFile::open(url).info(); }

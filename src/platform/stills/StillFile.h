@@ -17,6 +17,7 @@
 #include "platform/stills/StillPixels.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,14 @@ namespace kelmo {
 
 // "Couldn’t open <name>. Check the file and your computer’s camera or codec support."
 std::string stillOpenMessage(const std::string& fileName);
+
+// A picture being decoded while it is drawn. A broken file cannot say so through
+// the picture (its missing rows draw as whatever they hold): `finish` waits for the
+// decode to end and throws Problem with the open message when it failed.
+struct StillStream {
+    pixel::Image image;
+    std::function<void()> finish;
+};
 
 class StillFile {
 public:
@@ -63,6 +72,12 @@ public:
     // transparent. Its colour space is sRGB for sRGB code values, the working space
     // otherwise.
     pixel::Image deferredImage() const;
+
+    // The upright full-size picture decoded from now on, on a thread of its own, for a
+    // writer that goes through it from the top: drawing waits for the rows it reads,
+    // which arrive as they are decoded for a file that needs no turning and no colour
+    // management (else all at once when decoded). See StillStream.
+    StillStream stream() const;
 
 private:
     StillFile(StillInput input, StillInfo info, std::string fileName);

@@ -1,7 +1,7 @@
 #pragma once
 // What a still file says about itself, read from its header and metadata without
 // decoding any pixels.
-#include "platform/stills/StillFormat.h"
+#include "platform/stills/StillFileType.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,7 +32,7 @@ struct StillDates {
 inline bool isValidOrientation(int value) { return value >= 1 && value <= 8; }
 
 struct StillInfo {
-    StillFormat format = StillFormat::unknown;
+    StillFileType format = StillFileType::unknown;
     // The pixel size as the picture is stored, before its orientation is applied.
     int width = 0;
     int height = 0;

@@ -3,7 +3,7 @@
 // profile, no pixels. What a quick check that a file is the picture it claims to be
 // needs.
 #include "platform/core/Url.h"
-#include "platform/stills/StillFormat.h"
+#include "platform/stills/StillFileType.h"
 #include "platform/stills/StillInput.h"
 
 #include <optional>
@@ -11,7 +11,7 @@
 namespace kelmo {
 
 struct StillSize {
-    StillFormat format = StillFormat::unknown;
+    StillFileType format = StillFileType::unknown;
     int width = 0;   // as stored, before any orientation
     int height = 0;
 

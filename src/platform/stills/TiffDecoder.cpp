@@ -103,7 +103,7 @@ public:
         if (!tiff_) throw StillError("unreadable TIFF header");
         readLayout();
         StillInfo info;
-        info.format = StillFormat::tiff;
+        info.format = StillFileType::tiff;
         info.width = static_cast<int>(layout_.width);
         info.height = static_cast<int>(layout_.height);
         info.hasAlpha = layout_.alphaIndex >= 0;

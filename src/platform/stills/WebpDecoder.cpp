@@ -43,7 +43,7 @@ public:
         requireStillLimits(features.width, features.height);
 
         StillInfo info;
-        info.format = StillFormat::webp;
+        info.format = StillFileType::webp;
         info.width = features.width;
         info.height = features.height;
         info.bitsPerSample = 8;

@@ -1,9 +1,12 @@
 #include "engine/sources/Sizing.h"
+#include "platform/pixel/RenderContext.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace kelmo {
 namespace {
@@ -35,6 +38,40 @@ TEST(Sizing, FitLongEdgeOfAPicture) {
     const pixel::Image small = picture(1000, 800);
     EXPECT_TRUE(Engine::fitLongEdge(small, 1280).isSameRecipe(small));
     EXPECT_EQ(Engine::fitLongEdge(picture(333, 999), 100).extent(), (pixel::Rect{0, 0, 33, 100}));
+}
+
+TEST(Sizing, ResizeMapsTheExtentExactlyOntoTheSize) {
+    const auto picture = [](pixel::Rect extent) {
+        return pixel::Image::constant({0.5, 0.25, 0.125, 1}).cropped(extent);
+    };
+    const pixel::Image at = picture({0, 0, 100, 50});
+    EXPECT_TRUE(Engine::resizeImage(at, 100, 50).isSameRecipe(at));
+    EXPECT_EQ(Engine::resizeImage(at, 50, 25).extent(), (pixel::Rect{0, 0, 50, 25}));
+    EXPECT_EQ(Engine::resizeImage(at, 80, 10).extent(), (pixel::Rect{0, 0, 80, 10}));  // the scales may differ
+    EXPECT_EQ(Engine::resizeImage(picture({10, 10, 100, 50}), 100, 50).extent(), (pixel::Rect{0, 0, 100, 50}));
+
+    // The edges keep their colour: the picture is clamped before it is scaled.
+    std::vector<float> ramp(7 * 3 * 4);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x) {
+            float* p = &ramp[(std::size_t(y) * 7 + x) * 4];
+            p[0] = float(x) / 6;
+            p[1] = 0.5f;
+            p[2] = float(y) / 2;
+            p[3] = 1;
+        }
+    const auto owner = std::make_shared<std::vector<float>>(ramp);
+    const pixel::Image source = pixel::Image::fromBuffer(owner, owner->data(), 7, 3, 7 * 16, pixel::PixelFormat::RGBAf,
+                                                         std::nullopt).translated(5, -2);
+    const pixel::Image shrunk = Engine::resizeImage(source, 3, 2);
+    const pixel::Bitmap out = pixel::RenderContext::shared().render(
+        shrunk, shrunk.extent(), pixel::PixelFormat::RGBAf, pixel::ColorSpace::extendedLinearSRGB());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_NEAR(out.row<float>(y)[4 * x + 1], 0.5, 1e-4);
+            EXPECT_NEAR(out.row<float>(y)[4 * x + 3], 1, 1e-4);  // opaque to the edge
+        }
+    EXPECT_LT(out.row<float>(0)[0], out.row<float>(0)[8]);  // left to right still rises
 }
 
 TEST(Sizing, MovieSize) {

@@ -1,17 +1,21 @@
 #include "platform/stills/StillEncoder.h"
 
-#include "platform/core/Problem.h"
+#include "platform/files/FileDescriptor.h"
 #include "platform/stills/StandardProfiles.h"
 #include "platform/stills/StillFile.h"
 #include "support/BoxWriter.h"
-#include "support/FailureText.h"
+#include "support/StillMetadata.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <jpeglib.h>
 #include <tiffio.h>
 
-#include <filesystem>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <set>
 
 namespace kelmo {
 namespace {
@@ -19,7 +23,7 @@ namespace {
 using pixel::Bitmap;
 using pixel::PixelFormat;
 
-Bitmap ramp16(int width, int height, std::uint16_t alpha) {
+Bitmap ramp16(int width, int height) {
     Bitmap bitmap(width, height, PixelFormat::RGBA16);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -27,58 +31,86 @@ Bitmap ramp16(int width, int height, std::uint16_t alpha) {
             p[0] = std::uint16_t(x * 997 + y * 31);
             p[1] = std::uint16_t(65535 - x * 513);
             p[2] = std::uint16_t(y * 4099);
-            p[3] = alpha;
+            p[3] = 65535;
         }
     return bitmap;
 }
 
-struct TiffFacts {
-    std::uint16_t samples = 0, bits = 0, format = 0, extra = 0;
-    std::vector<float> floats;  // the first row of a float TIFF
-};
-
-TiffFacts factsOf(const std::string& path) {
-    TiffFacts facts;
-    TIFF* tiff = TIFFOpen(path.c_str(), "r");
-    if (!tiff) return facts;
-    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &facts.samples);
-    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &facts.bits);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &facts.format);
-    std::uint16_t count = 0;
-    std::uint16_t* types = nullptr;
-    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &types) && count == 1) facts.extra = types[0];
-    if (facts.format == SAMPLEFORMAT_IEEEFP) {
-        std::uint32_t width = 0;
-        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-        facts.floats.resize(std::size_t(width) * facts.samples);
-        TIFFReadScanline(tiff, facts.floats.data(), 0, 0);
-    }
-    TIFFClose(tiff);
-    return facts;
+Bitmap gradient8(int width, int height) {
+    Bitmap bitmap(width, height, PixelFormat::RGBA8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = bitmap.row<std::uint8_t>(y) + 4 * x;
+            p[0] = std::uint8_t(x * 255 / std::max(width - 1, 1));
+            p[1] = std::uint8_t(y * 255 / std::max(height - 1, 1));
+            p[2] = std::uint8_t((x + y) % 256);
+            p[3] = 255;
+        }
+    return bitmap;
 }
 
-TEST(StillEncoder, SixteenBitTiffsHoldTheSamplesAndTheProfile) {
+// Writes through a new file, as the still writer does.
+bool writeFile(const Bitmap& bitmap, const StillEncoding& encoding, const std::string& path) {
+    const FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    return fd && encodeStill(bitmap, encoding, fd.get());
+}
+
+TEST(StillEncoder, BothFormatsCarryExactlyTheDatesOrientationAndProfile) {
     test::ScratchFolder folder;
     const std::vector<std::uint8_t> profile = standardProfile(StandardProfile::sRGB);
-    const Bitmap opaque = ramp16(37, 5, 65535);
-    writeStill(opaque, {.kind = StillFileKind::tiff, .icc = profile}, folder.pathOf("opaque.tif"));
-    EXPECT_EQ(factsOf(folder.pathOf("opaque.tif")).samples, 3);  // opaque: RGB
+    const StillEncoding jpeg{StillFileType::jpeg, profile, test::cameraDates()};
+    const StillEncoding tiff{StillFileType::tiff, profile, test::cameraDates()};
+    ASSERT_TRUE(writeFile(gradient8(40, 30), jpeg, folder.pathOf("out.jpg")));
+    ASSERT_TRUE(writeFile(ramp16(40, 30), tiff, folder.pathOf("out.tif")));
 
-    const StillFile file = StillFile::open(folder.urlOf("opaque.tif"));
-    EXPECT_EQ(file.info().icc, profile);
-    const StillPixels read = file.decode();
+    const std::set<std::string> expected = test::exportedMetadataKeys();
+    for (const char* name : {"out.jpg", "out.tif"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(test::metadataKeys(folder.pathOf(name)), expected);
+        const StillInfo info = readStillInfo(folder.urlOf(name));
+        EXPECT_EQ(info.dates, test::cameraDates());
+        EXPECT_EQ(info.orientation, 1);
+        EXPECT_EQ(info.icc, profile);
+        EXPECT_EQ(info.width, 40);
+        EXPECT_EQ(info.height, 30);
+        EXPECT_FALSE(info.hasAlpha);
+    }
+    EXPECT_EQ(readStillInfo(folder.urlOf("out.jpg")).bitsPerSample, 8);
+    EXPECT_EQ(readStillInfo(folder.urlOf("out.tif")).bitsPerSample, 16);
+    // The picture's directory, written again with the dates' place, is still the only page.
+    TIFF* file = TIFFOpen(folder.pathOf("out.tif").c_str(), "r");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(TIFFNumberOfDirectories(file), 1);
+    TIFFClose(file);
+
+    // Without dates only the orientation is said.
+    ASSERT_TRUE(writeFile(gradient8(8, 8), {StillFileType::jpeg}, folder.pathOf("bare.jpg")));
+    ASSERT_TRUE(writeFile(ramp16(8, 8), {StillFileType::tiff}, folder.pathOf("bare.tif")));
+    for (const char* name : {"bare.jpg", "bare.tif"}) {
+        EXPECT_EQ(test::metadataKeys(folder.pathOf(name)), std::set<std::string>{"Exif.Image.Orientation"}) << name;
+        EXPECT_EQ(readStillInfo(folder.urlOf(name)).dates, StillDates{}) << name;
+    }
+}
+
+TEST(StillEncoder, SixteenBitTiffsHoldTheSamplesAsRgb) {
+    test::ScratchFolder folder;
+    const Bitmap picture = ramp16(37, 5);
+    ASSERT_TRUE(writeFile(picture, {StillFileType::tiff}, folder.pathOf("ramp.tif")));
+    const StillPixels read = StillFile::open(folder.urlOf("ramp.tif")).decode();
     ASSERT_EQ(read.layout(), PixelLayout::rgba16);
     ASSERT_EQ(read.width, 37);
     ASSERT_EQ(read.height, 5);
     for (int y = 0; y < 5; ++y)
         for (int i = 0; i < 37 * 4; ++i)
-            ASSERT_EQ(read.as<std::uint16_t>()[std::size_t(y) * 37 * 4 + i], opaque.row<std::uint16_t>(y)[i]);
-
-    writeStill(ramp16(8, 2, 30000), {}, folder.pathOf("alpha.tif"));
-    const TiffFacts alpha = factsOf(folder.pathOf("alpha.tif"));
-    EXPECT_EQ(alpha.samples, 4);
-    EXPECT_EQ(alpha.bits, 16);
-    EXPECT_EQ(alpha.extra, EXTRASAMPLE_ASSOCALPHA);
+            ASSERT_EQ(read.as<std::uint16_t>()[std::size_t(y) * 37 * 4 + i], picture.row<std::uint16_t>(y)[i]);
+    TIFF* file = TIFFOpen(folder.pathOf("ramp.tif").c_str(), "r");
+    ASSERT_TRUE(file);
+    std::uint16_t samples = 0, extra = 0;
+    std::uint16_t* types = nullptr;
+    TIFFGetField(file, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    EXPECT_EQ(samples, 3);
+    EXPECT_FALSE(TIFFGetField(file, TIFFTAG_EXTRASAMPLES, &extra, &types));
+    TIFFClose(file);
 }
 
 TEST(StillEncoder, FloatTiffsKeepValuesOutsideTheUnitRange) {
@@ -86,40 +118,111 @@ TEST(StillEncoder, FloatTiffsKeepValuesOutsideTheUnitRange) {
     Bitmap bitmap(3, 1, PixelFormat::RGBAf);
     const float values[12] = {-0.25f, 0.5f, 2.75f, 1, 1e-6f, 0, 1, 1, 3.5f, -1, 0.125f, 1};
     std::copy(values, values + 12, bitmap.row<float>(0));
-    writeStill(bitmap, {}, folder.pathOf("linear.tif"));
-    const TiffFacts facts = factsOf(folder.pathOf("linear.tif"));
-    EXPECT_EQ(facts.bits, 32);
-    EXPECT_EQ(facts.format, SAMPLEFORMAT_IEEEFP);
-    EXPECT_EQ(facts.floats, (std::vector<float>{-0.25f, 0.5f, 2.75f, 1e-6f, 0, 1, 3.5f, -1, 0.125f}));
+    ASSERT_TRUE(writeFile(bitmap, {StillFileType::tiff}, folder.pathOf("linear.tif")));
+    TIFF* file = TIFFOpen(folder.pathOf("linear.tif").c_str(), "r");
+    ASSERT_TRUE(file);
+    std::uint16_t bits = 0, format = 0;
+    TIFFGetField(file, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(file, TIFFTAG_SAMPLEFORMAT, &format);
+    std::vector<float> row(9);
+    TIFFReadScanline(file, row.data(), 0, 0);
+    TIFFClose(file);
+    EXPECT_EQ(bits, 32);
+    EXPECT_EQ(format, SAMPLEFORMAT_IEEEFP);
+    EXPECT_EQ(row, (std::vector<float>{-0.25f, 0.5f, 2.75f, 1e-6f, 0, 1, 3.5f, -1, 0.125f}));
 }
 
-TEST(StillEncoder, RefusedOrFailedWritesLeaveNothingBehind) {
+TEST(StillEncoder, JpegsKeepFullChromaAtQuality95) {
     test::ScratchFolder folder;
+    const Bitmap picture = gradient8(64, 48);
+    ASSERT_TRUE(writeFile(picture, {StillFileType::jpeg}, folder.pathOf("g.jpg")));
+
+    std::FILE* in = std::fopen(folder.pathOf("g.jpg").c_str(), "rb");
+    ASSERT_TRUE(in);
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, in);
+    jpeg_read_header(&info, TRUE);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(info.comp_info[c].h_samp_factor, 1);
+        EXPECT_EQ(info.comp_info[c].v_samp_factor, 1);
+    }
+    // Quality 95 scales the standard luminance table's first entry (16) to 2.
+    ASSERT_TRUE(info.quant_tbl_ptrs[0]);
+    EXPECT_EQ(info.quant_tbl_ptrs[0]->quantval[0], 2);
+    jpeg_destroy_decompress(&info);
+    std::fclose(in);
+
+    const StillPixels read = decodeStill(folder.urlOf("g.jpg"));
+    ASSERT_EQ(read.layout(), PixelLayout::rgba8);
+    double squared = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double d = double(read.as<std::uint8_t>()[(std::size_t(y) * 64 + x) * 4 + c]) -
+                                 picture.row<std::uint8_t>(y)[4 * x + c];
+                squared += d * d;
+            }
+    const double psnr = 10 * std::log10(255.0 * 255.0 / (squared / (64 * 48 * 3)));
+    EXPECT_GT(psnr, 40);
+}
+
+TEST(StillEncoder, StripsMakeTheSameFileAsOneWrite) {
+    test::ScratchFolder folder;
+    const std::vector<std::uint8_t> profile = standardProfile(StandardProfile::sRGB);
+    const std::pair<StillFileType, Bitmap> cases[] = {{StillFileType::jpeg, gradient8(50, 37)},
+                                                      {StillFileType::tiff, ramp16(50, 37)}};
+    for (const auto& [type, picture] : cases) {
+        const StillEncoding encoding{type, profile, test::cameraDates()};
+        ASSERT_TRUE(writeFile(picture, encoding, folder.pathOf("whole")));
+        {
+            const FileDescriptor fd(::open(folder.pathOf("strips").c_str(), O_RDWR | O_CREAT | O_EXCL, 0644));
+            auto sink = makeStillEncoder(type)->start(fd.get(), {50, 37, picture.format()}, encoding);
+            ASSERT_TRUE(sink);
+            for (int y = 0; y < 37; y += 8)
+                ASSERT_TRUE(sink->write(picture.data() + picture.rowBytes() * y, picture.rowBytes(), std::min(8, 37 - y)));
+            ASSERT_TRUE(sink->finish());
+        }
+        const auto bytes = [&](const char* name) {
+            std::ifstream in(folder.pathOf(name), std::ios::binary);
+            return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_EQ(bytes("whole"), bytes("strips"));
+        std::remove(folder.pathOf("whole").c_str());
+        std::remove(folder.pathOf("strips").c_str());
+    }
+}
+
+TEST(StillEncoder, RefusalsAndFullDisksFail) {
     EXPECT_TRUE(makeTiffEncoder()->accepts(PixelFormat::RGBA16));
     EXPECT_FALSE(makeTiffEncoder()->accepts(PixelFormat::RGBA8));
+    EXPECT_TRUE(makeJpegEncoder()->accepts(PixelFormat::RGBA8));
+    EXPECT_FALSE(makeJpegEncoder()->accepts(PixelFormat::RGBA16));
+    EXPECT_FALSE(makeStillEncoder(StillFileType::png));
+    EXPECT_FALSE(makeStillEncoder(StillFileType::heif));
 
-    const std::string target = folder.pathOf("out.tif");
-    const auto refusal = [&](const Bitmap& bitmap, const std::string& path) {
-        return test::messageOf([&] { writeStill(bitmap, {}, path); });
-    };
-    EXPECT_EQ(refusal(Bitmap(4, 4, PixelFormat::RGBA8), target), stillWriteMessage(target));
-    EXPECT_EQ(refusal(Bitmap(), target), stillWriteMessage(target));
-    const std::string nowhere = folder.pathOf("no folder/out.tif");
-    EXPECT_EQ(refusal(ramp16(4, 4, 65535), nowhere), "Kelmo couldn\u2019t write " + nowhere +
-                                                            ". Choose a writable place for the output.");
-    EXPECT_FALSE(std::filesystem::exists(target));
+    test::ScratchFolder folder;
+    const FileDescriptor fd(::open(folder.pathOf("x").c_str(), O_RDWR | O_CREAT | O_EXCL, 0644));
+    EXPECT_FALSE(encodeStill(Bitmap(4, 4, PixelFormat::RGBA8), {StillFileType::tiff}, fd.get()));
+    EXPECT_FALSE(encodeStill(Bitmap(), {StillFileType::jpeg}, fd.get()));
+    EXPECT_FALSE(encodeStill(gradient8(4, 4), {StillFileType::png}, fd.get()));
+    EXPECT_FALSE(encodeStill(gradient8(4, 4), {StillFileType::jpeg, {}, {}, 0}, fd.get()));
+    // Fewer rows than the picture has never make a file; more are refused.
+    auto sink = makeJpegEncoder()->start(fd.get(), {4, 4, PixelFormat::RGBA8}, {StillFileType::jpeg});
+    ASSERT_TRUE(sink);
+    const Bitmap rows = gradient8(4, 4);
+    EXPECT_TRUE(sink->write(rows.data(), rows.rowBytes(), 3));
+    EXPECT_FALSE(sink->write(rows.data(), rows.rowBytes(), 2));
+    EXPECT_FALSE(sink->finish());
 
-    // A file already there is replaced only by a complete one.
-    { std::ofstream(target) << "keep"; }
-    ASSERT_EQ(::mkdir((target + ".partial").c_str(), 0700), 0);  // the temporary file cannot be made
-    EXPECT_EQ(refusal(ramp16(4, 4, 65535), target), stillWriteMessage(target));
-    std::string kept;
-    std::ifstream(target) >> kept;
-    EXPECT_EQ(kept, "keep");
-    std::filesystem::remove(target + ".partial");
-    writeStill(ramp16(4, 4, 65535), {}, target);
-    EXPECT_EQ(factsOf(target).bits, 16);
-    EXPECT_FALSE(std::filesystem::exists(target + ".partial"));
+    // Writes into a device that is always full fail: the disk-full path of a real write.
+    const FileDescriptor full(::open("/dev/full", O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(full);
+    EXPECT_FALSE(encodeStill(gradient8(600, 400), {StillFileType::jpeg}, full.get()));
+    EXPECT_FALSE(encodeStill(ramp16(600, 400), {StillFileType::tiff}, full.get()));
+    EXPECT_FALSE(encodeStill(ramp16(2, 2), {StillFileType::tiff, {}, test::cameraDates()}, full.get()));
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST(StillFile, JpegDecodesAtAReducedScale) {
 
 TEST(StillFile, ReadsHeicPicturesAndTheirDates) {
     const StillFile file = StillFile::open(urlOf(kPhotos + "exiv2_Stonehenge.heic"));
-    EXPECT_EQ(file.info().format, StillFormat::heif);
+    EXPECT_EQ(file.info().format, StillFileType::heif);
     EXPECT_EQ(file.info().width, 300);
     EXPECT_EQ(file.info().height, 200);
     EXPECT_EQ(file.info().dates.dateTimeOriginal, "2015:07:16 15:38:54");
@@ -232,28 +232,28 @@ TEST(StillFile, FormatComesFromTheContent) {
     ScratchFolder folder;
     writeBytes(folder.pathOf("really-a-png.jpg"), pngBytes(pngOf(pattern())));
     writeBytes(folder.pathOf("really-a-jpeg.png"), readBytes(kPhotos + "recurser_Landscape_1.jpg"));
-    EXPECT_EQ(readStillInfo(urlOf(folder.pathOf("really-a-png.jpg"))).format, StillFormat::png);
-    EXPECT_EQ(readStillInfo(urlOf(folder.pathOf("really-a-jpeg.png"))).format, StillFormat::jpeg);
+    EXPECT_EQ(readStillInfo(urlOf(folder.pathOf("really-a-png.jpg"))).format, StillFileType::png);
+    EXPECT_EQ(readStillInfo(urlOf(folder.pathOf("really-a-jpeg.png"))).format, StillFileType::jpeg);
     EXPECT_EQ(decodeStill(urlOf(folder.pathOf("really-a-png.jpg"))).samples, pattern().samples);
 
     struct Case {
         std::vector<std::uint8_t> head;
-        StillFormat format;
+        StillFileType format;
     };
     const auto bytes = [](std::string_view text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
-    for (const Case& c : {Case{{0xFF, 0xD8, 0xFF, 0xE1}, StillFormat::jpeg},
-                          Case{{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, StillFormat::png},
-                          Case{{'I', 'I', 42, 0}, StillFormat::tiff},
-                          Case{{'M', 'M', 0, 42}, StillFormat::tiff},
-                          Case{bytes(std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24)), StillFormat::heif},
-                          Case{bytes(std::string("\0\0\0\x18" "ftypmif1\0\0\0\0mif1heic", 24)), StillFormat::heif},
-                          Case{bytes(std::string("\0\0\0\x14" "ftypqt  \0\0\0\0qt  ", 20)), StillFormat::unknown},
-                          Case{bytes(std::string("RIFF\x10\0\0\0WEBPVP8L", 16)), StillFormat::webp},
-                          Case{bytes(std::string("RIFF\x10\0\0\0WAVEfmt ", 16)), StillFormat::unknown},
-                          Case{bytes("GIF89a"), StillFormat::unknown},
-                          Case{{0xFF, 0xD8}, StillFormat::unknown},
-                          Case{{}, StillFormat::unknown}})
-        EXPECT_EQ(detectStillFormat(c.head), c.format) << stillFormatName(c.format);
+    for (const Case& c : {Case{{0xFF, 0xD8, 0xFF, 0xE1}, StillFileType::jpeg},
+                          Case{{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, StillFileType::png},
+                          Case{{'I', 'I', 42, 0}, StillFileType::tiff},
+                          Case{{'M', 'M', 0, 42}, StillFileType::tiff},
+                          Case{bytes(std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24)), StillFileType::heif},
+                          Case{bytes(std::string("\0\0\0\x18" "ftypmif1\0\0\0\0mif1heic", 24)), StillFileType::heif},
+                          Case{bytes(std::string("\0\0\0\x14" "ftypqt  \0\0\0\0qt  ", 20)), StillFileType::unknown},
+                          Case{bytes(std::string("RIFF\x10\0\0\0WEBPVP8L", 16)), StillFileType::webp},
+                          Case{bytes(std::string("RIFF\x10\0\0\0WAVEfmt ", 16)), StillFileType::unknown},
+                          Case{bytes("GIF89a"), StillFileType::unknown},
+                          Case{{0xFF, 0xD8}, StillFileType::unknown},
+                          Case{{}, StillFileType::unknown}})
+        EXPECT_EQ(detectStillFileType(c.head), c.format) << stillFileTypeName(c.format);
 }
 
 void expectRefused(const std::string& path, const std::string& name) {

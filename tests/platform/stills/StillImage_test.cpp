@@ -124,5 +124,42 @@ TEST(StillImage, BrokenPixelsAndCancellation) {
     EXPECT_THROW(whole.image(1800, cancel), Cancelled);
 }
 
+TEST(StillImage, AStreamedPictureIsTheDeferredOneAndTellsOfBrokenPixels) {
+    // Arriving row by row (upright, sRGB), and whole once decoded (turned, profiled).
+    ScratchFolder folder;
+    writeBytes(folder.pathOf("p3.jpg"), jpegBytes({.width = 64,
+                                                   .height = 48,
+                                                   .samples = photoLikeRgb(64, 48, 5),
+                                                   .icc = standardProfile(StandardProfile::displayP3),
+                                                   .quality = 95}));
+    for (const std::string& path : {kPhotos + "recurser_Landscape_1.jpg", kPhotos + "recurser_Landscape_6.jpg",
+                                   folder.pathOf("p3.jpg")}) {
+        SCOPED_TRACE(path);
+        const StillFile file = StillFile::open(Url::fromFilePath(path));
+        const StillStream stream = file.stream();
+        const pixel::Image deferred = file.deferredImage();
+        EXPECT_EQ(stream.image.extent(), deferred.extent());
+        EXPECT_EQ(stream.image.colorSpace(), deferred.colorSpace());
+        const pixel::Bitmap a = renderLinear(stream.image), b = renderLinear(deferred);
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < 4 * a.width(); ++x) ASSERT_EQ(a.row<float>(y)[x], b.row<float>(y)[x]) << x / 4 << "," << y;
+        stream.finish();  // whole: nothing to say
+    }
+
+    const auto jpeg = readBytes(kPhotos + "recurser_Landscape_1.jpg");
+    writeBytes(folder.pathOf("half.jpg"), {jpeg.begin(), jpeg.begin() + jpeg.size() / 2});
+    const StillStream broken = StillFile::open(Url::fromFilePath(folder.pathOf("half.jpg"))).stream();
+    const pixel::Bitmap top = pixel::RenderContext::shared().render(
+        broken.image, {0, 1100, 1800, 100}, pixel::PixelFormat::RGBA8, pixel::ColorSpace::sRGB());
+    EXPECT_EQ(top.row<std::uint8_t>(50)[3], 255);  // the top arrived before the data ran out
+    renderSRGB8(broken.image);  // the rest draws too, whatever it holds
+    try {
+        broken.finish();
+        ADD_FAILURE() << "a broken picture finished";
+    } catch (const Problem& problem) {
+        EXPECT_EQ(std::string(problem.what()), stillOpenMessage("half.jpg"));
+    }
+}
+
 }  // namespace
 }  // namespace kelmo

@@ -194,7 +194,7 @@ TEST(StillReaders, WebpWithAlpha) {
     writeBytes(folder.pathOf("w.webp"), webpLosslessBytes(kW, kH, rgba));
     StillInfo info;
     const StillPixels pixels = decodeFile(folder.pathOf("w.webp"), &info);
-    EXPECT_EQ(info.format, StillFormat::webp);
+    EXPECT_EQ(info.format, StillFileType::webp);
     EXPECT_TRUE(info.hasAlpha);
     EXPECT_EQ(samplesOf<std::uint8_t>(pixels), rgba);
 

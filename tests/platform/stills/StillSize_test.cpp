@@ -23,10 +23,10 @@ TEST(StillSize, EachFormatGivesItsHeaderSize) {
     test::writeTiff(folder.pathOf("c.tif"), test::rgbTiff(9, 4, test::photoLikeRgb(9, 4, 1), 8));
     test::writeHeif(folder.pathOf("d.heic"), 16, 8, 8, false, 1, std::vector<std::uint16_t>(16 * 8 * 4, 30000));
     const std::pair<Url, StillSize> cases[] = {
-        {jpeg, {StillFormat::jpeg, 40, 30}},  // stored size: the orientation is not applied
-        {png, {StillFormat::png, 7, 5}},
-        {folder.urlOf("c.tif"), {StillFormat::tiff, 9, 4}},
-        {folder.urlOf("d.heic"), {StillFormat::heif, 16, 8}},
+        {jpeg, {StillFileType::jpeg, 40, 30}},  // stored size: the orientation is not applied
+        {png, {StillFileType::png, 7, 5}},
+        {folder.urlOf("c.tif"), {StillFileType::tiff, 9, 4}},
+        {folder.urlOf("d.heic"), {StillFileType::heif, 16, 8}},
     };
     for (const auto& [url, size] : cases) {
         const auto read = readStillSize(url);

@@ -8,13 +8,13 @@
 
 namespace kelmo {
 
-enum class StillFormat { unknown, jpeg, png, tiff, heif, webp };
+enum class StillFileType { unknown, jpeg, png, tiff, heif, webp };
 
-// How many leading bytes detectStillFormat wants to see (fewer is fine for a short file).
+// How many leading bytes detectStillFileType wants to see (fewer is fine for a short file).
 inline constexpr std::size_t kStillSignatureBytes = 64;
 
-StillFormat detectStillFormat(std::span<const std::uint8_t> head);
+StillFileType detectStillFileType(std::span<const std::uint8_t> head);
 
-std::string_view stillFormatName(StillFormat format);
+std::string_view stillFileTypeName(StillFileType format);
 
 }  // namespace kelmo

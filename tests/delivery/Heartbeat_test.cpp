@@ -1,4 +1,4 @@
-#include "studio/Heartbeat.h"
+#include "delivery/Heartbeat.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +53,32 @@ TEST(Heartbeat, AfterRealProgressToleratesTheLongSilenceOnly) {
     w.main.advance(seconds(181));
     EXPECT_TRUE(w.stalledWith);  // noticed within about a second of the limit
     EXPECT_TRUE(w.job.isCancelled());
+}
+
+TEST(Heartbeat, KeepingAliveStampsTheTimeWithoutStartingOrReporting) {
+    // A writer still at 0 that says it is alive every 10 s is never stopped.
+    Watched w;
+    w.progress(0);
+    for (int i = 0; i < 60; ++i) {
+        w.main.advance(seconds(10));
+        w.heartbeat->keepAlive();
+    }
+    EXPECT_FALSE(w.stalledWith);
+    EXPECT_EQ(w.passedOn, (std::vector<double>{0}));
+    // It has not started: silence beyond 45 s still stops it.
+    w.main.advance(seconds(46));
+    EXPECT_TRUE(w.stalledWith);
+}
+
+TEST(Heartbeat, KeepingAliveLeavesAStartedJobStarted) {
+    Watched w;
+    w.progress(0.55);
+    w.main.advance(seconds(100));
+    w.heartbeat->keepAlive();
+    w.main.advance(seconds(170));
+    EXPECT_FALSE(w.stalledWith);  // the 180 s limit still applies
+    w.main.advance(seconds(11));
+    EXPECT_TRUE(w.stalledWith);
 }
 
 TEST(Heartbeat, CancellingTheWatchEndsItWithoutTouchingTheJob) {

@@ -1,4 +1,4 @@
-#include "platform/stills/StillFormat.h"
+#include "platform/stills/StillFileType.h"
 
 #include <algorithm>
 #include <array>
@@ -39,26 +39,26 @@ bool isHeif(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-StillFormat detectStillFormat(std::span<const std::uint8_t> head) {
-    if (startsWith(head, {0xFF, 0xD8, 0xFF})) return StillFormat::jpeg;
-    if (startsWith(head, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return StillFormat::png;
+StillFileType detectStillFileType(std::span<const std::uint8_t> head) {
+    if (startsWith(head, {0xFF, 0xD8, 0xFF})) return StillFileType::jpeg;
+    if (startsWith(head, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return StillFileType::png;
     // Classic and big TIFF, either byte order.
     if (startsWith(head, {'I', 'I', 42, 0}) || startsWith(head, {'M', 'M', 0, 42}) ||
         startsWith(head, {'I', 'I', 43, 0}) || startsWith(head, {'M', 'M', 0, 43}))
-        return StillFormat::tiff;
-    if (textAt(head, 0, "RIFF") && textAt(head, 8, "WEBP")) return StillFormat::webp;
-    if (isHeif(head)) return StillFormat::heif;
-    return StillFormat::unknown;
+        return StillFileType::tiff;
+    if (textAt(head, 0, "RIFF") && textAt(head, 8, "WEBP")) return StillFileType::webp;
+    if (isHeif(head)) return StillFileType::heif;
+    return StillFileType::unknown;
 }
 
-std::string_view stillFormatName(StillFormat format) {
+std::string_view stillFileTypeName(StillFileType format) {
     switch (format) {
-        case StillFormat::jpeg: return "JPEG";
-        case StillFormat::png: return "PNG";
-        case StillFormat::tiff: return "TIFF";
-        case StillFormat::heif: return "HEIF";
-        case StillFormat::webp: return "WebP";
-        case StillFormat::unknown: break;
+        case StillFileType::jpeg: return "JPEG";
+        case StillFileType::png: return "PNG";
+        case StillFileType::tiff: return "TIFF";
+        case StillFileType::heif: return "HEIF";
+        case StillFileType::webp: return "WebP";
+        case StillFileType::unknown: break;
     }
     return "unknown";
 }

@@ -1,6 +1,9 @@
 #pragma once
-// The watchdog of one long file job: every progress report stamps the time, and a
-// check once a second stops the job when the reports stopped for too long.
+// The watchdog of one exported file: every progress report stamps the time, and a
+// check once a second stops the file's job when the reports stopped for too long.
+// Progress comes in coarse steps, so writers also say they are alive (keepAlive) on
+// every piece of real work between two reports: an encoded strip, a step of the RAW
+// development, a movie sample.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +28,9 @@ public:
 
     // Records a report, then passes the value on to `callback` (outside the lock).
     void beat(double progress, const std::function<void(double)>& callback);
+    // Records that the job is still at work without reporting progress: stamps the
+    // time and leaves `started` as it is.
+    void keepAlive();
     // A progress callback that beats before calling `callback`.
     std::function<void(double)> beating(std::function<void(double)> callback);
 

@@ -1,4 +1,4 @@
-#include "studio/Heartbeat.h"
+#include "delivery/Heartbeat.h"
 
 namespace kelmo {
 
@@ -11,6 +11,11 @@ void Heartbeat::beat(double progress, const std::function<void(double)>& callbac
         if (progress > 0) started_ = true;
     }
     if (callback) callback(progress);
+}
+
+void Heartbeat::keepAlive() {
+    std::lock_guard guard(lock_);
+    last_ = clock_.now();
 }
 
 std::function<void(double)> Heartbeat::beating(std::function<void(double)> callback) {

@@ -1,0 +1,135 @@
+// Exporting a 24-megapixel JPEG (6,000 x 4,000, photograph-like) at full size with a
+// neutral grade as JPEG at quality 95 without chroma subsampling, through the export
+// driver (load, develop, render strip by strip, encode, flush, read back, move into
+// place), beside libvips (`vips copy in.jpg out.jpg[Q=95,subsample-mode=off]`) and
+// ImageMagick (`convert-im6.q16 in.jpg -quality 95 -sampling-factor 1x1 out.jpg`)
+// writing the same JPEG, alternating run by run: the wall milliseconds of each, their
+// CPU milliseconds (all threads; the peers' as child processes) and the ratios of the
+// wall times (the aims: at most 1.2 against vips, at most 1 against convert).
+//
+// Then the parts of ours alone: the decode of the source as the export's first strip
+// draws it, and the coder on one thread over an already decoded picture.
+#include "BenchContext.h"
+#include "PeerProcess.h"
+
+#include "delivery/ExportDriver.h"
+#include "delivery/StillWriter.h"
+#include "engine/cubes/CubeApply.h"
+#include "engine/sources/SourceLoading.h"
+#include "platform/pixel/RenderContext.h"
+#include "platform/stills/StillEncoder.h"
+#include "platform/stills/StillFile.h"
+
+#include "../tests/support/PictureFiles.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 6000, kHeight = 4000;
+
+class BenchFolder {
+public:
+    BenchFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelmo-export-bench-XXXXXX";
+        if (!::mkdtemp(pattern.data())) std::abort();
+        folder_ = pattern;
+        kelmo::test::writeBytes(source(), kelmo::test::jpegBytes(kWidth, kHeight,
+                                                                  kelmo::test::photoLikeRgb(kWidth, kHeight, 3), 92));
+    }
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    std::string source() const { return folder_ + "/source.jpg"; }
+    std::string output(const char* name) const { return folder_ + "/" + name; }
+
+private:
+    std::string folder_;
+};
+
+const BenchFolder& folder() {
+    static BenchFolder f;
+    return f;
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void exportBesidePeers(benchmark::State& state) {
+    const BenchFolder& f = folder();
+    const kelmo::Frame frame{kelmo::Url::fromFilePath(f.source())};
+    const kelmo::Engine::CubeLibrary library;
+    const std::string ours = f.output("ours.jpg"), vips = f.output("vips.jpg"), convert = f.output("convert.jpg");
+    kelmo::bench::Tally oursTally, vipsTally, convertTally;
+    for (auto _ : state) {
+        std::filesystem::remove(ours);
+        const auto heartbeat = kelmo::Heartbeat::make();
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = kelmo::bench::processCpuSeconds();
+        kelmo::Engine::exportStillOrMovie(frame, kelmo::Url::fromFilePath(ours), library, std::nullopt, *heartbeat, {});
+        oursTally.add(seconds(start), kelmo::bench::processCpuSeconds() - cpuStart);
+
+        const auto v = kelmo::bench::runPeer({"vips", "copy", f.source(), vips + "[Q=95,subsample-mode=off]"});
+        const auto c = kelmo::bench::runPeer(
+            {"convert-im6.q16", f.source(), "-quality", "95", "-sampling-factor", "1x1", convert});
+        if (!v || !v->succeeded || !c || !c->succeeded) {
+            state.SkipWithError("vips or convert did not run (Debian: libvips-tools, imagemagick)");
+            return;
+        }
+        vipsTally.add(*v);
+        convertTally.add(*c);
+    }
+    kelmo::bench::reportTally(state, "ours", oursTally);
+    kelmo::bench::reportTally(state, "vips", vipsTally);
+    kelmo::bench::reportTally(state, "convert", convertTally);
+    state.counters["ratio_vips"] = oursTally.wallSeconds / vipsTally.wallSeconds;
+    state.counters["ratio_convert"] = oursTally.wallSeconds / convertTally.wallSeconds;
+    const auto bytes = [](const std::string& path) { return double(std::filesystem::file_size(path)) / 1e6; };
+    state.counters["ours_MB"] = bytes(ours);
+    state.counters["vips_MB"] = bytes(vips);
+    state.counters["convert_MB"] = bytes(convert);
+}
+
+// The source decoded at full size, as the export's first strip draws it.
+void decodeSource(benchmark::State& state) {
+    const kelmo::Frame frame{kelmo::Url::fromFilePath(folder().source())};
+    for (auto _ : state) {
+        const kelmo::Source source = kelmo::Engine::loadSource(frame, 0, 0.15);
+        const kelmo::pixel::Bitmap row = kelmo::Engine::rasterContext().render(
+            source.image, {0, kHeight - 1, kWidth, 1}, kelmo::pixel::PixelFormat::RGBA8, kelmo::pixel::ColorSpace::sRGB());
+        benchmark::DoNotOptimize(row.data());
+    }
+}
+
+// The coder alone: the decoded picture encoded as the export's JPEG in one call, on
+// one thread, into a new file.
+void encodeOnly(benchmark::State& state) {
+    const kelmo::StillPixels decoded = kelmo::decodeStill(kelmo::Url::fromFilePath(folder().source()));
+    kelmo::pixel::Bitmap bitmap(decoded.width, decoded.height, kelmo::pixel::PixelFormat::RGBA8);
+    std::memcpy(bitmap.data(), decoded.data(), decoded.rowBytes() * std::size_t(decoded.height));
+    const std::string path = folder().output("encoded.jpg");
+    for (auto _ : state) {
+        std::filesystem::remove(path);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 || !kelmo::encodeStill(bitmap, {kelmo::StillFileType::jpeg}, fd)) state.SkipWithError("encode failed");
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(exportBesidePeers)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(decodeSource)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(encodeOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

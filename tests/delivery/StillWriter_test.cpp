@@ -1,0 +1,170 @@
+#include "delivery/StillWriter.h"
+
+#include "DeliveryFixtures.h"
+#include "engine/cameras/CameraConversion.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/stills/StandardProfiles.h"
+#include "support/FailureText.h"
+#include "records/FileKinds.h"
+#include "support/SyntheticDng.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace kelmo {
+namespace {
+
+struct StillWriting : ::testing::Test {
+    test::ScratchFolder scratch;
+    FileDescriptor folder{::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY)};
+    std::shared_ptr<Heartbeat> heartbeat = Heartbeat::make();
+    std::vector<double> reported;
+    Engine::CubeLibrary library;
+
+    // Writes `item` as `name` in the scratch folder; the file's path.
+    std::string write(const Frame& item, const std::string& name, LongEdge edge = std::nullopt,
+                      const CancellationToken& cancel = CancellationToken::none()) {
+        const std::string extension = lowercaseExtension(name);
+        Engine::writeStill(item, library, edge, extension, {folder.get(), name, scratch.pathOf(name)}, *heartbeat,
+                           [this](double p) { reported.push_back(p); }, cancel);
+        return scratch.pathOf(name);
+    }
+};
+
+TEST_F(StillWriting, BothFormatsKeepOnlyTheDatesUprightAndInSRGB) {
+    // Stored turned a quarter (orientation 6): the written photo is upright, and says so.
+    const Frame item{test::writeCameraJpeg(scratch, "source.jpg", 60, 40, 6)};
+    const std::set<std::string> expected = test::exportedMetadataKeys();
+    for (const char* name : {"out.jpg", "out.tif", "out.jpeg", "out.tiff"}) {
+        SCOPED_TRACE(name);
+        const std::string path = write(item, name);
+        EXPECT_EQ(test::metadataKeys(path), expected);
+        const StillInfo info = readStillInfo(Url::fromFilePath(path));
+        EXPECT_EQ(info.dates, test::cameraDates());
+        EXPECT_EQ(info.orientation, 1);
+        EXPECT_EQ(info.icc, standardProfile(StandardProfile::sRGB));
+        EXPECT_EQ(info.width, 40);
+        EXPECT_EQ(info.height, 60);
+        const bool tiff = std::string(name).find(".tif") != std::string::npos;
+        EXPECT_EQ(info.format, tiff ? StillFileType::tiff : StillFileType::jpeg);
+        EXPECT_EQ(info.bitsPerSample, tiff ? 16 : 8);
+    }
+}
+
+TEST_F(StillWriting, PhotosAreScaledToTheLongEdgeAndNeverEnlarged) {
+    const Frame item{test::writeCameraJpeg(scratch, "big.jpg", 4000, 3000)};
+    struct Case {
+        LongEdge edge;
+        int width, height;
+    };
+    int index = 0;
+    for (const Case& c : {Case{2048, 2048, 1536}, Case{6000, 4000, 3000}, Case{std::nullopt, 4000, 3000},
+                          Case{128, 128, 96}}) {
+        const std::string path = write(item, "out" + std::to_string(index++) + ".jpg", c.edge);
+        const StillInfo info = readStillInfo(Url::fromFilePath(path));
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+    }
+    // A crop is sized from the crop: the square of a 4000 × 3000 picture at 2048.
+    Frame cropped = item;
+    Framing square;
+    square.aspect = 1;
+    cropped.grade.crop = square;
+    const StillInfo info = readStillInfo(Url::fromFilePath(write(cropped, "square.jpg", 2048)));
+    EXPECT_EQ(info.width, 2048);
+    EXPECT_EQ(info.height, 2048);
+    // Progress: once, after the load.
+    EXPECT_EQ(reported, std::vector<double>(index + 1, Engine::kStillLoadedProgress));
+}
+
+TEST_F(StillWriting, AtFullSizeTheFileIsTheDevelopedPicture) {
+    // A graded picture taller than a strip, so the strips and their order count.
+    Frame item{test::writeCameraJpeg(scratch, "graded.jpg", 333, 700)};
+    item.grade.exposure = 0.4;
+    item.grade.warmth = 15;
+    item.grade.contrastAmount = 20;
+    item.grade.look = "Chrome";
+    item.grade.mix = 0.8;
+    const pixel::Bitmap reference = test::developedReference(item, library);
+
+    const StillPixels tiff = decodeStill(Url::fromFilePath(write(item, "full.tif")));
+    ASSERT_EQ(tiff.layout(), PixelLayout::rgba16);
+    ASSERT_EQ(tiff.width, reference.width());
+    ASSERT_EQ(tiff.height, reference.height());
+    std::size_t differing = 0;
+    for (int y = 0; y < tiff.height; ++y)
+        for (int x = 0; x < tiff.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                differing += tiff.as<std::uint16_t>()[(std::size_t(y) * tiff.width + x) * 4 + c] !=
+                             reference.row<std::uint16_t>(y)[4 * x + c];
+    EXPECT_EQ(differing, 0u);
+
+    const StillPixels jpeg = decodeStill(Url::fromFilePath(write(item, "full.jpg")));
+    ASSERT_EQ(jpeg.width, reference.width());
+    EXPECT_GE(test::psnr8(jpeg, reference), 40);
+}
+
+TEST_F(StillWriting, RawFilesKeepTheirDates) {
+    test::SyntheticDngOptions options;
+    options.width = 96;
+    options.height = 64;
+    options.dates = test::cameraDates();
+    test::writeSyntheticDng(scratch.pathOf("shot.dng"), options);
+    const Frame item{scratch.urlOf("shot.dng")};
+    for (const char* name : {"raw.jpg", "raw.tif"}) {
+        const StillInfo info = readStillInfo(Url::fromFilePath(write(item, name)));
+        EXPECT_EQ(info.dates, test::cameraDates()) << name;
+        EXPECT_EQ(info.width, 96) << name;
+    }
+    EXPECT_EQ(reported, (std::vector<double>{0.55, 0.55}));
+}
+
+TEST_F(StillWriting, TheReadBackRefusesAnotherDepthOrSize) {
+    const Frame item{test::writeCameraJpeg(scratch, "source.jpg", 30, 20)};
+    const std::string jpeg = write(item, "out.jpg");
+    const std::string tiff = write(item, "out.tif");
+    Engine::verifyWrittenStill(jpeg, 30, 20, StillFileType::jpeg);
+    Engine::verifyWrittenStill(tiff, 30, 20, StillFileType::tiff);
+    // An 8-bit TIFF where a 16-bit one was written.
+    test::writeTiff(scratch.pathOf("eight.tif"), test::rgbTiff(30, 20, test::photoLikeRgb(30, 20, 1), 8));
+    const auto check = [](const std::string& path, int w, int h, StillFileType type) {
+        return test::messageOf([&] { Engine::verifyWrittenStill(path, w, h, type); });
+    };
+    EXPECT_EQ(check(scratch.pathOf("eight.tif"), 30, 20, StillFileType::tiff), Engine::kFailedCheckMessage);
+    EXPECT_EQ(check(jpeg, 30, 20, StillFileType::tiff), Engine::kFailedCheckMessage);   // 8 bits
+    EXPECT_EQ(check(tiff, 30, 20, StillFileType::jpeg), Engine::kFailedCheckMessage);   // 16 bits
+    EXPECT_EQ(check(jpeg, 31, 20, StillFileType::jpeg), Engine::kFailedCheckMessage);
+    EXPECT_EQ(check(jpeg, 30, 19, StillFileType::jpeg), Engine::kFailedCheckMessage);
+    EXPECT_EQ(check(scratch.pathOf("missing.jpg"), 30, 20, StillFileType::jpeg), Engine::kFailedCheckMessage);
+}
+
+TEST_F(StillWriting, FailuresKeepTheirSentences) {
+    scratch.write("broken.jpg", "not a picture at all");
+    EXPECT_EQ(test::messageOf([&] { write(Frame{scratch.urlOf("broken.jpg")}, "a.jpg"); }),
+              test::openMessage("broken.jpg"));
+    EXPECT_TRUE(reported.empty());  // nothing loaded, nothing reported
+
+    // A whole header over picture data cut short: the broken pixels are found while the
+    // file is written, and the file fails with the open sentence instead of going out
+    // with the missing part drawn in black.
+    const std::vector<std::uint8_t> whole = test::jpegBytes(400, 300, test::photoLikeRgb(400, 300, 2), 90);
+    test::writeBytes(scratch.pathOf("cut.jpg"), std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+    for (const char* name : {"from-cut.jpg", "from-cut.tif"}) {
+        EXPECT_EQ(test::messageOf([&] { write(Frame{scratch.urlOf("cut.jpg")}, name); }), test::openMessage("cut.jpg"));
+    }
+
+    const Frame item{test::writeCameraJpeg(scratch, "source.jpg", 30, 20)};
+    scratch.write("taken.jpg", "already here");
+    EXPECT_EQ(test::messageOf([&] { write(item, "taken.jpg"); }), Engine::kCannotCreateImageMessage);
+
+    CancellationToken cancel;
+    cancel.cancel();
+    EXPECT_THROW(write(item, "cancelled.jpg", std::nullopt, cancel), Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(scratch.pathOf("cancelled.jpg")));
+}
+
+}  // namespace
+}  // namespace kelmo
