@@ -21,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ShotSets.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "projects/Projects.h"
@@ -32,14 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using Wall = std::chrono::steady_clock;
 
-Frame shotAt(std::size_t i) {
-    Frame frame{Url::fromFilePath("/shoot/day " + std::to_string(i / 500) + "/IMG_" + std::to_string(i) + ".JPG")};
-    frame.grade.exposure = 0.3;
-    frame.grade.shadows = 10;
-    frame.grade.look = i % 3 ? "Honey" : "Clean";
-    if (i % 7 == 0) frame.flag = ShotFlag::pick;
-    return frame;
-}
+using bench::shotAt;
 
 // Holds what the studio hands to the background until the benchmark runs it, in
 // order, on a thread of its own that lives as long as it does (as a queue's would).

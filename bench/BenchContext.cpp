@@ -52,4 +52,18 @@ namespace {
 }();
 
 }  // namespace
+OneProcessor::OneProcessor() {
+    sched_getaffinity(0, sizeof previous_, &previous_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &previous_)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    sched_setaffinity(0, sizeof one, &one);
+}
+
+OneProcessor::~OneProcessor() { sched_setaffinity(0, sizeof previous_, &previous_); }
+
 }  // namespace kelmo::bench

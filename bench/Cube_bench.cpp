@@ -366,15 +366,7 @@ void sideBySide(benchmark::State& state) {
     // Everything on one processor, so that neither side's CPU time includes a
     // hyperthread sibling slowing it down; the render pool's worker is made here and
     // inherits the mask.
-    cpu_set_t previous, one;
-    sched_getaffinity(0, sizeof previous, &previous);
-    CPU_ZERO(&one);
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &previous)) {
-            CPU_SET(c, &one);
-            break;
-        }
-    sched_setaffinity(0, sizeof one, &one);
+    const bench::OneProcessor pinned;
     ThreadPool pool(1);
     const pixel::RenderContext context(pool);
     const Cube& cube = winter();
@@ -396,7 +388,6 @@ void sideBySide(benchmark::State& state) {
         tetrahedralSeconds += t2 - t1;
         trilinearSeconds += t3 - t2;
     }
-    sched_setaffinity(0, sizeof previous, &previous);
     for (const FFmpegLut3d* lut : {&tetrahedral, &trilinear})
         if (const char* problem = lut->problem()) {
             state.SkipWithError(problem);

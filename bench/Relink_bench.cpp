@@ -197,21 +197,12 @@ BENCHMARK(jpegReadHeader)->Unit(benchmark::kMillisecond)->UseRealTime();
 void matchBesideReadHeader(benchmark::State& state) {
     const MovedShoot& shoot = photos();
     // Both sides on one processor, so that neither moves between cores mid-pass.
-    cpu_set_t previous, one;
-    sched_getaffinity(0, sizeof previous, &previous);
-    CPU_ZERO(&one);
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &previous)) {
-            CPU_SET(c, &one);
-            break;
-        }
-    sched_setaffinity(0, sizeof one, &one);
+    const bench::OneProcessor pinned;
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         ours += secondsOf([&] { benchmark::DoNotOptimize(matchShoot(shoot).size()); });
         theirs += secondsOf([&] { benchmark::DoNotOptimize(readAllHeaders(shoot)); });
     }
-    sched_setaffinity(0, sizeof previous, &previous);
     const double passes = double(state.iterations());
     state.counters["ours_ms"] = 1000 * ours / passes;
     state.counters["jpeg_read_header_ms"] = 1000 * theirs / passes;

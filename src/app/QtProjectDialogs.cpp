@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -48,9 +49,10 @@ protected:
     }
 };
 
-// The filter for files of these extensions, in either letter case.
+// The filter for files of these extensions, in either letter case. A panel without a
+// file-type filter still names what it lists, so its type row is not left empty.
 QStringList nameFilters(const std::vector<std::string>& extensions) {
-    if (extensions.empty()) return {};
+    if (extensions.empty()) return {"All files (*)"};
     QStringList patterns;
     for (const auto& extension : extensions) {
         patterns << "*." + text(extension);
@@ -83,6 +85,8 @@ std::vector<Url> urlsOf(const QStringList& paths) {
 
 }  // namespace
 
+QString QtProjectDialogs::startFolder() const { return lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_; }
+
 std::vector<Url> QtProjectDialogs::choose(const OpenPanel& panel) {
     FilesAndFoldersDialog dialog(parent_, text(panel.title));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -98,7 +102,7 @@ std::vector<Url> QtProjectDialogs::choose(const OpenPanel& panel) {
     dialog.setOption(QFileDialog::ReadOnly, !panel.createFolders);  // no new folder either
     dialog.setOption(QFileDialog::DontResolveSymlinks, !panel.resolvesLinks);
     if (panel.prompt) dialog.setLabelText(QFileDialog::Accept, text(*panel.prompt));
-    if (!lastFolder_.isEmpty()) dialog.setDirectory(lastFolder_);
+    dialog.setDirectory(startFolder());
     addMessage(dialog, panel.message);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) throw Cancelled{};
     lastFolder_ = dialog.directory().absolutePath();
@@ -112,7 +116,7 @@ Url QtProjectDialogs::chooseSaveLocation(const SavePanel& panel) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFilters(panel.extensions));
     if (!panel.extensions.empty()) dialog.setDefaultSuffix(text(panel.extensions.front()));
-    if (!lastFolder_.isEmpty()) dialog.setDirectory(lastFolder_);
+    dialog.setDirectory(startFolder());
     dialog.selectFile(text(panel.suggestedName));
     addMessage(dialog, panel.message);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) throw Cancelled{};
@@ -127,7 +131,7 @@ FolderChoice QtProjectDialogs::chooseProjectFolder(const FolderPanel& panel) {
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, text(panel.prompt));
-    if (!lastFolder_.isEmpty()) dialog.setDirectory(lastFolder_);
+    dialog.setDirectory(startFolder());
     addMessage(dialog, panel.message);
 
     // The name row: a label and a 280-point field, 10 points apart, inset 8 points

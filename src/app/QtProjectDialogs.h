@@ -25,6 +25,9 @@ private:
 
     QPointer<QWidget> parent_;
     QString lastFolder_;  // where the last panel was left, where the next one opens
+    // The folder a panel opens in: the last one used, else the user's home folder
+    // (not the folder the program happened to be started from).
+    QString startFolder() const;
 };
 
 }  // namespace kelmo

@@ -19,19 +19,7 @@
 namespace kelmo {
 namespace {
 
-// Runs `act` on the modal window once it is up (as the user would act on it).
-void whenShown(std::function<void(QWidget*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(modal);
-        }
-    });
-    poll->start();
-}
+using test::whenShown;
 
 // A panel test: the dialogs, a scratch folder, and what to do once the file panel is up.
 struct QtDialogs : ::testing::Test {

@@ -4,6 +4,7 @@
 // alert offers another folder; confirming answers, and cancelling or Escape fails
 // with Cancelled.
 #include "app/QtProjectDialogs.h"
+#include "app/TestApplication.h"
 
 #include "platform/core/Problem.h"
 #include "projects/RelinkTexts.h"
@@ -35,19 +36,7 @@ int argc = 1;
 char name[] = "kelmo-relink-dialogs-test";
 char* argv[] = {name, nullptr};
 
-// Runs `act` on the modal window once it is up (from the event loop it runs).
-void whenShown(std::function<void(QWidget*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(modal);
-        }
-    });
-    poll->start();
-}
+using test::whenShown;
 
 void pressEscape(QWidget* widget) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -4,6 +4,10 @@
 // clicks and keys use) whose teardown at exit would otherwise follow the
 // application's.
 #include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
 
 namespace kelmo::test {
 
@@ -13,6 +17,21 @@ inline QApplication& application() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// Runs `act` on the modal window once it is up (as the user would act on it), from
+// the event loop the modal window runs.
+inline void whenShown(std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(modal);
+        }
+    });
+    poll->start();
 }
 
 }  // namespace kelmo::test
