@@ -35,6 +35,8 @@ struct Shown {
 
 // Plays from `from` and takes a new frame for the current time every 2 ms, as a
 // caller that renders instantly would, until an event comes or `limit` seconds pass.
+// The first is asked for the start time itself (a loaded machine may poll late, when
+// the next frame is already due).
 struct Playthrough {
     std::vector<Shown> shown;
     std::vector<ClipFrame> frames;
@@ -48,7 +50,7 @@ Playthrough play(ClipPlayer& player, double from, double limit = 5) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
     while (std::chrono::steady_clock::now() < deadline) {
         if ((run.event = player.takeEvent())) break;
-        if (auto frame = player.newFrame(player.currentTime())) {
+        if (auto frame = player.newFrame(run.frames.empty() ? from : player.currentTime())) {
             run.shown.push_back({test::readFrameNumber(*frame->picture), frame->seconds});
             run.frames.push_back(std::move(*frame));
         }
