@@ -144,12 +144,6 @@ void LivePlayback::tick() {
     }
 
     const ClipPlayer::Status status = player_->status();
-    const double t = player_->currentTime();
-    if (!std::isfinite(t)) return;
-    if (status == ClipPlayer::Status::playing) {
-        const double fraction = std::isfinite(duration_) && duration_ > 0 ? t / duration_ : 0.0;
-        clock_ = std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
-    }
     // A decoder stalled before its first frame waits as long as one that plays
     // without publishing: both count.
     const bool running = status == ClipPlayer::Status::playing || status == ClipPlayer::Status::waiting;
@@ -157,7 +151,20 @@ void LivePlayback::tick() {
         tell(std::string(kNotRealTime));
         return;
     }
-    if (status != ClipPlayer::Status::playing || rendering_) return;
+    pullFrame();
+}
+
+void LivePlayback::followClock(double t) {
+    const double fraction = std::isfinite(duration_) && duration_ > 0 ? t / duration_ : 0.0;
+    clock_ = std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
+}
+
+void LivePlayback::pullFrame() {
+    if (!player_ || player_->status() != ClipPlayer::Status::playing) return;
+    const double t = player_->currentTime();
+    if (!std::isfinite(t)) return;
+    followClock(t);
+    if (rendering_) return;
     std::optional<ClipFrame> frame = player_->newFrame(t);
     if (!frame) return;
 
@@ -196,6 +203,8 @@ void LivePlayback::published(std::uint64_t generation, std::optional<pixel::Bitm
     ++completed_;
     display_ = {std::move(picture), std::move(before), clock};
     emit changed(Property::display);
+    // A frame that fell due while this one rendered goes at once, not at the next tick.
+    if (generation == generation_) pullFrame();
 }
 
 }  // namespace kelmo

@@ -2,9 +2,10 @@
 // The studio's clip player: a ClipPlayer decodes the clip and keeps its time and sound;
 // 60 times a second the player looks for a new decoded frame, develops it with the
 // shot's current grade on its render queue, renders it to an 8-bit picture and
-// publishes it, so edits made while a clip plays show on the next frame. One frame is
-// in flight at most: frames that cannot be developed in time are skipped, never
-// queued. Every stop raises a generation, and results of an older one are dropped.
+// publishes it, so edits made while a clip plays show on the next frame; a frame that
+// fell due while the last one rendered is taken as soon as that one is published. One
+// frame is in flight at most: frames that cannot be developed in time are skipped,
+// never queued. Every stop raises a generation, and results of an older one are dropped.
 #include "platform/dispatch/Executor.h"
 #include "platform/media/AudioOutput.h"
 #include "platform/media/ClipPlayer.h"
@@ -62,6 +63,9 @@ public:
 private:
     void scheduleTick();
     void tick();
+    // Takes the newest frame due, unless one is in flight, and renders it.
+    void pullFrame();
+    void followClock(double seconds);
     // Tells the owner; false when that stopped (or restarted) the playback.
     bool tell(std::optional<std::string> message);
     void published(std::uint64_t generation, std::optional<pixel::Bitmap> picture,

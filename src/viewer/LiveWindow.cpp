@@ -26,6 +26,9 @@ LiveWindow::Pushed LiveWindow::push(const pixel::Image& image, bool enabled, dou
     }
     std::optional<pixel::Image> copy = rasterize_(fitted);
     if (!copy) return {fitted, {}};
+    // The flattened values are working-space light as before; the copy keeps the clip's
+    // colour space, which a camera conversion encodes back into.
+    *copy = copy->withColorSpace(fitted.colorSpace());
     std::vector<pixel::Image> neighbours;
     for (auto it = samples_.rbegin(); it != samples_.rend(); ++it) neighbours.push_back(it->second);
     if (samples_.size() >= kKept) samples_.erase(samples_.begin());

@@ -35,8 +35,8 @@ public:
         std::vector<pixel::Image> neighbours;  // earlier frames, newest first (0 to 2)
     };
     // `image` fitted to 1,600 pixels on its long edge (never enlarged), and, when
-    // `enabled` (the grade asks for temporal noise reduction), its flattened copy kept
-    // with `seconds` as the newest sample. A time not after the last one, within
+    // `enabled` (the grade asks for temporal noise reduction), its flattened copy (with
+    // the picture's colour space) kept with `seconds` as the newest sample. A time not after the last one, within
     // 0.00001 s of it, or more than 1.65 `interval`s after it starts the history
     // afresh. When flattening fails the fitted frame comes back without neighbours and
     // the history stays as it was left.

@@ -201,9 +201,14 @@ TEST_F(Controller, OneFrameIsInFlightAndItsPictureIsPublishedWithTheTickPosition
     EXPECT_FALSE(playback.display().before);  // not comparing
     EXPECT_DOUBLE_EQ(playback.display().position, 0.1);  // the clock at the tick that pulled it
     EXPECT_EQ(playback.completedFrames(), 1);
-    tick();
-    EXPECT_EQ(render->tasks.size(), 1u);  // the next one
+    // The frame that fell due meanwhile goes as soon as the first is published.
+    EXPECT_EQ(render->tasks.size(), 1u);
     EXPECT_TRUE(script().frames.empty());
+    tick();
+    EXPECT_EQ(render->tasks.size(), 1u);
+    renderAll();
+    EXPECT_DOUBLE_EQ(playback.display().position, 0.105);
+    EXPECT_EQ(playback.completedFrames(), 2);
     EXPECT_TRUE(told.empty());
 }
 

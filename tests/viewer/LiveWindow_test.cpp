@@ -67,9 +67,12 @@ TEST(LiveWindow, FramesAreFittedTo1600PixelsWhetherOrNotTheWindowIsUsed) {
     };
     for (const Case& c : cases) {
         LiveWindow window;
-        const auto result = window.push(picture(c.width, c.height), c.enabled, 0, 0.04);
+        const pixel::Image input = picture(c.width, c.height).withColorSpace(pixel::ColorSpace::rec2020());
+        const auto result = window.push(input, c.enabled, 0, 0.04);
         EXPECT_EQ(result.frame.extent(), (pixel::Rect{0, 0, c.fittedWidth, c.fittedHeight})) << c.width << " " << c.enabled;
         EXPECT_EQ(window.times().size(), c.enabled ? 1u : 0u);
+        // Flattened or not, the frame keeps the clip's colour space for a camera conversion.
+        EXPECT_EQ(result.frame.colorSpace(), pixel::ColorSpace::rec2020());
     }
 }
 
