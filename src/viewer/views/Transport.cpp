@@ -1,18 +1,17 @@
 #include "viewer/views/Transport.h"
 
+#include "app/Appearance.h"
+#include "app/Icons.h"
 #include "framing/FramingGeometry.h"
 #include "studio/Playback.h"
 #include "studio/Studio.h"
 #include "viewer/TransportState.h"
-#include "viewer/views/Accent.h"
-#include "viewer/views/TransportIcons.h"
 
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSlider>
 #include <QToolButton>
 
@@ -22,11 +21,6 @@
 namespace kelmo {
 
 namespace {
-
-const QColor& secondaryText() {
-    static const QColor colour(235, 235, 245, 153);
-    return colour;
-}
 
 QToolButton* symbolButton(QWidget* parent, int width) {
     auto* button = new QToolButton(parent);
@@ -56,7 +50,7 @@ Transport::Transport(Studio& studio, Playback& playback, double duration, std::f
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(11);
+    font.setPixelSize(11);
     font.setWeight(QFont::Medium);
     setFont(font);
 
@@ -74,7 +68,7 @@ Transport::Transport(Studio& studio, Playback& playback, double duration, std::f
     slider_->setAccessibleName("Playhead");
     slider_->setFocusPolicy(Qt::NoFocus);
     QPalette tint = slider_->palette();
-    tint.setColor(QPalette::Highlight, accentColor());
+    tint.setColor(QPalette::Highlight, lensCyan());
     slider_->setPalette(tint);
     total_ = new QLabel(this);
     sound_ = symbolButton(this, 24);
@@ -123,17 +117,17 @@ void Transport::refresh() {
     const std::optional<Frame> frame = studio_.currentFrame();
     const TransportState state = TransportState::make(duration_, frame ? frame->trim : std::nullopt, position);
 
-    play_->setIcon(transportIcon(playing ? TransportSymbol::pause : TransportSymbol::play, Qt::white));
+    play_->setIcon(symbolIcon(playing ? "pause.fill" : "play.fill"));
     play_->setToolTip(playing ? "Pause  Space" : "Play  Space");
     play_->setAccessibleName(playing ? "Pause" : "Play");
     play_->setEnabled(state.timed && !studio_.loading());
 
-    trimButton_->setIcon(transportIcon(TransportSymbol::scissors, state.trimmed ? accentColor() : QColor(Qt::white)));
+    trimButton_->setIcon(symbolIcon("scissors", state.trimmed ? lensCyan() : QColor(Qt::white)));
     trimButton_->setEnabled(!studio_.loading() && !playing);
 
     elapsed_->setText(QString::fromStdString(state.elapsed));
     total_->setText(QString::fromStdString(state.total));
-    setTextColour(total_, state.trimmed ? accentColor() : secondaryText());
+    setTextColour(total_, state.trimmed ? lensCyan() : secondaryText());
 
     slider_->setVisible(state.timed);
     if (state.timed && !slider_->isSliderDown()) {
@@ -143,7 +137,7 @@ void Transport::refresh() {
     }
 
     const bool muted = playback_.muted();
-    sound_->setIcon(transportIcon(muted ? TransportSymbol::speakerMuted : TransportSymbol::speaker, Qt::white));
+    sound_->setIcon(symbolIcon(muted ? "speaker.slash.fill" : "speaker.wave.2.fill"));
     sound_->setToolTip(muted ? "Enable preview sound" : "Mute preview sound");
     sound_->setAccessibleName(muted ? "Enable preview sound" : "Mute preview sound");
 
@@ -193,15 +187,10 @@ void Transport::stepped(int action) {
 }
 
 void Transport::paintEvent(QPaintEvent*) {
-    // A capsule of dark glass behind the row.
+    // The row sits on glass in a capsule.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath capsule;
-    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-    painter.fillPath(capsule, QColor(40, 40, 44, 200));
-    painter.setPen(QPen(QColor(255, 255, 255, 38), 1));
-    painter.drawPath(capsule);
+    paintGlass(painter, bounds, bounds.height() / 2);
 }
 
 }  // namespace kelmo

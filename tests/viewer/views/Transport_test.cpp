@@ -4,7 +4,7 @@
 #include "framing/FramingGeometry.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
-#include "viewer/views/Accent.h"
+#include "app/Appearance.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST(Transport, ATrimBoundsThePlayheadAndTheTimesAndColoursTheScissors) {
     EXPECT_DOUBLE_EQ(Bar::fraction(slider->minimum()), 0.2);
     EXPECT_DOUBLE_EQ(Bar::fraction(slider->maximum()), 0.55);
     EXPECT_EQ(trimmed.total(), "00:03.5");
-    EXPECT_EQ(trimmed.bar->totalLabel()->palette().color(QPalette::WindowText), accentColor());
+    EXPECT_EQ(trimmed.bar->totalLabel()->palette().color(QPalette::WindowText), lensCyan());
     trimmed.studio->view().setCursor(0.3);
     EXPECT_EQ(trimmed.elapsed(), "00:01.0");
     EXPECT_EQ(slider->value(), Bar::step(0.3));
@@ -104,7 +104,7 @@ TEST(Transport, ATrimBoundsThePlayheadAndTheTimesAndColoursTheScissors) {
     EXPECT_EQ(whole.bar->playhead()->minimum(), 0);
     EXPECT_EQ(whole.bar->playhead()->maximum(), Transport::kSteps);
     EXPECT_EQ(whole.total(), "00:10.0");
-    EXPECT_NE(whole.bar->totalLabel()->palette().color(QPalette::WindowText), accentColor());
+    EXPECT_NE(whole.bar->totalLabel()->palette().color(QPalette::WindowText), lensCyan());
     EXPECT_EQ(whole.bar->sizeLabel()->text(), "3840 × 2160");
 }
 
