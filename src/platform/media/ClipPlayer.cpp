@@ -24,9 +24,10 @@ namespace kelmo {
 
 namespace {
 
-// A late picture is skipped before it is converted, but never more than a quarter
-// second of pictures in a row: a decoder slower than the clip still shows some.
-constexpr double kSkipLimit = 0.25;
+// A late picture is skipped before it is converted, but never more than two in a
+// row: a decoder that falls behind the clock still shows every third picture it
+// decodes, rather than one now and then.
+constexpr int kSkipLimit = 2;
 
 class MovieClipPlayer final : public ClipPlayer {
 public:
@@ -237,7 +238,7 @@ private:
 
     void playPictures(FrameReader& reader, const ConversionOptions& conversion, double from, double to,
                       std::uint64_t serial) {
-        double lastQueued = -std::numeric_limits<double>::infinity();
+        int skipped = 0;  // late pictures skipped since the last one converted
         double reached = from;  // where the pictures read so far stop being shown
         try {
             reader.startReading(MediaTimeRange::fromSeconds(from, to));
@@ -257,14 +258,17 @@ private:
                     std::lock_guard lock(mutex_);
                     if (superseded(serial)) return;
                     const bool late = firstReady_ && clip_.running() && clip_.at(clock_.now()) >= until;
-                    if (late && shown - lastQueued < kSkipLimit) continue;
+                    if (late && skipped < kSkipLimit) {
+                        ++skipped;
+                        continue;
+                    }
                 }
+                skipped = 0;
                 auto picture = std::make_shared<const FloatRGBABuffer>(convertFrame(*frame, conversion));
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [&] { return superseded(serial) || waiting_.size() < kWaitingFrames; });
                 if (superseded(serial)) return;
                 waiting_.push_back({std::move(picture), shown});
-                lastQueued = shown;
                 firstPictureReady();
             }
         } catch (const Cancelled&) {
