@@ -5,6 +5,7 @@
 #include "engine/develop/Develop.h"
 #include "engine/sources/SourceLoading.h"
 #include "platform/dispatch/ManualMainExecutor.h"
+#include "platform/dispatch/QueueExecutor.h"
 #include "platform/pixel/RenderContext.h"
 #include "studio/Studio.h"
 #include "support/BoxWriter.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <limits>
 #include <cmath>
 #include <thread>
 
@@ -39,20 +42,91 @@ int largestDifference(const pixel::Bitmap& a, const pixel::Bitmap& b) {
     return worst;
 }
 
-// A player whose clip clock is the hand-driven one: each step moves it one tick and
-// gives the decoder and the render queue a moment of real time.
+// The clip player on the hand-driven clock, made patient: asked for a new frame when
+// one of the clip's frames has fallen due, it waits (in real time) for the decoder to
+// have it, so a slow machine (or a sanitizer build) skips no frame the clock did not
+// skip.
+class PatientPlayer final : public ClipPlayer {
+public:
+    PatientPlayer(std::unique_ptr<ClipPlayer> inner, double rate) : inner_(std::move(inner)), rate_(rate) {}
+    void setEndTime(double seconds) override {
+        end_ = seconds;
+        inner_->setEndTime(seconds);
+    }
+    void seek(double seconds) override { inner_->seek(seconds); }
+    void play() override { inner_->play(); }
+    void pause() override { inner_->pause(); }
+    void setMuted(bool muted) override { inner_->setMuted(muted); }
+    Status status() const override { return inner_->status(); }
+    std::optional<std::string> failure() const override { return inner_->failure(); }
+    double currentTime() const override { return inner_->currentTime(); }
+    std::optional<Event> takeEvent() override { return inner_->takeEvent(); }
+    std::optional<ClipFrame> newFrame(double seconds) override {
+        const double due = std::floor(seconds * rate_ + 1e-6) / rate_;  // the frame shown now
+        if (due <= handed_ + 1e-6 || due >= end_ - 1e-6) return inner_->newFrame(seconds);
+        for (int i = 0; i < 5000; ++i) {
+            if (auto frame = inner_->newFrame(seconds)) {
+                handed_ = frame->seconds;
+                return frame;
+            }
+            if (inner_->status() != Status::playing) break;  // ended, broke off or failed
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::unique_ptr<ClipPlayer> inner_;
+    double rate_;
+    double handed_ = -1;
+    double end_ = std::numeric_limits<double>::infinity();
+};
+
+// A render queue that tells when nothing is in flight.
+struct CountingQueue final : Executor {
+    std::shared_ptr<QueueExecutor> queue = QueueExecutor::serial("Kelmo.playback.test");
+    std::atomic<int> inFlight{0};
+    void post(Task task) override {
+        ++inFlight;
+        queue->post([this, task = std::move(task)] {
+            task();
+            --inFlight;
+        });
+    }
+};
+
+// Each step moves the hand-driven clock one tick and lets the frame in flight be
+// published before the next.
 struct HandClock {
     ManualMainExecutor main;
+    std::shared_ptr<CountingQueue> render = std::make_shared<CountingQueue>();
     LivePlayback::Opener opener = [this](const Url& url) {
         ClipPlayer::Options options;
         options.clock = &main.manualClock();
         return ClipPlayer::open(url, options);
     };
+    ClipPlayer* opened = nullptr;  // the last patient player made
+    LivePlayback::Opener patient = [this](const Url& url) -> std::unique_ptr<ClipPlayer> {
+        auto player = std::make_unique<PatientPlayer>(opener(url), 25);
+        opened = player.get();
+        return player;
+    };
+    // Real time for the decoder to open the clip and decode the first frame, before
+    // the hand-driven clock moves on (the watchdog counts waiting time too).
+    bool waitUntilPlaying() {
+        for (int wait = 0; wait < 30000; ++wait) {
+            if (opened && opened->status() != ClipPlayer::Status::waiting) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
     void step(int count) {
         for (int i = 0; i < count; ++i) {
             main.advance(seconds(LivePlayback::kTickSeconds));
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            for (int wait = 0; wait < 5000 && render->inFlight > 0; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             main.runPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 };
@@ -68,7 +142,7 @@ TEST(LivePlaybackClip, EachPublishedFrameIsThePosterOfItsTimeUnderTheGrade) {
     const Source source = Engine::loadSource(frame, 1600, 0);
 
     HandClock hand;
-    LivePlayback playback(hand.main, {hand.opener, nullptr, nullptr});
+    LivePlayback playback(hand.main, {hand.patient, nullptr, hand.render});
     Grade grade;
     grade.exposure = 0.4;
     grade.warmth = 0.3;
@@ -91,12 +165,13 @@ TEST(LivePlaybackClip, EachPublishedFrameIsThePosterOfItsTimeUnderTheGrade) {
             told = message;
         },
         0.3 / source.duration);
+    ASSERT_TRUE(hand.waitUntilPlaying());
     for (int i = 0; i < 200 && !ended; ++i) hand.step(1);
     ASSERT_TRUE(ended);
     EXPECT_EQ(told, std::nullopt);
     EXPECT_DOUBLE_EQ(playback.display().position, 1.2 / source.duration);  // stopped inside the trim, at its end
 
-    ASSERT_GE(shown.size(), 15u);  // 20 frames in the trim, at most a few skipped
+    ASSERT_EQ(shown.size(), 20u);  // every frame of the trim, 10 to 29
     int previous = 9;
     for (const Playback::Display& display : shown) {
         const int number = numberShown(*display.image);
@@ -131,7 +206,7 @@ TEST(LivePlaybackClip, ACutShortClipStopsWithItsSentenceAndTheShotKeepsItsPositi
     test::detail::writeAll(folder.pathOf("half.mov"), bytes);
 
     HandClock hand;
-    auto playback = std::make_shared<LivePlayback>(hand.main, LivePlayback::Options{hand.opener, nullptr, nullptr});
+    auto playback = std::make_shared<LivePlayback>(hand.main, LivePlayback::Options{hand.patient, nullptr, hand.render});
     StudioEnvironment environment{&hand.main, false, nullptr, 8'000'000'000ull};
     environment.player = playback;
     Studio studio(environment);
@@ -144,6 +219,7 @@ TEST(LivePlaybackClip, ACutShortClipStopsWithItsSentenceAndTheShotKeepsItsPositi
 
     studio.togglePlayback();  // Space
     ASSERT_TRUE(studio.view().playing());
+    ASSERT_TRUE(hand.waitUntilPlaying());
     for (int i = 0; i < 400 && studio.view().playing(); ++i) hand.step(1);
     EXPECT_FALSE(studio.view().playing());
     EXPECT_EQ(studio.issue(), LivePlayback::kStopped);
