@@ -16,7 +16,7 @@
 #include "platform/core/Product.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/SafeFile.h"
-#include "platform/qt/QtAudioOutput.h"
+#include "platform/qt/audio/QtAudioOutput.h"
 #include "platform/qt/QtMainExecutor.h"
 #include "platform/qt/QuitSignals.h"
 #include "projects/FileAccess.h"

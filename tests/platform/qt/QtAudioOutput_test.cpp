@@ -1,4 +1,4 @@
-#include "platform/qt/QtAudioOutput.h"
+#include "platform/qt/audio/QtAudioOutput.h"
 
 #include <gtest/gtest.h>
 
