@@ -11,7 +11,10 @@
 #include "app/LensButton.h"
 #include "app/PictureImage.h"
 #include "app/Spinner.h"
+#include "records/FileKinds.h"
+#include "studio/Playback.h"
 #include "studio/Studio.h"
+#include "viewer/views/Transport.h"
 
 namespace kelmo {
 
@@ -37,7 +40,7 @@ protected:
         case CanvasPicture::preview: picture = &*studio.preview(); break;
         case CanvasPicture::thumb: picture = &studio.filmstrip().thumbs().at(*studio.album().selected); break;
         case CanvasPicture::cameraPreview: picture = &*studio.cameraPreview(); break;
-        case CanvasPicture::playback:
+        case CanvasPicture::playback: picture = &*studio.feed()->display().image; break;
         case CanvasPicture::none: break;
         }
         if (!picture) return;
@@ -80,7 +83,7 @@ protected:
 }  // namespace
 
 CanvasView::CanvasView(Studio& studio, QWidget* parent) : QWidget(parent), studio_(studio) {
-    auto* column = new QVBoxLayout(this);
+    auto* column = column_ = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     area_ = new PictureArea(*this, this);
@@ -149,6 +152,10 @@ CanvasView::CanvasView(Studio& studio, QWidget* parent) : QWidget(parent), studi
     connect(&studio_.filmstrip(), &Filmstrip::itemChanged, this, [this](const Url& url) {
         if (studio_.album().selected == url) refresh();
     });
+    if (Playback* feed = studio_.feed())
+        connect(feed, &Playback::changed, this, [this](Playback::Property p) {
+            if (p == Playback::Property::display) refresh();
+        });
     refresh();
 }
 
@@ -168,6 +175,10 @@ CanvasInputs CanvasView::inputs() const {
     }
     if (in.hasPreview) shown = &*studio_.preview();
     else if (!in.hasThumb && in.hasCameraPreview) shown = &*studio_.cameraPreview();
+    if (const Playback* feed = studio_.feed(); feed && feed->display().image) {
+        in.hasPlaybackPicture = true;
+        shown = &*feed->display().image;
+    }
     if (shown) in.pictureSize = ViewSize{double(shown->width()), double(shown->height())};
     if (const auto& source = studio_.source()) in.sourceSize = ViewSize{source->size.x, source->size.y};
     if (auto frame = studio_.currentFrame()) in.crop = frame->grade.crop;
@@ -198,8 +209,30 @@ void CanvasView::refresh() {
     const bool unavailable = showsUnavailable(in);
     unavailable_->setVisible(unavailable);
     if (unavailable) reason_->setText(QString::fromStdString(studio_.failures().at(*studio_.album().selected)));
+    placeTransport();
     placeOverlays();
     area_->update();
+}
+
+void CanvasView::placeTransport() {
+    Playback* feed = studio_.feed();
+    const std::optional<Frame> frame = studio_.currentFrame();
+    const std::optional<Source>& source = studio_.source();
+    std::optional<std::pair<Url, double>> wanted;
+    if (feed && frame && source && isClipFile(frame->url.path())) wanted.emplace(frame->url, source->duration);
+    if (wanted == transportFor_) return;
+    transportFor_ = wanted;
+    if (transport_) {
+        // Possibly inside one of the bar's own signals: it goes once they return.
+        transport_->hide();
+        transport_->deleteLater();
+        transport_ = nullptr;
+    }
+    if (!wanted) return;
+    transport_ = new Transport(studio_, *feed, wanted->second, [this] {
+        if (openTrim_) openTrim_();
+    });
+    column_->insertWidget(column_->indexOf(controls_), transport_);
 }
 
 void CanvasView::placeOverlays() {

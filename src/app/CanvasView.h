@@ -1,22 +1,30 @@
 #pragma once
-// The upper part of the editor: the current shot's picture in the viewer geometry,
-// the "Camera preview" badge or a spinner while it decodes, the "Preview unavailable"
-// screen with Retry and Remove when it cannot be shown, and the row of viewer
-// controls under it. The zoomable viewer takes the picture area's place once it is
+// The upper part of the editor: the current shot's picture in the viewer geometry
+// (the clip player's frame while a clip plays), the "Camera preview" badge or a
+// spinner while it decodes, the "Preview unavailable" screen with Retry and Remove
+// when it cannot be shown, the transport bar under a decoded clip, and the row of
+// viewer controls under it. The zoomable viewer takes the picture area's place once it is
 // given (setViewer); until then the area draws the chosen picture fitted at the
 // canvas's zoom. It keeps only the zoom and the area's measured size.
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 #include "app/CanvasState.h"
+#include "platform/core/Url.h"
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace kelmo {
 
 class LensButton;
 class Spinner;
 class Studio;
+class Transport;
 
 class CanvasView : public QWidget {
     Q_OBJECT
@@ -34,6 +42,10 @@ public:
     void setViewer(QWidget* viewer);
     // The row under the picture, where the viewer's controls go.
     QWidget* controlRow() const { return controls_; }
+    // Opens the trim sheet: the transport bar's trim action.
+    void setOpenTrim(std::function<void()> openTrim) { openTrim_ = std::move(openTrim); }
+    // The transport bar, while the current shot is a clip whose picture is decoded.
+    Transport* transport() const { return transport_; }
 
     QWidget* pictureArea() const { return area_; }
     QWidget* unavailableScreen() const { return unavailable_; }
@@ -44,6 +56,9 @@ public:
 private:
     void refresh();
     void placeOverlays();
+    // Shows the transport bar for the current clip, made again for another clip or
+    // duration, or removes it.
+    void placeTransport();
 
     Studio& studio_;
     QWidget* area_;
@@ -52,7 +67,11 @@ private:
     Spinner* spinner_;
     QWidget* unavailable_;
     QLabel* reason_;
+    QVBoxLayout* column_;
     QWidget* controls_;
+    Transport* transport_ = nullptr;
+    std::optional<std::pair<Url, double>> transportFor_;  // the clip and duration it was made for
+    std::function<void()> openTrim_;
     LensButton* pin_;
     ViewerZoom zoom_;
     ViewSize measured_{720, 480};

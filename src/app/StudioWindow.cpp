@@ -72,6 +72,7 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     filmstrip_ = new FilmstripView(kelmo_.studio());
     desk_->setFilmstrip(filmstrip_);
     canvas_ = new CanvasView(kelmo_.studio());
+    canvas_->setOpenTrim([this] { runner_.run(Command::trim); });
     desk_->setCanvas(canvas_);
 
     toolbar_ = new WindowToolbar(this);

@@ -16,9 +16,11 @@
 #include "platform/core/Product.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/SafeFile.h"
+#include "platform/qt/audio/QtAudioOutput.h"
 #include "platform/qt/QtMainExecutor.h"
 #include "platform/qt/QuitSignals.h"
 #include "projects/FileAccess.h"
+#include "studio/LivePlayback.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -45,6 +47,10 @@ int main(int argc, char** argv) {
     environment.resources = KELMO_RESOURCES;
     environment.dialogs = &dialogs;
     environment.revealInFiles = kelmo::revealInFiles;
+    // The main viewer's clip player, with preview sound on the machine's device.
+    kelmo::LivePlayback::Options playback;
+    playback.audio = std::make_shared<kelmo::QtAudioOutput>();
+    environment.player = std::make_shared<kelmo::LivePlayback>(main, playback);
     environment.fileAccess = &kelmo::FileAccess::shared();
     kelmo::ProjectActions actions;
     actions.stopAllFileAccess = [] { kelmo::FileAccess::shared().stopAllFileAccess(); };

@@ -159,6 +159,10 @@ public:
 
     // The view flags (shot choosing, the viewer's modes, open sheets) and the filmstrip's
     // pictures and records, each an object of its own that the views bind to.
+    // The clip player of the main viewer, whose display the canvas shows while a clip
+    // plays; none when the studio was made without one.
+    Playback* feed() const { return environment_.player.get(); }
+
     ViewState& view() { return view_; }
     const ViewState& view() const { return view_; }
     Filmstrip& filmstrip() { return strip_; }

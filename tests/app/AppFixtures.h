@@ -38,9 +38,11 @@ struct Shell {
     std::vector<Url> revealed;
     std::unique_ptr<Kelmo> kelmo;
 
-    explicit Shell(ProjectActions actions = {}) {
+    // `player` is the studio's clip player (none: the studio plays nothing).
+    explicit Shell(ProjectActions actions = {}, std::shared_ptr<Playback> player = nullptr) {
         application();
         StudioEnvironment environment{&main, true, &defaults, 8'000'000'000ull};
+        environment.player = std::move(player);
         environment.dialogs = &dialogs;
         environment.revealInFiles = [this](const Url& url) { revealed.push_back(url); };
         environment.activeProcessors = 4;

@@ -60,7 +60,9 @@ TEST(Icons, EverySymbolTheScreensNameIsOurs) {
                                   "xmark.circle.fill", "xmark", "exclamationmark.triangle",
                                   "exclamationmark.triangle.fill", "clock.arrow.circlepath", "arrow.right", "camera",
                                   "ellipsis", "film.stack", "photo.badge.exclamationmark", "star.circle.fill",
-                                  "video.fill", "pin.fill", "checkmark.circle", "checkmark.circle.fill"};
+                                  "video.fill", "pin.fill", "checkmark.circle", "checkmark.circle.fill",
+                                  // the transport bar's
+                                  "play.fill", "pause.fill", "scissors", "speaker.wave.2.fill", "speaker.slash.fill"};
     for (std::size_t i = 0; i < kCommandCount; ++i)
         if (const char* symbol = commandSpec(Command(i)).symbol; *symbol) names.emplace_back(QString::fromLatin1(symbol));
     for (const QString& name : names) {

@@ -43,11 +43,14 @@ struct FakeDetector {
 
 // Plays nothing; shows the position the test sets.
 struct FakePlayer : Playback {
-    double position = 0;
-    bool running = false;
+    Display shown;
+    double& position = shown.position;
+    bool running = false, silent = true;
     void start(const Frame&, const Source&, GradeProvider, Completion, double) override { running = true; }
     void stop() override { running = false; }
-    double displayPosition() const override { return position; }
+    const Display& display() const override { return shown; }
+    bool muted() const override { return silent; }
+    void setMuted(bool on) override { silent = on; }
 };
 
 struct ImportFixture : test::ScratchStudio {

@@ -66,6 +66,8 @@ struct ClipOptions {
     std::optional<double> alpha;
     int audioTracks = 0;
     std::string container = "mov";  // or "mp4"
+    // The movie box before the media data, so that a file cut short still opens.
+    bool faststart = false;
     // Movie-level metadata written as "mdta" keys of the movie's user data.
     std::vector<std::pair<std::string, std::string>> movieMetadata;
     // "mdta" keys added as a "meta" box to the video track after writing.
@@ -510,7 +512,10 @@ inline void writeSyntheticClip(const std::string& path, const ClipOptions& o) {
     for (const auto& [key, value] : o.movieMetadata) av_dict_set(&out.format->metadata, key.c_str(), value.c_str(), 0);
     check(avio_open(&out.format->pb, path.c_str(), AVIO_FLAG_WRITE), "open file");
     AVDictionary* muxerOptions = nullptr;
-    if (!o.movieMetadata.empty()) av_dict_set(&muxerOptions, "movflags", "use_metadata_tags", 0);
+    std::string movieFlags;
+    if (!o.movieMetadata.empty()) movieFlags += "+use_metadata_tags";
+    if (o.faststart) movieFlags += "+faststart";
+    if (!movieFlags.empty()) av_dict_set(&muxerOptions, "movflags", movieFlags.c_str(), 0);
     const int header = avformat_write_header(out.format, &muxerOptions);
     av_dict_free(&muxerOptions);
     check(header, "write header");

@@ -74,12 +74,11 @@ Source loadRaw(const Url& url, double longEdge, const CancellationToken& cancel,
 
 constexpr double kEdge = 0.00001;  // seconds: the slack of every window comparison
 
-// A clip's picture kept as half floats, labelled with the clip's colour space (Rec.
-// 709 where the pixel engine has no form for its curve).
+// A clip's picture kept as half floats, with the clip's colour space it was labelled with.
 Image keptPicture(const ClipPicture& picture, const Url& url) {
     std::optional<Image> raster = rasterizeHalfFloat(picture.image);
     if (!raster) throw Problem(openMessage(url));
-    return raster->withColorSpace(picture.image.colorSpace().value_or(ColorSpace::rec709()));
+    return raster->withColorSpace(picture.image.colorSpace());
 }
 
 void throwIfCancelled(const CancellationToken& cancel) {
@@ -158,11 +157,6 @@ std::string posterTimeoutMessage(const Url& url) {
 double posterTime(double duration, double frameRate, double position) {
     const double latest = std::max(duration - 0.5 / std::max(frameRate, 1.0), 0.0);
     return std::min(latest, position * duration);
-}
-
-ColorSpace clipColorSpace(const ColorTags& tags) {
-    // Curves the pixel engine has no form for (PQ, HLG...) read as Rec. 709.
-    return mediaColorSpace(tags).value_or(ColorSpace::rec709());
 }
 
 void loadVideoPoster(const std::shared_ptr<PosterResult>& box, const Frame& frame, double longEdge,

@@ -15,8 +15,6 @@
 #include "engine/sources/Source.h"
 #include "platform/dispatch/Cancellation.h"
 #include "platform/dispatch/Clock.h"
-#include "platform/media/ColorTags.h"
-#include "platform/pixel/ColorSpace.h"
 
 #include <exception>
 #include <functional>
@@ -92,10 +90,6 @@ struct PosterWait {
 Source posterWithTimeout(const Frame& frame, double longEdge, double position,
                          const CancellationToken& cancel = CancellationToken::none(), const PosterWait& wait = {});
 
-// The colour space a clip's pictures are encoded in, from its colour tags (Rec. 709
-// unless the tags say otherwise): what a camera conversion re-encodes a decoded
-// frame into to get the clip's code values back.
-pixel::ColorSpace clipColorSpace(const ColorTags& tags);
 
 // The poster time of a clip: `position` of the duration, but never later than half
 // a frame before the end (a frame rate below 1 counts as 1).

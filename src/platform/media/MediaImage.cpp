@@ -29,12 +29,16 @@ std::optional<pixel::ColorSpace> mediaColorSpace(const ColorTags& tags) {
     return pixel::ColorSpace::custom(*c, *curve);
 }
 
+pixel::ColorSpace clipColorSpace(const ColorTags& tags) {
+    return mediaColorSpace(tags).value_or(pixel::ColorSpace::rec709());
+}
+
 pixel::Image pictureImage(std::shared_ptr<const FloatRGBABuffer> picture) {
     if (!picture || picture->empty()) return pixel::Image();
     const float* pixels = picture->data();
     const int width = picture->width(), height = picture->height();
     const auto rowBytes = static_cast<std::ptrdiff_t>(picture->rowFloats() * sizeof(float));
-    const std::optional<pixel::ColorSpace> space = mediaColorSpace(picture->sourceColors);
+    const pixel::ColorSpace space = clipColorSpace(picture->sourceColors);
     pixel::Image image = pixel::Image::fromBuffer(std::move(picture), pixels, width, height, rowBytes,
                                                   pixel::PixelFormat::RGBAf, std::nullopt, pixel::Alpha::straight);
     return image.withColorSpace(space);

@@ -20,7 +20,14 @@ namespace kelmo {
 // SMPTE 240M, ST 428) and for XYZ-coded pictures; callers then use Rec. 709.
 std::optional<pixel::ColorSpace> mediaColorSpace(const ColorTags& tags);
 
-// Shares the picture (no copy); the picture must not change afterwards.
+// The colour space a clip's pictures are labelled with: mediaColorSpace, or Rec. 709
+// where it has none. It is what a camera conversion re-encodes a decoded frame into
+// to get the clip's code values back.
+pixel::ColorSpace clipColorSpace(const ColorTags& tags);
+
+// The one wrapping of a converted frame, for posters, playback, analysis and export:
+// shares the picture (no copy; it must not change afterwards) and labels it with
+// clipColorSpace of the frame's tags.
 pixel::Image pictureImage(std::shared_ptr<const FloatRGBABuffer> picture);
 
 }  // namespace kelmo

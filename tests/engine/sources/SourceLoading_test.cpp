@@ -554,16 +554,5 @@ TEST(PosterWait, OutcomesOfTheTaskComeBackUnchanged) {
     EXPECT_TRUE(stored);
 }
 
-TEST(ClipColorSpace, TagsChooseTheSpaceFramesAreEncodedIn) {
-    EXPECT_EQ(Engine::clipColorSpace({}), ColorSpace::rec709());
-    EXPECT_EQ(Engine::clipColorSpace({ColorPrimaries::bt709, ColorTransfer::bt709}), ColorSpace::rec709());
-    EXPECT_EQ(Engine::clipColorSpace({ColorPrimaries::bt709, ColorTransfer::srgb}), ColorSpace::sRGB());
-    EXPECT_EQ(Engine::clipColorSpace({ColorPrimaries::bt2020, ColorTransfer::bt2020_10}), ColorSpace::rec2020());
-    EXPECT_EQ(Engine::clipColorSpace({ColorPrimaries::displayP3, ColorTransfer::srgb}), ColorSpace::displayP3());
-    const ColorSpace p3Video = Engine::clipColorSpace({ColorPrimaries::displayP3, ColorTransfer::bt709});
-    EXPECT_EQ(p3Video.primaries(), ColorSpace::displayP3().primaries());
-    EXPECT_EQ(p3Video.transfer(), ColorSpace::rec709().transfer());
-}
-
 }  // namespace
 }  // namespace kelmo

@@ -71,14 +71,14 @@ TEST_F(ClipPicturesTest, PicturesComeAtTheAskedSizeUprightWithTheirTimeAndColour
     EXPECT_THROW(full.pictureAt(MediaTime::fromSeconds(5, 600)), Problem);  // past the end, no tolerance
 }
 
-TEST_F(ClipPicturesTest, ACurveThePixelEngineCannotFormLeavesThePictureUnlabelled) {
+TEST_F(ClipPicturesTest, ACurveThePixelEngineCannotFormIsLabelledRec709) {
     ClipOptions o;
     o.codec = ClipCodec::hevc10;
     o.frames = 2;
     o.colors = {ColorPrimaries::bt2020, ColorTransfer::pq, ColorMatrix::bt2020, ColorRange::limited};
     const MediaAsset asset = clip("pq.mov", o);
     ClipPictureReader pictures(asset, *asset.firstVideoTrack(), 0);
-    EXPECT_FALSE(pictures.pictureAt(MediaTime::zero()).image.colorSpace());
+    EXPECT_EQ(pictures.pictureAt(MediaTime::zero()).image.colorSpace(), pixel::ColorSpace::rec709());
 }
 
 TEST_F(ClipPicturesTest, AnAlphaPlaneIsStraightAlpha) {

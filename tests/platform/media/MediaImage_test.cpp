@@ -41,6 +41,33 @@ TEST(MediaImage, ClipColourSpacesFollowTheTags) {
     EXPECT_FALSE(mediaColorSpace({P::bt2020, T::hlg}));
 }
 
+TEST(MediaImage, EveryClipPictureIsLabelledRec709WhereTheEngineHasNoFormForItsCurve) {
+    using P = ColorPrimaries;
+    using T = ColorTransfer;
+    struct Case {
+        ColorTags tags;
+        pixel::ColorSpace expected;
+    } cases[] = {
+        {{}, pixel::ColorSpace::rec709()},
+        {{P::bt709, T::bt709}, pixel::ColorSpace::rec709()},
+        {{P::bt709, T::srgb}, pixel::ColorSpace::sRGB()},
+        {{P::bt2020, T::bt2020_10}, pixel::ColorSpace::rec2020()},
+        {{P::displayP3, T::srgb}, pixel::ColorSpace::displayP3()},
+        {{P::bt2020, T::pq}, pixel::ColorSpace::rec709()},
+        {{P::bt2020, T::hlg}, pixel::ColorSpace::rec709()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clipColorSpace(c.tags), c.expected);
+        // The wrapping of a converted frame carries the same label, whatever the road.
+        auto picture = std::make_shared<FloatRGBABuffer>(2, 2);
+        picture->sourceColors = c.tags;
+        EXPECT_EQ(pictureImage(picture).colorSpace(), c.expected);
+    }
+    const pixel::ColorSpace p3Video = clipColorSpace({P::displayP3, T::bt709});
+    EXPECT_EQ(p3Video.primaries(), pixel::ColorSpace::displayP3().primaries());
+    EXPECT_EQ(p3Video.transfer(), pixel::ColorSpace::rec709().transfer());
+}
+
 TEST(MediaImage, ImageShowsThePictureUprightAndEncodesBackToItsCodeValues) {
     const ColorTags tags{ColorPrimaries::bt709, ColorTransfer::bt709, ColorMatrix::bt709, ColorRange::limited};
     auto picture = std::make_shared<FloatRGBABuffer>(convertFrame(barsOverBlack(tags, 64, 8)));

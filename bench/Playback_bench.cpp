@@ -1,0 +1,332 @@
+// Live clip playback at 4K: 300 frames (10 s at 30 frames a second) of a 3840 × 2160
+// HEVC Main 10 4:2:0 clip at about 100 Mbit/s, made at the start of the run by the
+// ffmpeg program as Media_bench makes its clip (libx265, one keyframe a second, a
+// moving picture with texture and grain), kept in the temporary folder for later runs.
+//
+// - BM_Pipeline: the first 240 frames along the player's own road: the clip player
+//   decodes each frame and converts it to working-space light at 1,600 pixels on its
+//   thread, while this thread, as the render queue does, develops it with a camera
+//   clip's grade (the V-Log conversion, the sliders, the Winter look at 80 %, folded as
+//   playback asks) and renders it to 8-bit sRGB. Wall time per frame (ms_per_frame),
+//   and the process's CPU time per frame.
+// - BM_FFmpegNull: `ffmpeg -i <clip> -frames:v 240 -f null -` as its own process,
+//   decoding alone with the program's own threads; its start-up counts. Per frame.
+// - BM_SideBySide: the two pass by pass in turn, so both see the same load on a shared
+//   machine, with ratio = our time per frame ÷ ffmpeg's.
+// - BM_ConvertTo1600, BM_DevelopFrame: the two halves of one frame's work alone, the
+//   conversion on the player's thread and the develop and render on the render queue,
+//   wall time with the CPU time of every thread beside it.
+// - BM_PlayerAlone: the clip player on the real clock taking every frame as it falls
+//   due, with no develop: the frames it hands out of the 300 (taken).
+// - BM_LivePlayback: the studio's LivePlayback on the real clock and a Qt event loop,
+//   playing the whole 10 s without sound: frames published (published), their share
+//   of the clip's 300 frames (published_share) and the frames published a second.
+#include "engine/cameras/CameraConversion.h"
+#include "engine/develop/Develop.h"
+#include "platform/media/ClipPictures.h"
+#include "platform/media/ClipPlayer.h"
+#include "platform/media/FrameConversion.h"
+#include "platform/media/FrameReader.h"
+#include "platform/media/MediaAsset.h"
+#include "platform/media/MediaImage.h"
+#include "platform/pixel/RenderContext.h"
+#include "platform/qt/QtMainExecutor.h"
+#include "studio/LivePlayback.h"
+
+#include "BenchContext.h"
+#include "PeerProcess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace kelmo;
+
+constexpr int kRate = 30;
+constexpr int kClipFrames = 300;
+constexpr int kPipelineFrames = 240;
+
+constexpr const char* kPicture =
+    "gradients=s=3840x2160:r=30:n=5:speed=0.03:seed=7,format=yuv420p,eq=contrast=0.7:saturation=0.7,"
+    "noise=alls=40:allf=u,gblur=sigma=0.8,scroll=h=0.0008:v=0.0005,noise=alls=5:allf=t+u,format=yuv420p10le";
+
+std::vector<std::string> encodeCommand(const std::string& output) {
+    return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", kPicture,
+            "-frames:v", std::to_string(kClipFrames), "-c:v", "libx265", "-preset", "ultrafast", "-b:v", "100M",
+            "-x265-params", "log-level=error:keyint=30:subme=1:sao=1:vbv-maxrate=100000:vbv-bufsize=100000",
+            "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-color_range", "tv",
+            "-tag:v", "hvc1", "-f", "mov", output};
+}
+
+// The clip's path, or empty when the ffmpeg program could not make it.
+const std::string& clipPath() {
+    static const std::string path = [] {
+        std::string command;
+        for (const std::string& a : encodeCommand("")) command += a + ' ';
+        char name[64];
+        std::snprintf(name, sizeof name, "camera-4k30-hevc10-%016zx.mov", std::hash<std::string>{}(command));
+        const auto folder = std::filesystem::temp_directory_path() / "kelmo-media-bench";
+        const std::string file = (folder / name).string();
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        if (std::filesystem::exists(file)) return file;
+        const std::string partial = file + ".partial";
+        const std::optional<bench::PeerRun> made = bench::runPeer(encodeCommand(partial));
+        if (!made || !made->succeeded) {
+            std::filesystem::remove(partial, ignored);
+            return std::string();
+        }
+        std::filesystem::rename(partial, file);
+        return file;
+    }();
+    return path;
+}
+
+bool haveClip(benchmark::State& state) {
+    if (!clipPath().empty()) return true;
+    state.SkipWithError("the ffmpeg program (with libx265) could not make the clip");
+    return false;
+}
+
+const Engine::CubeLibrary& cubes() {
+    static const Engine::CubeLibrary table = [] {
+        Engine::CubeLibrary t(builtInCameraCubes().begin(), builtInCameraCubes().end());
+        t.emplace("Winter", Cube::loadWinter(Url::fromFilePath(std::string(KELMO_RESOURCES) + "/Winter.rgba")));
+        return t;
+    }();
+    return table;
+}
+
+// A V-Log clip's grade: the conversion, the sliders and a look, per-pixel steps only.
+Grade clipGrade() {
+    Grade g;
+    g.camera = "Panasonic V-Log → SDR";
+    g.exposure = 0.25;
+    g.warmth = 12;
+    g.tint = -6;
+    g.shadows = 20;
+    g.highlights = -35;
+    g.contrastAmount = 18;
+    g.color = 10;
+    g.look = "Winter";
+    g.mix = 0.8;
+    return g;
+}
+
+// What the render queue does with one frame.
+void developAndRender(const ClipFrame& frame, const Grade& grade) {
+    const pixel::Image image = pictureImage(frame.picture);
+    const pixel::Image developed =
+        Engine::develop(image, grade, cubes(), {}, std::nullopt, frame.seconds, Engine::Folding::automatic);
+    const pixel::Bitmap picture = pixel::RenderContext::shared().render(developed, developed.extent(),
+                                                                        pixel::PixelFormat::RGBA8,
+                                                                        pixel::ColorSpace::sRGB());
+    benchmark::DoNotOptimize(picture.data());
+}
+
+// One pass of the pipeline over the first 240 frames: the player's clock stands at
+// each frame's time in turn (so no frame is late and none is skipped) while this
+// thread takes the frame and develops it. Returns the frames developed.
+int pipelinePass() {
+    ManualClock clock;
+    ClipPlayer::Options options;
+    options.clock = &clock;
+    auto player = ClipPlayer::open(Url::fromFilePath(clipPath()), options);
+    player->seek(0);
+    player->play();
+    const Grade grade = clipGrade();
+    const auto start = clock.now();
+    int frames = 0;
+    for (int k = 0; k < kPipelineFrames; ++k) {
+        const double at = (k + 0.25) / kRate;
+        clock.set(start + seconds(at));
+        std::optional<ClipFrame> frame;
+        while (!(frame = player->newFrame(at))) {
+            if (player->status() == ClipPlayer::Status::failed) return frames;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        developAndRender(*frame, grade);
+        ++frames;
+    }
+    return frames;
+}
+
+std::vector<std::string> ffmpegNullCommand() {
+    return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", clipPath(),
+            "-frames:v", std::to_string(kPipelineFrames), "-f", "null", "-"};
+}
+
+void BM_Pipeline(benchmark::State& state) {
+    if (!haveClip(state)) return;
+    developAndRender(ClipFrame{std::make_shared<FloatRGBABuffer>(16, 16), 0}, clipGrade());  // the conversion's lattice
+    double wall = 0;
+    const double cpu0 = bench::processCpuSeconds();
+    int frames = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        frames += pipelinePass();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    state.counters["frames"] = double(frames) / double(state.iterations());
+    state.counters["ms_per_frame"] = 1e3 * wall / frames;
+    state.counters["cpu_ms_per_frame"] = 1e3 * (bench::processCpuSeconds() - cpu0) / frames;
+}
+BENCHMARK(BM_Pipeline)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_FFmpegNull(benchmark::State& state) {
+    if (!haveClip(state)) return;
+    const std::optional<double> cpu = bench::timePeerRuns(state, ffmpegNullCommand(), "the ffmpeg program failed");
+    if (!cpu) return;
+    // Each iteration's time is the program's wall time for the 240 frames.
+    state.counters["cpu_ms_per_frame"] = 1e3 * *cpu / (double(kPipelineFrames) * double(state.iterations()));
+}
+BENCHMARK(BM_FFmpegNull)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+
+void BM_SideBySide(benchmark::State& state) {
+    if (!haveClip(state)) return;
+    developAndRender(ClipFrame{std::make_shared<FloatRGBABuffer>(16, 16), 0}, clipGrade());
+    double ours = 0, theirs = 0, theirsCpu = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        frames += pipelinePass();
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const std::optional<bench::PeerRun> run = bench::runPeer(ffmpegNullCommand());
+        if (!run || !run->succeeded) {
+            state.SkipWithError("the ffmpeg program failed");
+            return;
+        }
+        theirs += run->wallSeconds;
+        theirsCpu += run->cpuSeconds;
+    }
+    const double passes = double(state.iterations());
+    state.counters["ours_ms_per_frame"] = 1e3 * ours / frames;
+    state.counters["ffmpeg_ms_per_frame"] = 1e3 * theirs / (passes * kPipelineFrames);
+    state.counters["ffmpeg_cpu_ms_per_frame"] = 1e3 * theirsCpu / (passes * kPipelineFrames);
+    state.counters["ratio"] = (ours / frames) / (theirs / (passes * kPipelineFrames));
+}
+BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// ---- The parts of one frame -----------------------------------------------------------
+
+const MediaAsset& asset() {
+    static const MediaAsset opened = MediaAsset::open(Url::fromFilePath(clipPath()));
+    return opened;
+}
+
+const DecodedFrame& oneFrame() {
+    static const DecodedFrame frame = [] {
+        FrameReader reader(asset(), *asset().firstVideoTrack());
+        return reader.frameAt(MediaTime::fromSeconds(2.0));
+    }();
+    return frame;
+}
+
+// The conversion the player's thread does: 3840 × 2160 to 1,600 pixels, upright.
+void BM_ConvertTo1600(benchmark::State& state) {
+    if (!haveClip(state)) return;
+    const ConversionOptions conversion = pictureConversion(*asset().firstVideoTrack(), 1600);
+    FloatRGBABuffer picture;
+    convertFrame(oneFrame(), picture, conversion);
+    for (auto _ : state) {
+        convertFrame(oneFrame(), picture, conversion);
+        benchmark::DoNotOptimize(picture.data());
+    }
+}
+BENCHMARK(BM_ConvertTo1600)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// What the render queue does: develop a converted frame and render it to 8-bit sRGB.
+void BM_DevelopFrame(benchmark::State& state) {
+    if (!haveClip(state)) return;
+    const ClipFrame frame{std::make_shared<const FloatRGBABuffer>(
+                              convertFrame(oneFrame(), pictureConversion(*asset().firstVideoTrack(), 1600))),
+                          2.0};
+    const Grade grade = clipGrade();
+    developAndRender(frame, grade);
+    for (auto _ : state) developAndRender(frame, grade);
+}
+BENCHMARK(BM_DevelopFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The clip player alone on the real clock, taken from as often as it has a frame.
+void BM_PlayerAlone(benchmark::State& state) {
+    if (!haveClip(state)) return;
+    int got = 0;
+    for (auto _ : state) {
+        auto player = ClipPlayer::open(Url::fromFilePath(clipPath()));
+        player->seek(0);
+        player->play();
+        while (!player->takeEvent()) {
+            if (player->newFrame(player->currentTime())) ++got;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    state.counters["taken"] = got / double(state.iterations());
+}
+BENCHMARK(BM_PlayerAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "Playback_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+void BM_LivePlayback(benchmark::State& state) {
+    if (!haveClip(state)) return;
+    application();
+    QtMainExecutor main;
+    developAndRender(ClipFrame{std::make_shared<FloatRGBABuffer>(16, 16), 0}, clipGrade());
+    Source source;
+    source.duration = double(kClipFrames) / kRate;
+    source.frameRate = kRate;
+    const Frame frame{Url::fromFilePath(clipPath())};
+    int published = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        LivePlayback playback(main, LivePlayback::Options{nullptr, std::make_shared<NullAudioOutput>(), nullptr});
+        std::optional<std::string> told;
+        const auto begin = std::chrono::steady_clock::now();
+        playback.start(
+            frame, source,
+            [] {
+                Playback::FrameGrade g{clipGrade()};
+                g.library = std::make_shared<const Engine::CubeLibrary>(cubes());
+                return g;
+            },
+            [&](std::optional<std::string> message) {
+                // The end: the frame still rendering is published before the count.
+                told = message;
+                QTimer::singleShot(250, [] { QCoreApplication::quit(); });
+            },
+            0);
+        QTimer::singleShot(30000, [] { QCoreApplication::quit(); });
+        QCoreApplication::exec();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        published += playback.completedFrames();
+        playback.stop();
+        if (told) {
+            state.SkipWithError(told->c_str());
+            return;
+        }
+    }
+    const double passes = double(state.iterations());
+    state.counters["published"] = published / passes;
+    state.counters["published_share"] = published / (passes * kClipFrames);
+    state.counters["published_fps"] = published / wall;
+}
+BENCHMARK(BM_LivePlayback)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,405 @@
+// The clip player over FFmpeg: one thread decodes and converts the pictures from the
+// seek time on, a second one decodes the sound into the feed the audio output pulls.
+#include "platform/media/ClipPlayer.h"
+
+#include "platform/core/Problem.h"
+#include "platform/dispatch/Cancellation.h"
+#include "platform/media/AudioReader.h"
+#include "platform/media/ClipPictures.h"
+#include "platform/media/FrameConversion.h"
+#include "platform/media/FrameReader.h"
+#include "platform/media/MediaAsset.h"
+#include "platform/media/MediaErrors.h"
+#include "platform/media/PlaybackClock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+namespace kelmo {
+
+namespace {
+
+// A late picture is skipped before it is converted, but never more than two in a
+// row: a decoder that falls behind the clock still shows every third picture it
+// decodes, rather than one now and then.
+constexpr int kSkipLimit = 2;
+
+class MovieClipPlayer final : public ClipPlayer {
+public:
+    MovieClipPlayer(Url url, Options options)
+        : url_(std::move(url)), options_(std::move(options)), clock_(options_.clock ? *options_.clock : Clock::system()) {
+        video_ = std::thread([this] { runVideo(); });
+    }
+
+    ~MovieClipPlayer() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            stopSound();
+        }
+        cancel_.cancel();
+        wake_.notify_all();
+        video_.join();
+    }
+
+    void setEndTime(double seconds) override {
+        std::lock_guard lock(mutex_);
+        endTime_ = seconds;
+    }
+
+    void seek(double seconds) override {
+        std::lock_guard lock(mutex_);
+        seekLocked(std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0);
+    }
+
+    void play() override {
+        std::lock_guard lock(mutex_);
+        const auto now = clock_.now();
+        update(now);
+        if (wantPlay_ && status_ != Status::paused) return;
+        wantPlay_ = true;
+        if (status_ == Status::failed) return;
+        if (status_ != Status::paused) return;
+        if (!firstReady_) status_ = Status::waiting;
+        else if (!started_) beginPlaying(now);
+        // Going on from a pause starts the pictures and the sound afresh from there.
+        else seekLocked(clip_.at(now));
+    }
+
+    void pause() override {
+        std::lock_guard lock(mutex_);
+        const auto now = clock_.now();
+        update(now);
+        wantPlay_ = false;
+        if (status_ == Status::playing) clip_.hold(clip_.at(now));
+        if (status_ == Status::playing || status_ == Status::waiting) status_ = Status::paused;
+        stopSound();
+    }
+
+    void setMuted(bool muted) override {
+        std::lock_guard lock(mutex_);
+        muted_ = muted;
+        if (soundPlaying_) options_.audio->setVolume(muted ? 0 : 1);
+    }
+
+    Status status() const override {
+        std::lock_guard lock(mutex_);
+        update(clock_.now());
+        return status_;
+    }
+
+    std::optional<std::string> failure() const override {
+        std::lock_guard lock(mutex_);
+        return failure_;
+    }
+
+    double currentTime() const override {
+        std::lock_guard lock(mutex_);
+        const auto now = clock_.now();
+        update(now);
+        return clip_.at(now);
+    }
+
+    std::optional<ClipFrame> newFrame(double seconds) override {
+        std::optional<ClipFrame> found;
+        {
+            std::lock_guard lock(mutex_);
+            update(clock_.now());
+            auto newest = waiting_.end();
+            for (auto it = waiting_.begin(); it != waiting_.end(); ++it)
+                if (it->seconds <= seconds) newest = it;
+            if (newest == waiting_.end()) return std::nullopt;
+            found = std::move(*newest);
+            waiting_.erase(waiting_.begin(), newest + 1);
+        }
+        wake_.notify_all();
+        return found;
+    }
+
+    std::optional<Event> takeEvent() override {
+        std::lock_guard lock(mutex_);
+        update(clock_.now());
+        if (events_.empty()) return std::nullopt;
+        const Event event = events_.front();
+        events_.pop_front();
+        return event;
+    }
+
+private:
+    // ---- Under the lock --------------------------------------------------------------
+
+    void seekLocked(double seconds) {
+        ++seekSerial_;
+        seekTime_ = seconds;
+        waiting_.clear();
+        firstReady_ = started_ = false;
+        clip_.hold(seconds);
+        stopSound();
+        if (status_ != Status::failed) status_ = wantPlay_ ? Status::waiting : Status::paused;
+        wake_.notify_all();
+    }
+
+    // Brings the state up to `now`: the clock follows the sound, and the end time pauses.
+    void update(Clock::TimePoint now) const {
+        if (status_ != Status::playing) return;
+        if (soundPlaying_)
+            if (const std::optional<double> played = options_.audio->playedSeconds())
+                clip_.follow(soundStart_ + *played, now);
+        if (endTime_ && clip_.at(now) >= *endTime_) {
+            clip_.hold(*endTime_);
+            status_ = Status::paused;
+            wantPlay_ = false;
+            events_.push_back(Event::ended);
+            stopSound();
+        }
+    }
+
+    void beginPlaying(Clock::TimePoint now) {
+        clip_.start(seekTime_, now);
+        status_ = Status::playing;
+        started_ = true;
+        if (feed_ && options_.audio) {
+            soundPlaying_ = options_.audio->start(feed_);
+            soundStart_ = seekTime_;
+            if (soundPlaying_) options_.audio->setVolume(muted_ ? 0 : 1);
+        }
+    }
+
+    void stopSound() const {
+        if (!soundPlaying_) return;
+        options_.audio->stop();
+        soundPlaying_ = false;
+    }
+
+    // The first picture of the current seek is there (or there will be none): the
+    // clock may start.
+    void firstPictureReady() {
+        if (firstReady_) return;
+        firstReady_ = true;
+        if (status_ == Status::waiting) beginPlaying(clock_.now());
+    }
+
+    bool superseded(std::uint64_t serial) const { return stopping_ || seekSerial_ != serial; }
+
+    // ---- On the decoding thread ----------------------------------------------------------
+
+    void runVideo() {
+        std::optional<MediaAsset> asset;
+        std::unique_ptr<FrameReader> reader;
+        ConversionOptions conversion;
+        const MediaTrack* sound = nullptr;
+        MediaReadOptions read;
+        read.cancellation = cancel_;
+        read.threads = options_.threads;
+        try {
+            asset = MediaAsset::open(url_, read);
+            const MediaTrack* track = asset->firstVideoTrack();
+            if (!track) throw Problem(MediaErrors::unreadable(asset->name()));
+            reader = std::make_unique<FrameReader>(*asset, *track, read);
+            conversion = pictureConversion(*track, options_.longEdge);
+            const auto sounds = asset->tracks(MediaKind::audio);
+            if (!sounds.empty() && options_.audio && options_.audio->available()) sound = sounds.front();
+            std::lock_guard lock(mutex_);
+            duration_ = asset->duration().seconds();
+            pictureEnd_ = track->timeRange.end().seconds();
+            frameDuration_ = track->frameDurationSeconds();
+            if (!endTime_) endTime_ = duration_;
+        } catch (const Cancelled&) {
+            return;
+        } catch (const Problem& problem) {
+            fail(problem.message());
+            return;
+        } catch (...) {
+            fail(std::nullopt);
+            return;
+        }
+
+        std::uint64_t served = 0;
+        for (;;) {
+            double from = 0, to = 0;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || (seekSerial_ != served && status_ != Status::failed); });
+                if (stopping_) break;
+                served = seekSerial_;
+                from = seekTime_;
+                to = std::max(endTime_.value_or(duration_), from);
+            }
+            restartSound(*asset, sound, from, to, served);
+            playPictures(*reader, conversion, from, to, served);
+        }
+        stopSoundThread();
+    }
+
+    void playPictures(FrameReader& reader, const ConversionOptions& conversion, double from, double to,
+                      std::uint64_t serial) {
+        int skipped = 0;  // late pictures skipped since the last one converted
+        double reached = from;  // where the pictures read so far stop being shown
+        try {
+            reader.startReading(MediaTimeRange::fromSeconds(from, to));
+            for (;;) {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (superseded(serial)) return;
+                }
+                std::optional<DecodedFrame> frame = reader.nextFrame();
+                if (!frame) break;
+                const double shown = frame->seconds();
+                const MediaTime length = frame->duration();
+                const double until =
+                    shown + (length.isNumeric() && length > MediaTime::zero() ? length.seconds() : frameDuration_);
+                reached = std::max(reached, until);
+                {
+                    std::lock_guard lock(mutex_);
+                    if (superseded(serial)) return;
+                    const bool late = firstReady_ && clip_.running() && clip_.at(clock_.now()) >= until;
+                    if (late && skipped < kSkipLimit) {
+                        ++skipped;
+                        continue;
+                    }
+                }
+                skipped = 0;
+                auto picture = std::make_shared<const FloatRGBABuffer>(convertFrame(*frame, conversion));
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return superseded(serial) || waiting_.size() < kWaitingFrames; });
+                if (superseded(serial)) return;
+                waiting_.push_back({std::move(picture), shown});
+                firstPictureReady();
+            }
+        } catch (const Cancelled&) {
+            return;
+        } catch (const Problem& problem) {
+            brokeOff(serial, problem.message());
+            return;
+        } catch (...) {
+            brokeOff(serial, std::nullopt);
+            return;
+        }
+        // The pictures ended. Short of the track's end, the data broke off; otherwise
+        // the clock runs on to the end time (a sound may last longer than the pictures).
+        std::lock_guard lock(mutex_);
+        if (superseded(serial)) return;
+        const double expected = std::min(to, pictureEnd_);
+        if (std::isfinite(expected) && reached < expected - 0.5 * frameDuration_) {
+            interrupt();
+            return;
+        }
+        firstPictureReady();
+    }
+
+    // A read failed: before any picture of this seek the clip cannot play; later, it
+    // broke off.
+    void brokeOff(std::uint64_t serial, const std::optional<std::string>& sentence) {
+        std::lock_guard lock(mutex_);
+        if (superseded(serial)) return;
+        if (!firstReady_) {
+            status_ = Status::failed;
+            failure_ = sentence;
+            stopSound();
+            return;
+        }
+        interrupt();
+    }
+
+    void interrupt() {
+        events_.push_back(Event::interrupted);
+        if (status_ == Status::playing) clip_.hold(clip_.at(clock_.now()));
+        if (status_ != Status::failed) status_ = Status::paused;
+        wantPlay_ = false;
+        stopSound();
+    }
+
+    void fail(const std::optional<std::string>& sentence) {
+        std::lock_guard lock(mutex_);
+        status_ = Status::failed;
+        failure_ = sentence;
+        stopSound();
+    }
+
+    void restartSound(const MediaAsset& asset, const MediaTrack* track, double from, double to,
+                      std::uint64_t serial) {
+        stopSoundThread();
+        if (!track) return;
+        auto feed = std::make_shared<AudioFeed>();
+        {
+            std::lock_guard lock(mutex_);
+            if (superseded(serial)) return;
+            feed_ = feed;
+        }
+        soundFeed_ = feed;
+        sound_ = std::thread([this, asset, track = *track, from, to, feed] { runSound(asset, track, from, to, *feed); });
+    }
+
+    void stopSoundThread() {
+        if (soundFeed_) soundFeed_->close();
+        if (sound_.joinable()) sound_.join();
+        soundFeed_.reset();
+    }
+
+    void runSound(const MediaAsset& asset, const MediaTrack& track, double from, double to, AudioFeed& feed) {
+        try {
+            MediaReadOptions read;
+            read.cancellation = cancel_;
+            AudioReader reader(asset, track, read);
+            reader.startReading(MediaTimeRange::fromSeconds(from, to));
+            // Sound that begins after the seek time is preceded by silence up to it.
+            std::int64_t expected = std::llround(from * AudioFeed::kSampleRate);
+            std::vector<float> silence;
+            while (std::optional<AudioBlock> block = reader.nextBlock()) {
+                if (block->start > expected) {
+                    silence.assign(static_cast<std::size_t>(block->start - expected) * AudioFeed::kChannels, 0.0f);
+                    if (!feed.write(silence.data(), silence.size() / AudioFeed::kChannels)) return;
+                }
+                if (!feed.write(block->samples.data(), block->frameCount())) return;
+                expected = block->start + static_cast<std::int64_t>(block->frameCount());
+            }
+        } catch (...) {
+            // Sound that cannot be read leaves the pictures playing alone.
+        }
+        feed.finish();
+    }
+
+    const Url url_;
+    const Options options_;
+    const Clock& clock_;
+    CancellationToken cancel_;
+    std::thread video_;
+    // Owned by the decoding thread.
+    std::thread sound_;
+    std::shared_ptr<AudioFeed> soundFeed_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable wake_;
+    bool stopping_ = false;
+    std::uint64_t seekSerial_ = 0;
+    double seekTime_ = 0;
+    mutable bool wantPlay_ = false;
+    std::optional<double> endTime_;
+    mutable Status status_ = Status::paused;
+    std::optional<std::string> failure_;
+    mutable std::deque<Event> events_;
+    std::deque<ClipFrame> waiting_;
+    mutable PlaybackClock clip_;
+    bool firstReady_ = false;  // the first picture of the current seek is there
+    bool started_ = false;     // the clock ran since the current seek
+    bool muted_ = false;
+    std::shared_ptr<AudioFeed> feed_;
+    mutable bool soundPlaying_ = false;
+    double soundStart_ = 0;
+    double duration_ = std::numeric_limits<double>::quiet_NaN();
+    double pictureEnd_ = std::numeric_limits<double>::infinity();
+    double frameDuration_ = 1.0 / 30.0;
+};
+
+}  // namespace
+
+std::unique_ptr<ClipPlayer> ClipPlayer::open(const Url& url, Options options) {
+    return std::make_unique<MovieClipPlayer>(url, std::move(options));
+}
+
+}  // namespace kelmo

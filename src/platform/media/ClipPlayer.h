@@ -1,0 +1,88 @@
+#pragma once
+// Plays a clip in real time: decodes its pictures ahead on a thread of its own,
+// converted to working-space pixels at a bounded long edge and turned upright as
+// posters are, keeps the clip's time, and plays its sound through an AudioOutput. The
+// caller looks for a new frame for the current time as often as it likes and decides
+// what to do with it; frames it is too slow for are skipped, never queued.
+//
+// Opening happens on the player's own thread, so open() returns at once: problems
+// arrive as the failed status with the media layer's sentence. The file is opened
+// only through MediaAsset::open (a local regular file, the QuickTime / MPEG-4 demuxer,
+// no data references, pixel limits).
+//
+// Time: the clock stands still at the seek time until the first frame there is
+// decoded, then runs steadily; while sound plays it follows the sound's played
+// position. Reaching the forward end time pauses the player there and reports the end
+// once. Every member is called from one thread (the caller's); the decoding threads
+// touch nothing the caller sees except under the player's lock.
+#include "platform/core/Url.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/media/AudioOutput.h"
+#include "platform/media/FloatRGBABuffer.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kelmo {
+
+// One decoded picture handed out for showing.
+struct ClipFrame {
+    // Float RGBA in the working space, straight alpha, with the clip's colour tags.
+    std::shared_ptr<const FloatRGBABuffer> picture;
+    // When it is to be shown: its presentation time in seconds.
+    double seconds = 0;
+};
+
+class ClipPlayer {
+public:
+    enum class Status {
+        waiting,  // asked to play, the frame at the seek time not decoded yet
+        playing,
+        paused,
+        failed,   // the clip cannot be played at all (see failure())
+    };
+    // What happened while playing, reported once each.
+    enum class Event {
+        ended,        // the forward end time was reached; the player paused there
+        interrupted,  // the clip's data broke off or failed to decode before the end
+    };
+    struct Options {
+        double longEdge = 1600;              // pictures fit within this long edge (0: full size)
+        std::shared_ptr<AudioOutput> audio;  // none: no sound
+        const Clock* clock = nullptr;        // the system clock when null
+        int threads = 0;                     // decoder threads; 0 lets the decoder choose
+    };
+    // At most this many decoded frames wait to be handed out.
+    static constexpr std::size_t kWaitingFrames = 3;
+
+    // A player for the clip at `url`, paused at time 0 until seek and play.
+    static std::unique_ptr<ClipPlayer> open(const Url& url, Options options);
+    static std::unique_ptr<ClipPlayer> open(const Url& url) { return open(url, Options{}); }
+
+    virtual ~ClipPlayer() = default;
+
+    // Where forward playback pauses and reports the end; by default the clip's duration.
+    virtual void setEndTime(double seconds) = 0;
+    // Moves to exactly `seconds` (zero tolerance): the first frame handed out is the
+    // one shown at that time. Waiting frames are dropped.
+    virtual void seek(double seconds) = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    // Silences the sound (volume 0) while its stream keeps running, so the time never jumps.
+    virtual void setMuted(bool muted) = 0;
+
+    virtual Status status() const = 0;
+    // The failed status's sentence.
+    virtual std::optional<std::string> failure() const = 0;
+    // The clip's time now, in seconds.
+    virtual double currentTime() const = 0;
+    // The newest waiting frame shown at or before `seconds` that was not handed out
+    // yet; the older waiting frames are dropped with it.
+    virtual std::optional<ClipFrame> newFrame(double seconds) = 0;
+    // The oldest event not taken yet.
+    virtual std::optional<Event> takeEvent() = 0;
+};
+
+}  // namespace kelmo

@@ -1,0 +1,97 @@
+#pragma once
+// The studio's clip player: a ClipPlayer decodes the clip and keeps its time and sound;
+// 60 times a second the player looks for a new decoded frame, develops it with the
+// shot's current grade on its render queue, renders it to an 8-bit picture and
+// publishes it, so edits made while a clip plays show on the next frame; a frame that
+// fell due while the last one rendered is taken as soon as that one is published. One
+// frame is in flight at most: frames that cannot be developed in time are skipped,
+// never queued. Every stop raises a generation, and results of an older one are dropped.
+#include "platform/dispatch/Executor.h"
+#include "platform/media/AudioOutput.h"
+#include "platform/media/ClipPlayer.h"
+#include "studio/Playback.h"
+#include "viewer/LiveWindow.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace kelmo {
+
+class LivePlayback final : public Playback {
+    Q_OBJECT
+
+public:
+    static constexpr double kTickSeconds = 1.0 / 60;
+    // Without a first frame this long after the start (waiting or playing), the clip
+    // cannot be previewed in real time.
+    static constexpr double kWatchdogSeconds = 6;
+
+    static constexpr const char* kCannotPlay = "Cannot play this clip.";
+    static constexpr const char* kStopped = "Playback stopped. Check the source file.";
+    static constexpr const char* kNoFrames = "No video frames were decoded. Try scrubbing the clip.";
+    static constexpr const char* kNotRealTime =
+        "This clip could not be previewed in real time. You can still scrub and export it.";
+    static constexpr const char* kNotRendered = "This frame could not be rendered.";
+
+    using Opener = std::function<std::unique_ptr<ClipPlayer>(const Url&)>;
+    struct Options {
+        // Makes the player of a clip; empty: ClipPlayer::open with `audio`, pictures
+        // fitted to 1,600 pixels.
+        Opener open;
+        std::shared_ptr<AudioOutput> audio;  // where sound goes; none: silent
+        // Where frames are developed; empty: the serial queue "Kelmo.playback", ahead of
+        // other pool work.
+        std::shared_ptr<Executor> render;
+    };
+
+    // Ticks and publishes through `main`, which must outlive the player.
+    explicit LivePlayback(MainExecutor& main, Options options = {}, QObject* parent = nullptr);
+    ~LivePlayback() override;
+
+    void start(const Frame& frame, const Source& source, GradeProvider grade, Completion completion,
+               double startPosition) override;
+    void stop() override;
+    const Display& display() const override { return display_; }
+    bool muted() const override { return muted_; }
+    void setMuted(bool muted) override;
+
+    // Frames published since the start.
+    int completedFrames() const { return completed_; }
+    bool isPlaying() const { return player_ != nullptr; }
+
+private:
+    void scheduleTick();
+    void tick();
+    // Takes the newest frame due, unless one is in flight, and renders it.
+    void pullFrame();
+    void followClock(double seconds);
+    // Tells the owner; false when that stopped (or restarted) the playback.
+    bool tell(std::optional<std::string> message);
+    void published(std::uint64_t generation, std::optional<pixel::Bitmap> picture,
+                   std::optional<pixel::Bitmap> before, double clock);
+
+    MainExecutor& main_;
+    Opener open_;
+    std::shared_ptr<Executor> render_;
+
+    Display display_;
+    bool muted_ = true;
+    std::unique_ptr<ClipPlayer> player_;
+    Timer tickTimer_;
+    bool rendering_ = false;
+    bool failureTold_ = false;
+    Clock::TimePoint startedAt_{};
+    std::uint64_t generation_ = 0;
+    int completed_ = 0;
+    double clock_ = 0;
+    double duration_ = 1;
+    double interval_ = 1.0 / 30;
+    double endFraction_ = 1;
+    std::shared_ptr<LiveWindow> history_ = std::make_shared<LiveWindow>();
+    GradeProvider settings_;
+    Completion finish_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);  // render results hold it weakly
+};
+
+}  // namespace kelmo
