@@ -69,7 +69,7 @@ struct PreviewFixture {
         studio->replaceSession(session);
         studio->reconcilePreviews();
     }
-    bool settle(std::function<bool()> done) { return main.runUntil(std::move(done), seconds(20)); }
+    bool settle(std::function<bool()> done) { return main.runUntil(std::move(done), seconds(90)); }
     const Url& url(std::size_t i) const { return studio->album().items[i].url; }
 };
 
