@@ -1,6 +1,5 @@
 #include "viewer/views/ViewerTools.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -36,6 +35,15 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         paintGlass(painter, QRectF(rect()), height() / 2.0);
     }
+};
+
+// The capsule's divider: a 13-point upright hairline in faint white.
+class Hairline : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedSize(1, 13); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 255, 255, 64)); }
 };
 
 void paintSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& colour, qreal dpr) {
@@ -220,9 +228,7 @@ ViewerTools::ViewerTools(Studio& studio, QWidget* parent) : QWidget(parent), stu
     tools->setContentsMargins(9, 0, 9, 0);
     tools->setSpacing(8);
     clipping_ = new ClippingToggle(capsule_);
-    auto* divider = new QFrame(capsule_);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedHeight(13);
+    auto* divider = new Hairline(capsule_);
     picker_ = new PickerButton(capsule_);
     tools->addWidget(clipping_, 1, Qt::AlignVCenter);
     tools->addWidget(divider, 0, Qt::AlignVCenter);
