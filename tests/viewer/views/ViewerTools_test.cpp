@@ -141,6 +141,7 @@ TEST(ViewerTools, DisabledWhileTheShotIsRead) {
 }
 
 TEST(HistogramView, TheOutlineRunsThroughEveryBinAcrossTheWidth) {
+    test::application();
     std::array<double, ExposureAnalysis::kBins> values{};
     values[0] = 1;
     values[95] = 0.5;
