@@ -87,7 +87,10 @@ CanvasView::CanvasView(Studio& studio, QWidget* parent) : QWidget(parent), studi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     area_ = new PictureArea(*this, this);
-    column->addWidget(area_, 1);
+    pictureRow_ = new QHBoxLayout;
+    pictureRow_->setSpacing(12);
+    pictureRow_->addWidget(area_, 1);
+    column->addLayout(pictureRow_, 1);
 
     badge_ = new CapsuleBadge(area_);
     spinner_ = new Spinner(16, area_);
@@ -134,7 +137,7 @@ CanvasView::CanvasView(Studio& studio, QWidget* parent) : QWidget(parent), studi
     pin_->setFramed(true);
     pin_->setAccessibleName(QStringLiteral("Pin Preview"));
     pin_->setToolTip(QStringLiteral("Keep this graded frame beside other shots  P"));
-    pin_->setEnabled(false);  // the pinned still arrives with the viewer
+    pin_->setEnabled(false);  // the canvas tools enable it as the pin allows
     row->addWidget(pin_);
     row->addStretch(1);
     column->addWidget(controls_);
@@ -199,6 +202,12 @@ void CanvasView::setViewer(QWidget* viewer) {
     viewer_->setParent(area_);
     viewer_->show();
     placeOverlays();
+}
+
+void CanvasView::setPinnedView(QWidget* view) {
+    delete pinned_;
+    pinned_ = view;
+    if (pinned_) pictureRow_->insertWidget(0, pinned_, 1);
 }
 
 void CanvasView::refresh() {

@@ -15,6 +15,7 @@
 #include "app/CanvasState.h"
 #include "platform/core/Url.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -40,6 +41,9 @@ public:
 
     // The zoomable viewer, in place of the plain picture area; the canvas owns it.
     void setViewer(QWidget* viewer);
+    // The pinned still, shown left of the picture area; none removes it. The canvas owns it.
+    void setPinnedView(QWidget* view);
+    QWidget* pinnedView() const { return pinned_; }
     // The row under the picture, where the viewer's controls go.
     QWidget* controlRow() const { return controls_; }
     // Opens the trim sheet: the transport bar's trim action.
@@ -68,6 +72,8 @@ private:
     QWidget* unavailable_;
     QLabel* reason_;
     QVBoxLayout* column_;
+    QHBoxLayout* pictureRow_;
+    QWidget* pinned_ = nullptr;
     QWidget* controls_;
     Transport* transport_ = nullptr;
     std::optional<std::pair<Url, double>> transportFor_;  // the clip and duration it was made for

@@ -75,7 +75,7 @@ bool CommandRunner::run(Command command) {
         case matchExposure: studio.matchShots(Studio::MatchMode::exposureOnly); break;
         case applyLook: studio.matchShots(Studio::MatchMode::lookOnly); break;
         case matchSet: studio.matchShots(Studio::MatchMode::matchAll); break;
-        case pin: return false;  // the pinned still comes with the viewer
+        case pin: kelmo_.pin().toggle(studio); break;
         case previous:
         case previousShot: studio.selectAdjacentShot(-1); break;
         case next:

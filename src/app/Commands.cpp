@@ -287,6 +287,8 @@ CommandInputs gatherCommandInputs(Kelmo& kelmo, bool hasNotices) {
     in.projectTitle = kelmo.projectTitle();
     in.hasNotices = hasNotices;
     in.offered.returnHome = bool(actions.returnHome);
+    in.pinActive = kelmo.pin().isActive();
+    in.pinAvailable = kelmo.pin().isAvailable(studio);
     return in;
 }
 

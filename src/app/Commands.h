@@ -76,7 +76,7 @@ struct CommandInputs {
     bool canRunProjectCommand = false;
     std::string projectTitle;
     bool hasNotices = false;  // the notices file is among the resources
-    // The pinned still, while the viewer that pins one has not landed: never shown.
+    // The pinned still: one is pinned or rendering; the pin commands may run.
     bool pinActive = false, pinAvailable = false;
     // Whether the replaceable operations of the shell are there (see ProjectActions).
     struct Offered {

@@ -6,11 +6,28 @@ namespace kelmo {
 
 Kelmo::Kelmo(StudioEnvironment environment, ProjectActions actions, QObject* parent)
     : QObject(parent), actions_(std::move(actions)), dialogs_(environment.dialogs), reveal_(environment.revealInFiles) {
+    MainExecutor& main = *environment.main;
     studio_ = std::make_unique<Studio>(std::move(environment));
+    pin_ = std::make_unique<ShotPin>(main);
+    pinnedProject_ = studio_->project().get();
+    pinnedCount_ = studio_->album().items.size();
+    connect(studio_.get(), &Studio::changed, this, [this](Studio::Property property) {
+        if (property == Studio::Property::project && studio_->project().get() != pinnedProject_) {
+            pinnedProject_ = studio_->project().get();
+            pin_->unpin();
+        }
+        if (property == Studio::Property::album && studio_->album().items.size() != pinnedCount_) {
+            pinnedCount_ = studio_->album().items.size();
+            pin_->follow(studio_->album().items);
+        }
+    });
     if (!actions_.returnHome) actions_.returnHome = [this] { studio_->returnHome(); };
 }
 
-Kelmo::~Kelmo() = default;
+Kelmo::~Kelmo() {
+    // The studio may still announce changes while it goes; the pin is gone by then.
+    if (studio_) studio_->disconnect(this);
+}
 
 void Kelmo::setGrading(std::optional<Grading> grading) {
     grading_ = grading;

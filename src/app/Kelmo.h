@@ -14,6 +14,7 @@
 #include "app/ProjectActions.h"
 #include "platform/core/Url.h"
 #include "studio/Studio.h"
+#include "viewer/views/ShotPin.h"
 
 namespace kelmo {
 
@@ -35,6 +36,10 @@ public:
 
     Studio& studio() { return *studio_; }
     const Studio& studio() const { return *studio_; }
+    // The one pinned still, kept for the whole run. It lets go when another project is
+    // installed, and follows the set whenever the number of shots changes.
+    ShotPin& pin() { return *pin_; }
+    const ShotPin& pin() const { return *pin_; }
     const ProjectActions& actions() const { return actions_; }
     // The panels and alerts the studio shows; none in a run without a screen.
     ProjectDialogs* dialogs() const { return dialogs_; }
@@ -80,6 +85,9 @@ signals:
 
 private:
     std::unique_ptr<Studio> studio_;
+    std::unique_ptr<ShotPin> pin_;
+    const ProjectFile* pinnedProject_ = nullptr;
+    std::size_t pinnedCount_ = 0;
     ProjectActions actions_;
     ProjectDialogs* dialogs_;
     std::function<void(const Url&)> reveal_;

@@ -13,6 +13,7 @@
 #include "app/Appearance.h"
 #include "app/CommandMenus.h"
 #include "app/Desk.h"
+#include "app/CanvasTools.h"
 #include "app/CanvasView.h"
 #include "app/FilmstripView.h"
 #include "app/EditorToolbar.h"
@@ -74,6 +75,7 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     canvas_ = new CanvasView(kelmo_.studio());
     canvas_->setOpenTrim([this] { runner_.run(Command::trim); });
     desk_->setCanvas(canvas_);
+    new CanvasTools(*canvas_, kelmo_.studio(), kelmo_.pin());
 
     toolbar_ = new WindowToolbar(this);
     toolbar_->setObjectName(QStringLiteral("toolbar"));
@@ -100,6 +102,7 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     connect(&kelmo_.studio(), &Studio::changed, this, &StudioWindow::scheduleRefresh);
     connect(&kelmo_.studio().view(), &ViewState::changed, this, &StudioWindow::scheduleRefresh);
     connect(&kelmo_, &Kelmo::changed, this, &StudioWindow::scheduleRefresh);
+    connect(&kelmo_.pin(), &ShotPin::changed, this, &StudioWindow::scheduleRefresh);
 
     resize(1260, 830);
     refresh();

@@ -217,7 +217,7 @@ void Studio::publishRender(std::uint64_t token, std::optional<Picture> picture, 
         if (alive.expired() || item.isCancelled()) return;
         auxiliary_->post([this, alive, item, token, frame, shown] {
             if (item.isCancelled()) return;
-            ExposureAnalysis result = ExposureAnalysis::measure(pixel::Image::fromBitmap(shown, pixel::ColorSpace::sRGB()));
+            ExposureAnalysis result = ExposureAnalysis::measurePreview(shown);
             main().post([this, alive, token, frame, result = std::move(result)]() mutable {
                 if (alive.expired() || revision_ != token) return;
                 setAnalysis(std::move(result));

@@ -212,9 +212,23 @@ TEST(Commands, TheShotItemsFollowTheCurrentShot) {
         {"clips: the timeline", [](CommandInputs& in) { in.canOpenTimeline = true; }, videoTimeline, true},
         {"the source loads", [](CommandInputs& in) { in.loading = true; }, versionB, false},
         {"no preview: nothing to export", [](CommandInputs& in) { in.hasPreview = false; }, exportCurrent, false},
-        {"the viewer pins nothing yet", [](CommandInputs&) {}, pin, false},
+        {"the pin unavailable", [](CommandInputs&) {}, pin, false},
         {"the pin where it is offered", [](CommandInputs& in) { in.pinAvailable = true; }, pin, true},
+        {"an active pin to release", [](CommandInputs& in) { in.pinActive = in.pinAvailable = true; }, pin, true},
+        {"a sheet open: no pin", [](CommandInputs& in) { in.pinAvailable = in.modalBusy = true; }, pin, false},
+        {"busy: not even to release",
+         [](CommandInputs& in) {
+             in.pinActive = in.busy = true;
+             in.pinAvailable = false;
+         },
+         pin, false},
+        {"clipping", [](CommandInputs&) {}, clipping, true},
         {"clipping while playing", [](CommandInputs& in) { in.playing = true; }, clipping, false},
+        {"clipping without a source", [](CommandInputs& in) { in.hasSource = false; }, clipping, false},
+        {"clipping while loading", [](CommandInputs& in) { in.loading = true; }, clipping, false},
+        {"the picker", [](CommandInputs&) {}, whiteBalance, true},
+        {"the picker while playing", [](CommandInputs& in) { in.playing = true; }, whiteBalance, false},
+        {"the picker while busy", [](CommandInputs& in) { in.busy = true; }, whiteBalance, false},
         {"no current shot to reveal", [](CommandInputs& in) { in.hasCurrent = false; }, showOriginal, false},
     };
     for (const Case& c : cases) {

@@ -20,6 +20,10 @@ struct ExposureAnalysis {
 
     // Measures a picture at a long edge of at most 600 pixels. Never fails.
     static ExposureAnalysis measure(const pixel::Image& image);
+    // Measures a preview already rendered for display (8-bit premultiplied RGBA in
+    // sRGB): brought to the same size as measure's by area averaging of its bytes,
+    // then measured in the same pass. What the studio runs after every preview.
+    static ExposureAnalysis measurePreview(const pixel::Bitmap& preview);
     // Measures an 8-bit premultiplied RGBA bitmap as it is, writing the stripes into it.
     static ExposureAnalysis measureBitmap(pixel::Bitmap bitmap);
 };

@@ -13,6 +13,7 @@
 
 #include "app/Appearance.h"
 #include "app/Spinner.h"
+#include "viewer/views/ClippingStripes.h"
 
 namespace kelmo {
 
@@ -154,6 +155,7 @@ void InspectableFrame::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     };
     drawLayer(state_.image, previewCache_, tile ? &tileImage_ : nullptr);
+    if (!state_.playing) paintClippingStripes(painter, imageRect, state_.stripes);
 
     if (state_.comparing && state_.before) {
         const double d = frame.width() * state_.split;

@@ -1,8 +1,8 @@
 #pragma once
 // The viewer of the current shot: the developed preview fitted, zoomed or panned by
 // its layout, one full-resolution detail tile of the visible region over it, the
-// before/after divider with its labels, the pick hint, and a badge (a spinner while
-// the detail renders, "Retry detail" after a failure). Mouse, wheel, trackpad and
+// clipping stripes, the before/after divider with its labels, the pick hint, and a
+// badge (a spinner while the detail renders, "Retry detail" after a failure). Mouse, wheel, trackpad and
 // gesture input go through the viewer's input state machine; the canvas owns the zoom
 // and hears every change through the callbacks.
 #include <QImage>
@@ -33,6 +33,7 @@ struct ViewerFrameState {
     bool comparing = false;
     double split = 0.5;
     bool picking = false;
+    QImage stripes;               // the clipping stripes to lay over the picture; null: none
     std::shared_ptr<const ViewerSnapshot> snapshot;  // none when the shot cannot be graded
     std::optional<Url> shot;
 };

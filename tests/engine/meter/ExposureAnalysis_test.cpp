@@ -67,5 +67,35 @@ TEST(ExposureAnalysis, MeasuresPicturesAtMost600PixelsLong) {
     EXPECT_EQ(ExposureAnalysis::measure(pixel::Image()).histogram[0], 0);
 }
 
+TEST(ExposureAnalysis, ARenderedPreviewIsMeasuredAtMost600PixelsLongAndLeftAsItWas) {
+    // Left half black, right half mid grey, a white band along the top.
+    pixel::Bitmap preview(1800, 1200, pixel::PixelFormat::RGBA8);
+    for (int y = 0; y < 1200; ++y)
+        for (int x = 0; x < 1800; ++x) {
+            auto* p = preview.row<std::uint8_t>(y) + 4 * x;
+            const std::uint8_t v = y < 300 ? 255 : x < 900 ? 0 : 128;
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    const pixel::Bitmap before = preview.clone();
+    const auto a = ExposureAnalysis::measurePreview(preview);
+    ASSERT_TRUE(a.stripes);
+    EXPECT_EQ(a.stripes->width(), 600);
+    EXPECT_EQ(a.stripes->height(), 400);
+    EXPECT_NEAR(a.nearWhite, 25, 0.01);
+    EXPECT_NEAR(a.nearBlack, 37.5, 0.01);
+    EXPECT_EQ(a.histogram[48], 1);  // the grey, the fullest bin
+    EXPECT_EQ(std::memcmp(before.data(), preview.data(), std::size_t(preview.rowBytes()) * 1200), 0)
+        << "the studio's preview is shared with the views";
+    // A small preview keeps its size and measures as its bitmap does.
+    const pixel::Bitmap small = filled(500, 300, 250, 250, 250, 255);
+    const auto own = ExposureAnalysis::measurePreview(small);
+    ASSERT_TRUE(own.stripes);
+    EXPECT_EQ(own.stripes->width(), 500);
+    EXPECT_EQ(own.nearWhite, 100);
+    EXPECT_EQ(small.row<std::uint8_t>(0)[0], 250);
+    EXPECT_FALSE(ExposureAnalysis::measurePreview(pixel::Bitmap()).stripes);
+}
+
 }  // namespace
 }  // namespace kelmo
