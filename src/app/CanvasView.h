@@ -3,9 +3,9 @@
 // (the clip player's frame while a clip plays), the "Camera preview" badge or a
 // spinner while it decodes, the "Preview unavailable" screen with Retry and Remove
 // when it cannot be shown, the transport bar under a decoded clip, and the row of
-// viewer controls under it. The zoomable viewer takes the picture area's place once it is
-// given (setViewer); until then the area draws the chosen picture fitted at the
-// canvas's zoom. It keeps only the zoom and the area's measured size.
+// viewer controls under it (the pin button, the zoom controls). The picture area holds
+// the zoomable viewer, bound to the studio by CanvasViewer. It keeps only the zoom and
+// the area's measured size.
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/CanvasState.h"
+#include "studio/Filmstrip.h"
 #include "platform/core/Url.h"
 
 class QLabel;
@@ -21,6 +22,7 @@ class QVBoxLayout;
 
 namespace kelmo {
 
+class CanvasViewer;
 class LensButton;
 class Spinner;
 class Studio;
@@ -38,8 +40,11 @@ public:
     const ViewerZoom& zoom() const { return zoom_; }
     void setZoom(const ViewerZoom& zoom);
 
-    // The zoomable viewer, in place of the plain picture area; the canvas owns it.
-    void setViewer(QWidget* viewer);
+    // The picture on show: the played frame, the preview, the strip's thumbnail or the
+    // camera preview, whichever comes first; none without any.
+    const Picture* shownPicture() const;
+    // The zoomable viewer and the zoom controls.
+    CanvasViewer& viewer() const { return *viewer_; }
     // The row under the picture, where the viewer's controls go.
     QWidget* controlRow() const { return controls_; }
     // Opens the trim sheet: the transport bar's trim action.
@@ -62,7 +67,7 @@ private:
 
     Studio& studio_;
     QWidget* area_;
-    QWidget* viewer_ = nullptr;
+    CanvasViewer* viewer_ = nullptr;
     QWidget* badge_;
     Spinner* spinner_;
     QWidget* unavailable_;

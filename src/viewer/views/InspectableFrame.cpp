@@ -90,6 +90,11 @@ void InspectableFrame::setState(ViewerFrameState state) {
     update();
 }
 
+void InspectableFrame::setOverlay(Overlay overlay) {
+    overlay_ = std::move(overlay);
+    update();
+}
+
 void InspectableFrame::refreshBadge() {
     const auto badge = detail_->badge(request_, state_.zoom.isFit(), state_.playing);
     retry_->setVisible(badge == ViewerDetailTask::Badge::retry);
@@ -131,10 +136,10 @@ void InspectableFrame::paintEvent(QPaintEvent*) {
     const QRectF imageRect = toQt(layout.imageRect);
     const QSize device((imageRect.size() * dpr).toSize());
     const ViewerTile* tile = detail_->shownTile(request_);
-    if (tile && tile->image.data() != tileData_) {
+    if (tile && tile->image.storage() != tileShown_.storage()) {
         tileImage_ = viewerTileImage(tile->image);
         tileBefore_ = tile->before ? viewerTileImage(*tile->before) : QImage();
-        tileData_ = tile->image.data();
+        tileShown_ = tile->image;
     }
 
     auto drawLayer = [&](const QImage& picture, Scaled& cache, const QImage* detail) {
@@ -154,6 +159,11 @@ void InspectableFrame::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     };
     drawLayer(state_.image, previewCache_, tile ? &tileImage_ : nullptr);
+    if (overlay_) {
+        painter.save();
+        overlay_(painter, imageRect, layout);
+        painter.restore();
+    }
 
     if (state_.comparing && state_.before) {
         const double d = frame.width() * state_.split;

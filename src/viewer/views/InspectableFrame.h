@@ -15,6 +15,7 @@
 #include "viewer/ViewerDetailTask.h"
 #include "viewer/ViewerInput.h"
 
+class QPainter;
 class QPushButton;
 
 namespace kelmo {
@@ -56,6 +57,12 @@ public:
     const ViewerFrameState& state() const { return state_; }
     const std::optional<ViewerRequest>& request() const { return request_; }
     ViewerDetailTask& detail() { return *detail_; }
+
+    // A layer drawn over the edited picture and its detail, under the comparison and the
+    // pick hint, inside the frame's rounded clip (the clipping stripes, say).
+    // `imageRect` is where the whole picture lies, in this widget's points.
+    using Overlay = std::function<void(QPainter& painter, const QRectF& imageRect, const ViewerLayout& layout)>;
+    void setOverlay(Overlay overlay);
     // "Fit" or "N percent".
     QString accessibleValue() const;
 
@@ -86,7 +93,10 @@ private:
     Callbacks callbacks_;
     Scaled previewCache_, beforeCache_;
     QImage tileImage_, tileBefore_;
-    const void* tileData_ = nullptr;  // the tile the two images above were made from
+    // The tile the two images above were made from, held so that its memory cannot be
+    // reused by a later tile that would then pass for it.
+    pixel::Bitmap tileShown_;
+    Overlay overlay_;
     QPushButton* retry_ = nullptr;
     QWidget* spinnerBox_ = nullptr;
 };
