@@ -63,7 +63,8 @@ protected:
 };
 }  // namespace
 
-CanvasView::CanvasView(Studio& studio, QWidget* parent) : QWidget(parent), studio_(studio) {
+CanvasView::CanvasView(Studio& studio, QWidget* parent, ViewerReader::Loader detailLoader)
+    : QWidget(parent), studio_(studio) {
     auto* column = column_ = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -117,7 +118,7 @@ CanvasView::CanvasView(Studio& studio, QWidget* parent) : QWidget(parent), studi
     pin_->setToolTip(QStringLiteral("Keep this graded frame beside other shots  P"));
     pin_->setEnabled(false);  // the pinned still arrives with the viewer
     row->addWidget(pin_);
-    viewer_ = new CanvasViewer(studio_, *this, area_);
+    viewer_ = new CanvasViewer(studio_, *this, area_, std::move(detailLoader));
     row->addWidget(viewer_->controls());
     row->addStretch(1);
     column->addWidget(controls_);

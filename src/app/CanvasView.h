@@ -14,6 +14,7 @@
 
 #include "app/CanvasState.h"
 #include "studio/Filmstrip.h"
+#include "viewer/ViewerReader.h"
 #include "platform/core/Url.h"
 
 class QLabel;
@@ -32,7 +33,9 @@ class CanvasView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CanvasView(Studio& studio, QWidget* parent = nullptr);
+    // `detailLoader` decodes the shot at full size for the viewer's detail (tests hand in
+    // their own); empty: the engine's source loading.
+    explicit CanvasView(Studio& studio, QWidget* parent = nullptr, ViewerReader::Loader detailLoader = {});
 
     // The state the canvas is drawn from, as the studio stands now.
     CanvasInputs inputs() const;

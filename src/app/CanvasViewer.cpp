@@ -15,7 +15,7 @@ ViewerSnapshot viewerSnapshot(const GradeSnapshot& s) {
     return {s.frame, s.image, s.time, s.library, s.libraryRevision};
 }
 
-CanvasViewer::CanvasViewer(Studio& studio, CanvasView& canvas, QWidget* area)
+CanvasViewer::CanvasViewer(Studio& studio, CanvasView& canvas, QWidget* area, ViewerReader::Loader detailLoader)
     : QObject(&canvas), studio_(studio), canvas_(canvas) {
     ViewerDetailTask::Host host{[this]() -> std::optional<ViewerDetailID> {
                                     auto snapshot = studio_.currentGradeSnapshot();
@@ -28,7 +28,8 @@ CanvasViewer::CanvasViewer(Studio& studio, CanvasView& canvas, QWidget* area)
         [this](double split) { studio_.view().setSplit(split); },
         [this](ViewPoint unit) { studio_.sampleWhiteBalance(unit.x, unit.y); },
     };
-    frame_ = new InspectableFrame(studio_.main(), std::move(host), std::move(callbacks), area);
+    auto reader = detailLoader ? std::make_shared<ViewerReader>(std::move(detailLoader)) : nullptr;
+    frame_ = new InspectableFrame(studio_.main(), std::move(host), std::move(callbacks), area, std::move(reader));
     controls_ = new ViewerZoomControls([this](const ViewerZoom& zoom) { canvas_.setZoom(zoom); });
 
     connect(&studio_, &Studio::changed, this, [this](Studio::Property p) {

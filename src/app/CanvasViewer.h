@@ -28,8 +28,9 @@ class CanvasViewer : public QObject {
     Q_OBJECT
 
 public:
-    // The viewer goes into `area`, the controls into the canvas's control row at `index`.
-    CanvasViewer(Studio& studio, CanvasView& canvas, QWidget* area);
+    // The viewer goes into `area`; the canvas places the controls. `detailLoader` decodes
+    // the shot at full size (empty: the engine's source loading).
+    CanvasViewer(Studio& studio, CanvasView& canvas, QWidget* area, ViewerReader::Loader detailLoader = {});
 
     InspectableFrame* frame() const { return frame_; }
     ViewerZoomControls* controls() const { return controls_; }
