@@ -15,8 +15,8 @@
 #include "viewer/ViewerDetailTask.h"
 #include "viewer/ViewerInput.h"
 
+class QAbstractButton;
 class QPainter;
-class QPushButton;
 
 namespace kelmo {
 
@@ -65,6 +65,9 @@ public:
     void setOverlay(Overlay overlay);
     // "Fit" or "N percent".
     QString accessibleValue() const;
+    // The badge: "Retry detail" after a failure, the spinner while the detail renders.
+    QAbstractButton* retryButton() const { return retry_; }
+    QWidget* loadingBadge() const { return spinnerBox_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -85,6 +88,7 @@ private:
         QImage image;
     };
     const QImage& scaledPreview(const QImage& source, Scaled& cache, QSize size);
+    void paintShadow(QPainter& painter, const QRectF& frame);
 
     ViewerFrameState state_;
     std::optional<ViewerRequest> request_;
@@ -97,8 +101,11 @@ private:
     // reused by a later tile that would then pass for it.
     pixel::Bitmap tileShown_;
     Overlay overlay_;
-    QPushButton* retry_ = nullptr;
+    QAbstractButton* retry_ = nullptr;
     QWidget* spinnerBox_ = nullptr;
+    // The frame's shadow, blurred once per frame size.
+    QImage shadow_;
+    QSizeF shadowFor_;
 };
 
 // A tile's pixels as a QImage (premultiplied RGBA8, copied).

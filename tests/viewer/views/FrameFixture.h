@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/TestApplication.h"
+#include "platform/core/Problem.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "support/Pictures.h"
 #include "viewer/views/InspectableFrame.h"
@@ -31,6 +32,7 @@ struct FrameFixture : ::testing::Test {
     std::shared_ptr<ViewerSnapshot> snapshot = std::make_shared<ViewerSnapshot>();
     std::optional<ViewerZoom> zoomed;
     std::unique_ptr<InspectableFrame> frame;
+    std::optional<Problem> loadFailure;  // what the decode throws, when set
     double scale = 1;  // device pixels per point
     ViewSize view;     // the widget, in points
 
@@ -39,6 +41,7 @@ struct FrameFixture : ::testing::Test {
         snapshot->frame.url = Url::fromFilePath("/shots/Harbour.jpg");
         snapshot->image = source;
         auto reader = std::make_shared<ViewerReader>([this](const Frame&, double, double, const CancellationToken&) {
+            if (loadFailure) throw *loadFailure;
             Source s;
             s.image = source;
             s.size = {4000, 3000};
