@@ -1,4 +1,5 @@
 #include "app/CanvasView.h"
+#include "app/CanvasViewer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,17 +10,17 @@
 #include "app/Appearance.h"
 #include "app/Icons.h"
 #include "app/LensButton.h"
-#include "app/PictureImage.h"
 #include "app/Spinner.h"
 #include "records/FileKinds.h"
 #include "studio/Playback.h"
 #include "studio/Studio.h"
+#include "viewer/views/InspectableFrame.h"
 #include "viewer/views/Transport.h"
+#include "viewer/views/ViewerZoomControls.h"
 
 namespace kelmo {
 
-// The picture area: measures itself and draws the chosen picture in the layout's
-// rectangle while no viewer is given.
+// The picture area: measures itself; the viewer inside it draws the picture.
 class PictureArea : public QWidget {
 public:
     PictureArea(CanvasView& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
@@ -30,27 +31,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         canvas_.measured_ = {double(event->size().width()), double(event->size().height())};
         canvas_.placeOverlays();
-    }
-    void paintEvent(QPaintEvent*) override {
-        if (canvas_.viewer_) return;
-        const Studio& studio = canvas_.studio_;
-        const CanvasInputs in = canvas_.inputs();
-        const Picture* picture = nullptr;
-        switch (canvasPicture(in)) {
-        case CanvasPicture::preview: picture = &*studio.preview(); break;
-        case CanvasPicture::thumb: picture = &studio.filmstrip().thumbs().at(*studio.album().selected); break;
-        case CanvasPicture::cameraPreview: picture = &*studio.cameraPreview(); break;
-        case CanvasPicture::playback: picture = &*studio.feed()->display().image; break;
-        case CanvasPicture::none: break;
-        }
-        if (!picture) return;
-        const QImage image = pictureImage(*picture);
-        if (image.isNull()) return;
-        const ViewRect r = canvasLayout(in).imageRect;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setClipRect(rect());
-        painter.drawImage(QRectF(r.x, r.y, r.width, r.height), image);
+        if (canvas_.viewer_) canvas_.viewer_->refresh();
     }
 
 private:
@@ -82,7 +63,8 @@ protected:
 };
 }  // namespace
 
-CanvasView::CanvasView(Studio& studio, QWidget* parent) : QWidget(parent), studio_(studio) {
+CanvasView::CanvasView(Studio& studio, QWidget* parent, ViewerReader::Loader detailLoader)
+    : QWidget(parent), studio_(studio) {
     auto* column = column_ = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -139,6 +121,8 @@ CanvasView::CanvasView(Studio& studio, QWidget* parent) : QWidget(parent), studi
     pin_->setToolTip(QStringLiteral("Keep this graded frame beside other shots  P"));
     pin_->setEnabled(false);  // the canvas tools enable it as the pin allows
     row->addWidget(pin_);
+    viewer_ = new CanvasViewer(studio_, *this, area_, std::move(detailLoader));
+    row->addWidget(viewer_->controls());
     row->addStretch(1);
     column->addWidget(controls_);
 
@@ -160,6 +144,18 @@ CanvasView::CanvasView(Studio& studio, QWidget* parent) : QWidget(parent), studi
             if (p == Playback::Property::display) refresh();
         });
     refresh();
+    viewer_->refresh();
+}
+
+const Picture* CanvasView::shownPicture() const {
+    switch (canvasPicture(inputs())) {
+        case CanvasPicture::playback: return &*studio_.feed()->display().image;
+        case CanvasPicture::preview: return &*studio_.preview();
+        case CanvasPicture::thumb: return &studio_.filmstrip().thumbs().at(*studio_.album().selected);
+        case CanvasPicture::cameraPreview: return &*studio_.cameraPreview();
+        case CanvasPicture::none: break;
+    }
+    return nullptr;
 }
 
 CanvasInputs CanvasView::inputs() const {
@@ -192,16 +188,9 @@ CanvasInputs CanvasView::inputs() const {
 }
 
 void CanvasView::setZoom(const ViewerZoom& zoom) {
+    if (zoom_ == zoom) return;
     zoom_ = zoom;
-    area_->update();
-}
-
-void CanvasView::setViewer(QWidget* viewer) {
-    delete viewer_;
-    viewer_ = viewer;
-    viewer_->setParent(area_);
-    viewer_->show();
-    placeOverlays();
+    if (viewer_) viewer_->refresh();
 }
 
 void CanvasView::setPinnedView(QWidget* view) {
@@ -220,7 +209,6 @@ void CanvasView::refresh() {
     if (unavailable) reason_->setText(QString::fromStdString(studio_.failures().at(*studio_.album().selected)));
     placeTransport();
     placeOverlays();
-    area_->update();
 }
 
 void CanvasView::placeTransport() {
@@ -246,12 +234,12 @@ void CanvasView::placeTransport() {
 
 void CanvasView::placeOverlays() {
     const QRect r = area_->rect();
-    if (viewer_) viewer_->setGeometry(r);
+    if (viewer_) viewer_->frame()->setGeometry(r);
     badge_->adjustSize();
     badge_->move(12, 12);
     spinner_->move(r.center() - QPoint(spinner_->width() / 2, spinner_->height() / 2));
     unavailable_->setGeometry(r);
-    if (viewer_) viewer_->lower();
+    if (viewer_) viewer_->frame()->lower();
     badge_->raise();
     spinner_->raise();
     unavailable_->raise();

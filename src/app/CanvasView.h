@@ -3,9 +3,9 @@
 // (the clip player's frame while a clip plays), the "Camera preview" badge or a
 // spinner while it decodes, the "Preview unavailable" screen with Retry and Remove
 // when it cannot be shown, the transport bar under a decoded clip, and the row of
-// viewer controls under it. The zoomable viewer takes the picture area's place once it is
-// given (setViewer); until then the area draws the chosen picture fitted at the
-// canvas's zoom. It keeps only the zoom and the area's measured size.
+// viewer controls under it (the pin button, the zoom controls). The picture area holds
+// the zoomable viewer, bound to the studio by CanvasViewer. It keeps only the zoom and
+// the area's measured size.
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "app/CanvasState.h"
+#include "studio/Filmstrip.h"
+#include "viewer/ViewerReader.h"
 #include "platform/core/Url.h"
 
 class QHBoxLayout;
@@ -22,6 +24,7 @@ class QVBoxLayout;
 
 namespace kelmo {
 
+class CanvasViewer;
 class LensButton;
 class Spinner;
 class Studio;
@@ -31,7 +34,9 @@ class CanvasView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CanvasView(Studio& studio, QWidget* parent = nullptr);
+    // `detailLoader` decodes the shot at full size for the viewer's detail (tests hand in
+    // their own); empty: the engine's source loading.
+    explicit CanvasView(Studio& studio, QWidget* parent = nullptr, ViewerReader::Loader detailLoader = {});
 
     // The state the canvas is drawn from, as the studio stands now.
     CanvasInputs inputs() const;
@@ -39,11 +44,14 @@ public:
     const ViewerZoom& zoom() const { return zoom_; }
     void setZoom(const ViewerZoom& zoom);
 
-    // The zoomable viewer, in place of the plain picture area; the canvas owns it.
-    void setViewer(QWidget* viewer);
     // The pinned still, shown left of the picture area; none removes it. The canvas owns it.
     void setPinnedView(QWidget* view);
     QWidget* pinnedView() const { return pinned_; }
+    // The picture on show: the played frame, the preview, the strip's thumbnail or the
+    // camera preview, whichever comes first; none without any.
+    const Picture* shownPicture() const;
+    // The zoomable viewer and the zoom controls.
+    CanvasViewer& viewer() const { return *viewer_; }
     // The row under the picture, where the viewer's controls go.
     QWidget* controlRow() const { return controls_; }
     // Opens the trim sheet: the transport bar's trim action.
@@ -66,7 +74,7 @@ private:
 
     Studio& studio_;
     QWidget* area_;
-    QWidget* viewer_ = nullptr;
+    CanvasViewer* viewer_ = nullptr;
     QWidget* badge_;
     Spinner* spinner_;
     QWidget* unavailable_;

@@ -190,7 +190,6 @@ bool LensButton::hitButton(const QPoint& pos) const {
 }
 
 void LensButton::paintEvent(QPaintEvent*) {
-    const bool visible = highVisibility();
     const qreal ratio = devicePixelRatioF();
     QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -200,16 +199,7 @@ void LensButton::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bounds(rect());
         const qreal radius = bounds.height() / 2;
-        QPainterPath capsule;
-        capsule.addRoundedRect(bounds, radius, radius);
-        QLinearGradient fill(bounds.topLeft(), bounds.bottomRight());
-        fill.setStops(lensFill(prominent_, visible));
-        painter.fillPath(capsule, fill);
-        QColor border = Qt::white;
-        border.setAlphaF(float(lensBorderOpacity(visible)));
-        painter.setPen(QPen(border, 1));
-        const QRectF inside = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.drawRoundedRect(inside, radius - 0.5, radius - 0.5);
+        paintLensCapsule(painter, bounds, prominent_);
         if (hasFocus() && keyboardFocus_) {
             painter.setPen(QPen(QColor(42, 191, 255), 2));
             painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
@@ -246,6 +236,20 @@ void LensButton::paintEvent(QPaintEvent*) {
         painter.translate(-centre);
     }
     painter.drawImage(QPointF(0, 0), image);
+}
+
+void paintLensCapsule(QPainter& painter, const QRectF& bounds, bool prominent) {
+    const bool visible = highVisibility();
+    const qreal radius = bounds.height() / 2;
+    QPainterPath capsule;
+    capsule.addRoundedRect(bounds, radius, radius);
+    QLinearGradient fill(bounds.topLeft(), bounds.bottomRight());
+    fill.setStops(lensFill(prominent, visible));
+    painter.fillPath(capsule, fill);
+    QColor border = Qt::white;
+    border.setAlphaF(float(lensBorderOpacity(visible)));
+    painter.setPen(QPen(border, 1));
+    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
 }
 
 void applyLensButtonStyle(LensButton& button, bool iconOnly) {

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class QPainter;
+class QRectF;
 class QVariantAnimation;
 
 namespace kelmo {
@@ -90,6 +92,10 @@ private:
     bool keyboardFocus_ = false;  // the focus ring shows only for focus moved by keyboard
     QVariantAnimation* animation_ = nullptr;
 };
+
+// The style's capsule (fill and hairline) over `bounds`, for controls that group
+// several plain buttons in one capsule.
+void paintLensCapsule(QPainter& painter, const QRectF& bounds, bool prominent);
 
 // The style with the prominent fill and the frame, as the toolbar's Export button and
 // the grading sheets' image buttons use it.

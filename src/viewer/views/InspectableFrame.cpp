@@ -6,12 +6,15 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/Appearance.h"
+#include "app/Icons.h"
+#include "app/LensButton.h"
 #include "app/Spinner.h"
 #include "viewer/views/ClippingStripes.h"
 
@@ -31,6 +34,50 @@ Qt::CursorShape shapeOf(ViewerCursor c) {
         case ViewerCursor::arrow: break;
     }
     return Qt::ArrowCursor;
+}
+
+// The loading badge's glass, a capsule around its content.
+class GlassBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintGlass(painter, QRectF(rect()), height() / 2.0);
+    }
+};
+
+// Blurs the alpha of a premultiplied black image with three box passes each way,
+// close to a Gaussian of the given radius.
+void blurAlpha(QImage& image, int radius) {
+    const int w = image.width(), h = image.height();
+    const int r = std::max(1, radius / 3);
+    std::vector<int> line(std::size_t(std::max(w, h)));
+    auto pass = [&](int count, int length, auto at) {
+        for (int i = 0; i < count; ++i) {
+            for (int k = 0; k < length; ++k) line[std::size_t(k)] = at(i, k);
+            int sum = 0;
+            for (int k = -r; k <= r; ++k) sum += line[std::size_t(std::clamp(k, 0, length - 1))];
+            for (int k = 0; k < length; ++k) {
+                at(i, k) = sum / (2 * r + 1);
+                sum += line[std::size_t(std::min(k + r + 1, length - 1))] - line[std::size_t(std::max(k - r, 0))];
+            }
+        }
+    };
+    std::vector<int> alpha(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] = qAlpha(image.pixel(x, y));
+    auto rows = [&](int y, int x) -> int& { return alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)]; };
+    auto columns = [&](int x, int y) -> int& { return alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)]; };
+    for (int n = 0; n < 3; ++n) {
+        pass(h, w, rows);
+        pass(w, h, columns);
+    }
+    for (int y = 0; y < h; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) out[x] = qRgba(0, 0, 0, rows(y, x));
+    }
 }
 
 }  // namespace
@@ -55,14 +102,16 @@ InspectableFrame::InspectableFrame(MainExecutor& main, ViewerDetailTask::Host ho
     setMouseTracking(true);
     setAttribute(Qt::WA_AcceptTouchEvents);
 
-    retry_ = new QPushButton(QStringLiteral("Retry detail"), this);
+    auto* retry = new LensButton(QStringLiteral("Retry detail"), this);
+    retry->setFramed(true);
+    retry_ = retry;
     retry_->hide();
-    connect(retry_, &QPushButton::clicked, this, [this] {
+    connect(retry_, &QAbstractButton::clicked, this, [this] {
         detail_->retry();
         refreshBadge();
         update();
     });
-    spinnerBox_ = new QWidget(this);
+    spinnerBox_ = new GlassBox(this);
     spinnerBox_->setAttribute(Qt::WA_TransparentForMouseEvents);
     spinnerBox_->setAccessibleName(QStringLiteral("Loading full resolution"));
     auto* box = new QHBoxLayout(spinnerBox_);
@@ -91,6 +140,11 @@ void InspectableFrame::setState(ViewerFrameState state) {
     update();
 }
 
+void InspectableFrame::setOverlay(Overlay overlay) {
+    overlay_ = std::move(overlay);
+    update();
+}
+
 void InspectableFrame::refreshBadge() {
     const auto badge = detail_->badge(request_, state_.zoom.isFit(), state_.playing);
     retry_->setVisible(badge == ViewerDetailTask::Badge::retry);
@@ -113,6 +167,27 @@ const QImage& InspectableFrame::scaledPreview(const QImage& source, Scaled& cach
     return cache.image;
 }
 
+void InspectableFrame::paintShadow(QPainter& painter, const QRectF& frame) {
+    // Black at 38 % under the rounded frame, blurred by 16 points and dropped by 7; made
+    // once per frame size, since panning and zooming move the picture, not the frame.
+    constexpr int kRadius = 16;
+    if (shadowFor_ != frame.size()) {
+        const QSize size = (frame.size() + QSizeF(4 * kRadius, 4 * kRadius)).toSize();
+        shadow_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        shadow_.fill(Qt::transparent);
+        {
+            QPainter p(&shadow_);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 97));
+            p.drawRoundedRect(QRectF(QPointF(2 * kRadius, 2 * kRadius), frame.size()), 15, 15);
+        }
+        blurAlpha(shadow_, kRadius);
+        shadowFor_ = frame.size();
+    }
+    painter.drawImage(frame.topLeft() + QPointF(-2 * kRadius, -2 * kRadius + 7), shadow_);
+}
+
 void InspectableFrame::paintEvent(QPaintEvent*) {
     const ViewerLayout& layout = state_.layout;
     const ViewRect visible = layout.visibleRect();
@@ -123,19 +198,16 @@ void InspectableFrame::paintEvent(QPaintEvent*) {
 
     QPainterPath clip;
     clip.addRoundedRect(frame, 15, 15);
-    // The shadow under the rounded frame.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 40));
-    painter.drawRoundedRect(frame.translated(0, 7).adjusted(-4, -4, 4, 4), 18, 18);
+    paintShadow(painter, frame);
     painter.setClipPath(clip);
 
     const QRectF imageRect = toQt(layout.imageRect);
     const QSize device((imageRect.size() * dpr).toSize());
     const ViewerTile* tile = detail_->shownTile(request_);
-    if (tile && tile->image.data() != tileData_) {
+    if (tile && tile->image.storage() != tileShown_.storage()) {
         tileImage_ = viewerTileImage(tile->image);
         tileBefore_ = tile->before ? viewerTileImage(*tile->before) : QImage();
-        tileData_ = tile->image.data();
+        tileShown_ = tile->image;
     }
 
     auto drawLayer = [&](const QImage& picture, Scaled& cache, const QImage* detail) {
@@ -156,6 +228,11 @@ void InspectableFrame::paintEvent(QPaintEvent*) {
     };
     drawLayer(state_.image, previewCache_, tile ? &tileImage_ : nullptr);
     if (!state_.playing) paintClippingStripes(painter, imageRect, state_.stripes);
+    if (overlay_) {
+        painter.save();
+        overlay_(painter, imageRect, layout);
+        painter.restore();
+    }
 
     if (state_.comparing && state_.before) {
         const double d = frame.width() * state_.split;
@@ -168,9 +245,11 @@ void InspectableFrame::paintEvent(QPaintEvent*) {
         const QRectF handle(frame.x() + d - 15.5, frame.center().y() - 15.5, 31, 31);
         painter.drawEllipse(handle);
         QFont caption = textFont(TextStyle::caption, QFont::Bold);
+        const int side = QFontMetrics(caption).height();
+        const QPixmap arrows = symbolPixmap(QStringLiteral("arrow.left.and.right"), QSize(side, side), Qt::black, dpr);
+        painter.drawPixmap(QPointF(std::round(handle.center().x() - side / 2.0), std::round(handle.center().y() - side / 2.0)),
+                           arrows);
         painter.setFont(caption);
-        painter.setPen(Qt::black);
-        painter.drawText(handle, Qt::AlignCenter, QStringLiteral("↔"));
         auto label = [&](const QString& text, bool left) {
             QFontMetricsF m(caption);
             QRectF r(0, 0, m.horizontalAdvance(text) + 16, m.height() + 16);

@@ -15,7 +15,8 @@
 #include "viewer/ViewerDetailTask.h"
 #include "viewer/ViewerInput.h"
 
-class QPushButton;
+class QAbstractButton;
+class QPainter;
 
 namespace kelmo {
 
@@ -57,8 +58,17 @@ public:
     const ViewerFrameState& state() const { return state_; }
     const std::optional<ViewerRequest>& request() const { return request_; }
     ViewerDetailTask& detail() { return *detail_; }
+
+    // A layer drawn over the edited picture and its detail, under the comparison and the
+    // pick hint, inside the frame's rounded clip (the clipping stripes, say).
+    // `imageRect` is where the whole picture lies, in this widget's points.
+    using Overlay = std::function<void(QPainter& painter, const QRectF& imageRect, const ViewerLayout& layout)>;
+    void setOverlay(Overlay overlay);
     // "Fit" or "N percent".
     QString accessibleValue() const;
+    // The badge: "Retry detail" after a failure, the spinner while the detail renders.
+    QAbstractButton* retryButton() const { return retry_; }
+    QWidget* loadingBadge() const { return spinnerBox_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -79,6 +89,7 @@ private:
         QImage image;
     };
     const QImage& scaledPreview(const QImage& source, Scaled& cache, QSize size);
+    void paintShadow(QPainter& painter, const QRectF& frame);
 
     ViewerFrameState state_;
     std::optional<ViewerRequest> request_;
@@ -87,9 +98,15 @@ private:
     Callbacks callbacks_;
     Scaled previewCache_, beforeCache_;
     QImage tileImage_, tileBefore_;
-    const void* tileData_ = nullptr;  // the tile the two images above were made from
-    QPushButton* retry_ = nullptr;
+    // The tile the two images above were made from, held so that its memory cannot be
+    // reused by a later tile that would then pass for it.
+    pixel::Bitmap tileShown_;
+    Overlay overlay_;
+    QAbstractButton* retry_ = nullptr;
     QWidget* spinnerBox_ = nullptr;
+    // The frame's shadow, blurred once per frame size.
+    QImage shadow_;
+    QSizeF shadowFor_;
 };
 
 // A tile's pixels as a QImage (premultiplied RGBA8, copied).
