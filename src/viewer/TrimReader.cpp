@@ -83,7 +83,8 @@ TrimFrameSource& TrimReader::generator(const Url& url, bool thumbnail, const Can
 }
 
 pixel::Bitmap TrimReader::frame(const GradeSnapshot& snapshot, bool thumbnail, const Source& source,
-                                const std::optional<ClipRange>& trim, double time, const CancellationToken& token) {
+                                const std::optional<ClipRange>& trim, double time, const CancellationToken& token,
+                                TrimFrameReport* report) {
     checkCancelled(token);
     TrimFrameSource& clip = generator(snapshot.frame.url, thumbnail, token);
     const double tolerance = *openedForThumbnails() ? kTrimThumbnail.toleranceSeconds : 0;
@@ -115,11 +116,14 @@ pixel::Bitmap TrimReader::frame(const GradeSnapshot& snapshot, bool thumbnail, c
             }
             const double a = near.seconds;
             const double apart = std::abs(t - a);
-            if (a + kEpsilon >= lo && a < hi - kEpsilon && apart > kEpsilon && apart <= kNeighbourReach * d)
+            if (a + kEpsilon >= lo && a < hi - kEpsilon && apart > kEpsilon && apart <= kNeighbourReach * d) {
                 neighbours.push_back(std::move(near.image));
+                if (report) report->neighbours.push_back(a);
+            }
         }
     }
 
+    if (report) report->frameTime = t;
     const pixel::Image developed =
         Engine::develop(grabbed.image, grade, snapshot.library, neighbours, std::nullopt, t);
     const pixel::Rect extent = developed.extent();

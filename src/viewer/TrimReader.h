@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/sources/Source.h"
 #include "platform/dispatch/Cancellation.h"
@@ -57,6 +58,12 @@ public:
                           const CancellationToken& token) = 0;
 };
 
+// What one request did, for callers that check the frame and its neighbours.
+struct TrimFrameReport {
+    double frameTime = 0;             // the time the frame was developed at
+    std::vector<double> neighbours;  // the actual times of the neighbours developed with it, in order
+};
+
 class TrimReader {
 public:
     static constexpr const char* kCannotPreview = "Cannot preview this frame.";
@@ -80,7 +87,8 @@ public:
     // neighbour; the source's Problem when the frame cannot be read; kCannotPreview when
     // the developed picture cannot be rendered.
     pixel::Bitmap frame(const GradeSnapshot& snapshot, bool thumbnail, const Source& source,
-                        const std::optional<ClipRange>& trim, double time, const CancellationToken& token);
+                        const std::optional<ClipRange>& trim, double time, const CancellationToken& token,
+                        TrimFrameReport* report = nullptr);
 
     // The reader's serial queue, where requests are posted.
     Executor& queue() const { return *queue_; }
