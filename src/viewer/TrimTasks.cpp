@@ -33,30 +33,36 @@ void TrimTasks::cancel() {
 void TrimTasks::loadFilmstrip() {
     if (filmstripStarted_) return;
     filmstripStarted_ = true;
-    std::shared_ptr<TrimReader> reader = makeReader();
+    filmstripTile(makeReader(), 0);
+}
+
+// One index of the pass on the reader, its tile stored on the main thread, then the
+// next index; a cancelled pass stops before the next.
+void TrimTasks::filmstripTile(std::shared_ptr<TrimReader> reader, int index) {
+    if (index >= kTrimThumbnailCount || filmstrip_.isCancelled()) return;
     std::weak_ptr<State> weak = state_;
     MainExecutor* main = &main_;
-    reader->queue().post([reader, weak, main, token = filmstrip_, snapshot = snapshot_, source = source_] {
-        for (int i = 0; i < kTrimThumbnailCount; ++i) {
-            if (token.isCancelled()) return;
-            std::optional<pixel::Bitmap> thumbnail;
-            try {
-                thumbnail = reader->frame(*snapshot, true, *source, std::nullopt,
-                                          thumbnailTime(i, source->duration), token);
-            } catch (...) {
-                // A tile that cannot be read or rendered stays empty; so does a cancelled one.
-            }
-            main->post([weak, token, i, thumbnail = std::move(thumbnail)]() mutable {
-                auto state = weak.lock();
-                if (!state || token.isCancelled()) return;
-                auto& tiles = state->pictures.thumbnails;
-                if (thumbnail)
-                    tiles.insert_or_assign(i, std::move(*thumbnail));
-                else if (!tiles.erase(i))
-                    return;
-                state->changed();
-            });
+    Executor& queue = reader->queue();
+    queue.post([this, reader = std::move(reader), weak, main, index, token = filmstrip_, snapshot = snapshot_,
+                source = source_]() mutable {
+        if (token.isCancelled()) return;
+        std::optional<pixel::Bitmap> thumbnail;
+        try {
+            thumbnail = reader->frame(*snapshot, true, *source, std::nullopt,
+                                      thumbnailTime(index, source->duration), token);
+        } catch (...) {
+            // A tile that cannot be read or rendered stays empty; so does a cancelled one.
         }
+        main->post([this, reader = std::move(reader), weak, token, index,
+                    thumbnail = std::move(thumbnail)]() mutable {
+            auto state = weak.lock();
+            if (!state || token.isCancelled()) return;  // `this` is gone or closing
+            auto& tiles = state->pictures.thumbnails;
+            const bool changed = thumbnail ? (tiles.insert_or_assign(index, std::move(*thumbnail)), true)
+                                           : tiles.erase(index) > 0;
+            if (changed) state->changed();
+            filmstripTile(std::move(reader), index + 1);
+        });
     });
 }
 

@@ -72,6 +72,7 @@ private:
         }
     };
     std::shared_ptr<TrimReader> makeReader() const;
+    void filmstripTile(std::shared_ptr<TrimReader> reader, int index);
 
     MainExecutor& main_;
     const std::shared_ptr<const GradeSnapshot> snapshot_;
