@@ -60,7 +60,10 @@ void TrimTasks::filmstripTile(std::shared_ptr<TrimReader> reader, int index) {
             auto& tiles = state->pictures.thumbnails;
             const bool changed = thumbnail ? (tiles.insert_or_assign(index, std::move(*thumbnail)), true)
                                            : tiles.erase(index) > 0;
-            if (changed) state->changed();
+            if (changed) {
+                ++state->pictures.tileRevision;
+                state->changed();
+            }
             filmstripTile(std::move(reader), index + 1);
         });
     });

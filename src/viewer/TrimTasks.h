@@ -25,6 +25,7 @@ struct TrimPictures {
     std::map<int, pixel::Bitmap> thumbnails;  // by index 0 to 11; a missing one is an empty tile
     std::optional<pixel::Bitmap> preview;     // the last developed frame at the playhead
     bool unavailable = false;                 // the last preview request failed
+    int tileRevision = 0;                     // raised whenever `thumbnails` changes
 };
 
 inline constexpr int kTrimThumbnailCount = 12;

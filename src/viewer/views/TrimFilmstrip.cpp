@@ -85,7 +85,9 @@ void TrimFilmstrip::setMarks(const Marks& marks) {
     update();
 }
 
-void TrimFilmstrip::setThumbnails(const std::map<int, pixel::Bitmap>& thumbnails) {
+void TrimFilmstrip::setThumbnails(const std::map<int, pixel::Bitmap>& thumbnails, int revision) {
+    if (revision == revision_) return;
+    revision_ = revision;
     thumbnails_.clear();
     for (const auto& [index, bitmap] : thumbnails) thumbnails_.emplace(index, pictureImage(bitmap));
     update();

@@ -35,7 +35,8 @@ public:
         double current = 0;  // the playhead's time
     };
     void setMarks(const Marks& marks);
-    void setThumbnails(const std::map<int, pixel::Bitmap>& thumbnails);
+    // The tiles of a revision; the same revision again keeps the pictures it has.
+    void setThumbnails(const std::map<int, pixel::Bitmap>& thumbnails, int revision);
     const Marks& marks() const { return marks_; }
 
     // The strip's width W (the widget less its insets) and x(t) from its leading edge.
@@ -64,6 +65,7 @@ private:
     std::map<int, QImage> thumbnails_;
     TrimHandle* in_;
     TrimHandle* out_;
+    int revision_ = -1;
     bool scrubbing_ = false;
 };
 

@@ -402,7 +402,7 @@ void TrimStudio::refresh() {
     filmstrip_->setMarks({edits_.duration(), edits_.inPoint(), edits_.outPoint(), now});
     if (!tasks_) return;
     const TrimPictures& shown = tasks_->pictures();
-    filmstrip_->setThumbnails(shown.thumbnails);
+    filmstrip_->setThumbnails(shown.thumbnails, shown.tileRevision);
     const auto& display = playback_->display();
     QImage picture;
     if (display.image) picture = pictureImage(*display.image);
