@@ -1,7 +1,5 @@
 // Live clip playback at 4K: 300 frames (10 s at 30 frames a second) of a 3840 × 2160
-// HEVC Main 10 4:2:0 clip at about 100 Mbit/s, made at the start of the run by the
-// ffmpeg program as Media_bench makes its clip (libx265, one keyframe a second, a
-// moving picture with texture and grain), kept in the temporary folder for later runs.
+// HEVC Main 10 4:2:0 clip at about 100 Mbit/s (Camera4kClip.h).
 //
 // - BM_Pipeline: the first 240 frames along the player's own road: the clip player
 //   decodes each frame and converts it to working-space light at 1,600 pixels on its
@@ -34,6 +32,7 @@
 #include "studio/LivePlayback.h"
 
 #include "BenchContext.h"
+#include "Camera4kClip.h"
 #include "PeerProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -53,52 +52,12 @@
 namespace {
 
 using namespace kelmo;
+using bench::clipPath;
+using bench::haveClip;
+using bench::kClipFrames;
+using bench::kRate;
 
-constexpr int kRate = 30;
-constexpr int kClipFrames = 300;
 constexpr int kPipelineFrames = 240;
-
-constexpr const char* kPicture =
-    "gradients=s=3840x2160:r=30:n=5:speed=0.03:seed=7,format=yuv420p,eq=contrast=0.7:saturation=0.7,"
-    "noise=alls=40:allf=u,gblur=sigma=0.8,scroll=h=0.0008:v=0.0005,noise=alls=5:allf=t+u,format=yuv420p10le";
-
-std::vector<std::string> encodeCommand(const std::string& output) {
-    return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", kPicture,
-            "-frames:v", std::to_string(kClipFrames), "-c:v", "libx265", "-preset", "ultrafast", "-b:v", "100M",
-            "-x265-params", "log-level=error:keyint=30:subme=1:sao=1:vbv-maxrate=100000:vbv-bufsize=100000",
-            "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-color_range", "tv",
-            "-tag:v", "hvc1", "-f", "mov", output};
-}
-
-// The clip's path, or empty when the ffmpeg program could not make it.
-const std::string& clipPath() {
-    static const std::string path = [] {
-        std::string command;
-        for (const std::string& a : encodeCommand("")) command += a + ' ';
-        char name[64];
-        std::snprintf(name, sizeof name, "camera-4k30-hevc10-%016zx.mov", std::hash<std::string>{}(command));
-        const auto folder = std::filesystem::temp_directory_path() / "kelmo-media-bench";
-        const std::string file = (folder / name).string();
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
-        if (std::filesystem::exists(file)) return file;
-        const std::string partial = file + ".partial";
-        const std::optional<bench::PeerRun> made = bench::runPeer(encodeCommand(partial));
-        if (!made || !made->succeeded) {
-            std::filesystem::remove(partial, ignored);
-            return std::string();
-        }
-        std::filesystem::rename(partial, file);
-        return file;
-    }();
-    return path;
-}
-
-bool haveClip(benchmark::State& state) {
-    if (!clipPath().empty()) return true;
-    state.SkipWithError("the ffmpeg program (with libx265) could not make the clip");
-    return false;
-}
 
 const Engine::CubeLibrary& cubes() {
     static const Engine::CubeLibrary table = [] {

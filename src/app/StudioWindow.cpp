@@ -20,6 +20,7 @@
 #include "app/Icons.h"
 #include "app/Kelmo.h"
 #include "app/SheetHost.h"
+#include "viewer/views/TrimSheet.h"
 #include "platform/core/Product.h"
 
 namespace kelmo {
@@ -91,6 +92,7 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     menus_ = new CommandMenus(runner_, *this);
     editorToolbar_->setProjectMenu(menus_->projectMenu());
     sheets_ = new SheetHost(kelmo_, this);
+    registerTrimSheet(*sheets_);
 
     connect(desk_, &Desk::commandRequested, this, [this](Command command) { runner_.run(command); });
     connect(filmstrip_, &FilmstripView::commandRequested, this, [this](Command command) { runner_.run(command); });

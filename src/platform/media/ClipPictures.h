@@ -35,6 +35,9 @@ public:
     ClipPicture pictureAt(const MediaTime& time, const MediaTime& toleranceBefore = MediaTime::zero(),
                           const MediaTime& toleranceAfter = MediaTime::zero());
 
+    // The token that stops later reads (see FrameReader::setCancellation).
+    void setCancellation(const CancellationToken& token) { reader_.setCancellation(token); }
+
 private:
     FrameReader reader_;
     ConversionOptions conversion_;

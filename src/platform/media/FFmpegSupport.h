@@ -29,6 +29,9 @@ public:
     enum class Reason { none, cancelled, timedOut };
     Reason check() const;
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    // The token later checks read, in place of the one given at opening; called by the
+    // reading thread between reads.
+    void setToken(CancellationToken token) { token_ = std::move(token); }
     // Throws Cancelled or the timed-out Problem when the read must stop.
     void throwIfStopped(const std::string& name) const;
 

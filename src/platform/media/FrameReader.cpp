@@ -219,6 +219,8 @@ const MediaTrack& FrameReader::track() const { return state_->track; }
 
 void FrameReader::cancel() { state_->stop->cancel(); }
 
+void FrameReader::setCancellation(const CancellationToken& token) { state_->stop->setToken(token); }
+
 DecodedFrame FrameReader::frameAt(const MediaTime& time, const MediaTime& toleranceBefore,
                                   const MediaTime& toleranceAfter) {
     State& s = *state_;

@@ -45,6 +45,10 @@ public:
 
     // Stops every read in progress and every later one with Cancelled.
     void cancel();
+    // The token that stops the reads from now on, in place of the one the options
+    // gave: a reader kept for many requests takes each request's own. Called by the
+    // thread that reads, between reads.
+    void setCancellation(const CancellationToken& token);
 
 private:
     struct State;

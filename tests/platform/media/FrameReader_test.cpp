@@ -167,6 +167,33 @@ TEST(FrameReader, ReadersOfOneAssetWorkSideBySide) {
         for (int difference : seen[t]) EXPECT_EQ(difference, 0);
 }
 
+TEST(FrameReader, EachReadCanStopOnItsOwnToken) {
+    ScratchFolder folder;
+    ClipOptions o;
+    o.frames = 60;
+    o.gop = 60;
+    test::writeSyntheticClip(folder.pathOf("clip.mov"), o);
+    const MediaAsset asset = MediaAsset::open(folder.urlOf("clip.mov"));
+    FrameReader r(asset, *asset.firstVideoTrack());
+
+    CancellationToken first;
+    r.setCancellation(first);
+    EXPECT_EQ(numberOf(r.frameAt(at(0.4))), 10);
+    first.cancel();  // stops the next read, also one that must decode forward
+    EXPECT_THROW(r.frameAt(at(2.0)), Cancelled);
+    EXPECT_THROW(r.frameAt(at(0.2)), Cancelled);
+
+    r.setCancellation(CancellationToken());  // the next request's own token: reading goes on
+    EXPECT_EQ(numberOf(r.frameAt(at(2.0))), 50);
+    EXPECT_EQ(numberOf(r.frameAt(at(0.2))), 5);
+
+    CancellationToken during;
+    r.setCancellation(during);
+    std::thread canceller([&] { during.cancel(); });
+    canceller.join();
+    EXPECT_THROW(r.frameAt(at(1.0)), Cancelled);
+}
+
 TEST(FrameReader, CancellationStopsReads) {
     ScratchFolder folder;
     ClipOptions o;

@@ -1,0 +1,141 @@
+#include "viewer/TrimReader.h"
+
+#include "engine/develop/Develop.h"
+#include "platform/core/Problem.h"
+#include "platform/dispatch/QueueExecutor.h"
+#include "platform/media/ClipPictures.h"
+#include "platform/media/MediaAsset.h"
+#include "platform/media/MediaErrors.h"
+#include "platform/pixel/RenderContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kelmo {
+
+namespace {
+
+bool usableRate(double rate) { return std::isfinite(rate) && rate > 0; }
+
+// Times within this of each other count as the same instant.
+constexpr double kEpsilon = 0.00001;
+// A neighbour further than this many frame durations from the frame is not its neighbour.
+constexpr double kNeighbourReach = 1.65;
+
+void checkCancelled(const CancellationToken& token) {
+    if (token.isCancelled()) throw Cancelled{};
+}
+
+// Reads the first video track of a clip opened through MediaAsset.
+class ClipFrameSource final : public TrimFrameSource {
+public:
+    ClipFrameSource(MediaAsset asset, const MediaTrack& track, double longEdge, const MediaReadOptions& options)
+        : asset_(std::move(asset)), pictures_(asset_, track, longEdge, options) {}
+
+    TrimGrab grab(const MediaTime& time, const MediaTime& before, const MediaTime& after,
+                  const CancellationToken& token) override {
+        pictures_.setCancellation(token);
+        ClipPicture picture = pictures_.pictureAt(time, before, after);
+        return {std::move(picture.image), picture.seconds};
+    }
+
+private:
+    MediaAsset asset_;
+    ClipPictureReader pictures_;
+};
+
+}  // namespace
+
+double trimFrameDuration(double frameRate) { return usableRate(frameRate) ? 1 / frameRate : 1.0 / 30; }
+
+double trimFrameStep(double duration, double frameRate) { return std::min(trimFrameDuration(frameRate), duration); }
+
+std::unique_ptr<TrimFrameSource> TrimReader::openClip(const Url& url, const TrimFrameKind& kind,
+                                                      const CancellationToken& token) {
+    MediaReadOptions options;
+    options.cancellation = token;
+    MediaAsset asset = MediaAsset::open(url, options);
+    const MediaTrack* track = asset.firstVideoTrack();
+    if (!track) throw Problem(MediaErrors::unreadable(asset.name()));
+    const MediaTrack chosen = *track;
+    return std::make_unique<ClipFrameSource>(std::move(asset), chosen, kind.longEdge, options);
+}
+
+TrimReader::TrimReader(Opener open, std::shared_ptr<Executor> queue)
+    : open_(open ? std::move(open) : Opener(&TrimReader::openClip)),
+      queue_(queue ? std::move(queue) : QueueExecutor::serial("Kelmo.trim")) {}
+
+TrimReader::~TrimReader() = default;
+
+std::optional<bool> TrimReader::openedForThumbnails() const {
+    std::lock_guard lock(mutex_);
+    return thumbnail_;
+}
+
+TrimFrameSource& TrimReader::generator(const Url& url, bool thumbnail, const CancellationToken& token) {
+    std::lock_guard lock(mutex_);
+    // The first request fixes the kind; a clip that could not be opened is tried again
+    // on the next request, under that same kind.
+    if (!thumbnail_) thumbnail_ = thumbnail;
+    if (!generator_) generator_ = open_(url, *thumbnail_ ? kTrimThumbnail : kTrimPreview, token);
+    return *generator_;
+}
+
+pixel::Bitmap TrimReader::frame(const GradeSnapshot& snapshot, bool thumbnail, const Source& source,
+                                const std::optional<ClipRange>& trim, double time, const CancellationToken& token,
+                                TrimFrameReport* report) {
+    checkCancelled(token);
+    TrimFrameSource& clip = generator(snapshot.frame.url, thumbnail, token);
+    const double tolerance = *openedForThumbnails() ? kTrimThumbnail.toleranceSeconds : 0;
+    const MediaTime window = MediaTime::fromSeconds(tolerance, kTrimRequestTimescale);
+    TrimGrab grabbed = clip.grab(MediaTime::fromSeconds(time, kTrimRequestTimescale), window, window, token);
+    checkCancelled(token);
+    const double t = std::isfinite(grabbed.seconds) ? grabbed.seconds : time;
+
+    std::vector<pixel::Image> neighbours;
+    const Grade& grade = snapshot.frame.grade;
+    if (!thumbnail && grade.temporalAmount && *grade.temporalAmount > 0) {
+        const bool rated = usableRate(source.frameRate);
+        const double d = trimFrameDuration(source.frameRate);
+        const double lo = trim ? trim->start : 0, hi = trim ? trim->end : source.duration;
+        const double nudge = rated ? 0.12 * d : 0.004;
+        for (const double offset : {-d, d}) {
+            checkCancelled(token);
+            const double c = t + offset;
+            if (!(lo - kEpsilon <= c && c < hi - kEpsilon)) continue;
+            const double asked = std::max(0.0, std::min(c + nudge, hi - kEpsilon));
+            TrimGrab near;
+            try {
+                near = clip.grab(MediaTime::fromSeconds(asked, kTrimNeighbourTimescale), MediaTime::zero(),
+                                 MediaTime::zero(), token);
+            } catch (const Cancelled&) {
+                throw;
+            } catch (...) {
+                continue;  // a neighbour that cannot be read is left out
+            }
+            const double a = near.seconds;
+            const double apart = std::abs(t - a);
+            if (a + kEpsilon >= lo && a < hi - kEpsilon && apart > kEpsilon && apart <= kNeighbourReach * d) {
+                neighbours.push_back(std::move(near.image));
+                if (report) report->neighbours.push_back(a);
+            }
+        }
+    }
+
+    if (report) report->frameTime = t;
+    const pixel::Image developed =
+        Engine::develop(grabbed.image, grade, snapshot.library, neighbours, std::nullopt, t);
+    const pixel::Rect extent = developed.extent();
+    if (extent.isEmpty() || extent.isInfinite()) throw Problem(kCannotPreview);
+    try {
+        return pixel::RenderContext::shared().render(developed, extent, pixel::PixelFormat::RGBA8,
+                                                     pixel::ColorSpace::sRGB());
+    } catch (const Cancelled&) {
+        throw;
+    } catch (...) {
+        throw Problem(kCannotPreview);
+    }
+}
+
+}  // namespace kelmo
