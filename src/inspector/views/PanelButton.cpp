@@ -93,7 +93,7 @@ void PanelButton::paintEvent(QPaintEvent*) {
     if (!isEnabled()) painter.setOpacity(0.4);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (shape_ == Shape::bordered) {
-        int fill = isChecked() ? 56 : 22;
+        int fill = isChecked() ? 84 : 20;
         if (isDown()) fill += 18;
         else if (underMouse() && isEnabled()) fill += 10;
         painter.setPen(QPen(QColor(255, 255, 255, 30), 1));
@@ -103,7 +103,10 @@ void PanelButton::paintEvent(QPaintEvent*) {
         painter.setOpacity(painter.opacity() * 0.6);
     }
 
-    const QColor ink = active_ ? lensCyan() : palette().color(QPalette::ButtonText);
+    // The segment not chosen reads quieter than the chosen one.
+    const QColor ink = active_ ? lensCyan()
+                       : (isCheckable() && !isChecked()) ? secondaryText()
+                                                         : palette().color(QPalette::ButtonText);
     const QFontMetrics metrics(font());
     const QString title = text();
     const bool hasSymbol = !symbol_.isEmpty();
