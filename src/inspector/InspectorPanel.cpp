@@ -50,6 +50,7 @@ InspectorPanel inspectorPanel(const InspectorInputs& in) {
     p.showsPicker = !in.customLooks.empty();
     p.importedTitle = "Imported (" + std::to_string(in.customLooks.size()) + ")";
     p.pickerImported = in.showCustom && !in.customLooks.empty();
+    p.currentGrade = grade;
     p.currentLook = grade.look;
     // A clip shows its camera input in the camera section instead.
     if (in.current && !in.current->clip && grade.camera) p.inputLUT = *grade.camera;

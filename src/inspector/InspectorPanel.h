@@ -60,6 +60,7 @@ struct InspectorPanel {
     bool showsPicker = false;
     std::string importedTitle;  // "Imported (3)"
     bool pickerImported = false;
+    Grade currentGrade;  // the current shot's, or a new grade without one
     std::string currentLook = "Clean";
     std::optional<std::string> inputLUT;  // the photo's camera LUT row
     std::optional<std::string> strengthLabel;  // the strength row, when the look is not "Clean"

@@ -78,7 +78,10 @@ Inspector::Inspector(Studio& studio, InspectorActions actions, QWidget* parent)
     : QWidget(parent), studio_(studio), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("inspector"));
     build();
-    connect(&studio_, &Studio::changed, this, &Inspector::scheduleRefresh);
+    connect(&studio_, &Studio::changed, this, [this](Studio::Property property) {
+        if (property == Studio::Property::styles) tilesChanged_ = true;
+        scheduleRefresh();
+    });
     connect(&studio_.view(), &ViewState::changed, this, &Inspector::scheduleRefresh);
     refresh();
 }
@@ -391,7 +394,8 @@ void Inspector::refresh() {
     imported_->updateGeometry();
     (p.pickerImported ? imported_ : builtIn_)->setChecked(true);
     grid_->setLooks(p.shownLooks, p.currentLook);
-    grid_->update();  // the tile pictures may have changed
+    if (tilesChanged_) grid_->update();  // new pictures for the same names
+    tilesChanged_ = false;
 
     setVisibleIfChanged(inputRow_, p.inputLUT.has_value());
     if (p.inputLUT) {
@@ -400,8 +404,13 @@ void Inspector::refresh() {
     }
     setVisibleIfChanged(strength_, p.strengthLabel.has_value());
     if (p.strengthLabel) strength_->setLabel(*p.strengthLabel);
-    strength_->update();
-    for (AdjustmentRow* slider : rows_) slider->update();
+    // The rows paint from the studio; they need painting only when the grade changed.
+    const Grade grade = p.currentGrade;
+    if (!(shownGrade_ && *shownGrade_ == grade)) {
+        strength_->update();
+        for (AdjustmentRow* slider : rows_) slider->update();
+        shownGrade_ = grade;
+    }
 
     auto_->setEnabled(p.autoEnabled);
 

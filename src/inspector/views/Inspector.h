@@ -97,6 +97,9 @@ private:
     InspectorActions actions_;
     InspectorPanel panel_;
     bool refreshPending_ = false;
+    // What the widgets last showed, so that a refresh repaints only what changed.
+    bool tilesChanged_ = true;
+    std::optional<Grade> shownGrade_;
 
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
