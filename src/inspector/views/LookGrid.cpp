@@ -1,10 +1,13 @@
 #include "inspector/views/LookGrid.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolTip>
 
 #include "app/Appearance.h"
@@ -19,9 +22,89 @@ constexpr int kSwatchHeight = 50, kRingPadding = 3, kNameSpacing = 4, kNameHeigh
 constexpr int kTileHeight = kSwatchHeight + 2 * kRingPadding + kNameSpacing + kNameHeight;
 
 QFont nameFont(bool selected) { return systemFont(11, selected ? QFont::DemiBold : QFont::Normal); }
+
+// One tile for assistive technology: a button named by its look, marked selected
+// when it is the current look, that chooses the look when pressed.
+class AccessibleTile : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    AccessibleTile(LookGrid* grid, std::size_t index) : grid_(grid), index_(index) {}
+    bool isValid() const override { return grid_ && index_ < grid_->looks().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(grid_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid() || (t != QAccessible::Name && t != QAccessible::Description)) return {};
+        return QString::fromStdString(grid_->looks()[index_]);
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect tile = grid_->tileRect(index_);
+        return QRect(grid_->mapToGlobal(tile.topLeft()), tile.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.selectable = true;
+        state.selected = isValid() && grid_->looks()[index_] == grid_->selected();
+        state.disabled = grid_ && !grid_->isEnabled();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid()) grid_->choose(index_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<LookGrid> grid_;
+    std::size_t index_;
+};
+
+class AccessibleGrid : public QAccessibleWidget {
+public:
+    explicit AccessibleGrid(LookGrid* grid) : QAccessibleWidget(grid, QAccessible::List) {}
+    LookGrid* grid() const { return static_cast<LookGrid*>(widget()); }
+    int childCount() const override { return int(grid()->looks().size()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        auto& tiles = const_cast<AccessibleGrid*>(this)->tiles_;
+        if (tiles.size() <= std::size_t(index)) tiles.resize(std::size_t(index) + 1, 0);
+        if (!tiles[std::size_t(index)] || !QAccessible::accessibleInterface(tiles[std::size_t(index)]))
+            tiles[std::size_t(index)] = QAccessible::registerAccessibleInterface(new AccessibleTile(grid(), std::size_t(index)));
+        return QAccessible::accessibleInterface(tiles[std::size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child) return i;
+        return -1;
+    }
+    ~AccessibleGrid() override {
+        for (auto id : tiles_)
+            if (id && QAccessible::accessibleInterface(id)) QAccessible::deleteAccessibleInterface(id);
+    }
+
+private:
+    std::vector<QAccessible::Id> tiles_;
+};
+
+QAccessibleInterface* gridFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("kelmo::LookGrid") && object && object->isWidgetType())
+        return new AccessibleGrid(static_cast<LookGrid*>(object));
+    return nullptr;
+}
 }  // namespace
 
 LookGrid::LookGrid(Studio& studio, QWidget* parent) : QWidget(parent), studio_(studio) {
+    static const bool installed = (QAccessible::installFactory(gridFactory), true);
+    (void)installed;
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -111,7 +194,11 @@ void LookGrid::paintEvent(QPaintEvent* event) {
 void LookGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const int index = indexAt(event->position().toPoint());
-    if (index >= 0) studio_.applyLibraryLook(names_[std::size_t(index)]);
+    if (index >= 0) choose(std::size_t(index));
+}
+
+void LookGrid::choose(std::size_t index) {
+    if (index < names_.size()) studio_.applyLibraryLook(names_[index]);
 }
 
 bool LookGrid::event(QEvent* event) {

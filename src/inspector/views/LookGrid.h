@@ -24,6 +24,8 @@ public:
     const std::string& selected() const { return selected_; }
     // The tile of the name at `index`, in the grid's coordinates.
     QRect tileRect(std::size_t index) const;
+    // Chooses the look of the tile at `index` for the current shot.
+    void choose(std::size_t index);
     // How many tiles the last paint drew.
     std::size_t paintedTiles() const { return painted_; }
 

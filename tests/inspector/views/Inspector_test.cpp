@@ -228,6 +228,27 @@ TEST(Inspector, BuiltInTilesInOrderAndChoosingALook) {
     EXPECT_TRUE(f.inspector->strengthRow()->isHidden());
 }
 
+TEST(Inspector, TilesAreSelectableButtonsForAssistiveTechnology) {
+    Panel f;
+    ASSERT_TRUE(f.open(1));
+    f.make();
+    f.clickTile("Winter");
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(f.inspector->lookGrid());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->childCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QAccessibleInterface* tile = grid->child(i);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->role(), QAccessible::Button);
+        EXPECT_EQ(tile->state().selected, tile->text(QAccessible::Name) == "Winter") << i;
+    }
+    QAccessibleInterface* mono = grid->child(5);
+    EXPECT_EQ(mono->text(QAccessible::Name), "Mono");
+    ASSERT_NE(mono->actionInterface(), nullptr);
+    mono->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(f.shot().grade.look, "Mono");
+}
+
 TEST(Inspector, ImportedLooksPickerMenuAndCameraInput) {
     Panel f;
     ASSERT_TRUE(f.open(1));
@@ -428,6 +449,34 @@ TEST(Inspector, TheLookGridPaintsOnlyVisibleTiles) {
     EXPECT_LE(grid.paintedTiles(), 3u);
     grid.render(&image);
     EXPECT_EQ(grid.paintedTiles(), 64u);
+}
+
+}  // namespace
+}  // namespace kelmo
+
+namespace kelmo {
+namespace {
+
+TEST(InspectorCamera, TheCameraSectionShowsForClipsOnly) {
+    test::InspectorStudio f;
+    Session session;
+    session.items.push_back(Frame{Url::fromFilePath("/set/A.MOV")});
+    session.items.push_back(Frame{Url::fromFilePath("/set/b.jpg")});
+    session.selected = session.items[0].url;
+    f.studio->replaceSession(session);
+    Inspector inspector(*f.studio, {});
+    inspector.resize(294, 1200);
+    inspector.show();
+    inspector.refresh();
+    EXPECT_TRUE(inspector.cameraSlot()->isHidden());  // nothing given yet
+    auto* section = new QWidget;
+    inspector.setCameraSection(section);
+    EXPECT_FALSE(inspector.cameraSlot()->isHidden());
+    EXPECT_EQ(section->parentWidget(), inspector.cameraSlot());
+    EXPECT_FALSE(inspector.scrollContent()->isEnabled());  // no decoded picture yet
+    f.studio->selectItem(session.items[1].url);
+    inspector.refresh();
+    EXPECT_TRUE(inspector.cameraSlot()->isHidden());
 }
 
 }  // namespace
