@@ -1,6 +1,5 @@
 #include "inspector/views/Inspector.h"
 
-#include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -233,14 +232,12 @@ QWidget* Inspector::buildPicker() {
     auto* layout = row(picker_, 0);
     builtIn_ = new PanelButton(QStringLiteral("Built-in"), {}, picker_);
     imported_ = new PanelButton(QStringLiteral("Imported (0)"), {}, picker_);
-    auto* group = new QButtonGroup(picker_);
-    group->setExclusive(true);
+    // Two segments, one of them chosen: the studio's flag decides which (refresh).
     for (PanelButton* segment : {builtIn_, imported_}) {
         segment->setCheckable(true);
         segment->setFont(calloutFont(QFont::Medium));
         segment->setMinimumHeightHint(24);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        group->addButton(segment);
         layout->addWidget(segment, 1);
     }
     builtIn_->setChecked(true);
@@ -392,7 +389,8 @@ void Inspector::refresh() {
     setVisibleIfChanged(picker_, p.showsPicker);
     imported_->setText(qs(p.importedTitle));
     imported_->updateGeometry();
-    (p.pickerImported ? imported_ : builtIn_)->setChecked(true);
+    builtIn_->setChecked(!p.pickerImported);
+    imported_->setChecked(p.pickerImported);
     grid_->setLooks(p.shownLooks, p.currentLook);
     if (tilesChanged_) grid_->update();  // new pictures for the same names
     tilesChanged_ = false;

@@ -259,12 +259,15 @@ TEST(Inspector, ImportedLooksPickerMenuAndCameraInput) {
     EXPECT_FALSE(f.inspector->picker()->isHidden());
     EXPECT_EQ(f.inspector->importedSegment()->text(), "Imported (3)");
     EXPECT_TRUE(f.inspector->importedSegment()->isChecked());
+    EXPECT_FALSE(f.inspector->builtInSegment()->isChecked());
     EXPECT_EQ(f.inspector->lookGrid()->looks(), imported);
     EXPECT_EQ(f.shot().grade.look, "Clean");  // three imported: none applied
 
     QTest::mouseClick(f.inspector->builtInSegment(), Qt::LeftButton);
     f.settle();
     EXPECT_FALSE(f.studio->view().showCustom());
+    EXPECT_TRUE(f.inspector->builtInSegment()->isChecked());
+    EXPECT_FALSE(f.inspector->importedSegment()->isChecked());
     EXPECT_EQ(f.inspector->lookGrid()->looks().size(), 6u);
 
     // The LUT menu as it opens: browse, import, the imported looks, the camera submenu.
