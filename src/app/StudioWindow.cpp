@@ -21,6 +21,7 @@
 #include "app/Kelmo.h"
 #include "app/SheetHost.h"
 #include "viewer/views/TrimSheet.h"
+#include "inspector/views/Inspector.h"
 #include "platform/core/Product.h"
 
 namespace kelmo {
@@ -77,6 +78,14 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     canvas_->setOpenTrim([this] { runner_.run(Command::trim); });
     desk_->setCanvas(canvas_);
     new CanvasTools(*canvas_, kelmo_.studio(), kelmo_.pin());
+    inspector_ = new Inspector(kelmo_.studio(), InspectorActions{
+                                                    [this] { kelmo_.openVisualGrade(); },
+                                                    [this] { kelmo_.openGradeShoot(); },
+                                                    [this] { kelmo_.openStudio(Grading::crop); },
+                                                    [this] { kelmo_.openStudio(Grading::masks); },
+                                                    [this] { kelmo_.openStudio(Grading::noise); },
+                                                });
+    desk_->setInspector(inspector_);
 
     toolbar_ = new WindowToolbar(this);
     toolbar_->setObjectName(QStringLiteral("toolbar"));

@@ -21,6 +21,7 @@ namespace kelmo {
 class CommandMenus;
 class Desk;
 class FilmstripView;
+class Inspector;
 class CanvasView;
 class EditorToolbar;
 class Kelmo;
@@ -42,6 +43,7 @@ public:
     Desk& desk() const { return *desk_; }
     FilmstripView& filmstrip() const { return *filmstrip_; }
     CanvasView& canvas() const { return *canvas_; }
+    Inspector& inspector() const { return *inspector_; }
     EditorToolbar& editorToolbar() const { return *editorToolbar_; }
     QToolBar& toolbar() const { return *toolbar_; }
     CommandMenus& menus() const { return *menus_; }
@@ -63,6 +65,7 @@ private:
     Desk* desk_;
     FilmstripView* filmstrip_;
     CanvasView* canvas_;
+    Inspector* inspector_;
     QToolBar* toolbar_;
     EditorToolbar* editorToolbar_;
     QAction* editorEntries_;  // the toolbar's hold on the entries, shown or hidden whole

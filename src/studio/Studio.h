@@ -153,6 +153,8 @@ public:
     const std::optional<Picture>& cameraPreview() const { return cameraPreview_; }
     const std::optional<Picture>& before() const { return before_; }
     const std::unordered_map<std::string, Picture>& styles() const { return styles_; }
+    // How many look-tile renders were started; every refreshLookTiles that renders adds one.
+    std::uint64_t lookVersion() const { return lookVersion_; }
     const std::optional<ExposureAnalysis>& analysis() const { return analysis_; }
     // The report of the last export run, shown while it is set.
     const std::optional<DeliveryResult>& receipt() const { return receipt_; }
