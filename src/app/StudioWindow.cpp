@@ -19,6 +19,7 @@
 #include "app/Icons.h"
 #include "app/Kelmo.h"
 #include "app/SheetHost.h"
+#include "inspector/views/InspectorHooks.h"
 #include "platform/core/Product.h"
 
 namespace kelmo {
@@ -89,6 +90,8 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     menus_ = new CommandMenus(runner_, *this);
     editorToolbar_->setProjectMenu(menus_->projectMenu());
     sheets_ = new SheetHost(kelmo_, this);
+    registerDenoiseSheet(*sheets_);
+    desk_->setInspector(makeCameraPanelColumn(kelmo_));
 
     connect(desk_, &Desk::commandRequested, this, [this](Command command) { runner_.run(command); });
     connect(filmstrip_, &FilmstripView::commandRequested, this, [this](Command command) { runner_.run(command); });
