@@ -134,10 +134,16 @@ NoiseStudio::NoiseStudio(std::unique_ptr<DenoiseSheet> state, QDialog* sheet, QW
     left->addWidget(well);
     auto* picker = new QHBoxLayout;
     picker->setSpacing(0);
+    // A segmented control: the checked segment filled with the accent.
+    const QString segment = QStringLiteral(
+        "QPushButton { padding: 3px 14px; border: 1px solid rgba(255,255,255,50); background: rgba(255,255,255,14); }"
+        "QPushButton:checked { background: %1; color: black; }").arg(lensCyan().name());
     auto* group = new QButtonGroup(this);
     for (GradeViewMode mode : kAllGradeViewModes) {
         auto* button = new QPushButton(q(std::string(rawValue(mode))), this);
         button->setCheckable(true);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setStyleSheet(segment);
         button->setAccessibleDescription(QStringLiteral("Compare"));
         group->addButton(button);
         compare_[int(mode)] = button;
@@ -200,6 +206,7 @@ NoiseStudio::NoiseStudio(std::unique_ptr<DenoiseSheet> state, QDialog* sheet, QW
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     apply_ = new LensButton(QStringLiteral("Apply"), this);
     apply_->setProminent(true);
+    apply_->setFramed(true);
     apply_->setControlSize(ControlSize::large);
     footer->addWidget(cancel_);
     footer->addWidget(apply_);
@@ -289,7 +296,10 @@ void NoiseStudio::refresh() {
         }
         scope_->setCurrentIndex(selected);
     }
-    apply_->setText(q(state_->applyTitle()));
+    if (apply_->text() != q(state_->applyTitle())) {
+        apply_->setText(q(state_->applyTitle()));
+        apply_->updateGeometry();
+    }
     apply_->setEnabled(state_->applyEnabled());
 }
 
