@@ -18,6 +18,7 @@
 #include "app/Icons.h"
 #include "app/LensButton.h"
 #include "app/PictureImage.h"
+#include "app/Spinner.h"
 #include "assist/views/GradeWipe.h"
 #include "inspector/views/NoiseNavigator.h"
 #include "studio/Studio.h"
@@ -120,16 +121,22 @@ NoiseStudio::NoiseStudio(std::unique_ptr<DenoiseSheet> state, QDialog* sheet, QW
     wipe_ = new GradeWipe(well);
     wipe_->setBeforeLabel(QStringLiteral("Off"));
     wipe_->setPosition(0.45);
-    loading_ = new QLabel(QStringLiteral("Loading full resolution…"), well);
+    // The progress indicator with its text, until the first pair arrives.
+    loadingBox_ = new QWidget(well);
+    auto* loadingLayout = new QVBoxLayout(loadingBox_);
+    loadingLayout->setSpacing(8);
+    loadingLayout->addWidget(new Spinner(32, loadingBox_), 0, Qt::AlignHCenter);
+    loading_ = new QLabel(QStringLiteral("Loading full resolution…"), loadingBox_);
     loading_->setAlignment(Qt::AlignCenter);
     loading_->setFont(textFont(TextStyle::body));
+    loadingLayout->addWidget(loading_);
     message_ = new QLabel(well);
     message_->setWordWrap(true);
     message_->setAlignment(Qt::AlignCenter);
     message_->setMargin(14);
     message_->setStyleSheet(QStringLiteral("QLabel { background: rgba(40,42,48,230); border-radius: 11px; }"));
     wellLayout->addWidget(wipe_, 0, 0, Qt::AlignCenter);
-    wellLayout->addWidget(loading_, 0, 0, Qt::AlignCenter);
+    wellLayout->addWidget(loadingBox_, 0, 0, Qt::AlignCenter);
     wellLayout->addWidget(message_, 0, 0, Qt::AlignCenter);
     left->addWidget(well);
     auto* picker = new QHBoxLayout;
@@ -267,7 +274,7 @@ void NoiseStudio::refresh() {
         wipe_->setFixedSize(points);
     }
     wipe_->setVisible(pair.has_value());
-    loading_->setVisible(!pair && !detail.message());
+    loadingBox_->setVisible(!pair && !detail.message());
     message_->setVisible(detail.message().has_value());
     message_->setText(q(detail.message().value_or("")));
     for (GradeViewMode mode : kAllGradeViewModes) compare_[int(mode)]->setChecked(wipe_->mode() == mode);

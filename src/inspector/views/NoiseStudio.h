@@ -68,7 +68,7 @@ private:
     GradeWipe* wipe_;
     NoiseNavigator* navigator_;
     QLabel *loading_, *message_, *caption_, *explanation_;
-    QWidget* temporalRow_;
+    QWidget *temporalRow_, *loadingBox_;
     QLabel *temporalValue_, *reductionValue_, *keepDetailValue_, *reductionTitle_;
     QSlider *temporal_, *reduction_, *keepDetail_;
     QPushButton* presets_[3];
