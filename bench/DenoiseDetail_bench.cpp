@@ -84,6 +84,17 @@ void firstPairBesideDjpeg(benchmark::State& state) {
     state.counters["ratio"] = ours.wallSeconds / theirs.wallSeconds;
 }
 
+// The first pair with both amounts at 0: the full-size decode and the unfiltered patch
+// alone, so that the first pair's cost splits into the load and the filter.
+void firstPairWithoutFilter(benchmark::State& state) {
+    const BenchFile& file = benchFile();
+    const DetailPatch plain{0.5, 0.5, 944, 692, 0, 50, 0};
+    for (auto _ : state) {
+        NoiseReader reader;
+        benchmark::DoNotOptimize(reader.render(file.snapshot(), plain).unfiltered.data());
+    }
+}
+
 // The patch's share of a full 4K frame through the spatial filter at the same
 // reduction, as Noise_bench renders it (half floats in and out).
 double fullFrameShare(int iterations) {
@@ -147,6 +158,7 @@ void movedPatchWithoutFilter(benchmark::State& state) {
 }
 
 BENCHMARK(firstPairBesideDjpeg)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(firstPairWithoutFilter)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(amountChangeBesideFullFrameShare)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(movedPatchWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(1)->UseRealTime();
 
