@@ -20,8 +20,10 @@
 #include "app/Icons.h"
 #include "app/Kelmo.h"
 #include "app/SheetHost.h"
-#include "viewer/views/TrimSheet.h"
+#include "inspector/views/CameraControls.h"
 #include "inspector/views/Inspector.h"
+#include "inspector/views/InspectorHooks.h"
+#include "viewer/views/TrimSheet.h"
 #include "platform/core/Product.h"
 
 namespace kelmo {
@@ -102,6 +104,10 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     editorToolbar_->setProjectMenu(menus_->projectMenu());
     sheets_ = new SheetHost(kelmo_, this);
     registerTrimSheet(*sheets_);
+    registerDenoiseSheet(*sheets_);
+    Studio& studio = kelmo_.studio();
+    inspector_->setCameraSection(
+        new CameraControls(studio, [&studio] { studio.view().setLutBrowser(LUTRole::camera); }));
 
     connect(desk_, &Desk::commandRequested, this, [this](Command command) { runner_.run(command); });
     connect(filmstrip_, &FilmstripView::commandRequested, this, [this](Command command) { runner_.run(command); });

@@ -283,6 +283,19 @@ public:
     void saveShootGrades(const std::unordered_map<Url, Grade>& proposals, const ShootSnapshot& snapshot,
                          bool confirmedReplace, const std::optional<CameraInput::Prepared>& prepared);
 
+    // --- The Denoise sheet's result (StudioDenoise.cpp) -----------------------------------
+    static constexpr const char* kReopenDenoise = "Reopen Denoise on the current shot.";
+    static constexpr const char* kDenoiseUnavailable = "Wait for previews to finish or select only available files.";
+    // Stores the sheet's amounts (0..100) in the active version of every target, as one
+    // undo step: the reduction (absent at 0), the retained detail (absent at 50 or
+    // without reduction) and, when `temporal` is given, the temporal amount of the
+    // clips among them. `targets` are the frames as the sheet saw them, in document
+    // order. Throws Problem kReopenDenoise for a stale snapshot or an amount out of
+    // range, kDenoiseUnavailable when the targets are not the document's items or
+    // one still prepares or failed. Changing nothing records and posts nothing.
+    void applyDenoise(std::optional<double> temporal, const std::vector<Frame>& targets,
+                      const GradeSnapshot& snapshot, double reduction, double detail);
+
     // --- The export sheet ----------------------------------------------------------------
     // Opens the export sheet with its scope preset: the picks (`picks`), the whole set
     // or, while choosing shots, the marked ones (`setWide`; `wholeSet` keeps the whole
@@ -440,6 +453,10 @@ public:
     void importLUTsFromPanel(bool camera);
     // The detector that the camera preparation of an import uses (tests pass their own).
     void setCameraDetector(CameraInput::Detector detector);
+    // That detector, or the program's when none was set; the camera panel's detection uses it too.
+    CameraInput::Detector cameraDetector() const {
+        return cameraDetector_ ? cameraDetector_ : CameraInput::Detector(CameraInput::detectProfile);
+    }
     // The standardized file URL of an item: "." and ".." resolved, no trailing slash.
     static Url standardizedFileURL(const Url& url);
     // File-browser order of names: case-insensitive, digits compared as numbers.

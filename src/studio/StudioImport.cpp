@@ -190,7 +190,7 @@ void Studio::importFiles(ImportBatch batch, const std::vector<Url>& urls, bool n
 void Studio::prepareCameraInputs(ImportBatch batch, std::vector<Url> urls, bool newProject) {
     stopPlayback(true);
     CancellationToken token = beginOperation(kReadingCameras);
-    CameraInput::Detector detect = cameraDetector_ ? cameraDetector_ : CameraInput::Detector(CameraInput::detectProfile);
+    CameraInput::Detector detect = cameraDetector();
     auto alive = this->alive();
     std::vector<Frame> items = batch.items;
     holdTask(LongTask::start<CameraInput::Prepared>(

@@ -47,26 +47,22 @@ public:
                std::function<void(T)> done, std::function<void(std::exception_ptr)> failed = {}) {
         MainExecutor* main = &main_;
         return update(key, [&](const CancellationToken& token) {
-            executor.post([main, token, work = std::move(work), done = std::move(done),
-                           failed = std::move(failed)]() mutable {
-                if (token.isCancelled()) return;
-                auto value = std::make_shared<std::optional<T>>();
-                std::exception_ptr error;
-                try {
-                    value->emplace(work(token));
-                } catch (const Cancelled&) {
-                    return;
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                main->post([token, value, error, done = std::move(done), failed = std::move(failed)] {
-                    if (token.isCancelled()) return;
-                    if (error) {
-                        if (failed) failed(error);
-                    } else {
-                        done(std::move(**value));
-                    }
-                });
+            run(*main, executor, token, std::move(work), std::move(done), std::move(failed));
+        });
+    }
+
+    // start, with the work handed to `executor` only after `delay` on the main clock (a
+    // burst of new keys then runs the work once, for the last).
+    template <class T>
+    bool startAfter(const Key& key, Clock::Duration delay, Executor& executor,
+                    std::function<T(const CancellationToken&)> work, std::function<void(T)> done,
+                    std::function<void(std::exception_ptr)> failed = {}) {
+        MainExecutor* main = &main_;
+        Executor* target = &executor;
+        return update(key, [&](const CancellationToken& token) {
+            sleep(delay, token, [main, target, token, work = std::move(work), done = std::move(done),
+                                 failed = std::move(failed)]() mutable {
+                run(*main, *target, token, std::move(work), std::move(done), std::move(failed));
             });
         });
     }
@@ -95,6 +91,33 @@ public:
     MainExecutor& main() const { return main_; }
 
 private:
+    template <class T>
+    static void run(MainExecutor& mainExecutor, Executor& executor, const CancellationToken& token,
+                    std::function<T(const CancellationToken&)> work, std::function<void(T)> done,
+                    std::function<void(std::exception_ptr)> failed) {
+        MainExecutor* main = &mainExecutor;
+        executor.post([main, token, work = std::move(work), done = std::move(done), failed = std::move(failed)]() mutable {
+            if (token.isCancelled()) return;
+            auto value = std::make_shared<std::optional<T>>();
+            std::exception_ptr error;
+            try {
+                value->emplace(work(token));
+            } catch (const Cancelled&) {
+                return;
+            } catch (...) {
+                error = std::current_exception();
+            }
+            main->post([token, value, error, done = std::move(done), failed = std::move(failed)] {
+                if (token.isCancelled()) return;
+                if (error) {
+                    if (failed) failed(error);
+                } else {
+                    done(std::move(**value));
+                }
+            });
+        });
+    }
+
     MainExecutor& main_;
     std::optional<Key> key_;
     CancellationToken token_;

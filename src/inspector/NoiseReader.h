@@ -1,0 +1,74 @@
+#pragma once
+// The Denoise sheet's renderer: keeps the shot's source decoded at full size for the
+// life of the sheet and renders a patch of the developed picture twice, without noise
+// reduction and with the patch's amounts. The unfiltered patch is kept by its
+// rectangle, so changing only the amounts renders one patch, not two. Calls run one at
+// a time on the sheet's serial queue, never on the main thread.
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "engine/sources/Source.h"
+#include "inspector/DetailPatch.h"
+#include "platform/dispatch/Cancellation.h"
+#include "platform/pixel/Bitmap.h"
+#include "projects/GradeSnapshot.h"
+
+namespace kelmo {
+
+inline constexpr const char* kNoSourcePixels = "No source pixels.";
+inline constexpr const char* kTemporalUnavailable = "Kelmo’s temporal filter could not load.";
+inline constexpr const char* kMissingPreview = "Missing preview.";
+inline constexpr const char* kDetailRenderFailed = "Couldn’t render the detail preview.";
+
+// One render: the patch it was made for, both images (RGBA8 sRGB, top row first), the
+// developed picture's size after crop and straighten, and the neighbour frames held.
+struct DetailPair {
+    DetailPatch patch;
+    pixel::Bitmap unfiltered;
+    pixel::Bitmap denoised;  // the unfiltered image itself when both amounts are 0
+    pixel::Size fullSize;
+    int neighbourCount = 0;
+};
+
+class NoiseReader {
+public:
+    // Decodes a frame at a long edge (0: full size) and position; Engine::loadSource
+    // unless a test or benchmark hands in its own.
+    using Loader = std::function<Source(const Frame&, double longEdge, double position, const CancellationToken&)>;
+    // Whether the temporal kernel can run (TemporalStream::kernelAvailable).
+    using KernelCheck = std::function<bool()>;
+
+    NoiseReader();
+    explicit NoiseReader(Loader loader, KernelCheck kernel = {});
+
+    // The pair for the patch. Throws Problem with the sentence to show (or the load's
+    // own), or Cancelled when `cancel` fires before the load, after it or after the
+    // unfiltered patch.
+    DetailPair render(const GradeSnapshot& snapshot, const DetailPatch& patch,
+                      const CancellationToken& cancel = CancellationToken::none());
+    // The rectangle (bottom-left origin, picture pixels) of the source developed with
+    // `grade`, as RGBA8 sRGB. Throws Problem kDetailRenderFailed when nothing renders.
+    static pixel::Bitmap renderPatch(const Grade& grade, const Source& source, const GradeSnapshot& snapshot,
+                                     const pixel::Rect& rect);
+
+    // The grade both patches start from: the shot's without reduction and temporal amount.
+    static Grade baseGrade(const Grade& grade);
+    // The base grade with the patch's amounts, as they would be stored.
+    static Grade denoisedGrade(const Grade& base, const DetailPatch& patch);
+
+    bool holdsSource() const { return full_.has_value(); }
+    std::size_t loadCount() const { return loads_.load(); }
+    std::size_t patchRenders() const { return renders_.load(); }
+
+private:
+    Loader loader_;
+    KernelCheck kernel_;
+    std::optional<Source> full_;
+    std::optional<std::pair<pixel::Rect, pixel::Bitmap>> unfiltered_;
+    std::atomic<std::size_t> loads_{0}, renders_{0};
+};
+
+}  // namespace kelmo

@@ -1,0 +1,219 @@
+#include "inspector/views/CameraChooserPopup.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/Appearance.h"
+#include "app/Icons.h"
+#include "studio/CameraPanel.h"
+#include "studio/Studio.h"
+
+namespace kelmo {
+
+namespace {
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QLabel* secondaryLabel(QWidget* parent, bool wrap) {
+    auto* label = new QLabel(parent);
+    label->setFont(textFont(TextStyle::body));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, secondaryText());
+    label->setPalette(palette);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QPushButton* linkButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }"
+                                         "QPushButton:disabled { color: %2; }")
+                              .arg(lensCyan().name(), secondaryText().name()));
+    return button;
+}
+
+QPushButton* menuButton(QWidget* parent, const QString& accessibleName) {
+    auto* button = new QPushButton(parent);
+    button->setAccessibleName(accessibleName);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; }"));
+    return button;
+}
+
+// Elides a menu button's title in the middle to its width.
+void setElidedTitle(QPushButton* button, const QString& text) {
+    button->setToolTip(text);
+    const int room = std::max(40, button->width() - 34);
+    button->setText(button->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+}
+}  // namespace
+
+CameraChooserPopup::CameraChooserPopup(CameraPanel& panel, QWidget* parent)
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), panel_(panel) {
+    setObjectName(QStringLiteral("cameraChooser"));
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(14);
+
+    // 1. Header.
+    auto* header = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setPixmap(symbolPixmap(QStringLiteral("camera.aperture"), QSize(18, 18), Qt::white, devicePixelRatioF()));
+    auto* title = new QLabel(QStringLiteral("Camera conversion"), this);
+    title->setFont(textFont(TextStyle::headline));
+    remove_ = linkButton(QStringLiteral("Remove"), this);
+    header->addWidget(icon);
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addWidget(remove_);
+    column->addLayout(header);
+
+    // 2–3. Detection row and note.
+    detected_ = secondaryLabel(this, true);
+    detect_ = linkButton(QString(), this);
+    column->addWidget(detected_);
+    column->addWidget(detect_, 0, Qt::AlignLeft);
+    note_ = secondaryLabel(this, true);
+    column->addWidget(note_);
+
+    // 4. The profile grid.
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(9);
+    auto* from = secondaryLabel(this, false);
+    from->setText(QStringLiteral("From"));
+    to_ = secondaryLabel(this, false);
+    to_->setText(QStringLiteral("To"));
+    recorded_ = menuButton(this, QStringLiteral("Recorded profile"));
+    output_ = menuButton(this, QStringLiteral("Output profile"));
+    recordedMenu_ = new QMenu(recorded_);
+    outputMenu_ = new QMenu(output_);
+    recorded_->setMenu(recordedMenu_);
+    output_->setMenu(outputMenu_);
+    connect(recordedMenu_, &QMenu::aboutToShow, this, [this] { fillMenu(recordedMenu_, true); });
+    connect(outputMenu_, &QMenu::aboutToShow, this, [this] { fillMenu(outputMenu_, false); });
+    grid->addWidget(from, 0, 0);
+    grid->addWidget(recorded_, 0, 1);
+    grid->addWidget(to_, 1, 0);
+    grid->addWidget(output_, 1, 1);
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+
+    // 5–6. Conversion note and divider.
+    conversion_ = secondaryLabel(this, true);
+    column->addWidget(conversion_);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,40);"));
+    column->addWidget(divider);
+
+    // 7. LUT sources.
+    auto* sources = new QHBoxLayout;
+    browse_ = new QPushButton(QStringLiteral("Browse local LUTs…"), this);
+    choose_ = new QPushButton(QStringLiteral("Choose file…"), this);
+    sources->addWidget(browse_);
+    sources->addWidget(choose_);
+    sources->addStretch(1);
+    column->addLayout(sources);
+
+    // 8. Imported LUTs.
+    imported_ = new QPushButton(QStringLiteral("Use an imported LUT"), this);
+    importedMenu_ = new QMenu(imported_);
+    imported_->setMenu(importedMenu_);
+    connect(importedMenu_, &QMenu::aboutToShow, this, [this] {
+        importedMenu_->clear();
+        for (const std::string& name : panel_.studio().customLookNames())
+            importedMenu_->addAction(q(name), this, [this, name] {
+                panel_.choose({CameraChoice::Kind::importedLUT, std::nullopt, name});
+            });
+    });
+    column->addWidget(imported_, 0, Qt::AlignLeft);
+
+    // 9. The import toggle.
+    auto_ = new QCheckBox(QStringLiteral("Convert detected log clips on import"), this);
+    auto_->setFont(textFont(TextStyle::body));
+    column->addWidget(auto_);
+    rebuildMenus();
+
+    connect(remove_, &QPushButton::clicked, this, [this] { panel_.choose({CameraChoice::Kind::remove}); });
+    connect(detect_, &QPushButton::clicked, this, [this] { panel_.detect(); });
+    connect(browse_, &QPushButton::clicked, this, [this] { panel_.browseLUTs(); });
+    connect(choose_, &QPushButton::clicked, this, [this] { panel_.chooseLUTFile(); });
+    connect(auto_, &QCheckBox::toggled, this, [this](bool on) { panel_.setAutoCamera(on); });
+    refresh();
+}
+
+void CameraChooserPopup::fillMenu(QMenu* menu, bool recorded) {
+    // Built again before each showing, never while one of its actions is handled.
+    for (QMenu* sub : menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) delete sub;
+    menu->clear();
+    const CameraMenu model =
+        cameraMenu(recorded ? CameraMenuRole::recorded : CameraMenuRole::output, panel_.studio().currentFrame());
+    auto add = [this](QMenu* into, const CameraMenuButton& button) {
+        QAction* action = into->addAction(q(button.label));
+        if (button.checked) action->setIcon(symbolIcon(QStringLiteral("checkmark")));
+        action->setEnabled(button.enabled);
+        const CameraChoice choice = button.choice;
+        connect(action, &QAction::triggered, this, [this, choice] { panel_.choose(choice); });
+    };
+    for (const auto& button : model.leading) add(menu, button);
+    menu->addSeparator();
+    for (const auto& submenu : model.submenus) {
+        QMenu* sub = menu->addMenu(q(submenu.maker));
+        for (const auto& button : submenu.buttons) add(sub, button);
+    }
+}
+
+void CameraChooserPopup::rebuildMenus() {
+    fillMenu(recordedMenu_, true);
+    fillMenu(outputMenu_, false);
+}
+
+void CameraChooserPopup::refresh() {
+    Studio& studio = panel_.studio();
+    const auto current = studio.currentFrame();
+    const CameraChooserTexts texts = cameraChooserTexts(current);
+    remove_->setVisible(texts.showsRemove);
+    detected_->setVisible(texts.detected.has_value());
+    if (texts.detected) detected_->setText(q(*texts.detected));
+    detect_->setVisible(!texts.detected);
+    detect_->setText(q(detectButtonTitle(panel_.detecting())));
+    detect_->setEnabled(!panel_.detecting());
+    note_->setVisible(panel_.detectionNote().has_value());
+    note_->setText(q(panel_.detectionNote().value_or("")));
+    setElidedTitle(recorded_, q(texts.recordedLabel));
+    to_->setVisible(texts.outputLabel.has_value());
+    output_->setVisible(texts.outputLabel.has_value());
+    if (texts.outputLabel) setElidedTitle(output_, q(*texts.outputLabel));
+    conversion_->setVisible(texts.note.has_value());
+    conversion_->setText(q(texts.note.value_or("")));
+    imported_->setVisible(!studio.customLookNames().empty());
+    {
+        const QSignalBlocker block(auto_);
+        auto_->setChecked(studio.autoCamera());
+    }
+    adjustSize();
+}
+
+void CameraChooserPopup::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    panel_.closeChooser();
+}
+
+void CameraChooserPopup::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(38, 40, 46));
+    painter.setPen(QColor(255, 255, 255, 36));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+}  // namespace kelmo

@@ -1,0 +1,11 @@
+#pragma once
+// Where the Denoise sheet meets the window: its content for the sheet host.
+namespace kelmo {
+
+class Kelmo;
+class SheetHost;
+
+// Registers the Denoise sheet: the current shot's snapshot, or an empty sheet without one.
+void registerDenoiseSheet(SheetHost& host);
+
+}  // namespace kelmo

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "engine/cameras/CameraTransform.h"
+#include "platform/dispatch/ManualMainExecutor.h"
+#include "studio/CameraPanel.h"
+#include "studio/Studio.h"
+
+namespace kelmo {
+namespace {
+
+// Runs what it is handed only when the test says so, on the calling thread.
+struct HeldExecutor : Executor {
+    std::vector<Task> tasks;
+    void post(Task task) override { tasks.push_back(std::move(task)); }
+    void runAll() {
+        auto now = std::move(tasks);
+        tasks.clear();
+        for (auto& task : now) task();
+    }
+};
+
+struct Panel {
+    ManualMainExecutor main;
+    std::unique_ptr<Studio> studio;
+    std::shared_ptr<HeldExecutor> pool = std::make_shared<HeldExecutor>();
+    std::unique_ptr<CameraPanel> panel;
+    std::optional<CameraProfile> found = CameraProfile::vLog;
+    int browsed = 0;
+
+    Panel() {
+        StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
+        environment.loader = [](const Frame&, double, double) {
+            Source s;
+            s.image = pixel::Image::constant({0.2, 0.2, 0.2, 1}).cropped({0, 0, 32, 24});
+            s.duration = 10;
+            s.frameRate = 25;
+            return s;
+        };
+        studio = std::make_unique<Studio>(environment);
+        studio->setCameraDetector([this](const Url&, const CancellationToken&) { return found; });
+        Session session;
+        session.items.push_back(Frame{Url::fromFilePath("/s/A001.mov")});
+        session.items.push_back(Frame{Url::fromFilePath("/s/A002.mov")});
+        studio->replaceSession(session);
+        studio->reconcilePreviews();
+        main.runUntil([&] { return studio->preview().has_value(); });
+        panel = std::make_unique<CameraPanel>(*studio, [this] { ++browsed; }, pool);
+    }
+    const Frame& shot() const { return studio->album().items[studio->selectedIndex()]; }
+    void finishDetection() {
+        pool->runAll();
+        main.runPending();
+    }
+};
+
+std::string sdr(CameraProfile p) { return conversionTitle(p); }
+
+TEST(CameraPanel, ChoicesEditThroughTheStudioAndRepeatsAddNoStep) {
+    Panel f;
+    f.panel->openChooser();
+    f.panel->choose({CameraChoice::Kind::recorded, CameraProfile::sLog3});
+    EXPECT_EQ(f.shot().grade.camera, sdr(CameraProfile::sLog3));
+    EXPECT_EQ(f.studio->undoStack().size(), 1u);
+    f.panel->choose({CameraChoice::Kind::recorded, CameraProfile::sLog3});
+    EXPECT_EQ(f.studio->undoStack().size(), 1u);
+    f.main.advance(seconds(1));
+    f.panel->choose({CameraChoice::Kind::output, CameraProfile::logC4});
+    EXPECT_EQ(f.shot().grade.camera, (CameraTransform{CameraProfile::sLog3, CameraProfile::logC4}.title()));
+    f.panel->choose({CameraChoice::Kind::rec709});
+    EXPECT_EQ(f.shot().grade.camera, sdr(CameraProfile::sLog3));
+    f.panel->choose({CameraChoice::Kind::remove});
+    EXPECT_FALSE(f.shot().grade.camera);
+    const auto steps = f.studio->undoStack().size();
+    f.panel->choose({CameraChoice::Kind::none});  // none already
+    EXPECT_EQ(f.studio->undoStack().size(), steps);
+    EXPECT_TRUE(f.panel->showingChooser());  // a choice never closes the chooser
+}
+
+TEST(CameraPanel, ADetectionStoresTheProfileAndConvertsAsOneStep) {
+    Panel f;
+    f.panel->openChooser();
+    f.panel->detect();
+    EXPECT_TRUE(f.panel->detecting());
+    f.finishDetection();
+    EXPECT_FALSE(f.panel->detecting());
+    EXPECT_EQ(f.shot().detectedCamera, CameraProfile::vLog);
+    EXPECT_EQ(f.shot().grade.camera, sdr(CameraProfile::vLog));
+    EXPECT_EQ(f.studio->undoStack().size(), 1u);
+    EXPECT_EQ(cameraSummary(f.shot()).badge, "Detected");
+    // Undo takes the conversion back and keeps the detected profile.
+    f.studio->stepHistory(false);
+    EXPECT_FALSE(f.shot().grade.camera);
+    EXPECT_EQ(f.shot().detectedCamera, CameraProfile::vLog);
+}
+
+TEST(CameraPanel, StaleDetectionsAreDropped) {
+    struct Case {
+        const char* name;
+        std::function<void(Panel&)> meanwhile;
+    };
+    const std::vector<Case> cases = {
+        {"chooser closed", [](Panel& f) { f.panel->closeChooser(); }},
+        {"another shot", [](Panel& f) { f.studio->selectAdjacentShot(1); }},
+        {"the shot's grade changed",
+         [](Panel& f) {
+             Grade g = f.shot().grade;
+             g.exposure = 1;
+             f.studio->applyGrade(g);
+         }},
+    };
+    for (const Case& c : cases) {
+        Panel f;
+        f.panel->openChooser();
+        f.panel->detect();
+        c.meanwhile(f);
+        f.finishDetection();
+        EXPECT_FALSE(f.panel->detecting()) << c.name;
+        EXPECT_FALSE(f.shot().grade.camera) << c.name;
+        EXPECT_FALSE(f.shot().detectedCamera) << c.name;
+        EXPECT_FALSE(f.panel->detectionNote()) << c.name;
+    }
+}
+
+TEST(CameraPanel, NoProfileLeavesANoteThatReopeningClears) {
+    Panel f;
+    f.found.reset();
+    f.panel->openChooser();
+    f.panel->detect();
+    f.finishDetection();
+    EXPECT_EQ(f.panel->detectionNote(), kNoProfileNote);
+    EXPECT_FALSE(f.shot().grade.camera);
+    // An imported LUT keeps the note; a profile choice clears it.
+    f.panel->choose({CameraChoice::Kind::importedLUT, std::nullopt, "Film.cube"});
+    EXPECT_TRUE(f.panel->detectionNote());
+    f.panel->closeChooser();
+    f.panel->openChooser();
+    EXPECT_FALSE(f.panel->detectionNote());
+}
+
+TEST(CameraPanel, ClosesWhenTheShotChangesAndBeforeLUTSources) {
+    Panel f;
+    f.panel->openChooser();
+    f.studio->selectAdjacentShot(1);
+    EXPECT_FALSE(f.panel->showingChooser());
+    f.panel->openChooser();
+    Grade g = f.shot().grade;
+    g.exposure = 2;
+    f.studio->applyGrade(g);  // the same shot: stays open
+    EXPECT_TRUE(f.panel->showingChooser());
+    f.panel->browseLUTs();
+    EXPECT_FALSE(f.panel->showingChooser());
+    EXPECT_EQ(f.browsed, 1);
+    f.panel->openChooser();
+    f.studio->beginOperation("Busy");
+    f.panel->chooseLUTFile();  // refused by the studio; the chooser still closes
+    EXPECT_FALSE(f.panel->showingChooser());
+    f.studio->endOperation();
+    f.panel->setAutoCamera(false);
+    EXPECT_FALSE(f.studio->autoCamera());
+}
+
+}  // namespace
+}  // namespace kelmo
