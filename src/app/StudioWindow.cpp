@@ -19,6 +19,7 @@
 #include "app/Icons.h"
 #include "app/Kelmo.h"
 #include "app/SheetHost.h"
+#include "app/Welcome.h"
 #include "platform/core/Product.h"
 
 namespace kelmo {
@@ -74,6 +75,8 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     canvas_ = new CanvasView(kelmo_.studio());
     canvas_->setOpenTrim([this] { runner_.run(Command::trim); });
     desk_->setCanvas(canvas_);
+    welcome_ = new Welcome(Welcome::Options{resources});
+    desk_->setWelcome(welcome_);
 
     toolbar_ = new WindowToolbar(this);
     toolbar_->setObjectName(QStringLiteral("toolbar"));
@@ -91,6 +94,8 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     sheets_ = new SheetHost(kelmo_, this);
 
     connect(desk_, &Desk::commandRequested, this, [this](Command command) { runner_.run(command); });
+    connect(welcome_, &Welcome::commandRequested, this, [this](Command command) { runner_.run(command); });
+    connect(welcome_, &Welcome::recentRequested, this, [this](const Url& url) { runner_.openRecent(url); });
     connect(filmstrip_, &FilmstripView::commandRequested, this, [this](Command command) { runner_.run(command); });
     connect(editorToolbar_, &EditorToolbar::commandRequested, this, [this](Command command) { runner_.run(command); });
 
@@ -122,6 +127,9 @@ void StudioWindow::refresh() {
     static_cast<WindowToolbar*>(toolbar_)->setBackgroundShown(entries);
     desk_->refresh();
     desk_->apply(table_);
+    const DeskInputs in = deskInputs(kelmo_.studio());
+    welcome_->setContent({in.hasContent, QString::fromStdString(kelmo_.projectTitle()), in.itemCount});
+    welcome_->apply(table_);
     filmstrip_->apply(table_);
     sheets_->refresh();
 }

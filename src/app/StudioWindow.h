@@ -25,6 +25,7 @@ class CanvasView;
 class EditorToolbar;
 class Kelmo;
 class SheetHost;
+class Welcome;
 
 class StudioWindow : public QMainWindow {
     Q_OBJECT
@@ -42,6 +43,7 @@ public:
     Desk& desk() const { return *desk_; }
     FilmstripView& filmstrip() const { return *filmstrip_; }
     CanvasView& canvas() const { return *canvas_; }
+    Welcome& welcome() const { return *welcome_; }
     EditorToolbar& editorToolbar() const { return *editorToolbar_; }
     QToolBar& toolbar() const { return *toolbar_; }
     CommandMenus& menus() const { return *menus_; }
@@ -63,6 +65,7 @@ private:
     Desk* desk_;
     FilmstripView* filmstrip_;
     CanvasView* canvas_;
+    Welcome* welcome_;
     QToolBar* toolbar_;
     EditorToolbar* editorToolbar_;
     QAction* editorEntries_;  // the toolbar's hold on the entries, shown or hidden whole
