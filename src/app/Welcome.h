@@ -16,6 +16,7 @@
 #include "app/LakeSurface.h"
 #include "app/TitleFont.h"
 #include "app/WelcomeLayout.h"
+#include "app/WelcomeText.h"
 
 class QLabel;
 class QMenu;
