@@ -6,41 +6,29 @@
 
 namespace kelmo {
 
-namespace {
-
-// A zero-filled channel whose painter draws in painting pixels.
-QImage channel() {
-    QImage image(LakeMask::kWidth, LakeMask::kHeight, QImage::Format_Grayscale8);
-    if (!image.isNull()) image.fill(0);
+QImage drawBoat(BoatPart part, int scale) {
+    QImage image(int(kBoatRegion.width()) * scale, int(kBoatRegion.height()) * scale, QImage::Format_Grayscale8);
+    if (image.isNull()) return {};
+    image.fill(0);
+    const BoatShape& boat = boatShape();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    painter.translate(-kBoatRegion.x(), -kBoatRegion.y());
+    if (part == BoatPart::sail) {
+        painter.fillPath(boat.sail, Qt::white);
+        return image;
+    }
+    painter.fillPath(boat.hull, Qt::white);
+    painter.fillRect(boat.mast, Qt::white);
+    // Butt ends and mitred corners, as the lines are specified.
+    painter.strokePath(boat.rigging, QPen(Qt::white, kRiggingWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     return image;
 }
 
-void begin(QPainter& painter) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(2, 2);
-    painter.translate(-kBoatRegion.x(), -kBoatRegion.y());
-}
-
-}  // namespace
-
 LakeMask makeLakeMask() {
-    LakeMask mask{channel(), channel()};
+    LakeMask mask{drawBoat(BoatPart::hull, 2), drawBoat(BoatPart::sail, 2)};
     if (mask.hull.isNull() || mask.sail.isNull()) return {};
-    const BoatShape& boat = boatShape();
-    {
-        QPainter painter(&mask.hull);
-        begin(painter);
-        painter.fillPath(boat.hull, Qt::white);
-        painter.fillRect(boat.mast, Qt::white);
-        // Butt ends and mitred corners, as the lines are specified.
-        const QPen pen(Qt::white, kRiggingWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        painter.strokePath(boat.rigging, pen);
-    }
-    {
-        QPainter painter(&mask.sail);
-        begin(painter);
-        painter.fillPath(boat.sail, Qt::white);
-    }
     return mask;
 }
 

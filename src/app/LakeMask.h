@@ -24,4 +24,9 @@ struct LakeMask {
 // Draws the mask; empty images when they cannot be made.
 LakeMask makeLakeMask();
 
+// One channel of the boat over the mask's region at `scale` pixels per painting pixel
+// (2 for the mask, 1 for the painting itself): hull, mast and rigging, or the sail.
+enum class BoatPart { hull, sail };
+QImage drawBoat(BoatPart part, int scale);
+
 }  // namespace kelmo

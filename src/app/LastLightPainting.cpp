@@ -1,6 +1,5 @@
 #include "app/LastLightPainting.h"
 
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include <memory>
 
 #include "app/BoatShape.h"
+#include "app/LakeMask.h"
 #include "platform/pixel/Bitmap.h"
 #include "platform/stills/StillEncoder.h"
 
@@ -157,30 +157,7 @@ struct BoatCoverage {
     }
 };
 
-BoatCoverage boatCoverage() {
-    const BoatShape& boat = boatShape();
-    const auto channel = [] {
-        QImage image(int(kBoatRegion.width()), int(kBoatRegion.height()), QImage::Format_Grayscale8);
-        image.fill(0);
-        return image;
-    };
-    BoatCoverage coverage{channel(), channel()};
-    {
-        QPainter painter(&coverage.hull);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-kBoatRegion.x(), -kBoatRegion.y());
-        painter.fillPath(boat.hull, Qt::white);
-        painter.fillRect(boat.mast, Qt::white);
-        painter.strokePath(boat.rigging, QPen(Qt::white, kRiggingWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    }
-    {
-        QPainter painter(&coverage.sail);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-kBoatRegion.x(), -kBoatRegion.y());
-        painter.fillPath(boat.sail, Qt::white);
-    }
-    return coverage;
-}
+BoatCoverage boatCoverage() { return {drawBoat(BoatPart::hull, 1), drawBoat(BoatPart::sail, 1)}; }
 
 // The boat over the scene, and its broken reflection below the hull.
 Rgb withBoat(Rgb c, int x, int y, const BoatCoverage& boat) {
