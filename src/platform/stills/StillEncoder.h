@@ -63,7 +63,8 @@ public:
 
 std::unique_ptr<StillEncoder> makeJpegEncoder();
 std::unique_ptr<StillEncoder> makeTiffEncoder();
-// Lossy WebP of RGBA8 rows (alpha dropped) at the encoding's quality.
+// Lossy WebP of RGBA8 rows (alpha dropped) at the encoding's quality, for pictures of
+// our own in sRGB: no profile, dates or other metadata are written.
 std::unique_ptr<StillEncoder> makeWebpEncoder();
 // The encoder of a file type; none for the types we only read.
 std::unique_ptr<StillEncoder> makeStillEncoder(StillFileType type);
