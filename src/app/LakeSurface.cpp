@@ -77,7 +77,6 @@ LakeSurface::LakeSurface(LakeShaders shaders, Clock& clock, QWidget* parent)
     : QOpenGLWidget(parent), shaders_(std::move(shaders)), clock_source_(clock), power_(new PowerProfile(this)) {
     setFormat(coreFormat());
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAccessibleName(QString());
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &LakeSurface::updateRunning);
@@ -92,12 +91,17 @@ void LakeSurface::release() {
     clock_.setPaused(true);
     if (!context()) return;
     makeCurrent();
+    dropResources();
+    doneCurrent();
+}
+
+void LakeSurface::dropResources() {
     drawable_.reset();
     paintingTexture_.reset();
     maskTexture_.reset();
     vao_.reset();
     program_.reset();
-    doneCurrent();
+    ready_ = false;
 }
 
 void LakeSurface::show(const QImage& painting) {
@@ -187,14 +191,11 @@ void LakeSurface::initializeGL() {
     maskTexture_->setWrapMode(QOpenGLTexture::ClampToEdge);
     uploaded_ = false;
     ready_ = true;
+    // The context goes when the widget moves to another window: its objects go with it
+    // and are made again in the next one.
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         makeCurrent();
-        drawable_.reset();
-        paintingTexture_.reset();
-        maskTexture_.reset();
-        vao_.reset();
-        program_.reset();
-        ready_ = false;
+        dropResources();
         doneCurrent();
     });
 }

@@ -58,6 +58,7 @@ private:
     void updateRunning();
     void watchWindow();
     void release();
+    void dropResources();  // with the context current
 
     LakeShaders shaders_;
     Clock& clock_source_;
