@@ -32,14 +32,16 @@ float noise(vec2 p) {
     return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), f.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0)), f.x), f.y);
 }
 
-// The water's displacement at a painting pixel: waves that grow towards the viewer.
+// The water's displacement at a painting pixel: crossing trains of small waves that
+// grow towards the viewer (sines only, cheap on any device).
 vec2 waves(vec2 p) {
     float depth = max(p.y - horizon, 0.0);
     float reach = smoothstep(0.0, 24.0, depth);
     float scale = 1.0 + depth * 0.05;
+    float rows = depth / (2.0 + depth * 0.04);
     float a = sin(p.y * 0.55 / scale + elapsed * 1.7 + sin(p.x * 0.011 + elapsed * 0.4) * 2.0);
-    float b = noise(vec2(p.x / (40.0 * scale) + elapsed * 0.12, depth / (2.0 + depth * 0.04) - elapsed * 0.6));
-    return vec2((a * 0.9 + (b - 0.5) * 2.2) * scale, (b - 0.5) * 0.8 * scale) * reach;
+    float b = sin(p.x / (13.0 * scale) + rows * 1.3 - elapsed * 0.9) * sin(p.x / (29.0 * scale) - rows * 0.7 + elapsed * 0.5);
+    return vec2((a * 0.9 + b * 1.1) * scale, b * 0.4 * scale) * reach;
 }
 
 // How still the water lies around the boat: its hull and sail keep their own motion,

@@ -202,7 +202,7 @@ void LakeSurface::initializeGL() {
 
 void LakeSurface::paintGL() {
     glClearColor(0.03f, 0.11f, 0.22f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);  // what shows without a painting, or around a scaled one
     if (!ready_ || painting_.isNull()) return;
     if (!uploaded_) {
         paintingTexture_ = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
@@ -217,11 +217,19 @@ void LakeSurface::paintGL() {
     }
     const auto size = lakeDrawableSize(width(), devicePixelRatioF());
     if (!size) return;
-    if (!drawable_ || drawable_->width() != size->width || drawable_->height() != size->height)
+    const int w = int(std::lround(width() * devicePixelRatioF()));
+    const int h = int(std::lround(height() * devicePixelRatioF()));
+    // A drawable of the widget's own size is the widget's framebuffer itself; a
+    // smaller one (a view wider than the painting) is drawn apart and scaled up.
+    const bool direct = size->width == w && size->height == h;
+    if (direct) {
+        drawable_.reset();
+    } else if (!drawable_ || drawable_->width() != size->width || drawable_->height() != size->height) {
         drawable_ = std::make_unique<QOpenGLFramebufferObject>(size->width, size->height);
+    }
     const double time = clock_.frame(clock_source_.now());
 
-    drawable_->bind();
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? defaultFramebufferObject() : drawable_->handle());
     glViewport(0, 0, size->width, size->height);
     program_->bind();
     paintingTexture_->bind(0);
@@ -233,10 +241,8 @@ void LakeSurface::paintGL() {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     vao_->release();
     program_->release();
+    if (direct) return;
 
-    // The drawable, scaled to the widget.
-    const int w = int(std::lround(width() * devicePixelRatioF()));
-    const int h = int(std::lround(height() * devicePixelRatioF()));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, drawable_->handle());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
     glBlitFramebuffer(0, 0, size->width, size->height, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
