@@ -16,7 +16,6 @@ class WelcomeHeadlineView : public QWidget {
 public:
     explicit WelcomeHeadlineView(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAccessibleDescription(QStringLiteral("heading"));
     }
     void configure(const QString& first, const QString& second, const QFont& firstFont, const QFont& secondFont,
                    double spacing) {
