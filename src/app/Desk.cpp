@@ -15,7 +15,6 @@
 #include "app/EmptySetScreen.h"
 #include "app/Kelmo.h"
 #include "app/LensButton.h"
-#include "app/PlainWelcome.h"
 #include "app/ProgressPanel.h"
 
 namespace kelmo {
@@ -67,8 +66,6 @@ Desk::Desk(Kelmo& kelmo, QWidget* parent) : QWidget(parent), kelmo_(kelmo) {
 
     stack_ = new QStackedWidget(layers_);
     welcomeSlot_ = emptySlot(stack_);
-    plainWelcome_ = new PlainWelcome(welcomeSlot_);
-    welcomeSlot_->layout()->addWidget(plainWelcome_);
     emptySet_ = new EmptySetScreen(stack_);
     nothing_ = new QWidget(stack_);
     editor_ = new QWidget(stack_);
@@ -94,10 +91,6 @@ Desk::Desk(Kelmo& kelmo, QWidget* parent) : QWidget(parent), kelmo_(kelmo) {
     activity_ = new ActivityPanel(layers_);
     message_ = new StatusMessage(layers_);
 
-    bind(plainWelcome_->continueButton(), Command::welcomeContinue);
-    bind(plainWelcome_->newButton(), Command::welcomeNew);
-    bind(plainWelcome_->openButton(), Command::welcomeOpen);
-    bind(plainWelcome_->addButton(), Command::addFiles);
     bind(emptySet_->addButton(), Command::addFiles);
     bind(emptySet_->revealButton(), Command::showProject);
     bind(banner_->saveCopyButton(), Command::saveProjectAs);
@@ -118,17 +111,7 @@ void Desk::fill(QWidget* slot, QWidget* widget) {
     layout->addWidget(widget);
 }
 
-void Desk::setWelcome(QWidget* welcome) {
-    fill(welcomeSlot_, welcome);
-    plainWelcome_ = nullptr;
-    bound_.erase(std::remove_if(bound_.begin(), bound_.end(),
-                                [](const auto& entry) {
-                                    const Command c = entry.second;
-                                    return c == Command::welcomeContinue || c == Command::welcomeNew ||
-                                           c == Command::welcomeOpen;
-                                }),
-                 bound_.end());
-}
+void Desk::setWelcome(QWidget* welcome) { fill(welcomeSlot_, welcome); }
 void Desk::setCanvas(QWidget* canvas) { fill(canvasSlot_, canvas); }
 void Desk::setFilmstrip(QWidget* filmstrip) { fill(filmstripSlot_, filmstrip); }
 void Desk::setInspector(QWidget* inspector) { fill(inspectorSlot_, inspector); }
@@ -145,8 +128,6 @@ void Desk::refresh() {
     stack_->setEnabled(!contentDisabled(in));
 
     const QString title = QString::fromStdString(kelmo_.projectTitle());
-    if (plainWelcome_)
-        plainWelcome_->setOpenSet(in.hasContent, title + QStringLiteral("  ") + QString::fromStdString(fileCountText(in.itemCount)));
     emptySet_->setTitle(title);
     const auto& url = studio.project()->url;
     emptySet_->setProjectPath(url ? QString::fromStdString(url->path()) : QString());
@@ -170,7 +151,6 @@ void Desk::apply(const CommandTable& table) {
         const CommandState& state = table[command];
         button->setEnabled(state.enabled);
         if (!state.help.empty()) button->setToolTip(QString::fromStdString(state.help));
-        if (command == Command::welcomeContinue) button->setVisible(state.visible);
     }
     // The screens' Add names its shortcut like the toolbar's.
     for (auto& [button, command] : bound_)

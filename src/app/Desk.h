@@ -26,7 +26,6 @@ class DimLayer;
 class DropHighlight;
 class EmptySetScreen;
 class Kelmo;
-class PlainWelcome;
 class ProgressPanel;
 class StatusMessage;
 
@@ -55,7 +54,7 @@ public:
     StatusMessage* statusMessage() const { return message_; }
     AutosaveBanner* banner() const { return banner_; }
     EmptySetScreen* emptySetScreen() const { return emptySet_; }
-    PlainWelcome* plainWelcome() const { return plainWelcome_; }
+    QWidget* welcomeSlot() const { return welcomeSlot_; }
     QWidget* inspectorSlot() const { return inspectorSlot_; }
 
 signals:
@@ -79,7 +78,6 @@ private:
     QWidget* layers_;
     QStackedWidget* stack_;
     QWidget* welcomeSlot_;
-    PlainWelcome* plainWelcome_;
     EmptySetScreen* emptySet_;
     QWidget* nothing_;
     QWidget* editor_;

@@ -20,6 +20,7 @@
 #include "app/Icons.h"
 #include "app/Kelmo.h"
 #include "app/SheetHost.h"
+#include "app/Welcome.h"
 #include "inspector/views/CameraControls.h"
 #include "inspector/views/Inspector.h"
 #include "inspector/views/InspectorHooks.h"
@@ -88,6 +89,8 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
                                                     [this] { kelmo_.openStudio(Grading::noise); },
                                                 });
     desk_->setInspector(inspector_);
+    welcome_ = new Welcome(Welcome::Options{resources});
+    desk_->setWelcome(welcome_);
 
     toolbar_ = new WindowToolbar(this);
     toolbar_->setObjectName(QStringLiteral("toolbar"));
@@ -110,6 +113,8 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
         new CameraControls(studio, [&studio] { studio.view().setLutBrowser(LUTRole::camera); }));
 
     connect(desk_, &Desk::commandRequested, this, [this](Command command) { runner_.run(command); });
+    connect(welcome_, &Welcome::commandRequested, this, [this](Command command) { runner_.run(command); });
+    connect(welcome_, &Welcome::recentRequested, this, [this](const Url& url) { runner_.openRecent(url); });
     connect(filmstrip_, &FilmstripView::commandRequested, this, [this](Command command) { runner_.run(command); });
     connect(editorToolbar_, &EditorToolbar::commandRequested, this, [this](Command command) { runner_.run(command); });
 
@@ -142,6 +147,9 @@ void StudioWindow::refresh() {
     static_cast<WindowToolbar*>(toolbar_)->setBackgroundShown(entries);
     desk_->refresh();
     desk_->apply(table_);
+    const DeskInputs in = deskInputs(kelmo_.studio());
+    welcome_->setContent({in.hasContent, QString::fromStdString(kelmo_.projectTitle()), in.itemCount});
+    welcome_->apply(table_);
     filmstrip_->apply(table_);
     sheets_->refresh();
 }

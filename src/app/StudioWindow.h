@@ -26,6 +26,7 @@ class CanvasView;
 class EditorToolbar;
 class Kelmo;
 class SheetHost;
+class Welcome;
 
 class StudioWindow : public QMainWindow {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
     FilmstripView& filmstrip() const { return *filmstrip_; }
     CanvasView& canvas() const { return *canvas_; }
     Inspector& inspector() const { return *inspector_; }
+    Welcome& welcome() const { return *welcome_; }
     EditorToolbar& editorToolbar() const { return *editorToolbar_; }
     QToolBar& toolbar() const { return *toolbar_; }
     CommandMenus& menus() const { return *menus_; }
@@ -66,6 +68,7 @@ private:
     FilmstripView* filmstrip_;
     CanvasView* canvas_;
     Inspector* inspector_;
+    Welcome* welcome_;
     QToolBar* toolbar_;
     EditorToolbar* editorToolbar_;
     QAction* editorEntries_;  // the toolbar's hold on the entries, shown or hidden whole

@@ -6,6 +6,7 @@ std::unique_ptr<StillEncoder> makeStillEncoder(StillFileType type) {
     switch (type) {
         case StillFileType::jpeg: return makeJpegEncoder();
         case StillFileType::tiff: return makeTiffEncoder();
+        case StillFileType::webp: return makeWebpEncoder();
         default: return nullptr;
     }
 }

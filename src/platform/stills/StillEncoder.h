@@ -30,7 +30,7 @@ struct StillEncoding {
     std::vector<std::uint8_t> icc;  // the profile the pixels are encoded in; embedded unless empty
     // The six EXIF dates go into the EXIF directory, dateTime into the first one.
     StillDates dates;
-    int quality = 95;  // JPEG only, 1..100
+    int quality = 95;  // JPEG and WebP, 1..100
 };
 
 // The size and pixel format of the rows handed to a sink.
@@ -63,6 +63,9 @@ public:
 
 std::unique_ptr<StillEncoder> makeJpegEncoder();
 std::unique_ptr<StillEncoder> makeTiffEncoder();
+// Lossy WebP of RGBA8 rows (alpha dropped) at the encoding's quality, for pictures of
+// our own in sRGB: no profile, dates or other metadata are written.
+std::unique_ptr<StillEncoder> makeWebpEncoder();
 // The encoder of a file type; none for the types we only read.
 std::unique_ptr<StillEncoder> makeStillEncoder(StillFileType type);
 

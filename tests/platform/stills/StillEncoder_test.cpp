@@ -173,7 +173,8 @@ TEST(StillEncoder, StripsMakeTheSameFileAsOneWrite) {
     test::ScratchFolder folder;
     const std::vector<std::uint8_t> profile = standardProfile(StandardProfile::sRGB);
     const std::pair<StillFileType, Bitmap> cases[] = {{StillFileType::jpeg, gradient8(50, 37)},
-                                                      {StillFileType::tiff, ramp16(50, 37)}};
+                                                      {StillFileType::tiff, ramp16(50, 37)},
+                                                      {StillFileType::webp, gradient8(50, 37)}};
     for (const auto& [type, picture] : cases) {
         const StillEncoding encoding{type, profile, test::cameraDates()};
         ASSERT_TRUE(writeFile(picture, encoding, folder.pathOf("whole")));
@@ -193,6 +194,50 @@ TEST(StillEncoder, StripsMakeTheSameFileAsOneWrite) {
         std::remove(folder.pathOf("whole").c_str());
         std::remove(folder.pathOf("strips").c_str());
     }
+}
+
+TEST(StillEncoder, WebpIsCloseToItsPixelsAndTheSameEveryTime) {
+    test::ScratchFolder folder;
+    const Bitmap picture = gradient8(64, 48);
+    StillEncoding encoding{StillFileType::webp};
+    encoding.quality = 95;
+    ASSERT_TRUE(writeFile(picture, encoding, folder.pathOf("a.webp")));
+    ASSERT_TRUE(writeFile(picture, encoding, folder.pathOf("b.webp")));
+    const auto bytes = [&](const char* name) {
+        std::ifstream in(folder.pathOf(name), std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes("a.webp"), bytes("b.webp"));
+
+    const StillPixels read = decodeStill(folder.urlOf("a.webp"));
+    ASSERT_EQ(read.width, 64);
+    ASSERT_EQ(read.height, 48);
+    ASSERT_EQ(read.layout(), PixelLayout::rgba8);
+    double squared = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double d = double(read.as<std::uint8_t>()[(std::size_t(y) * 64 + x) * 4 + c]) -
+                                 picture.row<std::uint8_t>(y)[4 * x + c];
+                squared += d * d;
+            }
+    const double psnr = 10 * std::log10(255.0 * 255.0 / (squared / (64 * 48 * 3)));
+    EXPECT_GT(psnr, 30);
+
+    // Only 8-bit rows; the whole picture before it is coded; a full disk fails.
+    EXPECT_TRUE(makeWebpEncoder()->accepts(PixelFormat::RGBA8));
+    EXPECT_FALSE(makeWebpEncoder()->accepts(PixelFormat::RGBA16));
+    const FileDescriptor fd(::open(folder.pathOf("short.webp").c_str(), O_RDWR | O_CREAT | O_EXCL, 0644));
+    EXPECT_FALSE(makeWebpEncoder()->start(fd.get(), {0, 4, PixelFormat::RGBA8}, encoding));
+    EXPECT_FALSE(makeWebpEncoder()->start(fd.get(), {20000, 4, PixelFormat::RGBA8}, encoding));
+    auto sink = makeWebpEncoder()->start(fd.get(), {4, 4, PixelFormat::RGBA8}, encoding);
+    ASSERT_TRUE(sink);
+    const Bitmap rows = gradient8(4, 4);
+    EXPECT_TRUE(sink->write(rows.data(), rows.rowBytes(), 3));
+    EXPECT_FALSE(sink->finish());
+    const FileDescriptor full(::open("/dev/full", O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(full);
+    EXPECT_FALSE(encodeStill(gradient8(600, 400), encoding, full.get()));
 }
 
 TEST(StillEncoder, RefusalsAndFullDisksFail) {
