@@ -141,7 +141,7 @@ TEST(Welcome, TitleFontAndItsFallback) {
     EXPECT_EQ(titleFont(fallback, 0.78).pixelSize(), 72);
 
     const QString shipped = QStringLiteral(KELMO_RESOURCES "/") + QLatin1String(kTitleFontFile);
-    if (!QFileInfo::exists(shipped)) GTEST_SKIP() << "scripts/title-font has not fetched the font";
+    if (!QFileInfo::exists(shipped)) GTEST_SKIP() << "the title font is not in the resources";
     // Registered by family and italic style (Qt does not match the PostScript name).
     const TitleFontChoice instrument = registerTitleFont(shipped);
     ASSERT_TRUE(instrument.custom());
