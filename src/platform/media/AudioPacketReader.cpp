@@ -17,6 +17,7 @@ struct AudioPacketReader::State {
     AVStream* stream = nullptr;
     AVPacket* packet = nullptr;
     MediaTimeRange range;
+    bool ranged = false;          // only the packets meeting a range, shifted to its start
     std::int64_t startTicks = 0;  // the range's start in the stream's time base
     std::int64_t endTicks = INT64_MAX;
     bool done = false;
@@ -52,7 +53,8 @@ void AudioPacketReader::startReading(const MediaTimeRange& range) {
     s.stop->throwIfStopped(s.asset.name());
     s.range = range;
     s.done = false;
-    if (range.isValid() && range.start.isNumeric() && range.duration.isNumeric()) {
+    s.ranged = range.isValid() && range.start.isNumeric() && range.duration.isNumeric();
+    if (s.ranged) {
         s.startTicks = ticksFloor(range.start, s.stream->time_base);
         s.endTicks = ticksFloor(range.end(), s.stream->time_base);
     } else {
@@ -77,6 +79,11 @@ std::optional<MediaPacket> AudioPacketReader::nextPacket() {
         if (s.packet->stream_index != s.track.index) {
             av_packet_unref(s.packet);
             continue;
+        }
+        if (!s.ranged) {
+            s.packet->stream_index = 0;
+            s.packet->pos = -1;
+            return PacketAccess::take(s.packet, s.stream->time_base);
         }
         const std::int64_t pts = s.packet->pts != AV_NOPTS_VALUE ? s.packet->pts : s.packet->dts;
         const std::int64_t end = pts + std::max<std::int64_t>(s.packet->duration, 1);
