@@ -163,6 +163,7 @@ struct MovieWriter::State {
 };
 
 MovieWriter::MovieWriter(int fd, std::string path, const MovieLayout& layout) : state_(std::make_unique<State>()) {
+    quietLibraryLog();
     State& s = *state_;
     s.fd = fd;
     s.path = std::move(path);
