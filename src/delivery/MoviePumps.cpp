@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <deque>
+#include <future>
 #include <optional>
 
 namespace kelmo::Engine {
@@ -77,7 +78,6 @@ VideoPumpResult pumpVideo(const MediaAsset& asset, const MoviePlan& plan, const 
         const double rangeSeconds = plan.range.duration.seconds();
         const MediaTime rangeEnd = plan.range.end();
         PumpProgress progress(report);
-        pixel::Bitmap rendered(plan.width, plan.height, pixel::PixelFormat::RGBA16);
         VideoPumpResult result;
 
         const auto load = [&](DecodedFrame decoded) {
@@ -91,6 +91,27 @@ VideoPumpResult pumpVideo(const MediaAsset& asset, const MoviePlan& plan, const 
             const MediaTime from = time < plan.range.start ? MediaTime::zero() : time - plan.range.start;
             return from.convertScale(plan.timescale).value();
         };
+        // Each frame is developed, rendered and converted on its own thread while the
+        // frame before it goes into the encoder, so the grading overlaps the encoding.
+        struct Prepared {
+            VideoPicture picture;
+            std::int64_t pts = 0;
+            std::int64_t duration = 0;
+        };
+        pixel::Bitmap rendered[2] = {pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16),
+                                     pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16)};
+        std::size_t nextBitmap = 0;
+        std::future<std::optional<Prepared>> inFlight;
+        const auto submitInFlight = [&] {
+            if (!inFlight.valid()) return;
+            std::optional<Prepared> prepared = inFlight.get();
+            if (!prepared) return;
+            std::vector<MediaPacket> packets =
+                writer.encodeVideo(std::move(prepared->picture), prepared->pts, prepared->duration);
+            activity.taken();
+            ++result.frames;
+            appendAll(packets, writer, input, activity, cancel, &progress, rangeSeconds);
+        };
         const auto encode = [&](const WindowFrame& frame, const WindowFrame* before, const WindowFrame* after,
                                 const MediaTime& end) {
             const std::int64_t pts = ticks(frame.decoded.time()), until = ticks(end);
@@ -100,18 +121,22 @@ VideoPumpResult pumpVideo(const MediaAsset& asset, const MoviePlan& plan, const 
                 if (before) neighbours.push_back(before->image);
                 if (after) neighbours.push_back(after->image);
             }
-            const pixel::Image developed =
-                develop(frame.image, grade, library, neighbours, std::nullopt, frame.decoded.seconds());
-            const pixel::Image sized = resizeImage(developed, plan.width, plan.height);
-            rasterContext().render(sized, pixel::Rect{0, 0, double(plan.width), double(plan.height)}, rendered.data(),
-                                   rendered.rowBytes(), pixel::PixelFormat::RGBA16, space);
-            if (cancel.isCancelled()) throw Cancelled{};
-            VideoPicture picture = writer.makePicture();
-            convertToYCbCr(reinterpret_cast<const std::uint16_t*>(rendered.data()), rendered.rowBytes(), picture);
-            std::vector<MediaPacket> packets = writer.encodeVideo(std::move(picture), pts, until - pts);
-            activity.taken();
-            ++result.frames;
-            appendAll(packets, writer, input, activity, cancel, &progress, rangeSeconds);
+            pixel::Bitmap& into = rendered[nextBitmap];
+            nextBitmap ^= 1;
+            auto job = std::async(std::launch::async, [&, image = frame.image, neighbours = std::move(neighbours),
+                                                       seconds = frame.decoded.seconds(), pts, until]() {
+                if (cancel.isCancelled()) throw Cancelled{};
+                const pixel::Image developed = develop(image, grade, library, neighbours, std::nullopt, seconds);
+                const pixel::Image sized = resizeImage(developed, plan.width, plan.height);
+                rasterContext().render(sized, pixel::Rect{0, 0, double(plan.width), double(plan.height)}, into.data(),
+                                       into.rowBytes(), pixel::PixelFormat::RGBA16, space);
+                if (cancel.isCancelled()) throw Cancelled{};
+                Prepared prepared{writer.makePicture(), pts, until - pts};
+                convertToYCbCr(reinterpret_cast<const std::uint16_t*>(into.data()), into.rowBytes(), prepared.picture);
+                return std::optional<Prepared>(std::move(prepared));
+            });
+            submitInFlight();
+            inFlight = std::move(job);
         };
 
         // A window of three frames: the one encoded, the one before it and the one
@@ -143,6 +168,7 @@ VideoPumpResult pumpVideo(const MediaAsset& asset, const MoviePlan& plan, const 
             const MediaTime lastEnd = MediaTime::fromSeconds(result.readUntil);
             encode(last, current > 0 ? &window[current - 1] : nullptr, nullptr, lastEnd < rangeEnd ? lastEnd : rangeEnd);
         }
+        submitInFlight();
         std::vector<MediaPacket> rest = writer.finishVideo();
         appendAll(rest, writer, input, activity, cancel, &progress, rangeSeconds);
         return result;
