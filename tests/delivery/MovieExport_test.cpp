@@ -326,6 +326,56 @@ TEST_F(MovieExport, BarsKeepTheirCodesThroughANeutralExport) {
     }
 }
 
+// The PSNR of the luma of frame `index` of a movie against the clean clip's, in dB
+// of the 8-bit range, inside the bars (away from the edges, where resampled chroma
+// moves the luma of any conversion).
+double lumaPSNR(const std::string& movie, const std::string& clean, int index) {
+    const auto luma = [index](const std::string& path) {
+        const MediaAsset asset = MediaAsset::open(Url::fromFilePath(path));
+        FrameReader reader(asset, *asset.firstVideoTrack());
+        reader.startReading();
+        for (int i = 0;; ++i) {
+            std::optional<DecodedFrame> frame = reader.nextFrame();
+            if (!frame) return std::vector<double>{};
+            if (i < index) continue;
+            const FramePlane plane = frame->plane(0);
+            const double unit = std::ldexp(1.0, frame->bitDepth() - 8);
+            std::vector<double> values;
+            for (int y = 0; y < plane.height; ++y)
+                for (int x = 0; x < plane.width; ++x)
+                    if (x * 8 % plane.width > plane.width / 5 && x * 8 % plane.width < plane.width * 4 / 5)
+                    values.push_back(frame->bitDepth() > 8
+                                         ? reinterpret_cast<const std::uint16_t*>(plane.data + y * plane.bytesPerRow)[x] / unit
+                                         : plane.data[y * plane.bytesPerRow + x]);
+            return values;
+        }
+    };
+    const std::vector<double> a = luma(movie), b = luma(clean);
+    if (a.empty() || a.size() != b.size()) return 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return 10 * std::log10(255.0 * 255.0 / (sum / double(a.size())));
+}
+
+TEST_F(MovieExport, TemporalDenoiseBringsANoisyClipCloserToItsCleanSource) {
+    ClipOptions o;
+    o.codec = ClipCodec::h264Lossless;
+    o.pattern = test::ClipPattern::bars75;
+    o.frames = 7;
+    o.colors = {ColorPrimaries::bt709, ColorTransfer::bt709, ColorMatrix::bt709, ColorRange::limited};
+    const Url clean = clip("clean.mov", o);
+    o.lumaNoise = 3;
+    const Url noisy = clip("noisy.mov", o);
+    Frame plain{noisy}, denoised{noisy};
+    denoised.grade.temporalAmount = 50;
+    // Against the clean clip exported the same way, so both sit in the export's codes.
+    const std::string reference = exportTo(Frame{clean}, "clean.mov");
+    const double before = lumaPSNR(exportTo(plain, "plain.mov"), reference, 3);
+    const double after = lumaPSNR(exportTo(denoised, "denoised.mov"), reference, 3);
+    EXPECT_GT(before, 30);
+    EXPECT_GT(after, before + 0.5) << before;
+}
+
 TEST_F(MovieExport, ATemporalMp4IsEightBitHigh) {
     ClipOptions o;
     o.codec = ClipCodec::h264Lossless;

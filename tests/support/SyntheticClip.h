@@ -75,6 +75,8 @@ struct ClipOptions {
     // 4:4:4 colour planes.
     std::optional<double> alpha;
     int audioTracks = 0;
+    // bars75 only: noise of up to ± this many 8-bit codes added to Y′, new in every frame.
+    int lumaNoise = 0;
     // Tracks described one by one; when given, they replace `audioTracks`.
     std::vector<ClipSound> sounds;
     std::string container = "mov";  // or "mp4"
@@ -233,7 +235,16 @@ inline void fillPicture(AVFrame* frame, const ClipOptions& o, int index) {
         for (int y = 0; y < o.height; ++y)
             for (int x = 0; x < o.width; ++x) {
                 const auto& c = bars75()[barAt(x, o.width)];
-                put(0, x, y, yuvCodes(c[0], c[1], c[2], o.colors.matrix, o.colors.range, bits)[0]);
+                int noise = 0;
+                if (o.lumaNoise > 0) {
+                    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
+                                      static_cast<std::uint32_t>(index + 1) * 83492791u;
+                    h ^= h >> 13;
+                    h *= 0x5bd1e995u;
+                    h ^= h >> 15;
+                    noise = (static_cast<int>(h % static_cast<std::uint32_t>(2 * o.lumaNoise + 1)) - o.lumaNoise) << (bits - 8);
+                }
+                put(0, x, y, yuvCodes(c[0], c[1], c[2], o.colors.matrix, o.colors.range, bits)[0] + noise);
             }
         for (int y = 0; y < ch; ++y)
             for (int x = 0; x < cw; ++x) {
