@@ -39,6 +39,9 @@ struct Input {
     // AAC: samples waiting for a whole frame, and the next frame's first sample.
     std::vector<float> waiting;
     std::int64_t nextSample = 0;
+    // Each input is fed by its own thread, so each has its own scratch packet and frame.
+    AVPacket* scratch = nullptr;
+    AVFrame* frame = nullptr;
 };
 
 void throwIfFailed(int code) {
@@ -61,16 +64,16 @@ struct MovieWriter::State {
     int lineSizes[3] = {0, 0, 0};
     int planeOffsets[3] = {0, 0, 0};
     std::map<std::int64_t, std::int64_t> durations;  // pts → duration of pictures sent
-    AVPacket* scratch = nullptr;
-    AVFrame* frame = nullptr;
     std::mutex muxing;
     bool started = false;
 
     ~State() {
-        for (Input& input : inputs) avcodec_free_context(&input.encoder);
+        for (Input& input : inputs) {
+            avcodec_free_context(&input.encoder);
+            av_packet_free(&input.scratch);
+            av_frame_free(&input.frame);
+        }
         av_buffer_pool_uninit(&pool);
-        av_packet_free(&scratch);
-        av_frame_free(&frame);
         if (format) avformat_free_context(format);
         if (io) {
             av_freep(&io->buffer);
@@ -114,6 +117,7 @@ struct MovieWriter::State {
     // The packets the encoder has ready.
     std::vector<MediaPacket> drain(Input& input, bool video) {
         std::vector<MediaPacket> packets;
+        AVPacket* scratch = input.scratch;
         for (;;) {
             const int got = avcodec_receive_packet(input.encoder, scratch);
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) break;
@@ -133,6 +137,7 @@ struct MovieWriter::State {
     // Sends whole AAC frames of the waiting samples (and, at the end, the rest).
     std::vector<MediaPacket> sendSound(Input& input, bool last) {
         AVCodecContext* codec = input.encoder;
+        AVFrame* frame = input.frame;
         const int channels = codec->ch_layout.nb_channels;
         const int frameSize = codec->frame_size > 0 ? codec->frame_size : 1024;
         std::vector<MediaPacket> packets;
@@ -168,9 +173,6 @@ MovieWriter::MovieWriter(int fd, std::string path, const MovieLayout& layout) : 
     s.fd = fd;
     s.path = std::move(path);
     s.layout = layout;
-    s.scratch = av_packet_alloc();
-    s.frame = av_frame_alloc();
-    if (!s.scratch || !s.frame) throw std::bad_alloc();
     const AVOutputFormat* container = av_guess_format(layout.mp4 ? "mp4" : "mov", nullptr, nullptr);
     if (!container || avformat_alloc_output_context2(&s.format, container, nullptr, s.path.c_str()) < 0)
         throw std::runtime_error("the movie muxer is missing");
@@ -198,6 +200,9 @@ std::optional<int> MovieWriter::addVideo(const VideoEncoding& e) {
     const AVCodec* codec = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
     if (!codec || e.width < 2 || e.height < 2 || e.timescale <= 0) return std::nullopt;
     Input input;
+    input.scratch = av_packet_alloc();
+    input.frame = av_frame_alloc();
+    if (!input.scratch || !input.frame) throw std::bad_alloc();
     input.encoder = avcodec_alloc_context3(codec);
     if (!input.encoder) throw std::bad_alloc();
     AVCodecContext* c = input.encoder;
@@ -227,6 +232,8 @@ std::optional<int> MovieWriter::addVideo(const VideoEncoding& e) {
     av_dict_free(&options);
     if (opened < 0) {
         avcodec_free_context(&input.encoder);
+        av_packet_free(&input.scratch);
+        av_frame_free(&input.frame);
         return std::nullopt;
     }
     input.stream = avformat_new_stream(s.format, nullptr);
@@ -260,6 +267,9 @@ std::optional<int> MovieWriter::addVideo(const VideoEncoding& e) {
 int MovieWriter::addSoundCopy(const AudioPacketReader& source) {
     State& s = *state_;
     Input input;
+    input.scratch = av_packet_alloc();
+    input.frame = av_frame_alloc();
+    if (!input.scratch || !input.frame) throw std::bad_alloc();
     input.stream = avformat_new_stream(s.format, nullptr);
     if (!input.stream) throw std::bad_alloc();
     const AVCodecParameters* from = PacketSource::parameters(source);
@@ -279,6 +289,9 @@ std::optional<int> MovieWriter::addSoundEncoder(const SoundEncoding& e) {
     const AVCodec* codec = avcodec_find_encoder_by_name("aac");
     if (!codec) return std::nullopt;
     Input input;
+    input.scratch = av_packet_alloc();
+    input.frame = av_frame_alloc();
+    if (!input.scratch || !input.frame) throw std::bad_alloc();
     input.encoder = avcodec_alloc_context3(codec);
     if (!input.encoder) throw std::bad_alloc();
     AVCodecContext* c = input.encoder;
@@ -290,6 +303,8 @@ std::optional<int> MovieWriter::addSoundEncoder(const SoundEncoding& e) {
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(c, codec, nullptr) < 0) {
         avcodec_free_context(&input.encoder);
+        av_packet_free(&input.scratch);
+        av_frame_free(&input.frame);
         return std::nullopt;
     }
     input.stream = avformat_new_stream(s.format, nullptr);
