@@ -1,5 +1,6 @@
 #include "delivery/ExportDriver.h"
 
+#include "delivery/MovieExport.h"
 #include "delivery/StillWriter.h"
 #include "platform/core/Problem.h"
 #include "records/FileKinds.h"
@@ -47,8 +48,12 @@ void exportStillOrMovie(const Frame& item, const Url& target, const CubeLibrary&
 
     StagedWrite write{target, stagedMediaName(target), kExportCollisionMessage};
     if (clip) {
-        if (!movie) throw Problem(kNoMovieWriterMessage);
-        write.write = [&](const StagedFile& file) { movie(item, file, library, longEdge, heartbeat, progress, cancel); };
+        write.write = [&](const StagedFile& file) {
+            if (movie)
+                movie(item, file, library, longEdge, heartbeat, progress, cancel);
+            else
+                writeMovie(item, file, library, longEdge, heartbeat, progress, cancel);
+        };
     } else {
         write.write = [&](const StagedFile& file) {
             writeStill(item, library, longEdge, extension, file, heartbeat, progress, cancel);

@@ -21,7 +21,6 @@ inline constexpr const char* kLongEdgeRangeMessage = "Choose a long edge from 12
 inline constexpr const char* kUnsupportedFormatMessage = "Unsupported export format.";
 inline constexpr const char* kTargetExistsMessage = "A file with this name already exists.";
 inline constexpr const char* kMissingLUTMessage = "A LUT is missing. Restore or replace it before exporting.";
-inline constexpr const char* kNoMovieWriterMessage = "This build of Kelmo can\u2019t export movies yet.";
 
 // Writes one clip as a movie into the staged file, reporting its progress (below 1)
 // through the heartbeat; throws on failure.
@@ -38,7 +37,7 @@ bool needsMissingLUT(const Grade& grade, const CubeLibrary& library);
 // Cancelled, the Problem of the first failed test, the writer's error unchanged, or
 // the staged write's errors. A failed file leaves no partial file and no staging
 // folder, and the progress callback never receives 1 for it. Clips are written by
-// `movie`; without one they fail with kNoMovieWriterMessage. Blocks.
+// `movie`, by default writeMovie (MovieExport.h). Blocks.
 void exportStillOrMovie(const Frame& item, const Url& target, const CubeLibrary& library, LongEdge longEdge,
                         Heartbeat& heartbeat, const std::function<void(double)>& progress,
                         const CancellationToken& cancel = CancellationToken::none(), const MovieExport& movie = {});

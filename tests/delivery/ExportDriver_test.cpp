@@ -1,4 +1,5 @@
 #include "delivery/ExportDriver.h"
+#include "delivery/MoviePlan.h"
 
 #include "DeliveryFixtures.h"
 #include "delivery/StillWriter.h"
@@ -153,7 +154,9 @@ TEST_F(Driver, AFileThatFailsNeverReportsOne) {
 
 TEST_F(Driver, ClipsGoThroughTheMovieWriter) {
     const Frame clip{scratch.urlOf("clip.MOV")};
-    EXPECT_EQ(failure(clip, out("clip.mov")), Engine::kNoMovieWriterMessage);
+    // Without a writer of its own the driver uses the movie export, which cannot open
+    // a clip that is not there.
+    EXPECT_EQ(failure(clip, out("clip.mov")), Engine::kMovieUnreadableMessage);
     EXPECT_TRUE(entries(scratch.pathOf("out")).empty());
 
     movie = [](const Frame&, const StagedFile& file, const Engine::CubeLibrary&, LongEdge edge, Heartbeat& heartbeat,

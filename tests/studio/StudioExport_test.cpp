@@ -12,6 +12,8 @@
 #include "delivery/DeliveryFixtures.h"
 #include "delivery/StillWriter.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/media/MediaAsset.h"
+#include "support/SyntheticClip.h"
 #include "support/FailureText.h"
 
 namespace kelmo {
@@ -573,6 +575,33 @@ TEST(StudioExport, BadSourcesFailWithTheirSentenceAndTheFolderKeepsItsFiles) {
     auto after = f.contents(f.folder);
     after.erase("good" + kSuffix + " 2.jpg");
     EXPECT_EQ(after, before);  // nothing else came or changed, no staging folder stayed
+}
+
+TEST(StudioExport, ClipsAreExportedAsVerifiedMovies) {
+    RealExports f;
+    test::ClipOptions o;
+    o.codec = test::ClipCodec::h264;
+    o.frames = 50;
+    o.audioTracks = 2;
+    o.displayMatrix = TrackTransform::quarterTurns(1);
+    test::writeSyntheticClip(f.scratch.pathOf("clip.mov"), o);
+    Frame trimmed{f.scratch.urlOf("clip.mov")};
+    trimmed.trim = ClipRange{0.4, 1.6};
+    for (const MovieDeliveryFormat format : {MovieDeliveryFormat::mp4, MovieDeliveryFormat::mov}) {
+        SCOPED_TRACE(std::string(rawValue(format)));
+        f.studio->startExport({trimmed}, Url::fromFilePath(f.folder), StillFormat::jpeg, {std::nullopt, std::nullopt, format},
+                              {});
+        ASSERT_TRUE(f.main.runUntil([&] { return f.studio->receipt().has_value() && !f.studio->busy(); }, seconds(60)));
+        const DeliveryResult& report = *f.studio->receipt();
+        EXPECT_TRUE(report.messages.empty()) << (report.messages.empty() ? "" : report.messages[0]);
+        ASSERT_EQ(report.saved.size(), 1u);
+        EXPECT_EQ(report.saved[0].lastPathComponent(), "clip" + kSuffix + "." + std::string(rawValue(format)));
+        const MediaAsset movie = MediaAsset::open(report.saved[0]);
+        EXPECT_EQ(movie.firstVideoTrack()->naturalSize, (MediaSize{240, 320}));
+        EXPECT_NEAR(movie.duration().seconds(), 1.2, 0.05);
+        EXPECT_EQ(movie.tracks(MediaKind::audio).size(), format == MovieDeliveryFormat::mp4 ? 1u : 2u);
+        f.studio->setReceipt(std::nullopt);
+    }
 }
 
 TEST(StudioExport, AReadOnlyFolderFailsEveryFile) {

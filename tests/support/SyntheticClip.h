@@ -44,6 +44,16 @@ enum class ClipCodec { mpeg4, h264, h264Lossless, hevc10, ffv1 };
 // entropy coder and the decoder have realistic work (for benchmarks).
 enum class ClipPattern { frameNumber, bars75, texture };
 
+// One audio track's sine: its frequency, amplitude and where in the clip it sounds
+// (an end of 0 or less: to the end of the video).
+struct ClipSound {
+    double frequency = 440;
+    double amplitude = 0.25;
+    double start = 0;
+    double end = 0;
+    int channels = 2;
+};
+
 struct ClipOptions {
     ClipCodec codec = ClipCodec::mpeg4;
     ClipPattern pattern = ClipPattern::frameNumber;
@@ -65,6 +75,10 @@ struct ClipOptions {
     // 4:4:4 colour planes.
     std::optional<double> alpha;
     int audioTracks = 0;
+    // bars75 only: noise of up to ± this many 8-bit codes added to Y′, new in every frame.
+    int lumaNoise = 0;
+    // Tracks described one by one; when given, they replace `audioTracks`.
+    std::vector<ClipSound> sounds;
     std::string container = "mov";  // or "mp4"
     // The movie box before the media data, so that a file cut short still opens.
     bool faststart = false;
@@ -221,7 +235,16 @@ inline void fillPicture(AVFrame* frame, const ClipOptions& o, int index) {
         for (int y = 0; y < o.height; ++y)
             for (int x = 0; x < o.width; ++x) {
                 const auto& c = bars75()[barAt(x, o.width)];
-                put(0, x, y, yuvCodes(c[0], c[1], c[2], o.colors.matrix, o.colors.range, bits)[0]);
+                int noise = 0;
+                if (o.lumaNoise > 0) {
+                    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
+                                      static_cast<std::uint32_t>(index + 1) * 83492791u;
+                    h ^= h >> 13;
+                    h *= 0x5bd1e995u;
+                    h ^= h >> 15;
+                    noise = (static_cast<int>(h % static_cast<std::uint32_t>(2 * o.lumaNoise + 1)) - o.lumaNoise) << (bits - 8);
+                }
+                put(0, x, y, yuvCodes(c[0], c[1], c[2], o.colors.matrix, o.colors.range, bits)[0] + noise);
             }
         for (int y = 0; y < ch; ++y)
             for (int x = 0; x < cw; ++x) {
@@ -493,12 +516,15 @@ inline void writeSyntheticClip(const std::string& path, const ClipOptions& o) {
 
     const double lastTime = frameTime(o, o.frames - 1) + double(o.rateDen) / o.rateNum;
     const AVCodec* aac = avcodec_find_encoder_by_name("aac");
-    for (int i = 0; i < o.audioTracks; ++i) {
+    std::vector<ClipSound> sounds = o.sounds;
+    if (sounds.empty())
+        for (int i = 0; i < o.audioTracks; ++i) sounds.push_back({440, 0.25, 0, 0, i == 0 ? 2 : 1});
+    for (std::size_t i = 0; i < sounds.size(); ++i) {
         AVCodecContext* a = avcodec_alloc_context3(aac);
         out.audio.push_back(a);
         a->sample_rate = 48000;
         a->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        av_channel_layout_default(&a->ch_layout, i == 0 ? 2 : 1);
+        av_channel_layout_default(&a->ch_layout, sounds[i].channels);
         a->bit_rate = 96000;
         a->time_base = AVRational{1, 48000};
         if (out.format->oformat->flags & AVFMT_GLOBALHEADER) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -543,13 +569,15 @@ inline void writeSyntheticClip(const std::string& path, const ClipOptions& o) {
         samples->sample_rate = a->sample_rate;
         av_channel_layout_copy(&samples->ch_layout, &a->ch_layout);
         check(av_frame_get_buffer(samples, 0), "audio buffer");
-        const auto total = static_cast<std::int64_t>(lastTime * a->sample_rate);
-        for (std::int64_t at = 0; at < total; at += a->frame_size) {
+        const ClipSound& sound = sounds[i];
+        const double soundEnd = sound.end > 0 ? sound.end : lastTime;
+        const auto total = static_cast<std::int64_t>(soundEnd * a->sample_rate);
+        for (auto at = static_cast<std::int64_t>(sound.start * a->sample_rate); at < total; at += a->frame_size) {
             check(av_frame_make_writable(samples), "writable audio");
             for (int c = 0; c < a->ch_layout.nb_channels; ++c) {
                 auto* data = reinterpret_cast<float*>(samples->data[c]);
                 for (int s = 0; s < a->frame_size; ++s)
-                    data[s] = 0.25f * std::sin(2.0 * M_PI * 440.0 * (at + s) / a->sample_rate);
+                    data[s] = float(sound.amplitude * std::sin(2.0 * M_PI * sound.frequency * double(at + s) / a->sample_rate));
             }
             samples->pts = at;
             drain(out, a, out.audioStreams[i], samples);

@@ -3,6 +3,14 @@
 //
 //   kelmo-render --in SOURCE --out OUT.jpg|OUT.tif [--grade GRADE.json] [--cube NAME=FILE.cube]...
 //                [--long-edge N] [--linear] [--fold] [--repeat N]
+//   kelmo-render --in CLIP --out OUT.mov|OUT.mp4 [--grade GRADE.json] [--cube NAME=FILE.cube]...
+//                [--trim START,END] [--long-edge N]
+//
+// A CLIP ("mov", "mp4", "m4v") is exported as a movie by the export driver, exactly as
+// exporting the shot does: HEVC Main 10 MOV or H.264 MP4 (long edge 1,920 at most),
+// the shot trimmed to START..END source seconds when --trim is given. It prints the
+// output's width, height and format, the frames encoded, the seconds the export took
+// and the encoder settings used.
 //
 // SOURCE is anything a project item can be (a still, a RAW file), loaded as the
 // export loads it: at full size. GRADE.json holds one grade as a project stores it.
@@ -28,6 +36,7 @@
 // height and format ("JPEG", "16-bit TIFF" or "32-bit float TIFF"). A failure prints
 // its sentence and exits with 1.
 #include "delivery/ExportDriver.h"
+#include "delivery/MovieExport.h"
 #include "delivery/StagedWrite.h"
 #include "delivery/StillWriter.h"
 #include "platform/stills/StillEncoder.h"
@@ -76,7 +85,9 @@ using namespace kelmo;
 
 constexpr std::string_view kUsage =
     "Usage: kelmo-render --in SOURCE --out OUT.jpg|OUT.tif [--grade GRADE.json] [--cube NAME=FILE.cube]... "
-    "[--long-edge N] [--linear] [--fold] [--repeat N]";
+    "[--long-edge N] [--linear] [--fold] [--repeat N]\n"
+    "       kelmo-render --in CLIP --out OUT.mov|OUT.mp4 [--grade GRADE.json] [--cube NAME=FILE.cube]... "
+    "[--trim START,END] [--long-edge N]";
 // A grade is a few hundred bytes; 128 masks stay far below this.
 constexpr std::int64_t kGradeFileLimit = 1 << 20;
 
@@ -89,7 +100,25 @@ struct Options {
     bool linear = false;
     bool fold = false;
     int repeat = 1;
+    std::optional<ClipRange> trim;
 };
+
+// "START,END" in seconds.
+std::optional<ClipRange> parseTrim(const std::string& text) {
+    const auto comma = text.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    try {
+        std::size_t used = 0;
+        const double start = std::stod(text.substr(0, comma), &used);
+        if (used != comma) return std::nullopt;
+        const std::string rest = text.substr(comma + 1);
+        const double end = std::stod(rest, &used);
+        if (used != rest.size()) return std::nullopt;
+        return ClipRange{start, end};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 std::optional<int> parseCount(std::string_view text, int minimum) {
     int value = 0;
@@ -123,6 +152,9 @@ std::optional<Options> parseArguments(int argc, char** argv) {
             auto edge = parseCount(value, 0);
             if (!edge) return std::nullopt;
             options.longEdge = *edge;
+        } else if (flag == "--trim") {
+            options.trim = parseTrim(value);
+            if (!options.trim) return std::nullopt;
         } else if (flag == "--repeat") {
             auto repeat = parseCount(value, 1);
             if (!repeat) return std::nullopt;
@@ -188,7 +220,42 @@ void writeRender(const pixel::Bitmap& result, const Options& options) {
     runStagedWrite(write, CancellationToken::none());
 }
 
+// Exports a clip through the export driver with the movie writer the application uses.
+int runMovie(const Options& options, const Grade& grade, const Engine::CubeLibrary& cubes) {
+    Frame frame;
+    frame.url = fileUrl(options.input);
+    frame.grade = grade;
+    frame.trim = options.trim;
+    const MovieDeliveryFormat format =
+        lowercaseExtension(options.output) == "mp4" ? MovieDeliveryFormat::mp4 : MovieDeliveryFormat::mov;
+    const LongEdge edge =
+        clampLongEdge(options.longEdge > 0 ? LongEdge(options.longEdge) : std::nullopt, format);
+    Engine::MovieExportReport report;
+    Engine::MovieExportOptions movieOptions;
+    movieOptions.done = [&report](const Engine::MovieExportReport& done) { report = done; };
+    const std::shared_ptr<Heartbeat> heartbeat = Heartbeat::make();
+    Engine::exportStillOrMovie(
+        frame, fileUrl(options.output), cubes, edge, *heartbeat, {}, CancellationToken::none(),
+        [&movieOptions](const Frame& item, const StagedFile& file, const Engine::CubeLibrary& library, LongEdge longEdge,
+                        Heartbeat& beat, const std::function<void(double)>& progress, const CancellationToken& cancel) {
+            Engine::writeMovie(item, file, library, longEdge, beat, progress, cancel, movieOptions);
+        });
+    const nlohmann::ordered_json line = {{"output_width", report.width},
+                                         {"output_height", report.height},
+                                         {"format", format == MovieDeliveryFormat::mp4 ? "MP4" : "MOV"},
+                                         {"frames", report.frames},
+                                         {"seconds", report.seconds},
+                                         {"video", report.video},
+                                         {"audio", report.audio}};
+    std::printf("%s\n", line.dump().c_str());
+    return 0;
+}
+
 int run(const Options& options) {
+    if (isClipFile(options.input)) {
+        const Grade grade = options.grade ? readGrade(*options.grade) : Grade();
+        return runMovie(options, grade, readCubes(options));
+    }
     const Grade grade = options.grade ? readGrade(*options.grade) : Grade();
     const Engine::CubeLibrary cubes = readCubes(options);
     Frame frame;

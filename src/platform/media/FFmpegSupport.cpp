@@ -36,6 +36,11 @@ void MediaStop::throwIfStopped(const std::string& name) const {
     }
 }
 
+void quietLibraryLog() {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
 namespace {
 
 constexpr int kIOBufferSize = 1 << 16;
@@ -47,9 +52,7 @@ int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**
 
 Demuxer::Demuxer(std::shared_ptr<const MediaFile> file, std::shared_ptr<MediaStop> stop)
     : file_(std::move(file)), stop_(std::move(stop)) {
-    // The program keeps no log; failures reach the user as sentences.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    quietLibraryLog();
     const std::string& name = file_->name();
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIOBufferSize));
     if (!buffer) throw std::bad_alloc();

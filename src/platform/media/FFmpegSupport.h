@@ -70,6 +70,10 @@ private:
     AVFormatContext* format_ = nullptr;
 };
 
+// Silences FFmpeg's own log once for the process: the program keeps no log, and
+// failures reach the user as sentences.
+void quietLibraryLog();
+
 // Decoder options every decoder of this layer gets (pixel limit, threads).
 AVDictionary* decoderOptions(int threads);
 

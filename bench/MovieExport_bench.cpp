@@ -1,0 +1,286 @@
+// Exporting a graded clip as a movie through the export driver (decode, develop with
+// the V-Log conversion, the sliders, a mask and the Winter look at 70 %, render,
+// convert to Y′CbCr, encode, mux, read back), beside the encoder alone on the same
+// frames with the same settings:
+//   - "x265_alone": our writer's libx265 encoding the export's own output frames,
+//     decoded beforehand and held in memory, nothing else;
+//   - "ffmpeg": the ffmpeg command line encoding the same frames from a raw file
+//     with the same settings (libx265, the same preset, bit rate, Main 10, 'hvc1').
+// The aim for the MOV export: at most 1.1 × the encoder alone. Then the MP4 export
+// (H.264 High, 8-bit) beside `ffmpeg -c:v libx264` with its settings on the same raw
+// frames reduced to 8 bits by ffmpeg.
+//
+// The source is a synthetic 10-bit HEVC clip with moving texture, made once. Sizes:
+// 1920 × 1080 × 48 frames, and the full case of 3840 × 2160 × 120 frames
+// (--benchmark_filter=/3840; it holds 3 GB of frames in memory for the encoder alone).
+#include "BenchContext.h"
+#include "PeerProcess.h"
+
+#include "delivery/ExportDriver.h"
+#include "delivery/MovieExport.h"
+#include "delivery/MovieSettings.h"
+#include "engine/cameras/CameraConversion.h"
+#include "platform/media/FrameReader.h"
+#include "platform/media/MediaAsset.h"
+#include "platform/media/MovieWriter.h"
+#include "records/FileKinds.h"
+
+#include "../tests/support/SyntheticClip.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace kelmo;
+
+double since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class BenchFolder {
+public:
+    BenchFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelmo-movie-bench-XXXXXX";
+        if (!::mkdtemp(pattern.data())) std::abort();
+        path_ = pattern;
+    }
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+BenchFolder& folder() {
+    static BenchFolder f;
+    return f;
+}
+
+// The source clip of a size, written once.
+std::string sourceClip(int width, int height, int frames) {
+    static std::map<std::string, std::string> made;
+    const std::string key = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(frames);
+    auto found = made.find(key);
+    if (found != made.end()) return found->second;
+    test::ClipOptions o;
+    o.codec = test::ClipCodec::hevc10;
+    o.pattern = test::ClipPattern::texture;
+    o.pixels = FramePixelFormat::yuv420p10;
+    o.width = width;
+    o.height = height;
+    o.frames = frames;
+    o.gop = 25;
+    const std::string path = folder().file("source-" + key + ".mov");
+    test::writeSyntheticClip(path, o);
+    return made.emplace(key, path).first->second;
+}
+
+const Engine::CubeLibrary& cubes() {
+    static const Engine::CubeLibrary table = [] {
+        Engine::CubeLibrary t(builtInCameraCubes().begin(), builtInCameraCubes().end());
+        t.emplace("Winter", Cube::loadWinter(Url::fromFilePath(std::string(KELMO_RESOURCES) + "/Winter.rgba")));
+        return t;
+    }();
+    return table;
+}
+
+Grade benchGrade() {
+    Grade g;
+    g.camera = "Panasonic V-Log → SDR";
+    g.exposure = 0.25;
+    g.warmth = 12;
+    g.tint = -6;
+    g.shadows = 20;
+    g.highlights = -35;
+    g.contrastAmount = 18;
+    g.color = 10;
+    LocalMask mask;
+    mask.centerX = 0.4;
+    mask.centerY = 0.45;
+    mask.radius = 0.35;
+    mask.exposure = 0.4;
+    g.masks = std::vector<LocalMask>{mask};
+    g.look = "Winter";
+    g.mix = 0.7;
+    return g;
+}
+
+// Exports the clip; returns the report.
+Engine::MovieExportReport exportOnce(const std::string& source, const std::string& target) {
+    std::filesystem::remove(target);
+    Frame item{Url::fromFilePath(source)};
+    item.grade = benchGrade();
+    Engine::MovieExportReport report;
+    Engine::MovieExportOptions options;
+    options.done = [&](const Engine::MovieExportReport& r) { report = r; };
+    const auto heartbeat = Heartbeat::make();
+    const LongEdge edge = lowercaseExtension(target) == "mp4" ? LongEdge(1920) : std::nullopt;
+    Engine::exportStillOrMovie(item, Url::fromFilePath(target), cubes(), edge, *heartbeat, {}, CancellationToken::none(),
+                               [&](const Frame& f, const StagedFile& file, const Engine::CubeLibrary& library,
+                                   LongEdge longEdge, Heartbeat& beat, const std::function<void(double)>& progress,
+                                   const CancellationToken& cancel) {
+                                   Engine::writeMovie(f, file, library, longEdge, beat, progress, cancel, options);
+                               });
+    return report;
+}
+
+// The frames of a movie as raw yuv420p10le, written to `raw`; returns their count.
+int writeRawFrames(const std::string& movie, const std::string& raw) {
+    const MediaAsset asset = MediaAsset::open(Url::fromFilePath(movie));
+    FrameReader reader(asset, *asset.firstVideoTrack());
+    reader.startReading();
+    std::ofstream out(raw, std::ios::binary);
+    int count = 0;
+    while (std::optional<DecodedFrame> frame = reader.nextFrame()) {
+        for (int p = 0; p < 3; ++p) {
+            const FramePlane plane = frame->plane(p);
+            for (int y = 0; y < plane.height; ++y)
+                out.write(reinterpret_cast<const char*>(plane.data + std::ptrdiff_t(y) * plane.bytesPerRow),
+                          std::streamsize(plane.width) * 2);
+        }
+        ++count;
+    }
+    return count;
+}
+
+// The settings the export used for this output, as our writer takes them.
+VideoEncoding exportEncoding(int width, int height, bool h264) {
+    const Engine::VideoSettings s = Engine::videoSettings(h264, ColorTransfer::bt709, width, height, 25);
+    VideoEncoding e;
+    e.codec = h264 ? VideoCodec::h264 : VideoCodec::hevc;
+    e.width = width;
+    e.height = height;
+    e.frameRate = 25;
+    e.timescale = 10000;
+    e.bitRate = s.bitRate;
+    e.preset = h264 ? Engine::kH264Preset : Engine::kHEVCPreset;
+    e.keyFrameInterval = h264 ? 50 : 0;
+    return e;
+}
+
+// Our writer's encoder alone over frames held in memory (plane bytes of the raw file).
+double encodeAlone(const std::vector<std::vector<std::uint8_t>>& frames, const VideoEncoding& encoding,
+                   const std::string& target) {
+    std::filesystem::remove(target);
+    const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        MovieWriter writer(fd, target, MovieLayout{});
+        const int video = *writer.addVideo(encoding);
+        writer.start();
+        std::int64_t pts = 0;
+        const auto append = [&](std::vector<MediaPacket> packets) {
+            for (MediaPacket& p : packets) writer.tryAppend(video, p);
+        };
+        for (const std::vector<std::uint8_t>& frame : frames) {
+            VideoPicture picture = writer.makePicture();
+            const std::uint8_t* from = frame.data();
+            for (int p = 0; p < 3; ++p) {
+                const int w = (p ? (encoding.width + 1) / 2 : encoding.width) * 2;
+                const int h = p ? (encoding.height + 1) / 2 : encoding.height;
+                for (int y = 0; y < h; ++y, from += w) std::memcpy(picture.plane(p) + y * picture.bytesPerRow(p), from, std::size_t(w));
+            }
+            append(writer.encodeVideo(std::move(picture), pts, 400));
+            pts += 400;
+        }
+        append(writer.finishVideo());
+        writer.finishInput(video);
+        writer.finish();
+    }
+    const double seconds = since(start);
+    ::close(fd);
+    return seconds;
+}
+
+std::vector<std::vector<std::uint8_t>> readRawFrames(const std::string& raw, int width, int height, int count) {
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * 2 + 2 * std::size_t((width + 1) / 2) * std::size_t((height + 1) / 2) * 2;
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<std::vector<std::uint8_t>> frames(std::size_t(count), std::vector<std::uint8_t>(bytes, 0));
+    for (auto& frame : frames) in.read(reinterpret_cast<char*>(frame.data()), std::streamsize(bytes));
+    return frames;
+}
+
+std::vector<std::string> ffmpegArguments(const std::string& raw, int width, int height, const VideoEncoding& e,
+                                         const std::string& target) {
+    const bool h264 = e.codec == VideoCodec::h264;
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-n", "-f", "rawvideo", "-pix_fmt", "yuv420p10le", "-s",
+                                     std::to_string(width) + "x" + std::to_string(height), "-r", "25", "-i", raw,
+                                     "-c:v", h264 ? "libx264" : "libx265", "-preset", e.preset, "-b:v",
+                                     std::to_string(e.bitRate), "-pix_fmt", h264 ? "yuv420p" : "yuv420p10le",
+                                     "-profile:v", h264 ? "high" : "main10"};
+    if (h264) {
+        args.insert(args.end(), {"-g", std::to_string(e.keyFrameInterval), "-movflags", "+faststart"});
+    } else {
+        args.insert(args.end(), {"-tag:v", "hvc1", "-x265-params", "log-level=none"});
+    }
+    args.push_back(target);
+    return args;
+}
+
+void movieExport(benchmark::State& state, bool mp4) {
+    const int width = int(state.range(0)), height = int(state.range(1)), frames = int(state.range(2));
+    const std::string source = sourceClip(width, height, frames);
+    const std::string target = folder().file(mp4 ? "export.mp4" : "export.mov");
+    const std::string alone = folder().file("alone.mov"), peer = folder().file(mp4 ? "peer.mp4" : "peer.mov");
+    const std::string raw = folder().file("frames.yuv");
+
+    // One export first, whose output frames both encoders get.
+    Engine::MovieExportReport report = exportOnce(source, target);
+    const int written = writeRawFrames(target, raw);
+    const VideoEncoding encoding = exportEncoding(report.width, report.height, mp4);
+    std::vector<std::vector<std::uint8_t>> held;
+    if (!mp4) held = readRawFrames(raw, report.width, report.height, written);
+
+    bench::Tally ours, encoderAlone, ffmpeg;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu = bench::processCpuSeconds();
+        report = exportOnce(source, target);
+        ours.add(since(start), bench::processCpuSeconds() - cpu);
+        if (!mp4) {
+            const double cpuAlone = bench::processCpuSeconds();
+            const double wall = encodeAlone(held, encoding, alone);
+            encoderAlone.add(wall, bench::processCpuSeconds() - cpuAlone);
+        }
+        std::filesystem::remove(peer);
+        const auto run = bench::runPeer(ffmpegArguments(raw, report.width, report.height, encoding, peer));
+        if (!run || !run->succeeded) {
+            state.SkipWithError("ffmpeg did not run (Debian: ffmpeg)");
+            break;
+        }
+        ffmpeg.add(*run);
+    }
+    bench::reportTally(state, "export", ours);
+    bench::reportTally(state, "ffmpeg", ffmpeg);
+    state.counters["ratio_ffmpeg"] = ours.wallSeconds / ffmpeg.wallSeconds;
+    if (!mp4) {
+        bench::reportTally(state, "x265_alone", encoderAlone);
+        state.counters["ratio_x265_alone"] = ours.wallSeconds / encoderAlone.wallSeconds;
+    }
+    state.counters["frames"] = double(report.frames);
+    state.counters["export_fps"] = double(report.frames) * double(state.iterations()) / ours.wallSeconds;
+    state.SetLabel(report.video);
+    std::filesystem::remove(raw);
+}
+
+void movExport(benchmark::State& state) { movieExport(state, false); }
+void mp4Export(benchmark::State& state) { movieExport(state, true); }
+
+}  // namespace
+
+BENCHMARK(movExport)->Args({1920, 1080, 48})->Args({3840, 2160, 120})->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(mp4Export)->Args({1920, 1080, 48})->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -1,0 +1,120 @@
+#include "platform/media/MovieWriter.h"
+
+#include "platform/media/YCbCrConversion.h"
+#include "support/BoxWriter.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <vector>
+
+namespace kelmo {
+namespace {
+
+struct Writer : ::testing::Test {
+    test::ScratchFolder scratch;
+    int fd = -1;
+    std::unique_ptr<MovieWriter> writer;
+
+    void SetUp() override {
+        fd = ::open(scratch.pathOf("m.mov").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        writer = std::make_unique<MovieWriter>(fd, scratch.pathOf("m.mov"), MovieLayout{});
+    }
+    void TearDown() override {
+        writer.reset();
+        ::close(fd);
+    }
+    VideoEncoding small(VideoCodec codec, int width = 64, int height = 48) {
+        VideoEncoding e;
+        e.codec = codec;
+        e.width = width;
+        e.height = height;
+        e.frameRate = 25;
+        e.timescale = 25;
+        e.bitRate = 1'000'000;
+        e.preset = "ultrafast";
+        return e;
+    }
+};
+
+TEST_F(Writer, AnInputWaitsWhileItRunsMoreThanHalfASecondAheadOfTheSlowest) {
+    const std::optional<int> video = writer->addVideo(small(VideoCodec::h264));
+    const std::optional<int> sound = writer->addSoundEncoder({});
+    ASSERT_TRUE(video && sound);
+    writer->start();
+
+    // A second of silence, coded: packets 1024 samples apart.
+    const std::vector<float> silence(2 * 48000, 0.0f);
+    std::vector<MediaPacket> packets = writer->encodeSound(*sound, silence.data(), 48000);
+    ASSERT_GT(packets.size(), 40u);
+    std::size_t taken = 0;
+    double lastTaken = -1;
+    for (; taken < packets.size(); ++taken) {
+        const double at = packets[taken].seconds();
+        if (!writer->tryAppend(*sound, packets[taken])) break;
+        lastTaken = at;
+    }
+    ASSERT_LT(taken, packets.size());
+    EXPECT_GT(packets[taken].seconds(), MovieWriter::kLead);
+    EXPECT_LE(lastTaken, MovieWriter::kLead + 1e-9);
+
+    // The video is the slowest, so it is always taken, however far ahead its packet is.
+    std::vector<MediaPacket> frames;
+    for (int i = 0; i < 30 && frames.empty(); ++i) {
+        VideoPicture picture = writer->makePicture();
+        for (int p = 0; p < 3; ++p)
+            std::fill(picture.plane(p), picture.plane(p) + picture.bytesPerRow(p) * (p ? 24 : 48), std::uint8_t(128));
+        frames = writer->encodeVideo(std::move(picture), i, 1);
+    }
+    if (frames.empty()) frames = writer->finishVideo();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(writer->tryAppend(*video, frames[0]));
+
+    // Once the video is finished, nothing holds the sound back.
+    writer->finishInput(*video);
+    for (; taken < packets.size(); ++taken) EXPECT_TRUE(writer->tryAppend(*sound, packets[taken]));
+}
+
+TEST_F(Writer, RenderedColoursBecomeRec709LimitedRangeCodes) {
+    for (const VideoCodec codec : {VideoCodec::hevc, VideoCodec::h264}) {
+        SCOPED_TRACE(codec == VideoCodec::hevc ? "10-bit" : "8-bit");
+        MovieWriter own(fd, scratch.pathOf("m.mov"), MovieLayout{});
+        ASSERT_TRUE(own.addVideo(small(codec, 64, 64)));
+        VideoPicture picture = own.makePicture();
+        const int bits = codec == VideoCodec::hevc ? 10 : 8;
+        ASSERT_EQ(picture.bitDepth(), bits);
+        const auto sample = [&](int plane, int x, int y) -> int {
+            const std::uint8_t* row = picture.plane(plane) + y * picture.bytesPerRow(plane);
+            return bits > 8 ? reinterpret_cast<const std::uint16_t*>(row)[x] : row[x];
+        };
+        // Columns of one colour two pixels wide, the same on every row.
+        const std::vector<std::array<double, 3>> colours = {{1, 1, 1}, {0, 0, 0}, {0.75, 0.75, 0}, {0.2, 0.4, 0.9}};
+        std::vector<std::uint16_t> rgba(64 * 64 * 4);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                for (int c = 0; c < 3; ++c)
+                    rgba[std::size_t((y * 64 + x) * 4 + c)] =
+                        std::uint16_t(std::lround(colours[std::size_t(x / 2 % 4)][std::size_t(c)] * 65535));
+        convertToYCbCr(rgba.data(), 64 * 8, picture);
+        for (int x = 0; x < 64; ++x) {
+            const auto& colour = colours[std::size_t(x / 2 % 4)];
+            int codes[3];
+            ycbcrCodes(colour[0], colour[1], colour[2], bits, codes);
+            for (const int y : {0, 31, 63}) EXPECT_NEAR(sample(0, x, y), codes[0], 1) << x;
+            for (int p = 1; p <= 2; ++p)
+                for (const int y : {0, 31}) EXPECT_NEAR(sample(p, x / 2, y), codes[p], 1) << x;
+        }
+        int white[3], black[3];
+        ycbcrCodes(1, 1, 1, 10, white);
+        ycbcrCodes(0, 0, 0, 10, black);
+        EXPECT_EQ((std::vector<int>{white[0], white[1], white[2], black[0]}), (std::vector<int>{940, 512, 512, 64}));
+        ycbcrCodes(1, 1, 1, 8, white);
+        EXPECT_EQ(white[0], 235);
+    }
+}
+
+}  // namespace
+}  // namespace kelmo
