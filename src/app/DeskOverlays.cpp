@@ -1,5 +1,7 @@
 #include "app/DeskOverlays.h"
 
+#include <cmath>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -50,9 +52,12 @@ void StatusMessage::setText(const QString& text) {
 }
 
 QRect StatusMessage::capsule() const {
-    const QFontMetrics metrics(font());
-    const int width = std::min(metrics.horizontalAdvance(text_) + 36, std::max(0, this->width() - 40));
-    const int height = metrics.height() + 22;
+    // Glyph advances are fractional: the capsule is rounded up so the text never elides
+    // when it has the room.
+    const QFontMetricsF metrics(font());
+    const int advance = int(std::ceil(metrics.horizontalAdvance(text_))) + 1;
+    const int width = std::min(advance + 36, std::max(0, this->width() - 40));
+    const int height = int(std::ceil(metrics.height())) + 22;
     return QRect((this->width() - width) / 2, this->height() - 168 - height, width, height);
 }
 

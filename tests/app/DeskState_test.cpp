@@ -138,6 +138,22 @@ TEST(Desk, TheStatusMessageNeverTakesClicks) {
     EXPECT_EQ(desk.inspectorSlot()->width(), 294);
 }
 
+TEST(Desk, AStatusMessageWithRoomIsShownWhole) {
+    test::application();
+    StatusMessage message;
+    message.resize(1000, 600);
+    for (const char* text : {"Trim saved · Ctrl+Z to undo", "White balance sampled · Ctrl+Z to undo",
+                             "Noise reduction updated · Ctrl+Z to undo", "Picked", "iiiiiiiiiiiiiiiiiiii"}) {
+        message.setText(QString::fromUtf8(text));
+        const QRect pill = message.capsule();
+        EXPECT_EQ(message.fontMetrics().elidedText(message.text(), Qt::ElideMiddle, pill.width() - 36), message.text())
+            << text;
+    }
+    message.resize(200, 600);  // too narrow: the capsule keeps 20 points each side
+    message.setText(QStringLiteral("Noise reduction updated · Ctrl+Z to undo"));
+    EXPECT_EQ(message.capsule().width(), 160);
+}
+
 TEST(Desk, APercentageInTheUsersLocale) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(percentText(0.424), "42%");
