@@ -1,16 +1,54 @@
 #include "platform/qt/QtMainExecutor.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
 
 namespace kelmo {
 
-QtMainExecutor::QtMainExecutor() : context_(QCoreApplication::instance()) {}
+namespace {
+const QEvent::Type kRunPosted = QEvent::Type(QEvent::registerEventType());
+}  // namespace
+
+// Lives on the main thread and runs a posted task for each event it receives.
+class QtMainExecutor::Receiver final : public QObject {
+public:
+    explicit Receiver(QtMainExecutor& owner) : owner_(owner) {}
+
+    bool event(QEvent* event) override {
+        if (event->type() != kRunPosted) return QObject::event(event);
+        owner_.runNext();
+        return true;
+    }
+
+private:
+    QtMainExecutor& owner_;
+};
+
+QtMainExecutor::QtMainExecutor()
+    : context_(QCoreApplication::instance()), receiver_(std::make_unique<Receiver>(*this)) {}
+
+QtMainExecutor::~QtMainExecutor() = default;
 
 void QtMainExecutor::post(Task task) {
-    QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
+    std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(task));
+    // Posted with the lock held: the event, too, is made before the main thread can
+    // take the lock to run the task.
+    QCoreApplication::postEvent(receiver_.get(), new QEvent(kRunPosted));
+}
+
+void QtMainExecutor::runNext() {
+    Task task;
+    {
+        std::lock_guard lock(mutex_);
+        if (posted_.empty()) return;
+        task = std::move(posted_.front());
+        posted_.pop_front();
+    }
+    task();
 }
 
 Timer QtMainExecutor::postAfter(Clock::Duration delay, Task task) {
