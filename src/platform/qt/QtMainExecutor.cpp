@@ -1,54 +1,69 @@
 #include "platform/qt/QtMainExecutor.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
-#include <QEvent>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <stdexcept>
 
 namespace kelmo {
 
-namespace {
-const QEvent::Type kRunPosted = QEvent::Type(QEvent::registerEventType());
-}  // namespace
+QtMainExecutor::QtMainExecutor() : context_(QCoreApplication::instance()) {
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) throw std::runtime_error("no eventfd for the main executor");
+    notifier_ = new QSocketNotifier(wake_, QSocketNotifier::Read);
+    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { runPosted(); });
+}
 
-// Lives on the main thread and runs a posted task for each event it receives.
-class QtMainExecutor::Receiver final : public QObject {
-public:
-    explicit Receiver(QtMainExecutor& owner) : owner_(owner) {}
-
-    bool event(QEvent* event) override {
-        if (event->type() != kRunPosted) return QObject::event(event);
-        owner_.runNext();
-        return true;
-    }
-
-private:
-    QtMainExecutor& owner_;
-};
-
-QtMainExecutor::QtMainExecutor()
-    : context_(QCoreApplication::instance()), receiver_(std::make_unique<Receiver>(*this)) {}
-
-QtMainExecutor::~QtMainExecutor() = default;
+QtMainExecutor::~QtMainExecutor() {
+    delete notifier_;
+    ::close(wake_);
+    // The tasks left are destroyed here, on the main thread, after the lock has
+    // ordered every poster's work before it.
+    std::deque<Task> left;
+    std::lock_guard lock(mutex_);
+    left.swap(posted_);
+}
 
 void QtMainExecutor::post(Task task) {
     std::lock_guard lock(mutex_);
     posted_.push_back(std::move(task));
-    // Posted with the lock held: the event, too, is made before the main thread can
-    // take the lock to run the task.
-    QCoreApplication::postEvent(receiver_.get(), new QEvent(kRunPosted));
+    if (woken_) return;
+    woken_ = true;
+    const std::uint64_t one = 1;
+    // Fails only when the counter would overflow, which a wake-up pending cannot reach.
+    while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
 }
 
-void QtMainExecutor::runNext() {
-    Task task;
+void QtMainExecutor::runPosted() {
+    std::size_t count = 0;
     {
         std::lock_guard lock(mutex_);
-        if (posted_.empty()) return;
-        task = std::move(posted_.front());
-        posted_.pop_front();
+        std::uint64_t taken = 0;
+        while (::read(wake_, &taken, sizeof taken) < 0 && errno == EINTR) {
+        }
+        woken_ = false;
+        count = posted_.size();
     }
-    task();
+    // Only the tasks waiting now: a poster that keeps posting cannot hold the loop
+    // here, and what it posts next is announced by a wake-up of its own.
+    for (; count > 0; --count) {
+        Task task;
+        {
+            std::lock_guard lock(mutex_);
+            if (posted_.empty()) return;  // a nested loop ran them
+            task = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        task();
+    }
 }
 
 Timer QtMainExecutor::postAfter(Clock::Duration delay, Task task) {
