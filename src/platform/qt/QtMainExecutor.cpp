@@ -31,15 +31,19 @@ QtMainExecutor::~QtMainExecutor() {
     left.swap(posted_);
 }
 
-void QtMainExecutor::post(Task task) {
-    std::lock_guard lock(mutex_);
-    posted_.push_back(std::move(task));
+void QtMainExecutor::wakeLocked() {
     if (woken_) return;
     woken_ = true;
     const std::uint64_t one = 1;
-    // Fails only when the counter would overflow, which a wake-up pending cannot reach.
+    // Fails only when the counter would overflow, which one pending wake-up cannot reach.
     while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
     }
+}
+
+void QtMainExecutor::post(Task task) {
+    std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(task));
+    wakeLocked();
 }
 
 void QtMainExecutor::runPosted() {
@@ -61,6 +65,8 @@ void QtMainExecutor::runPosted() {
             if (posted_.empty()) return;  // a nested loop ran them
             task = std::move(posted_.front());
             posted_.pop_front();
+            // Should this task run a nested loop, the ones behind it run in there.
+            if (!posted_.empty()) wakeLocked();
         }
         task();
     }

@@ -40,6 +40,8 @@ private:
     // the ones after it run inside that loop, still in order; tasks posted meanwhile
     // wake the loop again.
     void runPosted();
+    // Makes sure a wake-up is pending; mutex_ is held.
+    void wakeLocked();
 
     QObject* context_;
     int wake_ = -1;  // the eventfd
