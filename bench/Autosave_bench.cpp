@@ -6,19 +6,27 @@
 // background, which runs them between the measurements on a thread of their own (as
 // the application's queues do), so they leave the main thread's caches alone.
 //
-// - autosaveStart, autosaveOutcome, unsavedAfterEdit: the studio's own.
+// - autosaveStart, autosaveOutcome, unsavedAfterEdit: the studio's own. The first two
+//   begin each timed step with the processor's caches emptied, at both sizes: in the
+//   application a write starts 0.65 s after the last edit and ends after the disk
+//   did its part, when the main thread's data is rarely still cached; and here the
+//   untimed write between steps empties them at 20,000 shots but not at 30, which
+//   would measure the cache rather than the steps.
 // - copySetAsVector, compareSetAsVector: the peers, what the same two steps cost a
 //   design that holds the set as a plain vector of frames: a copy of the whole set
 //   for the write, and a comparison of the whole set for the test.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <deque>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "ShotSets.h"
@@ -144,6 +152,21 @@ struct SavedProject {
     }
 };
 
+// Reads a buffer twice the size of the last-level cache, so that what the timed step
+// reads comes from memory, as after a pause: 64 to 128 MiB (a virtual machine may
+// report the cache of every core complex together).
+void emptyCaches() {
+    static const std::vector<std::uint64_t> buffer = [] {
+        const long cache = ::sysconf(_SC_LEVEL3_CACHE_SIZE);
+        const std::size_t bytes =
+            std::clamp<std::size_t>(cache > 0 ? 2 * std::size_t(cache) : 0, std::size_t(64) << 20, std::size_t(128) << 20);
+        return std::vector<std::uint64_t>(bytes / sizeof(std::uint64_t), 1);
+    }();
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < buffer.size(); i += 64 / sizeof(std::uint64_t)) sum += buffer[i];
+    benchmark::DoNotOptimize(sum);
+}
+
 template <class Step>
 void timed(benchmark::State& state, Step&& step) {
     const auto start = Wall::now();
@@ -155,6 +178,7 @@ void autosaveStart(benchmark::State& state) {
     SavedProject f(std::size_t(state.range(0)));
     for (auto _ : state) {
         f.edit();
+        emptyCaches();
         timed(state, [&] { f.studio->writeAutosave(); });
         if (!f.studio->savingProject()) state.SkipWithError("no write started");
         f.finish();
@@ -167,6 +191,7 @@ void autosaveOutcome(benchmark::State& state) {
         f.edit();
         f.studio->writeAutosave();
         f.background.runAll();  // the write ends
+        emptyCaches();
         timed(state, [&] { f.studio->flushProjectWrite(); });
         if (f.studio->hasUnsavedChanges()) state.SkipWithError("the outcome was not applied");
         f.finish();

@@ -618,7 +618,7 @@ private:
     // Whether some shot names a LUT the look library lacks (kept up to date by single-shot edits).
     bool missesAnyLUT();
     // Brings the cached unsaved-changes answer up to date for a new frame at `index`
-    // (before it is stored), or drops it when that cannot be told without comparing.
+    // (before it is stored).
     void keepDirtyAnswer(std::size_t index, const Frame& frame);
     // Main-thread continuations of the preview jobs.
     struct ReadOutcome;
@@ -707,7 +707,18 @@ private:
     // Raised by every working-set write; a background store of an older one is dropped.
     std::shared_ptr<std::atomic<std::uint64_t>> recoveryGeneration_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     Group recordStores_;  // the working-set stores handed to the background
-    std::optional<std::tuple<const ProjectFile*, std::uint64_t, bool>> cachedDirty_;
+    // What hasUnsavedChanges found for one project file and saved state, kept up to
+    // date through single-shot edits: which shots differ from their saved frames, and
+    // whether anything else does (no saved items, another count, the timeline, the mix
+    // or the canvas), so an edit costs one shot's comparison however large the set.
+    struct DirtyAnswer {
+        const ProjectFile* file = nullptr;
+        std::uint64_t snapshotID = 0;
+        bool otherPartsDiffer = false;
+        std::unordered_set<std::size_t> differingShots;
+        bool dirty() const { return otherPartsDiffer || !differingShots.empty(); }
+    };
+    std::optional<DirtyAnswer> cachedDirty_;
     std::optional<std::pair<std::uint64_t, bool>> cachedMissingLUT_;  // (libraryRevision, answer)
     WorkItem reading_, instantWork_, pendingRender_, diagnostics_, tiles_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // jobs hold it weakly

@@ -16,29 +16,30 @@ constexpr const char* kLUTMissing = "A linked LUT is missing. Restore the LUT be
 bool Studio::hasUnsavedChanges() {
     if (!hasContent()) return false;
     const ProjectFile* file = project_.get();
-    if (cachedDirty_ && std::get<0>(*cachedDirty_) == file && std::get<1>(*cachedDirty_) == file->snapshotID)
-        return std::get<2>(*cachedDirty_);
-    // The saved items share their frames with the documents they came from: the
-    // comparison skips every part the two lists still share, so an edit of one shot
-    // costs one shot's comparison however large the set.
-    const bool dirty = !file->savedItems || *file->savedItems != album_.items || file->savedTimeline != album_.timeline ||
-                       file->savedMix != album_.audioMix || file->savedCanvas != album_.canvas;
-    cachedDirty_ = std::make_tuple(file, file->snapshotID, dirty);
-    return dirty;
+    if (cachedDirty_ && cachedDirty_->file == file && cachedDirty_->snapshotID == file->snapshotID)
+        return cachedDirty_->dirty();
+    DirtyAnswer answer{file, file->snapshotID};
+    answer.otherPartsDiffer = !file->savedItems || file->savedItems->size() != album_.items.size() ||
+                              file->savedTimeline != album_.timeline || file->savedMix != album_.audioMix ||
+                              file->savedCanvas != album_.canvas;
+    // The saved items share their frames with the documents they came from: only the
+    // shots the two lists do not share are compared.
+    if (!answer.otherPartsDiffer)
+        album_.items.visitUnshared(*file->savedItems, [&](std::size_t i) {
+            if (!(album_.items[i] == (*file->savedItems)[i])) answer.differingShots.insert(i);
+        });
+    cachedDirty_ = std::move(answer);
+    return cachedDirty_->dirty();
 }
 
 void Studio::keepDirtyAnswer(std::size_t index, const Frame& frame) {
     // Without an answer for this project and saved state there is nothing to keep.
     const ProjectFile* file = project_.get();
-    if (!cachedDirty_ || std::get<0>(*cachedDirty_) != file || std::get<1>(*cachedDirty_) != file->snapshotID) return;
-    bool& dirty = std::get<2>(*cachedDirty_);
-    if (!file->savedItems || file->savedItems->size() != album_.items.size()) return;  // changed either way
-    const bool differs = !((*file->savedItems)[index] == frame);
-    // Clean stays clean only if this shot is as saved; a change elsewhere keeps the set
-    // changed whatever this shot holds, but one that brings this shot back to its
-    // saved state may have been the last difference: then ask again.
-    if (!dirty) dirty = differs;
-    else if (!differs) cachedDirty_.reset();
+    if (!cachedDirty_ || cachedDirty_->file != file || cachedDirty_->snapshotID != file->snapshotID) return;
+    // A count or another part that differs stays different whatever one shot holds.
+    if (cachedDirty_->otherPartsDiffer) return;
+    if ((*file->savedItems)[index] == frame) cachedDirty_->differingShots.erase(index);
+    else cachedDirty_->differingShots.insert(index);
 }
 
 bool Studio::missesAnyLUT() {

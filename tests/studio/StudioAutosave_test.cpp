@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,62 @@ TEST(StudioAutosave, TheUnsavedTestSkipsTheShotsSharedWithTheSavedState) {
     changed.flag.reset();
     f.studio->replaceShot(12'345, changed);
     EXPECT_FALSE(f.studio->hasUnsavedChanges());
+}
+
+// The answer kept through single-shot edits is the one a full comparison gives, after
+// every step, whether the saved items share the document's frames or were read apart
+// (as after reopening), and when another part or the count differs.
+TEST(StudioAutosave, TheUnsavedAnswerKeptThroughEditsMatchesAFullComparison) {
+    struct Step {
+        std::size_t shot;
+        std::optional<ShotFlag> flag;  // the shot's new flag; none is its saved state
+    };
+    struct Case {
+        const char* name;
+        bool shared;           // the saved items are the document's own
+        bool timelineDiffers;  // a part other than the shots differs from the saved one
+        bool countDiffers;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"one shot and back", true, false, false, {{5, ShotFlag::pick}, {5, std::nullopt}}},
+        {"two shots, one back, then the other", true, false, false,
+         {{5, ShotFlag::pick}, {40, ShotFlag::reject}, {5, std::nullopt}, {40, std::nullopt}}},
+        {"read apart: edits and back", false, false, false,
+         {{7, ShotFlag::reject}, {7, ShotFlag::pick}, {9, ShotFlag::pick}, {7, std::nullopt}, {9, std::nullopt}}},
+        {"the same shot changed twice", false, false, false, {{3, ShotFlag::pick}, {3, ShotFlag::reject}, {3, std::nullopt}}},
+        {"the timeline differs", true, true, false, {{5, ShotFlag::pick}, {5, std::nullopt}}},
+        {"the count differs", true, false, true, {{5, ShotFlag::pick}, {5, std::nullopt}}},
+    };
+    for (const Case& c : cases) {
+        Autosaving f;
+        Session document = f.studio->album();
+        for (int i = 0; i < 60; ++i) document.items.push_back(Frame{Url::fromFilePath("/big/" + std::to_string(i) + ".jpg")});
+        f.studio->replaceSession(document);
+        ProjectFile& file = *f.studio->project();
+        file.savedItems = c.shared ? document.items : ShotList(document.items.toVector());
+        if (c.countDiffers) file.savedItems->push_back(Frame{Url::fromFilePath("/big/gone.jpg")});
+        file.savedTimeline = document.timeline;
+        if (c.timelineDiffers)  // absent differs from empty
+            file.savedTimeline = document.timeline ? std::nullopt : std::optional(std::vector<TimelineCut>{});
+        file.savedMix = document.audioMix;
+        file.savedCanvas = document.canvas;
+        ++file.snapshotID;
+        const auto fullComparison = [&] {
+            const Session& now = f.studio->album();
+            return !(*file.savedItems == now.items) || file.savedTimeline != now.timeline ||
+                   file.savedMix != now.audioMix || file.savedCanvas != now.canvas;
+        };
+        EXPECT_EQ(f.studio->hasUnsavedChanges(), fullComparison()) << c.name;
+        for (std::size_t n = 0; n < c.steps.size(); ++n) {
+            Frame shot = f.studio->album().items[c.steps[n].shot];
+            shot.flag = c.steps[n].flag;
+            f.studio->replaceShot(c.steps[n].shot, shot);
+            EXPECT_EQ(f.studio->hasUnsavedChanges(), fullComparison()) << c.name << ", step " << n;
+        }
+        // Every case ends with the shots as saved: only another part keeps it changed.
+        EXPECT_EQ(f.studio->hasUnsavedChanges(), c.timelineDiffers || c.countDiffers) << c.name;
+    }
 }
 
 }  // namespace

@@ -69,7 +69,9 @@ struct PreviewFixture {
         studio->replaceSession(session);
         studio->reconcilePreviews();
     }
-    bool settle(std::function<bool()> done) { return main.runUntil(std::move(done), seconds(90)); }
+    // The limit only keeps a hang from blocking the run: the race checker's build on a
+    // busy machine takes several times the 7 s that 300 strip samples take it alone.
+    bool settle(std::function<bool()> done) { return main.runUntil(std::move(done), seconds(120)); }
     const Url& url(std::size_t i) const { return studio->album().items[i].url; }
 };
 
