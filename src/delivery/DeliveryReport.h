@@ -38,7 +38,5 @@ struct ReceiptModel {
 };
 
 inline constexpr const char* kRetryHelp = "Retry failed and unfinished files only. Completed files stay untouched.";
-// Show in Files selects at most this many files.
-inline constexpr std::size_t kRevealLimit = 100;
 
 }  // namespace kelmo

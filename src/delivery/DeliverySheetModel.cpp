@@ -64,6 +64,13 @@ std::string preparingText(std::size_t count) {
     return "Preparing " + std::to_string(count) + (count == 1 ? " RAW photo\u2026" : " RAW photos\u2026");
 }
 
+ChecklistStatus checklistStatus(const Frame& file, bool unavailable, bool missingLUT) {
+    if (unavailable) return {"Unavailable", true};
+    if (missingLUT) return {"Missing LUT", true};
+    if (file.needsBalance) return {"Preparing\u2026", false};
+    return {file.showsVersionB() ? "Version B" : "Version A", false};
+}
+
 std::vector<ExportScope> DeliverySheetModel::scopeChoices(const DeliveryInputs& inputs) {
     std::vector<ExportScope> choices{ExportScope::current};
     if (inputs.choosing && inputs.selectionCount > 1) choices.push_back(ExportScope::selection);

@@ -119,6 +119,15 @@ public:
     static std::string customHelp(bool isMP4);
 };
 
+// A checklist row's status, the first that applies: "Unavailable" and "Missing LUT"
+// (warnings), "Preparing…", then the version shown.
+struct ChecklistStatus {
+    std::string text;
+    bool warning = false;
+    friend bool operator==(const ChecklistStatus&, const ChecklistStatus&) = default;
+};
+ChecklistStatus checklistStatus(const Frame& file, bool unavailable, bool missingLUT);
+
 // "Preparing 1 RAW photo…", "Preparing 3 RAW photos…".
 std::string preparingText(std::size_t count);
 

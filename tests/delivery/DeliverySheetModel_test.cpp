@@ -267,6 +267,19 @@ TEST(DeliverySheetModel, LastFormatOutlivesItsStore) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(DeliverySheetModel, ChecklistStatusTakesTheFirstThatApplies) {
+    Frame file = shot("a.dng");
+    file.needsBalance = true;
+    file.versionB = true;
+    EXPECT_EQ(checklistStatus(file, true, true), (ChecklistStatus{"Unavailable", true}));
+    EXPECT_EQ(checklistStatus(file, false, true), (ChecklistStatus{"Missing LUT", true}));
+    EXPECT_EQ(checklistStatus(file, false, false), (ChecklistStatus{"Preparing\u2026", false}));
+    file.needsBalance = false;
+    EXPECT_EQ(checklistStatus(file, false, false), (ChecklistStatus{"Version B", false}));
+    file.versionB.reset();
+    EXPECT_EQ(checklistStatus(file, false, false), (ChecklistStatus{"Version A", false}));
+}
+
 TEST(DeliverySheetModel, SizeTexts) {
     EXPECT_EQ(DeliverySheetModel::sizeLabel(false, false), "Photo long edge");
     EXPECT_EQ(DeliverySheetModel::sizeLabel(true, false), "Video long edge");
