@@ -315,6 +315,8 @@ void DeliverySheet::refresh() {
     format_->setCurrentIndex(state_.lastFormat == StillFormat::tiff16 ? 1 : 0);
     movieDivider_->setVisible(v.showsDivider);
     movie_->setVisible(v.showsMovieRows);
+    if (movie_->settings() != state_.movie) movie_->setSettings(state_.movie);
+    if (photoSize_->choice() != state_.photoSize) photoSize_->setChoice(state_.photoSize);
     if (v.output) {
         outputName_->setText(QStringLiteral("Output"));
         outputValue_->setText(q(*v.output));

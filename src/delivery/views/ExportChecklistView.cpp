@@ -10,14 +10,13 @@
 
 #include "app/Appearance.h"
 #include "app/Icons.h"
+#include "delivery/views/DeliveryPanels.h"
 
 namespace kelmo {
 
 namespace {
 
 constexpr int kTileWidth = 50, kTileHeight = 34, kSideInset = 8, kSpacing = 10;
-
-QColor warningOrange() { return QColor(255, 159, 10); }
 
 // One row: the tick, the tile, the name and the status.
 class RowPainter : public QStyledItemDelegate {
@@ -68,7 +67,7 @@ public:
         const QFontMetrics metrics(option.font);
         const int statusWidth = metrics.horizontalAdvance(statusText);
         const QRect statusRect(row.right() - statusWidth, row.top(), statusWidth, row.height());
-        painter->setPen(status.warning ? warningOrange() : secondaryText());
+        painter->setPen(status.warning ? deliveryOrange() : secondaryText());
         painter->drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter, statusText);
 
         const QRect nameRect(x, row.top(), std::max(0, statusRect.left() - 3 - x), row.height());
