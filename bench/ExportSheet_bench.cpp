@@ -56,7 +56,7 @@ void BM_SheetRedrawOneLeftOut(benchmark::State& state) { redraw(state, true); }
 void BM_PlainExtensionPass(benchmark::State& state) {
     for (auto _ : state) {
         const auto clips = std::count_if(shoot().begin(), shoot().end(),
-                                         [](const Frame& frame) { return isClipFile(frame.url.lastPathComponent()); });
+                                         [](const Frame& frame) { return isClipFile(frame.url.encodedPath()); });
         benchmark::DoNotOptimize(clips);
     }
     state.SetItemsProcessed(state.iterations() * kItems);

@@ -23,7 +23,30 @@ bool usableTrim(const ClipRange& trim, double duration) {
 
 }  // namespace
 
-bool isExportClip(const Frame& item) { return isClipFile(item.url.lastPathComponent()); }
+bool isExportClip(const Frame& item) {
+    // The name as the URL spells it: without escapes it is the decoded name, and a
+    // redraw need not decode every path of a large set.
+    const std::string& path = item.url.encodedPath();
+    const auto slash = path.rfind('/');
+    const std::string_view name = slash == std::string::npos ? std::string_view(path)
+                                                              : std::string_view(path).substr(slash + 1);
+    if (name.empty() || name.find('%') != std::string_view::npos || item.url.hasBase())
+        return isClipFile(item.url.lastPathComponent());
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view extension = name.substr(dot + 1);
+    // Compared in place, letter by letter in lower case, without a copy per file.
+    for (const std::string& clip : clipExtensions()) {
+        if (clip.size() != extension.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; same && i < clip.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(extension[i]);
+            same = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) == clip[i];
+        }
+        if (same) return true;
+    }
+    return false;
+}
 
 std::vector<Frame> ExportChecklist::included(const std::vector<Frame>& files) const {
     std::vector<Frame> kept;

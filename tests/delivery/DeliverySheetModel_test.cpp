@@ -76,6 +76,11 @@ TEST(DeliverySheetModel, UpperCaseClipExtensionsCountAsClipsEverywhere) {
     DeliveryView view = sheet.view();
     EXPECT_EQ(view.clips, 3u);
     EXPECT_EQ(view.photos, 1u);
+    // Names with escapes in their URL, and names that only look like clips.
+    for (const auto& [name, clip] : std::vector<std::pair<std::string, bool>>{
+             {"my clip.MOV", true}, {"caf\u00e9.m4v", true}, {"IMG 1.jpg", false}, {".mov", false},
+             {"a.mov.jpg", false}, {"a.movie", false}, {"a.MO", false}, {"mov", false}})
+        EXPECT_EQ(isExportClip(shot(name)), clip) << name;
     sheet.state.checklist.select(ExportChecklist::Choice::photosOnly, sheet.files);
     EXPECT_EQ(sheet.state.checklist.included(sheet.files), std::vector<Frame>{sheet.files[3]});
     sheet.state.checklist.select(ExportChecklist::Choice::clipsOnly, sheet.files);
