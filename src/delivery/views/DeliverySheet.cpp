@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "app/Appearance.h"
@@ -239,13 +239,6 @@ void DeliverySheet::build() {
     });
     bottom->addWidget(main_);
     column->addLayout(bottom);
-    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (main_->isEnabled() && main_->isVisible()) main_->click();
-        });
-    }
 }
 
 DeliveryInputs DeliverySheet::inputs() const {
@@ -399,6 +392,19 @@ void DeliverySheet::setPhotoSize(const SizeChoice& choice) {
 void DeliverySheet::setMovie(const MovieDeliverySettings& settings) {
     state_.movie = settings;
     refresh();
+}
+
+// Return and Enter that no control took (a text field passes them on, an open
+// list keeps them) press the main button, as a dialog's default button would.
+void DeliverySheet::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            if (main_->isEnabled()) main_->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace kelmo

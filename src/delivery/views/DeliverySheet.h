@@ -66,6 +66,9 @@ public:
     QLabel* notice() const { return notice_; }
     QLabel* title() const { return title_; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void build();
     DeliveryInputs inputs() const;

@@ -39,6 +39,10 @@ public:
         QStyleOptionButton tick;
         const int indicator = option.widget->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, option.widget);
         tick.rect = QRect(x, row.center().y() - indicator / 2, indicator, indicator);
+        // A lighter box than the list's well, so an unticked row still shows its box.
+        tick.palette = option.palette;
+        tick.palette.setColor(QPalette::Base, QColor(72, 74, 82));
+        tick.palette.setColor(QPalette::Window, QColor(150, 152, 160));
         tick.state = QStyle::State_Enabled | (source.included(file.url) ? QStyle::State_On : QStyle::State_Off);
         option.widget->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &tick, painter, option.widget);
         x += indicator + 8;

@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "app/Appearance.h"
@@ -80,7 +80,7 @@ Receipt::Receipt(DeliveryResult result, QDialog& sheet, std::function<void()> re
     buttons->addWidget(share_);
     if (!model_.shared.empty()) {
         reveal_ = plainButton(QStringLiteral("Show in Files"), this);
-        reveal_->setMinimumHeight(model_.largeControls ? 30 : 24);
+
         connect(reveal_, &QPushButton::clicked, this, [this, reveal] {
             reveal(model_.shared);
             sheet_.accept();
@@ -102,10 +102,22 @@ Receipt::Receipt(DeliveryResult result, QDialog& sheet, std::function<void()> re
     connect(done_, &QAbstractButton::clicked, &sheet_, &QDialog::accept);
     buttons->addWidget(done_);
     column->addLayout(buttons);
-    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, done_, &QAbstractButton::click);
+    // The plain buttons stand as tall as the styled ones beside them.
+    for (QPushButton* plain : {reveal_, retry_})
+        if (plain) plain->setMinimumHeight(done_->sizeHint().height());
+}
+
+// Return and Enter that no control took (a text field passes them on, an open
+// list keeps them) press the main button, as a dialog's default button would.
+void Receipt::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            done_->click();
+            event->accept();
+            return;
+        }
     }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace kelmo

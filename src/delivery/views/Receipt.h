@@ -39,6 +39,9 @@ public:
     QPushButton* retryButton() const { return retry_; }
     LensButton* doneButton() const { return done_; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     DeliveryResult result_;
     ReceiptModel model_;

@@ -126,6 +126,20 @@ TEST(DeliverySheet, ADeletedFolderAsksAgainAndKeepsTheChoices) {
     EXPECT_FALSE(f.shell.studio().busy());
 }
 
+TEST(DeliverySheet, ReturnPressesTheMainButton) {
+    SheetFixture f({"a.jpg", "b.jpg"});
+    f.shell.studio().view().setScope(ExportScope::current);
+    QTest::keyClick(f.sheet.get(), Qt::Key_Return);
+    // No folder yet: the start asks for one with the panel's export form.
+    ASSERT_EQ(f.destination->panels.size(), 1u);
+    EXPECT_EQ(f.destination->panels[0].prompt, "Export here");
+    EXPECT_EQ(f.destination->panels[0].message, kChooseFolderMessage);
+    f.sheet->setChoosingFiles(true);
+    QTest::keyClick(f.sheet.get(), Qt::Key_Return);
+    EXPECT_FALSE(f.sheet->state().choosingFiles);
+    EXPECT_EQ(f.destination->panels.size(), 1u);
+}
+
 TEST(DeliverySheet, TheChecklistAsksThumbnailsOnlyForPaintedRows) {
     std::vector<std::string> names;
     for (int i = 0; i < 20'000; ++i) names.push_back("IMG_" + std::to_string(i) + (i % 5 == 0 ? ".MOV" : ".jpg"));
