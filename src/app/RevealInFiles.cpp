@@ -17,20 +17,26 @@ void openFolder(const Url& file) {
 
 }  // namespace
 
-void revealInFiles(const Url& file) {
+void revealInFiles(const std::vector<Url>& files) {
+    if (files.empty()) return;
+    const Url first = files.front();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openFolder(file);
+        openFolder(first);
         return;
     }
+    QStringList uris;
+    for (std::size_t i = 0; i < files.size() && i < kRevealLimit; ++i) uris << QString::fromStdString(files[i].string());
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                        "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{QString::fromStdString(file.string())} << QString();
+    call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), nullptr);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [file](QDBusPendingCallWatcher* finished) {
-        if (QDBusPendingReply<>(*finished).isError()) openFolder(file);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [first](QDBusPendingCallWatcher* finished) {
+        if (QDBusPendingReply<>(*finished).isError()) openFolder(first);
         finished->deleteLater();
     });
 }
+
+void revealInFiles(const Url& file) { revealInFiles(std::vector<Url>{file}); }
 
 }  // namespace kelmo

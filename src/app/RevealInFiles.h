@@ -1,12 +1,20 @@
 #pragma once
-// Show in Files: the one way the program shows a file in the file manager.
+// Show in Files: the one way the program shows files in the file manager.
 #include "platform/core/Url.h"
+
+#include <cstddef>
+#include <vector>
 
 namespace kelmo {
 
+// The most files one reveal selects; the rest are left out.
+inline constexpr std::size_t kRevealLimit = 100;
+
 // Asks the file manager over D-Bus (org.freedesktop.FileManager1.ShowItems) to show
-// the file selected; when no file manager answers, opens the folder that holds it.
-// The file goes as an argument of the call, never through a shell. Returns at once.
+// the files selected, at most the first kRevealLimit of them; when no file manager
+// answers, opens the folder that holds the first. The files go as arguments of the
+// call, never through a shell. Returns at once; nothing for an empty list.
+void revealInFiles(const std::vector<Url>& files);
 void revealInFiles(const Url& file);
 
 }  // namespace kelmo

@@ -31,6 +31,7 @@ std::optional<SheetKind> requestedSheet(const Kelmo& kelmo) {
     if (kelmo.grading()) return kindOf(*kelmo.grading());
     if (kelmo.showHelp()) return SheetKind::help;
     if (view.presentExport()) return SheetKind::exportSheet;
+    if (kelmo.studio().receipt()) return SheetKind::receipt;
     return std::nullopt;
 }
 
@@ -46,6 +47,7 @@ std::string_view sheetTitle(SheetKind kind) {
         case SheetKind::noise: return sheetTitle(Grading::noise);
         case SheetKind::help: return "Ask Kelmo";
         case SheetKind::exportSheet: return "Export";
+        case SheetKind::receipt: return "Export report";
     }
     return "";
 }
@@ -111,6 +113,7 @@ void SheetHost::dismissed(SheetKind kind) {
         case SheetKind::lutBrowser: view.setLutBrowser(std::nullopt); break;
         case SheetKind::help: kelmo_.setShowHelp(false); break;
         case SheetKind::exportSheet: view.setPresentExport(false); break;
+        case SheetKind::receipt: kelmo_.studio().setReceipt(std::nullopt); break;
         default: kelmo_.setGrading(std::nullopt); break;
     }
 }

@@ -22,7 +22,7 @@ namespace kelmo {
 
 class Kelmo;
 
-enum class SheetKind { timeline, lutBrowser, shot, shoot, trim, crop, masks, noise, help, exportSheet };
+enum class SheetKind { timeline, lutBrowser, shot, shoot, trim, crop, masks, noise, help, exportSheet, receipt };
 
 // The sheet the state asks for, in the order the window presents them, or none.
 std::optional<SheetKind> requestedSheet(const Kelmo& kelmo);

@@ -25,6 +25,7 @@
 #include "inspector/views/Inspector.h"
 #include "inspector/views/InspectorHooks.h"
 #include "viewer/views/TrimSheet.h"
+#include "delivery/views/DeliverySheet.h"
 #include "platform/core/Product.h"
 
 namespace kelmo {
@@ -108,6 +109,7 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     sheets_ = new SheetHost(kelmo_, this);
     registerTrimSheet(*sheets_);
     registerDenoiseSheet(*sheets_);
+    registerDeliverySheets(*sheets_);
     Studio& studio = kelmo_.studio();
     inspector_->setCameraSection(
         new CameraControls(studio, [&studio] { studio.view().setLutBrowser(LUTRole::camera); }));

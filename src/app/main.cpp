@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     kelmo::StudioEnvironment environment{&main, true, &defaults, 0};
     environment.resources = KELMO_RESOURCES;
     environment.dialogs = &dialogs;
-    environment.revealInFiles = kelmo::revealInFiles;
+    environment.revealInFiles = [](const kelmo::Url& file) { kelmo::revealInFiles(file); };
     // The main viewer's clip player, with preview sound on the machine's device.
     kelmo::LivePlayback::Options playback;
     playback.audio = std::make_shared<kelmo::QtAudioOutput>();

@@ -584,6 +584,8 @@ public:
     const std::vector<std::pair<Session, ProjectFileRef>>& redoStack() const { return redoStack_; }
     const std::optional<std::string>& watchKey() const { return watchKey_; }
     bool persists() const { return environment_.persist; }
+    // The user-defaults store the studio was given (none in tests that keep nothing).
+    UserDefaults* userDefaults() const { return environment_.defaults; }
     std::uint64_t readID() const { return readID_; }
     // The index of each item URL in the document, rebuilt by preview reconciliation.
     void rebuildPositions();

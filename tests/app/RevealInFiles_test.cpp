@@ -91,6 +91,16 @@ TEST(RevealInFiles, AFileManagerOnTheBusShowsTheFileItself) {
     settle.start();
     while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(opened.urls.isEmpty());
+
+    // Many files at once: one call selecting the first hundred, in order.
+    std::vector<Url> many;
+    for (int i = 0; i < 150; ++i) many.push_back(folder.write("out " + std::to_string(i) + ".jpg", std::string_view("x")));
+    manager.shown.clear();
+    revealInFiles(many);
+    ASSERT_TRUE(runUntil([&] { return !manager.shown.isEmpty(); }));
+    ASSERT_EQ(manager.shown.size(), qsizetype(kRevealLimit));
+    EXPECT_EQ(manager.shown.front(), QString::fromStdString(many.front().string()));
+    EXPECT_EQ(manager.shown.back(), QString::fromStdString(many[kRevealLimit - 1].string()));
     QDesktopServices::unsetUrlHandler("file");
     daemon.kill();
     daemon.waitForFinished();

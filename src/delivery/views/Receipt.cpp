@@ -1,0 +1,123 @@
+#include "delivery/views/Receipt.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "app/Appearance.h"
+#include "app/Icons.h"
+#include "app/LensButton.h"
+#include "app/RevealInFiles.h"
+#include "delivery/views/DeliveryPanels.h"
+#include "delivery/views/ExportShareButton.h"
+#include "viewer/views/ViewerAccent.h"
+
+namespace kelmo {
+
+namespace {
+QString q(const std::string& text) { return QString::fromStdString(text); }
+}  // namespace
+
+Receipt::Receipt(DeliveryResult result, QDialog& sheet, std::function<void()> retry, Reveal reveal)
+    : QWidget(&sheet), result_(std::move(result)), model_(ReceiptModel::of(result_)), sheet_(sheet) {
+    if (!reveal) reveal = [](const std::vector<Url>& files) { revealInFiles(files); };
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(15);
+
+    // Headline.
+    const QColor tone = model_.tone == ReceiptModel::Tone::done ? accentColor() : deliveryOrange();
+    auto* headline = new QHBoxLayout;
+    headline->setSpacing(8);
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(symbolPixmap(q(model_.symbol), QSize(22, 22), tone, devicePixelRatioF()));
+    headline->addWidget(symbol);
+    title_ = new QLabel(q(model_.title), this);
+    title_->setFont(systemFont(22, QFont::Bold));
+    headline->addWidget(title_, 1);
+    column->addLayout(headline);
+
+    if (model_.summary) {
+        summary_ = new QLabel(q(*model_.summary), this);
+        QFont digits = summary_->font();
+        summary_->setFont(digits);
+        column->addWidget(summary_);
+    }
+    auto* folder = new QLabel(q(model_.folderPath), this);
+    folder->setWordWrap(true);
+    folder->setMaximumHeight(folder->fontMetrics().lineSpacing() * 2 + 2);
+    folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    makeSecondary(folder);
+    column->addWidget(folder);
+
+    if (model_.attention) {
+        auto* heading = new QLabel(QStringLiteral("Files that need attention"), this);
+        heading->setFont(textFont(TextStyle::headline));
+        column->addWidget(heading);
+        messages_ = new QPlainTextEdit(q(*model_.attention), this);
+        messages_->setReadOnly(true);
+        messages_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        messages_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        messages_->setFrameShape(QFrame::NoFrame);
+        messages_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+        const int lines = messages_->document()->lineCount() + 1;
+        messages_->setFixedHeight(std::min(kMessagesHeight, lines * messages_->fontMetrics().lineSpacing() + 10));
+        column->addWidget(messages_);
+    }
+
+    // Buttons.
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    const ControlSize size = model_.largeControls ? ControlSize::large : ControlSize::regular;
+    share_ = new ExportShareButton(this, reveal);
+    share_->setControlSize(size);
+    share_->setUrls(model_.shared);
+    connect(share_, &ExportShareButton::shared, &sheet_, &QDialog::accept);
+    buttons->addWidget(share_);
+    if (!model_.shared.empty()) {
+        reveal_ = plainButton(QStringLiteral("Show in Files"), this);
+
+        connect(reveal_, &QPushButton::clicked, this, [this, reveal] {
+            reveal(model_.shared);
+            sheet_.accept();
+        });
+        buttons->addWidget(reveal_);
+    }
+    buttons->addStretch(1);
+    if (model_.retryLabel) {
+        retry_ = plainButton(q(*model_.retryLabel), this);
+        retry_->setToolTip(QString::fromUtf8(kRetryHelp));
+        connect(retry_, &QPushButton::clicked, this, [retry] {
+            if (retry) retry();
+        });
+        buttons->addWidget(retry_);
+    }
+    done_ = new LensButton(QStringLiteral("Done"), this);
+    done_->setFramed(true);
+    done_->setControlSize(size);
+    connect(done_, &QAbstractButton::clicked, &sheet_, &QDialog::accept);
+    buttons->addWidget(done_);
+    column->addLayout(buttons);
+    // The plain buttons stand as tall as the styled ones beside them.
+    for (QPushButton* plain : {reveal_, retry_})
+        if (plain) plain->setMinimumHeight(done_->sizeHint().height());
+}
+
+// Return and Enter that no control took (a text field passes them on, an open
+// list keeps them) press the main button, as a dialog's default button would.
+void Receipt::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            done_->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace kelmo

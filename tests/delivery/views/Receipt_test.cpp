@@ -1,0 +1,131 @@
+#include "delivery/views/Receipt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/LensButton.h"
+#include "app/TestApplication.h"
+#include "delivery/SharedExport.h"
+#include "delivery/views/ExportShareButton.h"
+#include "support/BoxWriter.h"
+
+namespace kelmo {
+namespace {
+
+struct ReceiptFixture {
+    struct App {
+        App() { test::application(); }
+    } app;
+    QDialog dialog;
+    std::vector<std::vector<Url>> revealed;
+    int retries = 0;
+    std::unique_ptr<Receipt> receipt;
+
+    explicit ReceiptFixture(const DeliveryResult& result) {
+        receipt = std::make_unique<Receipt>(
+            result, dialog, [this] { ++retries; }, [this](const std::vector<Url>& files) { revealed.push_back(files); });
+    }
+};
+
+TEST(Receipt, AFailedRunOffersTheRetryAndTheMessages) {
+    test::ScratchFolder folder;
+    DeliveryResult result;
+    result.folder = Url::fromFilePath(folder.path());
+    result.total = 5;
+    for (int i = 0; i < 3; ++i) result.saved.push_back(folder.write("out" + std::to_string(i) + ".jpg", std::string_view("x")));
+    result.failed = {Frame{Url::fromFilePath("/in/a.jpg")}, Frame{Url::fromFilePath("/in/b.jpg")}};
+    result.messages = {"a.jpg \u2014 bad", "b.jpg \u2014 bad"};
+    ReceiptFixture f(result);
+    EXPECT_EQ(f.receipt->width(), Receipt::kWidth);
+    EXPECT_EQ(f.receipt->title()->text(), "Exported 3 of 5 files");
+    ASSERT_NE(f.receipt->summary(), nullptr);
+    EXPECT_EQ(f.receipt->summary()->text(), "3 saved  \u00b7  2 failed");
+    ASSERT_NE(f.receipt->messages(), nullptr);
+    EXPECT_TRUE(f.receipt->messages()->isReadOnly());
+    EXPECT_LE(f.receipt->messages()->height(), Receipt::kMessagesHeight);
+    ASSERT_NE(f.receipt->retryButton(), nullptr);
+    EXPECT_EQ(f.receipt->retryButton()->text(), "Retry failed");
+    EXPECT_EQ(f.receipt->retryButton()->toolTip(), kRetryHelp);
+    EXPECT_FALSE(f.receipt->doneButton()->prominent());
+    EXPECT_EQ(f.receipt->doneButton()->controlSize(), ControlSize::regular);
+    f.receipt->retryButton()->click();
+    EXPECT_EQ(f.retries, 1);
+}
+
+TEST(Receipt, ACleanRunHasNoCountsAndLargeControls) {
+    test::ScratchFolder folder;
+    DeliveryResult result;
+    result.folder = Url::fromFilePath(folder.path());
+    result.total = 1;
+    result.saved = {folder.write("out.jpg", std::string_view("x"))};
+    ReceiptFixture f(result);
+    EXPECT_EQ(f.receipt->title()->text(), "Exported 1 of 1 file");
+    EXPECT_EQ(f.receipt->summary(), nullptr);
+    EXPECT_EQ(f.receipt->retryButton(), nullptr);
+    EXPECT_EQ(f.receipt->doneButton()->controlSize(), ControlSize::large);
+    EXPECT_EQ(f.receipt->shareButton()->toolTip(), "Share the exported file");
+}
+
+TEST(Receipt, NothingSavedOffersNeitherShareNorShowInFiles) {
+    DeliveryResult result;
+    result.total = 2;
+    result.failed = {Frame{Url::fromFilePath("/in/a.jpg")}};
+    ReceiptFixture f(result);
+    EXPECT_EQ(f.receipt->title()->text(), "Export failed");
+    EXPECT_TRUE(f.receipt->shareButton()->isHidden());
+    EXPECT_EQ(f.receipt->showInFiles(), nullptr);
+}
+
+TEST(Receipt, ShowInFilesHandsOnEveryFileAndCloses) {
+    DeliveryResult result;
+    result.total = 150;
+    for (int i = 0; i < 150; ++i) result.saved.push_back(Url::fromFilePath("/out/" + std::to_string(i) + ".jpg"));
+    ReceiptFixture f(result);
+    f.dialog.open();
+    ASSERT_NE(f.receipt->showInFiles(), nullptr);
+    EXPECT_EQ(f.receipt->showInFiles()->text(), "Show in Files");
+    f.receipt->showInFiles()->click();
+    ASSERT_EQ(f.revealed.size(), 1u);
+    EXPECT_EQ(f.revealed[0].size(), 150u);  // Show in Files itself selects the first 100
+    EXPECT_FALSE(f.dialog.isVisible());
+}
+
+TEST(Receipt, ShareHandsOnOnlyFilesThatAreStillTheExport) {
+    test::ScratchFolder folder;
+    const Url good = folder.write("good.mp4", std::string_view("movie"));
+    const Url empty = folder.write("empty.jpg", std::string_view(""));
+    DeliveryResult result;
+    result.total = 3;
+    result.saved = {empty, good, Url::fromFilePath(folder.pathOf("moved.tif"))};
+    ReceiptFixture f(result);
+    EXPECT_EQ(f.receipt->shareButton()->text(), "Share");
+    EXPECT_EQ(f.receipt->shareButton()->toolTip(), "Share all 3 exported files");
+    f.receipt->shareButton()->click();
+    ASSERT_EQ(f.revealed.size(), 1u);
+    EXPECT_EQ(f.revealed[0], std::vector<Url>{good});
+}
+
+TEST(Receipt, ShareOfNothingLeftTellsTheUser) {
+    test::ScratchFolder folder;
+    DeliveryResult result;
+    result.total = 1;
+    result.saved = {folder.write("empty.jpg", std::string_view(""))};
+    ReceiptFixture f(result);
+    f.dialog.show();
+    f.receipt->shareButton()->click();
+    EXPECT_TRUE(f.revealed.empty());
+    auto* box = f.dialog.findChild<QMessageBox*>("shareRefused");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), kExportGoneMessage);
+    box->close();
+}
+
+}  // namespace
+}  // namespace kelmo
