@@ -63,6 +63,9 @@ public:
 
 std::unique_ptr<StillEncoder> makeJpegEncoder();
 std::unique_ptr<StillEncoder> makeTiffEncoder();
+// 8-bit RGB PNG from RGBA8 rows, for the tools' overlays and contact sheets (not an
+// export format, so makeStillEncoder does not offer it).
+std::unique_ptr<StillEncoder> makePngEncoder();
 // The encoder of a file type; none for the types we only read.
 std::unique_ptr<StillEncoder> makeStillEncoder(StillFileType type);
 
