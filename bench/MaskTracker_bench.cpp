@@ -1,11 +1,10 @@
 // The mask tracker over a minute of Full HD: a 60 s 1920 × 1080 30 fps H.264 clip,
 // made at the start of the run by the ffmpeg program (libx264, veryfast, CRF 20)
-// from a camera-like moving picture: soft colour fields that drift, a fine fixed
-// texture panning slowly across the frame, and fresh grain on every frame. The clip
-// is kept in the temporary folder under a name made from its command.
+// from lavfi's test picture with grain on every frame. The clip is kept in the
+// temporary folder under a name made from its command.
 //
-// - BM_TrackRun: MaskTracker::track from the middle of the clip (30 s) on the centre
-//   of the picture: the forward read to the end, the backward chunks to the start,
+// - BM_TrackRun: MaskTracker::track from the middle of the clip (30 s) on the point
+//   where the rainbow line crosses the edge of the middle bars: the forward read to the end, the backward chunks to the start,
 //   every frame decoded once and followed. Reports frames a second of wall time and
 //   CPU milliseconds per frame, and the track's sample count and lost flags (a run
 //   that loses its detail reads less, so they say whether the figure is whole).
@@ -44,9 +43,9 @@ constexpr int kSeconds = 60;
 constexpr int kRate = 30;
 constexpr int kFrames = kSeconds * kRate;
 
-constexpr const char* kPicture =
-    "gradients=s=1920x1080:r=30:n=5:speed=0.02:seed=7,format=yuv420p,eq=contrast=0.7:saturation=0.7,"
-    "noise=alls=40:allf=u,gblur=sigma=1.5,scroll=h=0.0004:v=0.0002,noise=alls=4:allf=t+u,format=yuv420p";
+// lavfi's second test picture (colour bars crossed by a rainbow line, moving marks and
+// a running clock) with fresh grain on every frame.
+constexpr const char* kPicture = "testsrc2=s=1920x1080:r=30,noise=alls=6:allf=t+u,format=yuv420p";
 
 std::vector<std::string> encodeCommand(const std::string& output) {
     return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", kPicture,
@@ -97,6 +96,8 @@ RunResult trackOnce() {
     Frame frame;
     frame.url = Url::fromFilePath(clipPath());
     LocalMask mask;
+    mask.centerX = 0.5;
+    mask.centerY = 0.742;
     mask.radius = 0.05;
     MaskTracker::RunRecord record;
     const double cpu0 = bench::processCpuSeconds();
