@@ -4,7 +4,8 @@
 // back with readFrameNumber), or 75 % colour bars coded exactly for the clip's
 // matrix, range and bit depth. Options cover the codec (MPEG-4 part 2, H.264
 // lossless or not, HEVC 10-bit), frame rate or explicit variable frame times, GOP
-// and B-frames, a display matrix, colour tags, audio tracks, movie metadata keys
+// and B-frames, a display matrix, colour tags, audio tracks, movie metadata keys,
+// a picture painted by a function of the frame and pixel,
 // and metadata boxes added to a track afterwards.
 //
 // Header-only so that the benchmarks, which do not link the test-support library,
@@ -29,6 +30,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -86,6 +88,9 @@ struct ClipOptions {
     std::vector<std::pair<std::string, std::string>> movieMetadata;
     // "mdta" keys added as a "meta" box to the video track after writing.
     std::vector<std::pair<std::string, std::string>> trackMetadata;
+    // When set, replaces the pattern: the grey level (0 black .. 1 white) of pixel
+    // (x, y) in frame `index`, with neutral chroma.
+    std::function<double(int index, int x, int y)> paint;
 };
 
 namespace detail {
@@ -230,6 +235,21 @@ inline void fillPicture(AVFrame* frame, const ClipOptions& o, int index) {
         const int code = static_cast<int>(std::lround(o.alpha.value_or(1.0) * ((1 << bits) - 1)));
         for (int y = 0; y < o.height; ++y)
             for (int x = 0; x < o.width; ++x) put(3, x, y, code);
+    }
+    if (o.paint) {
+        const auto black = yuvCodes(0, 0, 0, o.colors.matrix, o.colors.range, bits);
+        const auto white = yuvCodes(1, 1, 1, o.colors.matrix, o.colors.range, bits);
+        for (int y = 0; y < o.height; ++y)
+            for (int x = 0; x < o.width; ++x) {
+                const double level = std::clamp(o.paint(index, x, y), 0.0, 1.0);
+                put(0, x, y, static_cast<int>(std::lround(black[0] + level * (white[0] - black[0]))));
+            }
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                put(1, x, y, black[1]);
+                put(2, x, y, black[2]);
+            }
+        return;
     }
     if (o.pattern == ClipPattern::bars75) {
         for (int y = 0; y < o.height; ++y)

@@ -66,6 +66,9 @@ std::unique_ptr<StillEncoder> makeTiffEncoder();
 // Lossy WebP of RGBA8 rows (alpha dropped) at the encoding's quality, for pictures of
 // our own in sRGB: no profile, dates or other metadata are written.
 std::unique_ptr<StillEncoder> makeWebpEncoder();
+// 8-bit RGB PNG from RGBA8 rows, for the tools' overlays and contact sheets (not an
+// export format, so makeStillEncoder does not offer it).
+std::unique_ptr<StillEncoder> makePngEncoder();
 // The encoder of a file type; none for the types we only read.
 std::unique_ptr<StillEncoder> makeStillEncoder(StillFileType type);
 

@@ -1,0 +1,165 @@
+#include "framing/MaskTracker.h"
+#include "framing/MaskTrackerRun.h"
+
+#include "framing/MaskMotion.h"
+#include "framing/MaskTrackThinning.h"
+#include "framing/MaskTrackerClip.h"
+#include "framing/MaskTrackerSearch.h"
+#include "platform/core/Problem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace kelmo::MaskTracker {
+
+namespace {
+
+const char* const kLost = "Lost the subject. Try a smaller mask on a distinct, well-lit detail.";
+
+// Reports fractions below 1 that rise by more than 0.008 since the last report.
+class Progress {
+public:
+    explicit Progress(const std::function<void(double)>& callback) : callback_(callback) {}
+    void report(double p) {
+        p = std::clamp(p, 0.0, 0.99);
+        if (p - last_ > 0.008) {
+            last_ = p;
+            if (callback_) callback_(p);
+        }
+    }
+    void finish() {
+        if (callback_) callback_(1);
+    }
+
+private:
+    const std::function<void(double)>& callback_;
+    double last_ = -1;
+};
+
+// Every sample but the first, the last and the anchor eased towards its unsmoothed
+// neighbours.
+void smooth(std::vector<MaskKeyframe>& samples, std::size_t anchorAt) {
+    if (samples.size() <= 2) return;
+    const std::vector<MaskKeyframe> raw = samples;
+    for (std::size_t i = 1; i + 1 < raw.size(); ++i) {
+        if (i == anchorAt) continue;
+        const MaskKeyframe& a = raw[i - 1];
+        const MaskKeyframe& b = raw[i + 1];
+        samples[i].x = 0.15 * a.x + 0.7 * raw[i].x + 0.15 * b.x;
+        samples[i].y = 0.15 * a.y + 0.7 * raw[i].y + 0.15 * b.y;
+        samples[i].scale = 0.25 * a.scale + 0.5 * raw[i].scale + 0.25 * b.scale;
+    }
+}
+
+}  // namespace
+
+LocalMask track(const LocalMask& mask, const Frame& frame, double time, const std::function<void(double)>& progress,
+                const CancellationToken& cancellation) {
+    RunRecord record;
+    return track(mask, frame, time, progress, cancellation, record);
+}
+
+LocalMask track(const LocalMask& mask, const Frame& frame, double time, const std::function<void(double)>& progressCallback,
+                const CancellationToken& cancellation, RunRecord& record) {
+    const OpenedClip clip = openClip(frame, time, cancellation);
+    const ClipTiming& timing = clip.timing;
+    record.chunkLength = timing.chunkLength;
+    record.sampleInterval = timing.sampleInterval;
+    const LocalMask anchorMask = resolved(mask, timing.anchorTime);
+    const double length = timing.clipEnd - timing.clipStart;
+    const double backStart = std::max(timing.clipStart, timing.anchorTime - timing.chunkLength);
+
+    MediaReadOptions options;
+    options.cancellation = cancellation;
+    FrameReader reader(clip.asset, clip.track, options);
+
+    Progress progress(progressCallback);
+    std::vector<Proxy> buffer;
+    auto hold = [&](Proxy&& proxy) {
+        record.takenTimes.push_back(proxy.time);
+        buffer.push_back(std::move(proxy));
+        record.mostBuffered = std::max(record.mostBuffered, buffer.size());
+    };
+    std::vector<MaskKeyframe> backward, forward;
+    std::optional<MaskKeyframe> anchorKey;
+    std::optional<Follower> forwardFollower, backwardFollower;
+    bool backwardLost = false, forwardLost = false;
+
+    // The last buffered proxy becomes the anchor frame: the follower starts on it and
+    // follows the rest of the buffer backwards.
+    auto startAtAnchor = [&] {
+        Proxy anchor = std::move(buffer.back());
+        buffer.pop_back();
+        const Follower follower =
+            Follower::start(ProxyView::of(anchor), anchorMask, clip.orientation, timing.sampleInterval);
+        forwardFollower = follower;
+        backwardFollower = follower;
+        anchorKey = MaskKeyframe{anchor.time, anchorMask.centerX, anchorMask.centerY, 1};
+        followBackward(buffer, *backwardFollower, backwardLost, backward, clip.orientation, cancellation);
+    };
+
+    readRange(reader, backStart, timing.clipEnd, timing, cancellation, [&](Proxy&& proxy) {
+        progress.report((proxy.time - backStart) / length);
+        if (!anchorKey) {
+            if (proxy.time <= timing.anchorTime + 0.00001 || buffer.empty()) {
+                hold(std::move(proxy));
+                return true;
+            }
+            startAtAnchor();
+        }
+        record.takenTimes.push_back(proxy.time);
+        const std::optional<Pose> pose = search(*forwardFollower, ProxyView::of(proxy));
+        if (!pose) {
+            forwardLost = true;
+            return false;
+        }
+        forward.push_back(keyframe(*pose, proxy.time, proxy.width, proxy.height, clip.orientation));
+        return true;
+    });
+    if (!anchorKey) {
+        if (buffer.empty()) throw Problem("No frame near the playhead.");
+        startAtAnchor();
+    }
+
+    double chunkEnd = backStart;
+    while (!backwardLost && chunkEnd > timing.clipStart + 0.00001) {
+        throwIfCancelled(cancellation);
+        const double chunkStart = std::max(timing.clipStart, chunkEnd - timing.chunkLength);
+        readRange(reader, chunkStart, chunkEnd, timing, cancellation, [&](Proxy&& proxy) {
+            progress.report((timing.clipEnd - chunkEnd + proxy.time - chunkStart) / length);
+            hold(std::move(proxy));
+            return true;
+        });
+        followBackward(buffer, *backwardFollower, backwardLost, backward, clip.orientation, cancellation);
+        chunkEnd = chunkStart;
+    }
+    throwIfCancelled(cancellation);
+
+    std::vector<MaskKeyframe> samples(backward.rbegin(), backward.rend());
+    const std::size_t anchorAt = samples.size();
+    samples.push_back(*anchorKey);
+    samples.insert(samples.end(), forward.begin(), forward.end());
+    if (samples.size() < 2) throw Problem(kLost);
+    const double span = samples.back().seconds - samples.front().seconds;
+    if (span < std::min(0.22, length - 1.25 / timing.frameRate)) throw Problem(kLost);
+
+    MaskTrack result;
+    result.start = timing.clipStart;
+    result.end = timing.clipEnd;
+    result.lostBefore = backwardLost || samples.front().seconds > timing.clipStart + 1.75 * timing.sampleInterval;
+    result.lostAfter = forwardLost || samples.back().seconds < timing.clipEnd - 1.75 * timing.sampleInterval;
+    result.anchor = anchorKey->seconds;
+    smooth(samples, anchorAt);
+    result.samples = std::move(samples);
+    result = thinnedTrack(result);
+    if (!isValid(result)) throw Problem("Cannot save this track. Choose another anchor.");
+
+    progress.finish();
+    LocalMask tracked = anchorMask;
+    tracked.track = std::move(result);
+    return tracked;
+}
+
+}  // namespace kelmo::MaskTracker

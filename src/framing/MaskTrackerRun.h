@@ -1,0 +1,23 @@
+#pragma once
+// What one tracking run did, for tests and the command-line tool: the times of the
+// frames it took, in the order it took them, and the most proxies it held waiting
+// to be followed backwards.
+#include "framing/MaskTracker.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace kelmo::MaskTracker {
+
+struct RunRecord {
+    std::vector<double> takenTimes;
+    std::size_t mostBuffered = 0;
+    double chunkLength = 0;
+    double sampleInterval = 0;
+};
+
+// MaskTracker::track, filling `record` as it goes (also when it throws).
+LocalMask track(const LocalMask& mask, const Frame& frame, double time, const std::function<void(double)>& progress,
+                const CancellationToken& cancellation, RunRecord& record);
+
+}  // namespace kelmo::MaskTracker
