@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace kelmo {
 namespace {
@@ -130,7 +131,18 @@ struct Editor {
     std::unique_ptr<Studio> studio;
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     HandTracker tracker;
+    std::shared_ptr<QueueExecutor> renderQueue = QueueExecutor::serial("test.framing");
+    std::shared_ptr<QueueExecutor> trackingQueue = QueueExecutor::serial("test.tracking");
     std::unique_ptr<FramingStudio> model;
+
+    // Closes the model, then lets what its queues still run finish before the tracker,
+    // the studio and the main thread go.
+    ~Editor() {
+        model.reset();
+        gate->set(true);
+        for (int i = 0; i < 10000 && (renderQueue->pendingCount() || trackingQueue->pendingCount()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     // A set of a shot (a clip or a photo) and one other photo; the shot is current.
     explicit Editor(const std::string& shot = "/clips/A001.mov", std::optional<ClipRange> trim = std::nullopt,
@@ -154,7 +166,8 @@ struct Editor {
         };
         FramingStudio::Options options;
         options.track = tracker.function();
-        options.renderer = std::make_shared<FramingRenderer>(main.manualClock(), opener);
+        options.trackingQueue = trackingQueue;
+        options.renderer = std::make_shared<FramingRenderer>(main.manualClock(), opener, renderQueue);
         model = std::make_unique<FramingStudio>(*studio, true, options);
     }
     // Runs the main thread until the preview shows the requested time and the draft.
