@@ -1,8 +1,9 @@
 #pragma once
 // The 4K camera clip the playback and trim benchmarks read: 300 frames (10 s at 30
 // frames a second) of 3840 × 2160 HEVC Main 10 4:2:0 at about 100 Mbit/s, made by the
-// ffmpeg program (libx265, one keyframe a second, a moving picture with texture and
-// grain) on the first run and kept in the temporary folder for later runs.
+// ffmpeg program (libx265, one keyframe a second unless asked otherwise, a moving
+// picture with texture and grain) on the first run and kept in the temporary folder
+// for later runs.
 #include "PeerProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,19 +26,26 @@ inline constexpr const char* kPicture =
     "gradients=s=3840x2160:r=30:n=5:speed=0.03:seed=7,format=yuv420p,eq=contrast=0.7:saturation=0.7,"
     "noise=alls=40:allf=u,gblur=sigma=0.8,scroll=h=0.0008:v=0.0005,noise=alls=5:allf=t+u,format=yuv420p10le";
 
-inline std::vector<std::string> encodeCommand(const std::string& output) {
+// `keyint`: frames from one keyframe to the next (30: one a second).
+inline std::vector<std::string> encodeCommand(const std::string& output, int keyint = 30) {
     return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", kPicture,
             "-frames:v", std::to_string(kClipFrames), "-c:v", "libx265", "-preset", "ultrafast", "-b:v", "100M",
-            "-x265-params", "log-level=error:keyint=30:subme=1:sao=1:vbv-maxrate=100000:vbv-bufsize=100000",
+            "-x265-params", "log-level=error:keyint=" + std::to_string(keyint) + ":subme=1:sao=1:vbv-maxrate=100000:vbv-bufsize=100000",
             "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-color_range", "tv",
             "-tag:v", "hvc1", "-f", "mov", output};
 }
 
-// The clip's path, or empty when the ffmpeg program could not make it.
-inline const std::string& clipPath() {
-    static const std::string path = [] {
+// The clip's path (with a keyframe every `keyint` frames), or empty when the ffmpeg
+// program could not make it.
+inline const std::string& clipPath(int keyint = 30) {
+    static std::mutex mutex;
+    static std::map<int, std::string> made;
+    std::lock_guard lock(mutex);
+    if (auto found = made.find(keyint); found != made.end()) return found->second;
+    std::string& path = made[keyint];
+    path = [keyint] {
         std::string command;
-        for (const std::string& a : encodeCommand("")) command += a + ' ';
+        for (const std::string& a : encodeCommand("", keyint)) command += a + ' ';
         char name[64];
         std::snprintf(name, sizeof name, "camera-4k30-hevc10-%016zx.mov", std::hash<std::string>{}(command));
         const auto folder = std::filesystem::temp_directory_path() / "kelmo-media-bench";
@@ -44,8 +54,8 @@ inline const std::string& clipPath() {
         std::filesystem::create_directories(folder, ignored);
         if (std::filesystem::exists(file)) return file;
         const std::string partial = file + ".partial";
-        const std::optional<PeerRun> made = runPeer(encodeCommand(partial));
-        if (!made || !made->succeeded) {
+        const std::optional<PeerRun> run = runPeer(encodeCommand(partial, keyint));
+        if (!run || !run->succeeded) {
             std::filesystem::remove(partial, ignored);
             return std::string();
         }
@@ -55,8 +65,8 @@ inline const std::string& clipPath() {
     return path;
 }
 
-inline bool haveClip(benchmark::State& state) {
-    if (!clipPath().empty()) return true;
+inline bool haveClip(benchmark::State& state, int keyint = 30) {
+    if (!clipPath(keyint).empty()) return true;
     state.SkipWithError("the ffmpeg program (with libx265) could not make the clip");
     return false;
 }

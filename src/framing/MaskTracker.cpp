@@ -19,9 +19,9 @@ namespace {
 const char* const kLost = "Lost the subject. Try a smaller mask on a distinct, well-lit detail.";
 
 // Reports fractions below 1 that rise by more than 0.008 since the last report.
-class Progress {
+class ProgressSteps {
 public:
-    explicit Progress(const std::function<void(double)>& callback) : callback_(callback) {}
+    explicit ProgressSteps(const std::function<void(double)>& callback) : callback_(callback) {}
     void report(double p) {
         p = std::clamp(p, 0.0, 0.99);
         if (p - last_ > 0.008) {
@@ -75,7 +75,7 @@ LocalMask track(const LocalMask& mask, const Frame& frame, double time, const st
     options.cancellation = cancellation;
     FrameReader reader(clip.asset, clip.track, options);
 
-    Progress progress(progressCallback);
+    ProgressSteps progress(progressCallback);
     std::vector<Proxy> buffer;
     auto hold = [&](Proxy&& proxy) {
         record.takenTimes.push_back(proxy.time);

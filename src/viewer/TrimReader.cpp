@@ -1,6 +1,7 @@
 #include "viewer/TrimReader.h"
 
 #include "engine/develop/Develop.h"
+#include "engine/sources/ClipNeighbours.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/QueueExecutor.h"
 #include "platform/media/ClipPictures.h"
@@ -15,13 +16,6 @@
 namespace kelmo {
 
 namespace {
-
-bool usableRate(double rate) { return std::isfinite(rate) && rate > 0; }
-
-// Times within this of each other count as the same instant.
-constexpr double kEpsilon = 0.00001;
-// A neighbour further than this many frame durations from the frame is not its neighbour.
-constexpr double kNeighbourReach = 1.65;
 
 void checkCancelled(const CancellationToken& token) {
     if (token.isCancelled()) throw Cancelled{};
@@ -47,7 +41,7 @@ private:
 
 }  // namespace
 
-double trimFrameDuration(double frameRate) { return usableRate(frameRate) ? 1 / frameRate : 1.0 / 30; }
+double trimFrameDuration(double frameRate) { return clipFrameDuration(frameRate); }
 
 double trimFrameStep(double duration, double frameRate) { return std::min(trimFrameDuration(frameRate), duration); }
 
@@ -96,30 +90,16 @@ pixel::Bitmap TrimReader::frame(const GradeSnapshot& snapshot, bool thumbnail, c
     std::vector<pixel::Image> neighbours;
     const Grade& grade = snapshot.frame.grade;
     if (!thumbnail && grade.temporalAmount && *grade.temporalAmount > 0) {
-        const bool rated = usableRate(source.frameRate);
-        const double d = trimFrameDuration(source.frameRate);
         const double lo = trim ? trim->start : 0, hi = trim ? trim->end : source.duration;
-        const double nudge = rated ? 0.12 * d : 0.004;
-        for (const double offset : {-d, d}) {
-            checkCancelled(token);
-            const double c = t + offset;
-            if (!(lo - kEpsilon <= c && c < hi - kEpsilon)) continue;
-            const double asked = std::max(0.0, std::min(c + nudge, hi - kEpsilon));
-            TrimGrab near;
-            try {
-                near = clip.grab(MediaTime::fromSeconds(asked, kTrimNeighbourTimescale), MediaTime::zero(),
-                                 MediaTime::zero(), token);
-            } catch (const Cancelled&) {
-                throw;
-            } catch (...) {
-                continue;  // a neighbour that cannot be read is left out
-            }
-            const double a = near.seconds;
-            const double apart = std::abs(t - a);
-            if (a + kEpsilon >= lo && a < hi - kEpsilon && apart > kEpsilon && apart <= kNeighbourReach * d) {
-                neighbours.push_back(std::move(near.image));
-                if (report) report->neighbours.push_back(a);
-            }
+        const std::vector<NeighbourFrame> near =
+            readNeighbours(t, source.frameRate, lo, hi, token, [&](double seconds) {
+                TrimGrab grab = clip.grab(MediaTime::fromSeconds(seconds, kTrimNeighbourTimescale),
+                                          MediaTime::zero(), MediaTime::zero(), token);
+                return NeighbourFrame{std::move(grab.image), grab.seconds};
+            });
+        for (const NeighbourFrame& n : near) {
+            neighbours.push_back(n.image);
+            if (report) report->neighbours.push_back(n.seconds);
         }
     }
 

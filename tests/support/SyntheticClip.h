@@ -22,6 +22,7 @@ extern "C" {
 #include "platform/media/DecodedFrame.h"
 #include "platform/media/FloatRGBABuffer.h"
 #include "platform/media/TrackTransform.h"
+#include "platform/pixel/Bitmap.h"
 
 #include <algorithm>
 #include <array>
@@ -212,6 +213,15 @@ inline int readFrameNumber(const FloatRGBABuffer& picture) {
         else if (mean > 0.1) return -1;
     }
     return number;
+}
+
+// The frame number shown by an 8-bit RGBA picture (a rendered preview).
+inline int readFrameNumber(const pixel::Bitmap& bitmap) {
+    FloatRGBABuffer levels(bitmap.width(), bitmap.height());
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x)
+            for (int c = 0; c < 4; ++c) levels.row(y)[4 * x + c] = bitmap.row<std::uint8_t>(y)[4 * x + c] / 255.0f;
+    return readFrameNumber(levels);
 }
 
 namespace detail {
