@@ -584,6 +584,8 @@ public:
     const std::vector<std::pair<Session, ProjectFileRef>>& redoStack() const { return redoStack_; }
     const std::optional<std::string>& watchKey() const { return watchKey_; }
     bool persists() const { return environment_.persist; }
+    // The user-defaults store when the studio persists; none otherwise.
+    UserDefaults* defaults() const { return environment_.persist ? environment_.defaults : nullptr; }
     std::uint64_t readID() const { return readID_; }
     // The index of each item URL in the document, rebuilt by preview reconciliation.
     void rebuildPositions();
