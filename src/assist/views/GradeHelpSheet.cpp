@@ -97,8 +97,7 @@ void GradeHelpSheet::build() {
     question_ = new QLineEdit(this);
     question_->setPlaceholderText(QStringLiteral("Ask about editing, saving or export"));
     question_->setFont(systemFont(15));
-    question_->setMinimumHeight(32);
-    question_->setClearButtonEnabled(false);
+    question_->setTextMargins(6, 0, 6, 0);
     connect(question_, &QLineEdit::textEdited, this, &GradeHelpSheet::questionEdited);
     connect(question_, &QLineEdit::returnPressed, this, [this] { flow_->ask(); });
     ask->addWidget(question_, 1);
@@ -107,6 +106,7 @@ void GradeHelpSheet::build() {
     ask_->setControlSize(ControlSize::large);
     connect(ask_, &QAbstractButton::clicked, this, [this] { flow_->askOrStop(); });
     ask->addWidget(ask_);
+    question_->setFixedHeight(ask_->sizeHint().height());
     column->addLayout(ask);
 
     // The quick topics and the browser.
