@@ -101,4 +101,57 @@ std::string graphemePrefix(std::string_view utf8, std::size_t count) {
     return toUtf8(text.tempSubString(0, end));
 }
 
+namespace {
+
+std::u32string codePoints(const icu::UnicodeString& text) {
+    std::u32string out;
+    for (int32_t i = 0; i < text.length();) {
+        const UChar32 c = text.char32At(i);
+        out.push_back(char32_t(c));
+        i += U16_LENGTH(c);
+    }
+    return out;
+}
+
+bool isScalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+}  // namespace
+
+unsigned char combiningClass(char32_t codePoint) {
+    return isScalar(codePoint) ? u_getCombiningClass(UChar32(codePoint)) : 0;
+}
+
+std::u32string canonicalDecompositionOf(char32_t codePoint) {
+    if (!isScalar(codePoint)) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString decomposition;
+    if (U_FAILURE(status) || !nfd->getDecomposition(UChar32(codePoint), decomposition)) return {};
+    return codePoints(decomposition);
+}
+
+std::u32string fullLowercase(char32_t codePoint) {
+    if (!isScalar(codePoint)) return std::u32string(1, codePoint);
+    icu::UnicodeString text{UChar32(codePoint)};
+    text.toLower(icu::Locale::getRoot());
+    return codePoints(text);
+}
+
+std::u32string fullCaseFolding(char32_t codePoint) {
+    if (!isScalar(codePoint)) return std::u32string(1, codePoint);
+    icu::UnicodeString text{UChar32(codePoint)};
+    text.foldCase(U_FOLD_CASE_DEFAULT);
+    return codePoints(text);
+}
+
+bool isFormatCharacter(char32_t codePoint) {
+    return isScalar(codePoint) && u_charType(UChar32(codePoint)) == U_FORMAT_CHAR;
+}
+
+bool isCased(char32_t codePoint) { return isScalar(codePoint) && u_hasBinaryProperty(UChar32(codePoint), UCHAR_CASED); }
+
+bool isCaseIgnorable(char32_t codePoint) {
+    return isScalar(codePoint) && u_hasBinaryProperty(UChar32(codePoint), UCHAR_CASE_IGNORABLE);
+}
+
 }  // namespace kelmo::text

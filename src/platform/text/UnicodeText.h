@@ -31,4 +31,21 @@ std::size_t graphemeCount(std::string_view utf8);
 // The first `count` grapheme clusters of the text (the whole text when shorter).
 std::string graphemePrefix(std::string_view utf8, std::size_t count);
 
+// --- One code point, for text layers that work on code points ---------------------
+
+// The canonical combining class (0 for starters).
+unsigned char combiningClass(char32_t codePoint);
+// The full canonical decomposition (Hangul syllables included); empty when the
+// character does not decompose.
+std::u32string canonicalDecompositionOf(char32_t codePoint);
+// The full lower-case mapping without context (a capital sigma gives σ).
+std::u32string fullLowercase(char32_t codePoint);
+// The full case folding (Unicode's default folding with its expansions).
+std::u32string fullCaseFolding(char32_t codePoint);
+// General category Cf.
+bool isFormatCharacter(char32_t codePoint);
+// The Cased and Case_Ignorable properties, which decide the final-sigma context.
+bool isCased(char32_t codePoint);
+bool isCaseIgnorable(char32_t codePoint);
+
 }  // namespace kelmo::text

@@ -64,5 +64,32 @@ TEST(UnicodeText, CountsAndCutsGraphemes) {
     EXPECT_EQ(graphemePrefix("abc", 0), "");
 }
 
+TEST(UnicodeText, CodePointProperties) {
+    EXPECT_EQ(combiningClass(U'\u0301'), 230);
+    EXPECT_EQ(combiningClass(U'\u0323'), 220);
+    EXPECT_EQ(combiningClass(U'a'), 0);
+    EXPECT_EQ(canonicalDecompositionOf(U'é'), U"e\u0301");
+    EXPECT_EQ(canonicalDecompositionOf(U'\u1E69'), U"s\u0323\u0307");  // ṩ decomposes fully, marks ordered
+    EXPECT_EQ(canonicalDecompositionOf(U'한'), U"\u1112\u1161\u11AB");  // Hangul by rule
+    EXPECT_EQ(canonicalDecompositionOf(U'a'), U"");
+    EXPECT_EQ(fullLowercase(U'İ'), U"i\u0307");
+    EXPECT_EQ(fullLowercase(U'Σ'), U"σ");
+    EXPECT_EQ(fullLowercase(U'7'), U"7");
+    EXPECT_EQ(fullCaseFolding(U'ß'), U"ss");
+    EXPECT_EQ(fullCaseFolding(U'ﬁ'), U"fi");
+    EXPECT_TRUE(isFormatCharacter(U'\u200B'));
+    EXPECT_TRUE(isFormatCharacter(U'\u202E'));
+    EXPECT_FALSE(isFormatCharacter(U'a'));
+    EXPECT_TRUE(isCased(U'A'));
+    EXPECT_FALSE(isCased(U'1'));
+    EXPECT_TRUE(isCaseIgnorable(U'\''));
+    EXPECT_TRUE(isCaseIgnorable(U'\u0301'));
+    EXPECT_FALSE(isCaseIgnorable(U'a'));
+    // Values outside Unicode are no characters.
+    EXPECT_EQ(combiningClass(char32_t(0x110005)), 0);
+    EXPECT_EQ(canonicalDecompositionOf(char32_t(0xD800)), U"");
+    EXPECT_FALSE(isCased(char32_t(0x110041)));
+}
+
 }  // namespace
 }  // namespace kelmo::text
