@@ -21,6 +21,7 @@
 #include "app/Kelmo.h"
 #include "app/SheetHost.h"
 #include "app/Welcome.h"
+#include "assist/views/HelpHooks.h"
 #include "inspector/views/CameraControls.h"
 #include "inspector/views/Inspector.h"
 #include "inspector/views/InspectorHooks.h"
@@ -110,6 +111,7 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     registerTrimSheet(*sheets_);
     registerDenoiseSheet(*sheets_);
     registerDeliverySheets(*sheets_);
+    registerHelpSheet(*sheets_);
     Studio& studio = kelmo_.studio();
     inspector_->setCameraSection(
         new CameraControls(studio, [&studio] { studio.view().setLutBrowser(LUTRole::camera); }));

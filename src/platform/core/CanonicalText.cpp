@@ -5,44 +5,15 @@
 #include <optional>
 #include <vector>
 
+#include "platform/text/UnicodeText.h"
+
 namespace kelmo {
 namespace {
 
-struct Decomposition {
-    char32_t code;
-    char32_t first;
-    char32_t second;  // 0 when the character maps to one character
-};
-
-struct CombiningRange {
-    char32_t first;
-    char32_t last;
-    unsigned char combiningClass;
-};
-
-struct LowercaseMapping {
-    char32_t code;
-    char32_t first;
-    char32_t second;  // 0 when the character maps to one character
-};
-
-struct CodeRange {
-    char32_t first;
-    char32_t last;
-};
-
-struct CaseFolding {
-    char32_t code;
-    char32_t folded[3];  // unused places are 0
-};
-
-#include "platform/core/CanonicalTables.inc"
 
 // Invalid bytes are carried as values above the Unicode range.
 constexpr char32_t kRawByteBase = 0x110000;
 
-constexpr char32_t kHangulBase = 0xAC00, kLeadBase = 0x1100, kVowelBase = 0x1161, kTrailBase = 0x11A7;
-constexpr char32_t kVowelCount = 21, kTrailCount = 28, kHangulCount = 11172;
 
 // No character below U+00C0 decomposes or combines; in UTF-8 such text has no
 // byte of 0xC3 or above.
@@ -109,13 +80,6 @@ void encodeUtf8(char32_t c, std::string& out) {
     }
 }
 
-template <std::size_t N>
-bool inRanges(const CodeRange (&ranges)[N], char32_t c) {
-    const auto it = std::upper_bound(std::begin(ranges), std::end(ranges), c,
-                                     [](char32_t v, const CodeRange& r) { return v < r.first; });
-    return it != std::begin(ranges) && c <= (it - 1)->last;
-}
-
 bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -130,8 +94,8 @@ std::optional<std::string> foldedAscii(std::string_view text) {
     return out;
 }
 
-bool isCased(char32_t c) { return c < kRawByteBase && inRanges(kCased, c); }
-bool isCaseIgnorable(char32_t c) { return c < kRawByteBase && inRanges(kCaseIgnorable, c); }
+bool isCased(char32_t c) { return c < kRawByteBase && text::isCased(c); }
+bool isCaseIgnorable(char32_t c) { return c < kRawByteBase && text::isCaseIgnorable(c); }
 
 // Whether a cased character comes first when walking from `at` in `step`
 // direction over case-ignorable ones: the two sides of the final-sigma context.
@@ -146,30 +110,12 @@ bool casedBeside(const std::vector<char32_t>& codes, std::size_t at, int step) {
 
 constexpr char32_t kCapitalSigma = 0x03A3, kSmallSigma = 0x03C3, kFinalSigma = 0x03C2;
 
-unsigned char combiningClass(char32_t c) {
-    const auto it = std::upper_bound(std::begin(kCombiningClasses), std::end(kCombiningClasses), c,
-                                     [](char32_t v, const CombiningRange& r) { return v < r.first; });
-    if (it == std::begin(kCombiningClasses)) return 0;
-    const auto& range = *(it - 1);
-    return c <= range.last ? range.combiningClass : 0;
-}
+unsigned char combiningClass(char32_t c) { return c < kRawByteBase ? text::combiningClass(c) : 0; }
 
 void appendDecomposed(char32_t c, std::vector<char32_t>& out) {
-    if (c >= kHangulBase && c < kHangulBase + kHangulCount) {
-        const char32_t index = c - kHangulBase;
-        out.push_back(kLeadBase + index / (kVowelCount * kTrailCount));
-        out.push_back(kVowelBase + (index % (kVowelCount * kTrailCount)) / kTrailCount);
-        if (index % kTrailCount != 0) out.push_back(kTrailBase + index % kTrailCount);
-        return;
-    }
-    const auto it = std::lower_bound(std::begin(kDecompositions), std::end(kDecompositions), c,
-                                     [](const Decomposition& d, char32_t v) { return d.code < v; });
-    if (it == std::end(kDecompositions) || it->code != c) {
-        out.push_back(c);
-        return;
-    }
-    appendDecomposed(it->first, out);
-    if (it->second != 0) appendDecomposed(it->second, out);
+    const std::u32string decomposition = c < kRawByteBase ? text::canonicalDecompositionOf(c) : std::u32string();
+    if (decomposition.empty()) out.push_back(c);
+    else out.insert(out.end(), decomposition.begin(), decomposition.end());
 }
 
 std::vector<char32_t> decomposedCodes(std::string_view text) {
@@ -197,7 +143,7 @@ std::vector<char32_t> decomposedCodes(std::string_view text) {
 bool containsControlOrFormat(std::string_view text) {
     for (char32_t c : decodeUtf8(text)) {
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;  // Cc
-        if (c >= 0xAD && c < kRawByteBase && inRanges(kFormatCharacters, c)) return true;
+        if (c >= 0xAD && c < kRawByteBase && text::isFormatCharacter(c)) return true;
     }
     return false;
 }
@@ -219,14 +165,11 @@ std::string lowercased(std::string_view text) {
             encodeUtf8(final ? kFinalSigma : kSmallSigma, out);
             continue;
         }
-        const auto it = std::lower_bound(std::begin(kLowercase), std::end(kLowercase), c,
-                                         [](const LowercaseMapping& m, char32_t v) { return m.code < v; });
-        if (it == std::end(kLowercase) || it->code != c) {
+        if (c >= kRawByteBase) {
             encodeUtf8(c, out);
             continue;
         }
-        encodeUtf8(it->first, out);
-        if (it->second != 0) encodeUtf8(it->second, out);
+        for (char32_t lowered : text::fullLowercase(c)) encodeUtf8(lowered, out);
     }
     return out;
 }
@@ -263,14 +206,12 @@ namespace kelmo {
 namespace {
 
 void appendFolded(char32_t c, std::vector<char32_t>& out) {
-    const auto it = std::lower_bound(std::begin(kCaseFoldings), std::end(kCaseFoldings), c,
-                                     [](const CaseFolding& f, char32_t v) { return f.code < v; });
-    if (it == std::end(kCaseFoldings) || it->code != c) {
+    if (c >= kRawByteBase) {
         out.push_back(c);
         return;
     }
-    for (char32_t folded : it->folded)
-        if (folded != 0) out.push_back(folded);
+    const std::u32string folded = text::fullCaseFolding(c);
+    out.insert(out.end(), folded.begin(), folded.end());
 }
 
 std::string encoded(const std::vector<char32_t>& codes) {
