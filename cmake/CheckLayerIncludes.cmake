@@ -5,7 +5,7 @@
 # behind src/platform/; the internal headers (a codec's decoder interface, the
 # FFmpeg frame, a RAW stream, the pixel engine's node kinds and schedule) sit
 # behind the platform's own interface: StillFile, ClipPictureReader, Image.
-set(codec_headers "libav[a-z]*/|libsw[a-z]*/|libraw/|jpeglib\\.h|turbojpeg\\.h|png\\.h|tiffio\\.h|tiff\\.h|libheif/|webp/|lcms2\\.h|exiv2/|opencv2/|expat\\.h|openssl/")
+set(codec_headers "libav[a-z]*/|libsw[a-z]*/|libraw/|jpeglib\\.h|turbojpeg\\.h|png\\.h|tiffio\\.h|tiff\\.h|libheif/|webp/|lcms2\\.h|exiv2/|opencv2/|expat\\.h|openssl/|unicode/")
 set(internal_headers "platform/stills/StillDecoder\\.h|platform/raw/RawFileStream\\.h|platform/media/FFmpegSupport\\.h|platform/media/FrameAccess\\.h|platform/media/PixelKernel\\.h|platform/pixel/Node\\.h|platform/pixel/Nodes\\.h|platform/pixel/Schedule\\.h")
 file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/tools/*.h ${SOURCE_DIR}/tools/*.cpp)
 set(offenders)
