@@ -67,16 +67,21 @@ std::optional<std::vector<Box>> detectFaces(const RasterView& raster) {
     if (!cascade) return std::nullopt;
     try {
         cv::Mat gray = grayOf(raster);
-        cv::equalizeHist(gray, gray);
+        // No histogram equalisation: on our rasters it lifts texture (rock faces beside a
+        // waterfall) to eight or nine agreeing windows, against two or three without it,
+        // while a frontal portrait keeps its 36 either way.
         std::vector<cv::Rect> found;
         std::vector<int> neighbours;
         // minNeighbors 1 keeps every grouped face with its count of agreeing windows,
-        // which becomes its confidence: eight or more windows are full confidence.
+        // which becomes its confidence: twelve or more windows are full confidence, so the
+        // analysis's 0.5 keeps faces on which six or more windows agree. On the test
+        // photographs every false face (rock beside a waterfall, raised hands) gathers two
+        // to four windows and the frontal portrait 36.
         const int smallest = std::max(12, std::min(raster.width, raster.height) / 40);
         cascade->detectMultiScale(gray, found, neighbours, 1.1, 1, 0, cv::Size(smallest, smallest));
         std::vector<Box> faces;
         for (std::size_t i = 0; i < found.size(); ++i) {
-            double confidence = std::min(1.0, (i < neighbours.size() ? neighbours[i] : 0) / 8.0);
+            double confidence = std::min(1.0, (i < neighbours.size() ? neighbours[i] : 0) / 12.0);
             faces.push_back(normalised(found[i], raster.width, raster.height, confidence));
         }
         return faces;
