@@ -93,11 +93,21 @@ VisualGrade VisualGrade::analyze(const pixel::Image& image, const Grade& grade, 
     if (!(std::min(fittedExtent.width, fittedExtent.height) >= 1)) throw Problem("Choose a larger frame.");
 
     pixel::Image developed = Engine::develop(fitted, analysisGrade(grade), library, {}, std::nullopt, time);
-    pixel::Bitmap raster = pixel::RenderContext::shared().render(developed, developed.extent(), pixel::PixelFormat::RGBA8,
+    // The developed picture is computed once, in the working space; the detectors'
+    // 8-bit raster and the statistics both read these pixels, so the resampling from
+    // the source runs once.
+    const pixel::Rect developedExtent = developed.extent();
+    pixel::Bitmap working;
+    if (!developedExtent.isEmpty() && !developedExtent.isInfinite())
+        working = pixel::RenderContext::shared().render(developed, developedExtent, pixel::PixelFormat::RGBAf,
+                                                        pixel::ColorSpace::extendedLinearSRGB());
+    if (working.empty()) throw Problem("Couldn\xE2\x80\x99t read this frame.");
+    const pixel::Image computed = pixel::Image::fromBitmap(working, std::nullopt);
+    pixel::Bitmap raster = pixel::RenderContext::shared().render(computed, computed.extent(), pixel::PixelFormat::RGBA8,
                                                                   pixel::ColorSpace::sRGB());
     if (raster.empty()) throw Problem("Couldn\xE2\x80\x99t read this frame.");
     Scene scene = detect(raster, token);
-    Meter meter = measure(developed, scene.faces, scene.subjects, scene.people, scene.outdoors, scene.night, token);
+    Meter meter = measure(computed, scene.faces, scene.subjects, scene.people, scene.outdoors, scene.night, token);
 
     VisualGrade result;
     result.grade = grade;
