@@ -23,6 +23,7 @@
 #include "inspector/views/CameraControls.h"
 #include "inspector/views/Inspector.h"
 #include "inspector/views/InspectorHooks.h"
+#include "luts/views/LUTBrowserSheet.h"
 #include "viewer/views/TrimSheet.h"
 #include "platform/core/Product.h"
 
@@ -105,6 +106,7 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     sheets_ = new SheetHost(kelmo_, this);
     registerTrimSheet(*sheets_);
     registerDenoiseSheet(*sheets_);
+    registerLUTBrowserSheet(*sheets_);
     Studio& studio = kelmo_.studio();
     inspector_->setCameraSection(
         new CameraControls(studio, [&studio] { studio.view().setLutBrowser(LUTRole::camera); }));
