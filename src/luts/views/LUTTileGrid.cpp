@@ -98,7 +98,7 @@ LUTTileGrid::LUTTileGrid(LocalLUTBrowser& browser, QWidget* parent)
 LUTTileGrid::~LUTTileGrid() = default;
 
 QSize LUTTileGrid::tileSize() const {
-    const int width = std::max(10, (viewport()->width() - kColumnGap) / 2);
+    const int width = std::max(10, (viewport()->width() - 2 - kColumnGap) / 2);
     return {width, int(std::lround(width / kAspect)) + kNameGap + kNameHeight};
 }
 
@@ -115,13 +115,24 @@ void LUTTileGrid::relayout() {
     const QSize size = tileSize();
     // Each cell is half the width, so the two tiles centred in them are a column gap
     // apart; the row gap lies below each tile.
-    setGridSize({std::max(1, viewport()->width() / 2), size.height() + kRowGap});
+    setGridSize({std::max(1, (viewport()->width() - 2) / 2), size.height() + kRowGap});
 }
 
 void LUTTileGrid::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     relayout();
     dropHiddenTiles();
+}
+
+bool LUTTileGrid::viewportEvent(QEvent* event) {
+    // The viewport also resizes when the scroll bar comes or goes.
+    if (event->type() == QEvent::Resize) {
+        const bool handled = QListView::viewportEvent(event);
+        relayout();
+        dropHiddenTiles();
+        return handled;
+    }
+    return QListView::viewportEvent(event);
 }
 
 void LUTTileGrid::scrollContentsBy(int dx, int dy) {
