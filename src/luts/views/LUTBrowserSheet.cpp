@@ -263,6 +263,7 @@ QWidget* LUTBrowserSheet::makeColumn() {
     search_->setFrame(false);
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: white; }"));
     search_->installEventFilter(this);
+    search_->setFocusPolicy(Qt::ClickFocus);  // the sheet opens with the keys bound, not typing
     clearSearch_ = new QToolButton(capsule);
     clearSearch_->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), secondaryText()));
     clearSearch_->setAutoRaise(true);
