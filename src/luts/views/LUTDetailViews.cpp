@@ -158,7 +158,7 @@ LUTStrengthRow::LUTStrengthRow(LocalLUTBrowser& browser, QWidget* parent) : QWid
     cameraNote = new QLabel(QStringLiteral("Camera inputs replace the current conversion at full strength."), cameraRow_);
     cameraNote->setWordWrap(true);
     cameraNote->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryText().name(QColor::HexArgb)));
-    camera->addWidget(icon, 0, Qt::AlignTop);
+    camera->addWidget(icon, 0, Qt::AlignVCenter);
     camera->addWidget(cameraNote, 1);
     stack->addWidget(lookRow_);
     stack->addWidget(cameraRow_);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolTip>
 
 #include <algorithm>
@@ -97,8 +98,15 @@ LUTTileGrid::LUTTileGrid(LocalLUTBrowser& browser, QWidget* parent)
 
 LUTTileGrid::~LUTTileGrid() = default;
 
+int LUTTileGrid::layoutWidth() const {
+    // While its scroll bar is hidden the list view keeps the bar's width free in its
+    // layout, so the tiles are the same width with or without it.
+    const int reserved = verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return viewport()->width() - reserved - 2;
+}
+
 QSize LUTTileGrid::tileSize() const {
-    const int width = std::max(10, (viewport()->width() - 2 - kColumnGap) / 2);
+    const int width = std::max(10, (layoutWidth() - kColumnGap) / 2);
     return {width, int(std::lround(width / kAspect)) + kNameGap + kNameHeight};
 }
 
@@ -115,7 +123,7 @@ void LUTTileGrid::relayout() {
     const QSize size = tileSize();
     // Each cell is half the width, so the two tiles centred in them are a column gap
     // apart; the row gap lies below each tile.
-    setGridSize({std::max(1, (viewport()->width() - 2) / 2), size.height() + kRowGap});
+    setGridSize({std::max(1, layoutWidth() / 2), size.height() + kRowGap});
 }
 
 void LUTTileGrid::resizeEvent(QResizeEvent* event) {

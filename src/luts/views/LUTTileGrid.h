@@ -83,6 +83,7 @@ protected:
 
 private:
     void relayout();
+    int layoutWidth() const;
     std::pair<int, int> visibleRows() const;
 
     LocalLUTBrowser& browser_;
