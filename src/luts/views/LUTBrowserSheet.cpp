@@ -610,7 +610,7 @@ void LUTBrowserSheet::refresh() {
     count_->setVisible(b.searchText().empty() && !b.isLoading());
     count_->setText(QString::number(b.sourceOptions().size()));
     favorites_->setChecked(b.favoritesOnly());
-    favorites_->setIcon(symbolIcon(b.favoritesOnly() ? QStringLiteral("star.fill") : QStringLiteral("star")));
+    showSymbol(favorites_, b.favoritesOnly() ? QStringLiteral("star.fill") : QStringLiteral("star"), Qt::white);
 
     const bool loading = b.isLoading();
     gridSpinner_->setVisible(loading);

@@ -45,6 +45,13 @@ QToolButton* barButton(const QString& text, const QString& symbol, QWidget* pare
     return button;
 }
 
+void showSymbol(QToolButton* button, const QString& symbol, const QColor& color) {
+    const QString key = symbol + QLatin1Char('@') + color.name(QColor::HexArgb);
+    if (button->property("kelmoSymbol").toString() == key) return;
+    button->setProperty("kelmoSymbol", key);
+    button->setIcon(symbolIcon(symbol, color));
+}
+
 // --- The previous/next bar -------------------------------------------------------------------
 
 LUTNavigationBar::LUTNavigationBar(LocalLUTBrowser& browser, QWidget* parent) : QWidget(parent), browser_(browser) {
@@ -105,7 +112,7 @@ void LUTNavigationBar::refresh() {
     if (selection) {
         const auto entry = browser_.savedEntry(*selection);
         const bool favorite = entry && entry->favorite;
-        star->setIcon(favorite ? symbolIcon(QStringLiteral("star.fill"), kStarYellow) : symbolIcon(QStringLiteral("star")));
+        showSymbol(star, favorite ? QStringLiteral("star.fill") : QStringLiteral("star"), favorite ? kStarYellow : QColor(Qt::white));
         setTexts(star, favorite ? QStringLiteral("Remove from Favorites  F") : QStringLiteral("Save to Favorites  F"),
                  favorite ? QStringLiteral("Remove from Favorites") : QStringLiteral("Add to Favorites"));
         star->setEnabled(!starDisabled(browser_.saving(), browser_.catalog().has_value(), browser_.hasFile(*selection)));
@@ -113,8 +120,9 @@ void LUTNavigationBar::refresh() {
     compare->setChecked(browser_.comparing());
     compare->setEnabled(selection.has_value());
     expand->setText(browser_.expanded() ? QStringLiteral("Show grid") : QStringLiteral("Expand"));
-    expand->setIcon(symbolIcon(browser_.expanded() ? QStringLiteral("square.grid.2x2")
-                                                   : QStringLiteral("arrow.up.left.and.arrow.down.right")));
+    showSymbol(expand,
+               browser_.expanded() ? QStringLiteral("square.grid.2x2") : QStringLiteral("arrow.up.left.and.arrow.down.right"),
+               Qt::white);
     expand->setEnabled(selection.has_value() || browser_.expanded());
 }
 

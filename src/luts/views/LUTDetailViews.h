@@ -18,6 +18,8 @@ class Spinner;
 
 // A small bordered button of the bars; a checkable one shows its checked state.
 QToolButton* barButton(const QString& text, const QString& symbol, QWidget* parent);
+// Shows a symbol on the button, drawing it only when it differs from the one shown.
+void showSymbol(QToolButton* button, const QString& symbol, const QColor& color);
 
 class LUTNavigationBar : public QWidget {
     Q_OBJECT

@@ -9,6 +9,9 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <tuple>
 
 #include "app/Appearance.h"
 #include "app/Icons.h"
@@ -27,6 +30,15 @@ constexpr double kAspect = 1.6;
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString tooltipOf(const LUTOption& option) { return q(option.url ? option.url->path() : option.name); }
 const QColor kStarYellow(255, 204, 0);
+
+// The delegate's symbols, drawn once per name, colour and pixel ratio.
+const QPixmap& cachedSymbol(const QString& name, QSize size, const QColor& color, qreal ratio) {
+    static std::map<std::tuple<QString, int, int, QRgb, qreal>, QPixmap> drawn;
+    const auto key = std::make_tuple(name, size.width(), size.height(), color.rgba(), ratio);
+    auto found = drawn.find(key);
+    if (found == drawn.end()) found = drawn.emplace(key, symbolPixmap(name, size, color, ratio)).first;
+    return found->second;
+}
 }  // namespace
 
 QString starTooltip(bool favorite) {
@@ -217,6 +229,7 @@ LUTTileState& LUTTileGrid::tile(int row) {
             found->second.image = std::move(outcome.tile);
             found->second.failed = !found->second.image;
             found->second.shownStrength = -1;
+            found->second.scaledFor = QSize();
             viewport()->update();
         });
         if (!(browser_.selection() == option)) browser_.identify(option);
@@ -224,20 +237,37 @@ LUTTileState& LUTTileGrid::tile(int row) {
     return state;
 }
 
-const QImage& LUTTileGrid::pictureOf(int row) {
+namespace {
+// A picture scaled smoothly to `size`, as 8-bit RGBA.
+pixel::Bitmap scaledBitmap(const pixel::Bitmap& source, QSize size) {
+    const QImage scaled = pictureImage(source)
+                              .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    pixel::Bitmap bitmap(scaled.width(), scaled.height(), pixel::PixelFormat::RGBA8);
+    for (int y = 0; y < scaled.height(); ++y)
+        std::memcpy(bitmap.row<std::uint8_t>(y), scaled.constScanLine(y), std::size_t(scaled.width()) * 4);
+    return bitmap;
+}
+}  // namespace
+
+const QImage& LUTTileGrid::pictureOf(int row, QSize frame) {
     LUTTileState& state = tile(row);
-    if (!state.image) {
+    if (!state.image || state.image->empty() || frame.isEmpty()) {
         state.shown = {};
         return state.shown;
     }
+    // Scaled once per size, so a strength change mixes only the pixels drawn.
+    const QSize fitted = QSize(state.image->width(), state.image->height()).scaled(frame, Qt::KeepAspectRatio);
+    if (state.scaledFor != fitted) {
+        state.scaledFor = fitted;
+        state.scaledTile = scaledBitmap(*state.image, fitted);
+        state.scaledNeutral = browser_.previews() ? scaledBitmap(browser_.previews()->neutral(), fitted) : pixel::Bitmap();
+        state.shownStrength = -1;
+    }
     const double strength = browser_.asInput() ? 1.0 : browser_.strength();
     if (state.shownStrength != strength || state.shown.isNull()) {
-        if (strength >= 1 || !browser_.previews()) {
-            state.shown = pictureImage(*state.image);
-        } else {
-            blendTileOverNeutral(browser_.previews()->neutral(), *state.image, strength, state.mixed);
-            state.shown = pictureImage(state.mixed).copy();
-        }
+        blendTileOverNeutral(state.scaledNeutral, state.scaledTile, strength, state.mixed);
+        state.shown = pictureImage(state.mixed);
         state.shownStrength = strength;
     }
     return state.shown;
@@ -257,7 +287,9 @@ void LUTTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const bool selected = index.data(LUTTileModel::selectedRole).toBool();
     const bool favorite = index.data(LUTTileModel::favoriteRole).toBool();
     const bool starOff = index.data(LUTTileModel::starDisabledRole).toBool();
-    const QImage& picture = grid_.pictureOf(index.row());
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const QRect pictureFrame = LUTTileGrid::pictureRect(tile);
+    const QImage& picture = grid_.pictureOf(index.row(), pictureFrame.size() * ratio);
     const LUTTileState& state = grid_.tile(index.row());
 
     painter->save();
@@ -270,15 +302,16 @@ void LUTTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setClipPath(clip);
     painter->fillRect(frame, QColor(0, 0, 0, 89));
     if (!picture.isNull()) {
-        QSizeF fitted = QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatio);
-        const QRectF target(frame.center().x() - fitted.width() / 2, frame.center().y() - fitted.height() / 2,
-                            fitted.width(), fitted.height());
+        // Already at the drawn size: a plain copy.
+        const QSizeF shown = QSizeF(picture.size()) / ratio;
+        const QRectF target(frame.center().x() - shown.width() / 2, frame.center().y() - shown.height() / 2,
+                            shown.width(), shown.height());
         painter->drawImage(target, picture);
     } else {
         const bool failed = state.failed;
         const QColor color = failed ? secondaryText() : QColor(255, 255, 255, 64);
-        const QPixmap symbol = symbolPixmap(failed ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("photo"),
-                                            QSize(26, 26), color, painter->device()->devicePixelRatioF());
+        const QPixmap& symbol = cachedSymbol(failed ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("photo"),
+                                             QSize(26, 26), color, ratio);
         painter->drawPixmap(QPointF(frame.center().x() - 13, frame.center().y() - 13), symbol);
     }
     painter->restore();
@@ -293,8 +326,8 @@ void LUTTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor(0, 0, 0, 148));
     painter->drawEllipse(star);
-    const QPixmap starSymbol = symbolPixmap(favorite ? QStringLiteral("star.fill") : QStringLiteral("star"), QSize(13, 13),
-                                            favorite ? kStarYellow : Qt::white, painter->device()->devicePixelRatioF());
+    const QPixmap& starSymbol = cachedSymbol(favorite ? QStringLiteral("star.fill") : QStringLiteral("star"), QSize(13, 13),
+                                             favorite ? kStarYellow : QColor(Qt::white), ratio);
     painter->drawPixmap(QPointF(star.center().x() - 6, star.center().y() - 6.5), starSymbol);
     painter->setOpacity(1);
 

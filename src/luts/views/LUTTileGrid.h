@@ -26,9 +26,12 @@ struct LUTTileState {
     std::unique_ptr<LocalLUTBrowser::TileSlot> slot;
     std::optional<pixel::Bitmap> image;
     bool failed = false;
-    QImage shown;  // the image at `shownStrength`, kept for repaints
+    // The thumbnail and the neutral picture at the size drawn, and their mix at
+    // `shownStrength`, kept for repaints.
+    QSize scaledFor;
+    pixel::Bitmap scaledTile, scaledNeutral, mixed;
+    QImage shown;
     double shownStrength = -1;
-    pixel::Bitmap mixed;
 };
 
 class LUTTileModel : public QAbstractListModel {
@@ -62,7 +65,9 @@ public:
 
     // The tile of a row while in view (painting starts it).
     LUTTileState& tile(int row);
-    const QImage& pictureOf(int row);
+    // The row's picture at the browser's strength, fitted into `frame` device pixels;
+    // null while it renders or after it failed.
+    const QImage& pictureOf(int row, QSize frame);
     // Rows with a tile (started, in view).
     std::size_t liveTiles() const { return tiles_.size(); }
     // Tile renders started so far.

@@ -168,7 +168,9 @@ TEST(LUTBrowserSheet, AStrengthDragRepaintsTilesWithoutRenderingALUT) {
     f.paintGrid();
     const std::uint64_t renders = f.grid().rendersStarted();
     ASSERT_GT(renders, 0u);
-    const QImage full = f.grid().pictureOf(0).copy();
+    const pixel::Bitmap& neutralPicture = f.browser().previews()->neutral();
+    const QSize drawn(neutralPicture.width(), neutralPicture.height());
+    const QImage full = f.grid().pictureOf(0, drawn).copy();
     QSlider* slider = f.sheet->paneStrength().slider;
     for (int value = 100; value >= 0; --value) {
         slider->setValue(value);
@@ -178,7 +180,7 @@ TEST(LUTBrowserSheet, AStrengthDragRepaintsTilesWithoutRenderingALUT) {
     EXPECT_EQ(f.grid().rendersStarted(), renders);
     EXPECT_DOUBLE_EQ(f.browser().strength(), 0.0);
     // At 0 the tile is the neutral picture, not the LUT's.
-    const QImage none = f.grid().pictureOf(0);
+    const QImage none = f.grid().pictureOf(0, drawn);
     const QImage neutral = QImage(reinterpret_cast<const uchar*>(f.browser().previews()->neutral().data()),
                                   f.browser().previews()->neutral().width(), f.browser().previews()->neutral().height(),
                                   qsizetype(f.browser().previews()->neutral().rowBytes()), QImage::Format_RGBA8888);
@@ -241,7 +243,7 @@ TEST(LUTBrowserSheet, ALUTThatFailsToLoadShowsTheWarningAndCannotBeApplied) {
     ASSERT_EQ(options[0].name, "Broken");
     f.paintGrid();
     EXPECT_TRUE(f.grid().tile(0).failed);
-    EXPECT_TRUE(f.grid().pictureOf(0).isNull());
+    EXPECT_TRUE(f.grid().pictureOf(0, QSize(160, 100)).isNull());
 
     f.browser().setSelection(options[0]);
     ASSERT_TRUE(f.main.runUntil([&] { return f.browser().detailError().has_value(); }));
