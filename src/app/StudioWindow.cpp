@@ -25,6 +25,7 @@
 #include "inspector/views/CameraControls.h"
 #include "inspector/views/Inspector.h"
 #include "inspector/views/InspectorHooks.h"
+#include "luts/views/LUTBrowserSheet.h"
 #include "viewer/views/TrimSheet.h"
 #include "delivery/views/DeliverySheet.h"
 #include "platform/core/Product.h"
@@ -112,6 +113,7 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     registerDenoiseSheet(*sheets_);
     registerDeliverySheets(*sheets_);
     registerHelpSheet(*sheets_);
+    registerLUTBrowserSheet(*sheets_);
     Studio& studio = kelmo_.studio();
     inspector_->setCameraSection(
         new CameraControls(studio, [&studio] { studio.view().setLutBrowser(LUTRole::camera); }));

@@ -82,6 +82,10 @@ void LocalLUTBrowser::setStrength(double strength) { assign(strength_, strength,
 void LocalLUTBrowser::setExpanded(bool on) { assign(expanded_, on, Property::expanded); }
 void LocalLUTBrowser::setComparing(bool on) { assign(comparing_, on, Property::comparing); }
 void LocalLUTBrowser::setSearchFocused(bool on) { assign(searchFocused_, on, Property::searchFocused); }
+void LocalLUTBrowser::setLibraryError(std::optional<std::string> text) {
+    assign(libraryError_, std::move(text), Property::libraryError);
+}
+void LocalLUTBrowser::setAsInput(bool on) { assign(asInput_, on, Property::asInput); }
 void LocalLUTBrowser::setNotice(std::optional<std::string> text) { assign(notice_, std::move(text), Property::notice); }
 
 // --- Opening and the catalog -------------------------------------------------------------------

@@ -69,7 +69,7 @@ public:
     enum class Property {
         catalog, savedIDs, favoritesOnly, saving, libraryError, notice, source, autoSource, searchText,
         chosenFiles, folderLists, selection, strength, expanded, comparing, previews, detail, frameError,
-        detailError, searchFocused,
+        detailError, searchFocused, asInput,
     };
     Q_ENUM(Property)
 
@@ -130,6 +130,10 @@ public:
     void setComparing(bool on);
     void setSearchFocused(bool on);
     void setNotice(std::optional<std::string> text);
+    // The "LUT library" alert's OK.
+    void setLibraryError(std::optional<std::string> text);
+    // The role picker: tiles and the large preview follow the new role.
+    void setAsInput(bool on);
     // Closes the sheet; `apply` calls it on success.
     void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
 
