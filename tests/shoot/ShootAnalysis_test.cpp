@@ -1,11 +1,13 @@
 #include "shoot/ShootAnalysis.h"
 
+#include "engine/cameras/CameraTransform.h"
 #include "platform/core/Problem.h"
 #include "support/SyntheticClip.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -380,4 +382,35 @@ TEST(ClipReading, CancelWhileSamplingStopsTheRunWithoutAResult) {
     EXPECT_THROW(analyzeShoot({f}, f.url, {}, [&](int, int) { reported = true; }, s, 2, cancel), Cancelled);
     EXPECT_FALSE(reported);
     EXPECT_EQ(tiles.load(), 1);
+}
+
+TEST(ClipReading, LogExposureIsFilledOnlyWhenMissing) {
+    ClipFolder folder;
+    test::ClipOptions o;
+    o.frames = 50;
+    const std::string title = conversionTitle(CameraProfile::sLog3);
+    Engine::CubeLibrary library;
+    library.emplace(title, Cube{});
+    FakeWorld world;
+    const MeasureServices s = world.services();
+
+    Frame missing = folder.clip("log.mov", o);
+    missing.grade.camera = title;
+    const ShotResult filled = readShot(missing, library, false, s, CancellationToken());
+    ASSERT_TRUE(filled.shot) << filled.error.value_or("");
+    ASSERT_TRUE(filled.shot->grade.logExposure);
+    EXPECT_EQ(std::fmod(*filled.shot->grade.logExposure, 0.5), 0);  // the suggestion's half stops
+
+    Frame kept = missing;
+    kept.grade.logExposure = 0.25;
+    const ShotResult unchanged = readShot(kept, library, false, s, CancellationToken());
+    ASSERT_TRUE(unchanged.shot);
+    EXPECT_EQ(unchanged.shot->grade.logExposure, 0.25);
+
+    Frame imported = missing;
+    imported.grade.camera = "My camera LUT";
+    library.emplace("My camera LUT", Cube{});
+    const ShotResult other = readShot(imported, library, false, s, CancellationToken());
+    ASSERT_TRUE(other.shot);
+    EXPECT_FALSE(other.shot->grade.logExposure);
 }
