@@ -6,6 +6,7 @@
 // frame, and blending two grades) come in as functions.
 #include "records/Grade.h"
 
+#include <any>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ struct FrameAnalysis {
     FrameMeter meter;
     bool visionResults = false;
     std::string note;
+    // The analysis layer's own full record of this frame, which its proposal
+    // service reads back; matching never looks inside.
+    std::any detail;
 };
 
 enum class LookStyle { current, natural, cinematic, golden, airy, moody, mono };

@@ -277,3 +277,16 @@ TEST(NaturalBalance, BrightNeutralsPullWarmth) {
     settled.balanceSettled = true;
     EXPECT_EQ(naturalBalance(g, settled, s).warmth, 0);
 }
+
+TEST(LookGrade, TheAnalysisLayersOwnRecordReachesItsProposal) {
+    Shot s = photo(0, 0);
+    s.analysis.detail = 0.75;  // stands for the full analysis record
+    s.analyses = {s.analysis};
+    const MatchServices services{[](const LookIntent&, const FrameAnalysis& a) {
+                                     Grade g = a.grade;
+                                     g.exposure = std::any_cast<double>(a.detail);
+                                     return g;
+                                 },
+                                 blendGrades};
+    EXPECT_EQ(lookGrade(s, cinematic(), services).exposure, 0.75);
+}
