@@ -2,7 +2,7 @@
 // The Grade Shoot sheet's view of the studio: its shoot snapshot, the check that
 // it is still current, the save of the reviewed grades, and the few published
 // values the sheet reads.
-#include "shoot/ShootSheet.h"
+#include "shoot/ShootStudio.h"
 #include "studio/Studio.h"
 
 namespace kelmo {

@@ -16,7 +16,7 @@ struct ShootOnStudio {
     MemoryUserDefaults defaults;
     std::unique_ptr<Studio> studio;
     std::unique_ptr<StudioShootHost> host;
-    std::unique_ptr<shoot::ShootSheet> sheet;
+    std::unique_ptr<shoot::ShootStudio> sheet;
     bool dismissed = false;
 
     explicit ShootOnStudio(int count) {
@@ -75,8 +75,8 @@ struct ShootOnStudio {
         return w;
     }
 
-    shoot::ShootSheet& open() {
-        sheet = std::make_unique<shoot::ShootSheet>(*host, work(), defaults, main, background);
+    shoot::ShootStudio& open() {
+        sheet = std::make_unique<shoot::ShootStudio>(*host, work(), defaults, main, background);
         sheet->dismiss = [this] { dismissed = true; };
         sheet->show();
         while (background.runPending() + main.runPending() > 0) {
@@ -88,7 +88,7 @@ struct ShootOnStudio {
 TEST(StudioShootHost, TheSheetSavesVersionBAndLeavesTheDocumentAloneUntilThen) {
     ShootOnStudio f(3);
     const Session before = f.studio->album();
-    shoot::ShootSheet& sheet = f.open();
+    shoot::ShootStudio& sheet = f.open();
     ASSERT_TRUE(sheet.scope());
     EXPECT_EQ(sheet.focusURL(), f.studio->currentFrame()->url);
     EXPECT_TRUE(sheet.isSnapshotCurrent());
@@ -108,7 +108,7 @@ TEST(StudioShootHost, ARefusalOfTheStudioLandsInSaveError) {
     session.items.update(2, [](Frame& shot) { shot.alternate = Grade{}; });
     f.studio->replaceSession(session);
     f.main.runUntil([&] { return f.studio->preview().has_value(); });
-    shoot::ShootSheet& sheet = f.open();
+    shoot::ShootStudio& sheet = f.open();
     ASSERT_TRUE(sheet.canSave());
     sheet.save(false);
     EXPECT_EQ(sheet.saveError(), "Confirm replacing existing Version B grades first.");
@@ -119,7 +119,7 @@ TEST(StudioShootHost, ARefusalOfTheStudioLandsInSaveError) {
 
 TEST(StudioShootHost, AnEditUnderTheSheetMakesItStale) {
     ShootOnStudio f(3);
-    shoot::ShootSheet& sheet = f.open();
+    shoot::ShootStudio& sheet = f.open();
     ASSERT_TRUE(sheet.isSnapshotCurrent());
     Session session = f.studio->album();
     session.items.update(1, [](Frame& shot) { shot.grade.exposure = 1; });
@@ -130,7 +130,7 @@ TEST(StudioShootHost, AnEditUnderTheSheetMakesItStale) {
 
 TEST(StudioShootHost, FewerThanTwoShotsGiveNoSnapshot) {
     ShootOnStudio f(1);
-    shoot::ShootSheet& sheet = f.open();
+    shoot::ShootStudio& sheet = f.open();
     EXPECT_FALSE(sheet.scope());
     EXPECT_FALSE(sheet.analysis());
 }

@@ -1,5 +1,5 @@
 // The Grade Shoot sheet's state and flow.
-#include "shoot/ShootSheet.h"
+#include "shoot/ShootStudio.h"
 
 #include "platform/core/Problem.h"
 #include "platform/core/Whitespace.h"
@@ -26,7 +26,7 @@ std::string trimmed(const std::string& text) { return std::string(trimmingWhites
 
 }  // namespace
 
-ShootSheet::ShootSheet(ShootHost& host, ShootWork work, UserDefaults& defaults, MainExecutor& main,
+ShootStudio::ShootStudio(ShootHost& host, ShootWork work, UserDefaults& defaults, MainExecutor& main,
                        Executor& background)
     : host_(host),
       work_(std::move(work)),
@@ -43,16 +43,16 @@ ShootSheet::ShootSheet(ShootHost& host, ShootWork work, UserDefaults& defaults, 
     focusURL_ = host_.currentURL();
 }
 
-void ShootSheet::show() {
+void ShootStudio::show() {
     shown_ = true;
     refreshTasks();
 }
 
-void ShootSheet::notify() {
+void ShootStudio::notify() {
     if (changed) changed();
 }
 
-void ShootSheet::refreshTasks() {
+void ShootStudio::refreshTasks() {
     if (!shown_) return;
     runAnalysis(analysisRun_);
     parsePrompt(promptRun_);
@@ -66,7 +66,7 @@ struct MeasuredShoot {
     ShootGrade analysis;
 };
 
-void ShootSheet::runAnalysis(const Uuid& run) {
+void ShootStudio::runAnalysis(const Uuid& run) {
     if (!scope_) {
         analysisTask_.update(run, [](const CancellationToken&) {});
         return;
@@ -108,13 +108,13 @@ void ShootSheet::runAnalysis(const Uuid& run) {
         });
 }
 
-void ShootSheet::noteProgress(const Uuid& run, int finished) {
+void ShootStudio::noteProgress(const Uuid& run, int finished) {
     if (analysisRun_ != run || finished <= analyzedCount_) return;
     analyzedCount_ = finished;
     notify();
 }
 
-void ShootSheet::parsePrompt(const Uuid& run) {
+void ShootStudio::parsePrompt(const Uuid& run) {
     const std::string text = prompt_;
     auto parse = work_.parse;
     const Clock::Duration timeout = seconds(kPromptTimeoutSeconds);
@@ -136,7 +136,7 @@ void ShootSheet::parsePrompt(const Uuid& run) {
         });
 }
 
-void ShootSheet::renderPreview(const std::optional<PreviewKey>& key) {
+void ShootStudio::renderPreview(const std::optional<PreviewKey>& key) {
     const std::optional<Frame> shot = focusedShot();
     if (!key || !shot || !scope_) {
         previewTask_.update(key, [](const CancellationToken&) {});
@@ -164,7 +164,7 @@ void ShootSheet::renderPreview(const std::optional<PreviewKey>& key) {
 
 // ---- Operations ----------------------------------------------------------------------
 
-void ShootSheet::changeScope(bool selectionOnly) {
+void ShootStudio::changeScope(bool selectionOnly) {
     analyzedCount_ = 0;
     prepared_.reset();
     analysisError_.reset();
@@ -181,7 +181,7 @@ void ShootSheet::changeScope(bool selectionOnly) {
     notify();
 }
 
-void ShootSheet::applyPrompt(const std::string& text) {
+void ShootStudio::applyPrompt(const std::string& text) {
     const std::string t = trimmed(text);
     if (t.empty()) return;
     promptFocused_ = false;
@@ -199,7 +199,7 @@ void ShootSheet::applyPrompt(const std::string& text) {
     notify();
 }
 
-void ShootSheet::useLocalHelpModelChanged() {
+void ShootStudio::useLocalHelpModelChanged() {
     promptRun_ = Uuid::random();
     promptError_.reset();
     intent_.reset();
@@ -208,7 +208,7 @@ void ShootSheet::useLocalHelpModelChanged() {
     notify();
 }
 
-void ShootSheet::setStrength(double value) {
+void ShootStudio::setStrength(double value) {
     if (value == strength_) return;
     strength_ = value;
     recomputeProposals();
@@ -216,7 +216,7 @@ void ShootSheet::setStrength(double value) {
     notify();
 }
 
-void ShootSheet::setConsistency(double value) {
+void ShootStudio::setConsistency(double value) {
     if (value == consistency_) return;
     consistency_ = value;
     recomputeProposals();
@@ -224,23 +224,23 @@ void ShootSheet::setConsistency(double value) {
     notify();
 }
 
-void ShootSheet::setConvertLogClips(bool value) {
+void ShootStudio::setConvertLogClips(bool value) {
     if (value == convertLogClips_) return;
     convertLogClips_ = value;
     changeScope(selectionOnly_);
 }
 
-void ShootSheet::setKeepExistingB(bool value) {
+void ShootStudio::setKeepExistingB(bool value) {
     keepExistingB_ = value;
     notify();
 }
 
-void ShootSheet::setAttentionOnly(bool value) {
+void ShootStudio::setAttentionOnly(bool value) {
     attentionOnly_ = value;
     notify();
 }
 
-void ShootSheet::recomputeProposals() {
+void ShootStudio::recomputeProposals() {
     if (!intent_ || !analysis_) return;
     if (strength_ > 0)
         proposals_ = analysis_->propose(*intent_, strength_, consistency_, work_.match);
@@ -248,7 +248,7 @@ void ShootSheet::recomputeProposals() {
         proposals_.clear();
 }
 
-void ShootSheet::toggleIncluded(const Frame& shot) {
+void ShootStudio::toggleIncluded(const Frame& shot) {
     if (problem(shot.url)) return;
     if (keepExistingB_ && hasExistingB(shot)) {
         for (const Frame& s : shots())
@@ -259,7 +259,7 @@ void ShootSheet::toggleIncluded(const Frame& shot) {
     notify();
 }
 
-void ShootSheet::move(int offset) {
+void ShootStudio::move(int offset) {
     const std::vector<Frame> list = attentionOnly_ ? attentionShots() : shots();
     if (list.empty()) return;
     const int n = static_cast<int>(list.size());
@@ -275,7 +275,7 @@ void ShootSheet::move(int offset) {
     notify();
 }
 
-void ShootSheet::save(bool confirmReplace) {
+void ShootStudio::save(bool confirmReplace) {
     if (!canSave() || !scope_) return;
     saving_ = true;
     try {
@@ -290,7 +290,7 @@ void ShootSheet::save(bool confirmReplace) {
     if (dismiss) dismiss();
 }
 
-void ShootSheet::reuseBookmark(const SavedRecipe& recipe) {
+void ShootStudio::reuseBookmark(const SavedRecipe& recipe) {
     const SavedRecipe r = reusable(recipe);
     setStrength(r.strength);
     setConsistency(r.consistency);
@@ -299,41 +299,41 @@ void ShootSheet::reuseBookmark(const SavedRecipe& recipe) {
 
 // ---- Derived ---------------------------------------------------------------------------
 
-const std::vector<Frame>& ShootSheet::shots() const {
+const std::vector<Frame>& ShootStudio::shots() const {
     static const std::vector<Frame> none;
     return scope_ ? scope_->shots : none;
 }
 
-std::optional<Frame> ShootSheet::focusedShot() const {
+std::optional<Frame> ShootStudio::focusedShot() const {
     if (!focusURL_) return std::nullopt;
     for (const Frame& s : shots())
         if (s.url == *focusURL_) return s;
     return std::nullopt;
 }
 
-bool ShootSheet::promptEdited() const {
+bool ShootStudio::promptEdited() const {
     const std::string t = trimmed(promptDraft_);
     return t != prompt_ && (!t.empty() || prompt_ != kDefaultPrompt);
 }
 
-bool ShootSheet::isSnapshotCurrent() const { return !saving_ && scope_ && host_.isScopeCurrent(*scope_); }
+bool ShootStudio::isSnapshotCurrent() const { return !saving_ && scope_ && host_.isScopeCurrent(*scope_); }
 
-bool ShootSheet::isReviewReady() const {
+bool ShootStudio::isReviewReady() const {
     return isSnapshotCurrent() && analysis_ && intent_ && !promptError_ && !promptEdited();
 }
 
-std::optional<std::string> ShootSheet::problem(const Url& url) const {
+std::optional<std::string> ShootStudio::problem(const Url& url) const {
     if (auto it = renderErrors_.find(url); it != renderErrors_.end()) return it->second;
     if (analysis_)
         if (auto it = analysis_->failures.find(url); it != analysis_->failures.end()) return it->second;
     return host_.failure(url);
 }
 
-bool ShootSheet::isIncluded(const Frame& shot) const {
+bool ShootStudio::isIncluded(const Frame& shot) const {
     return !skipped_.count(shot.url) && !problem(shot.url) && !(keepExistingB_ && hasExistingB(shot));
 }
 
-std::unordered_map<Url, Grade> ShootSheet::gradesToSave() const {
+std::unordered_map<Url, Grade> ShootStudio::gradesToSave() const {
     std::unordered_map<Url, Grade> grades;
     for (const Frame& s : shots()) {
         if (!isIncluded(s)) continue;
@@ -343,21 +343,21 @@ std::unordered_map<Url, Grade> ShootSheet::gradesToSave() const {
     return grades;
 }
 
-std::vector<Frame> ShootSheet::attentionShots() const {
+std::vector<Frame> ShootStudio::attentionShots() const {
     std::vector<Frame> list;
     for (const Frame& s : shots())
         if (problem(s.url) || (analysis_ && analysis_->warnings.count(s.url))) list.push_back(s);
     return list;
 }
 
-std::optional<PreviewKey> ShootSheet::previewKey() const {
+std::optional<PreviewKey> ShootStudio::previewKey() const {
     const std::optional<Frame> shot = focusedShot();
     if (!shot || problem(shot->url)) return std::nullopt;
     auto it = proposals_.find(shot->url);
     return PreviewKey{analysisRun_, shot->url, it != proposals_.end() ? it->second : shot->grade};
 }
 
-bool ShootSheet::canSave() const {
+bool ShootStudio::canSave() const {
     if (!isReviewReady() || gradesToSave().empty()) return false;
     const std::optional<PreviewKey> key = previewKey();
     return !key || (picture_ && picture_->key == *key);

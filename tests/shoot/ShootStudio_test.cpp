@@ -1,4 +1,4 @@
-#include "shoot/ShootSheet.h"
+#include "shoot/ShootStudio.h"
 
 #include "ShootFakes.h"
 #include "platform/core/Problem.h"
@@ -65,7 +65,7 @@ struct Harness {
     std::unordered_set<std::string> warned;  // file names with a warning
     std::optional<std::vector<int>> progressSequence;  // what the run reports instead of 1, 2, …
     ShootProgress lastProgress;
-    std::unique_ptr<ShootSheet> sheet;
+    std::unique_ptr<ShootStudio> sheet;
     bool dismissed = false;
 
     explicit Harness(int count = 4) {
@@ -131,8 +131,8 @@ struct Harness {
         return w;
     }
 
-    ShootSheet& open() {
-        sheet = std::make_unique<ShootSheet>(host, work(), defaults, main, background);
+    ShootStudio& open() {
+        sheet = std::make_unique<ShootStudio>(host, work(), defaults, main, background);
         sheet->dismiss = [this] { dismissed = true; };
         return *sheet;
     }
@@ -141,7 +141,7 @@ struct Harness {
         while (background.runPending() + main.runPending() > 0) {
         }
     }
-    ShootSheet& shown() {
+    ShootStudio& shown() {
         open().show();
         settle();
         return *sheet;
@@ -150,9 +150,9 @@ struct Harness {
 
 }  // namespace
 
-TEST(ShootSheet, OpensOnTheReferenceAndGetsReadyToSave) {
+TEST(ShootStudio, OpensOnTheReferenceAndGetsReadyToSave) {
     Harness h;
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     EXPECT_EQ(s.focusURL(), url("0.jpg"));
     EXPECT_EQ(s.prompt(), "Natural light");
     EXPECT_TRUE(s.analysis());
@@ -171,10 +171,10 @@ TEST(ShootSheet, OpensOnTheReferenceAndGetsReadyToSave) {
     EXPECT_TRUE(s.saving());
 }
 
-TEST(ShootSheet, WithoutASnapshotNothingIsMeasured) {
+TEST(ShootStudio, WithoutASnapshotNothingIsMeasured) {
     Harness h;
     h.host.canSnapshot = false;
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     EXPECT_FALSE(s.scope());
     EXPECT_EQ(h.analyses, 0);
     EXPECT_FALSE(s.isSnapshotCurrent());
@@ -200,9 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Table, InitialScope,
                          ::testing::Values(ScopeCase{true, 2, true}, ScopeCase{true, 5, false},
                                            ScopeCase{true, 1, false}, ScopeCase{false, 2, false}));
 
-TEST(ShootSheet, ChangingTheScopeKeepsTheReviewChoicesAndMeasuresAgain) {
+TEST(ShootStudio, ChangingTheScopeKeepsTheReviewChoicesAndMeasuresAgain) {
     Harness h;
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     s.toggleIncluded(h.host.items[2]);
     s.setKeepExistingB(true);
     s.applyPrompt("Golden hour");
@@ -224,9 +224,9 @@ TEST(ShootSheet, ChangingTheScopeKeepsTheReviewChoicesAndMeasuresAgain) {
     EXPECT_EQ(s.proposals().size(), 4u);
 }
 
-TEST(ShootSheet, AppliedPromptsAreTrimmedAndBlankOnesChangeNothing) {
+TEST(ShootStudio, AppliedPromptsAreTrimmedAndBlankOnesChangeNothing) {
     Harness h;
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     s.setPromptFocused(true);
     s.applyPrompt("   ");
     EXPECT_TRUE(s.promptFocused());
@@ -241,9 +241,9 @@ TEST(ShootSheet, AppliedPromptsAreTrimmedAndBlankOnesChangeNothing) {
     EXPECT_EQ(s.intent()->style, LookStyle::golden);
 }
 
-TEST(ShootSheet, ReapplyingRecomputesWithAnIntentAndReadsAgainAfterAFailure) {
+TEST(ShootStudio, ReapplyingRecomputesWithAnIntentAndReadsAgainAfterAFailure) {
     Harness h;
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     s.applyPrompt("Natural light");
     h.settle();
     EXPECT_EQ(h.parses, 1);
@@ -260,9 +260,9 @@ TEST(ShootSheet, ReapplyingRecomputesWithAnIntentAndReadsAgainAfterAFailure) {
     EXPECT_TRUE(s.intent());
 }
 
-TEST(ShootSheet, StrengthZeroLeavesNothingToSaveAndRaisingItDoesNotMeasure) {
+TEST(ShootStudio, StrengthZeroLeavesNothingToSaveAndRaisingItDoesNotMeasure) {
     Harness h;
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     s.setStrength(0);
     EXPECT_TRUE(s.proposals().empty());
     EXPECT_FALSE(s.canSave());
@@ -273,10 +273,10 @@ TEST(ShootSheet, StrengthZeroLeavesNothingToSaveAndRaisingItDoesNotMeasure) {
     EXPECT_TRUE(s.canSave());
 }
 
-TEST(ShootSheet, ALowerProgressReportLeavesTheCount) {
+TEST(ShootStudio, ALowerProgressReportLeavesTheCount) {
     Harness h;
     h.progressSequence = std::vector<int>{1, 3, 2};
-    ShootSheet& s = h.open();
+    ShootStudio& s = h.open();
     s.show();
     h.background.runPending();
     std::vector<int> seen;
@@ -288,9 +288,9 @@ TEST(ShootSheet, ALowerProgressReportLeavesTheCount) {
     EXPECT_EQ(s.analyzedCount(), 3);
 }
 
-TEST(ShootSheet, ASupersededRunsProgressAndResultAreDropped) {
+TEST(ShootStudio, ASupersededRunsProgressAndResultAreDropped) {
     Harness h;
-    ShootSheet& s = h.open();
+    ShootStudio& s = h.open();
     s.show();
     h.background.runPending();  // the first run finishes in the background
     const ShootProgress old = h.lastProgress;
@@ -319,7 +319,7 @@ TEST_P(FocusSteps, WrapAtBothEnds) {
     const MoveCase& c = GetParam();
     Harness h(c.shots);
     h.host.current = c.focus ? h.host.items[*c.focus].url : url("elsewhere.jpg");
-    ShootSheet& s = h.open();
+    ShootStudio& s = h.open();
     s.setPromptFocused(true);
     s.move(c.offset);
     EXPECT_EQ(s.focusURL(), h.host.items[c.expected].url);
@@ -331,19 +331,19 @@ INSTANTIATE_TEST_SUITE_P(Table, FocusSteps,
                                            MoveCase{4, std::nullopt, -1, 3}, MoveCase{1, 0, +1, 0},
                                            MoveCase{1, 0, -1, 0}, MoveCase{4, 1, +1, 2}));
 
-TEST(ShootSheet, MovingInTheAttentionListStepsOnlyThere) {
+TEST(ShootStudio, MovingInTheAttentionListStepsOnlyThere) {
     Harness h;
     h.warned = {"1.jpg", "3.jpg"};
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     s.setAttentionOnly(true);
     s.move(+1);  // focus 0 is not in the list: the second shot of the list
     EXPECT_EQ(s.focusURL(), url("3.jpg"));
 }
 
-TEST(ShootSheet, TogglingAShotWithAProblemDoesNothing) {
+TEST(ShootStudio, TogglingAShotWithAProblemDoesNothing) {
     Harness h;
     h.host.failures[url("1.jpg")] = "The file is missing.";
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     s.toggleIncluded(h.host.items[1]);
     EXPECT_TRUE(s.skipped().empty());
     EXPECT_FALSE(s.isIncluded(h.host.items[1]));
@@ -353,12 +353,12 @@ TEST(ShootSheet, TogglingAShotWithAProblemDoesNothing) {
     EXPECT_TRUE(s.isIncluded(h.host.items[2]));
 }
 
-TEST(ShootSheet, IncludingAShotHeldBackByKeepExistingB) {
+TEST(ShootStudio, IncludingAShotHeldBackByKeepExistingB) {
     Harness h;
     for (int i : {1, 2, 3}) h.host.items[i].versionB = true;
     h.host.items[3].versionB.reset();
     h.host.items[3].alternate = Grade{};
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     s.setKeepExistingB(true);
     EXPECT_FALSE(s.isIncluded(h.host.items[1]));
     s.toggleIncluded(h.host.items[1]);
@@ -369,9 +369,9 @@ TEST(ShootSheet, IncludingAShotHeldBackByKeepExistingB) {
     EXPECT_EQ(s.skipped(), (std::unordered_set<Url>{url("2.jpg"), url("3.jpg")}));
 }
 
-TEST(ShootSheet, SaveWaitsForThePreviewOfANewProposal) {
+TEST(ShootStudio, SaveWaitsForThePreviewOfANewProposal) {
     Harness h;
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     EXPECT_TRUE(s.canSave());
     s.setConsistency(0.3);  // a new proposal for the focused shot (its grade differs)
     s.setStrength(0.7);
@@ -380,10 +380,10 @@ TEST(ShootSheet, SaveWaitsForThePreviewOfANewProposal) {
     EXPECT_TRUE(s.canSave());
 }
 
-TEST(ShootSheet, AFailedPreviewMarksOnlyThatShot) {
+TEST(ShootStudio, AFailedPreviewMarksOnlyThatShot) {
     Harness h;
     h.renderFails = {url("0.jpg")};
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     EXPECT_EQ(s.problem(url("0.jpg")), "Could not render this preview.");
     EXPECT_FALSE(s.previewKey());
     EXPECT_TRUE(s.canSave());
@@ -392,19 +392,19 @@ TEST(ShootSheet, AFailedPreviewMarksOnlyThatShot) {
     EXPECT_FALSE(grades.count(url("0.jpg")));
 }
 
-TEST(ShootSheet, AStudioRefusalLandsInSaveError) {
+TEST(ShootStudio, AStudioRefusalLandsInSaveError) {
     Harness h;
     h.host.refusal = "Confirm replacing existing Version B grades first.";
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     s.save(false);
     EXPECT_EQ(s.saveError(), "Confirm replacing existing Version B grades first.");
     EXPECT_FALSE(s.saving());
     EXPECT_FALSE(h.dismissed);
 }
 
-TEST(ShootSheet, AStaleSnapshotCannotSave) {
+TEST(ShootStudio, AStaleSnapshotCannotSave) {
     Harness h;
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     h.host.current_ = false;
     EXPECT_FALSE(s.isReviewReady());
     EXPECT_FALSE(s.canSave());
@@ -412,9 +412,9 @@ TEST(ShootSheet, AStaleSnapshotCannotSave) {
     EXPECT_TRUE(h.host.saved.empty());
 }
 
-TEST(ShootSheet, AnUnappliedEditHoldsTheReview) {
+TEST(ShootStudio, AnUnappliedEditHoldsTheReview) {
     Harness h;
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     s.setPromptDraft("");  // an empty field counts as "Natural light"
     EXPECT_FALSE(s.promptEdited());
     s.setPromptDraft("Moody");
@@ -422,9 +422,9 @@ TEST(ShootSheet, AnUnappliedEditHoldsTheReview) {
     EXPECT_FALSE(s.isReviewReady());
 }
 
-TEST(ShootSheet, BookmarksFollowTheAmounts) {
+TEST(ShootStudio, BookmarksFollowTheAmounts) {
     Harness h;
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     EXPECT_FALSE(s.isBookmarked());
     s.toggleBookmark();
     EXPECT_TRUE(s.isBookmarked());
@@ -435,18 +435,18 @@ TEST(ShootSheet, BookmarksFollowTheAmounts) {
     EXPECT_EQ(h.parses, 1);  // same text with its intent: no new reading
 }
 
-TEST(ShootSheet, ReusingClampsStoredAmounts) {
+TEST(ShootStudio, ReusingClampsStoredAmounts) {
     Harness h;
-    ShootSheet& s = h.shown();
+    ShootStudio& s = h.shown();
     s.reuseBookmark({"Golden hour", 5, NAN});
     EXPECT_EQ(s.strength(), 1);
     EXPECT_EQ(s.consistency(), 0);
     EXPECT_EQ(s.prompt(), "Golden hour");
 }
 
-TEST(ShootSheet, AResultForASupersededPromptIsDropped) {
+TEST(ShootStudio, AResultForASupersededPromptIsDropped) {
     Harness h;
-    ShootSheet& s = h.open();
+    ShootStudio& s = h.open();
     s.show();
     s.applyPrompt("Golden hour");  // before the first reading ran
     h.settle();

@@ -93,10 +93,10 @@ struct ShootWork {
     MatchServices match;
 };
 
-class ShootSheet {
+class ShootStudio {
 public:
     // Takes the scope from the host at once; starts nothing until show().
-    ShootSheet(ShootHost& host, ShootWork work, UserDefaults& defaults, MainExecutor& main, Executor& background);
+    ShootStudio(ShootHost& host, ShootWork work, UserDefaults& defaults, MainExecutor& main, Executor& background);
 
     // Starts the three runs (the sheet appears).
     void show();
