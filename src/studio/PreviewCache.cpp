@@ -27,11 +27,4 @@ std::int64_t previewCacheBudget(std::uint64_t physicalMemory) {
     return physicalMemory >= 16'000'000'000ull ? 209'715'200 : 117'440'512;
 }
 
-std::uint64_t physicalMemoryBytes() {
-    long pages = ::sysconf(_SC_PHYS_PAGES);
-    long size = ::sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || size <= 0) return 0;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size);
-}
-
 }  // namespace kelmo

@@ -48,8 +48,6 @@ std::optional<Date> contentModificationDate(const Url& url);
 
 // 200 MiB with at least 16,000,000,000 bytes of memory, else 112 MiB.
 std::int64_t previewCacheBudget(std::uint64_t physicalMemory);
-// The machine's physical memory in bytes.
-std::uint64_t physicalMemoryBytes();
 
 template <class Picture>
 class BasicPreviewCache {

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/core/PhysicalMemory.h"
 #include "engine/cameras/CameraConversion.h"
 #include "engine/sources/RawDevelop.h"
 #include "engine/sources/SourceLoading.h"
 #include "projects/Recovery.h"
+#include "platform/core/PhysicalMemory.h"
 #include "studio/PreviewCache.h"
 #include "studio/Studio.h"
 

@@ -37,6 +37,8 @@ public:
 
     // The token that stops later reads (see FrameReader::setCancellation).
     void setCancellation(const CancellationToken& token) { reader_.setCancellation(token); }
+    // Stops the read in progress and every later one (any thread).
+    void cancel() { reader_.cancel(); }
 
 private:
     FrameReader reader_;
