@@ -46,9 +46,8 @@ void Kelmo::setPendingProjectURL(std::optional<Url> url) {
 
 bool Kelmo::isModalBusy() const {
     const ViewState& view = studio_->view();
-    // The export report has no place in the studio yet, so it is never shown.
     return pendingProjectURL_ || studio_->openingProject() || showHelp_ || grading_ || view.presentExport() ||
-           studio_->issue() || view.lutBrowser() || view.timelineOpen();
+           studio_->receipt() || studio_->issue() || view.lutBrowser() || view.timelineOpen();
 }
 
 void Kelmo::openStudio(Grading grading) {

@@ -26,6 +26,7 @@ TEST(Kelmo, EachModalStateMakesItBusy) {
         {"the help assistant", [](Kelmo& k) { k.setShowHelp(true); }},
         {"a studio sheet", [](Kelmo& k) { k.setGrading(Grading::crop); }},
         {"the export sheet", [](Kelmo& k) { k.studio().view().setPresentExport(true); }},
+        {"the export report", [](Kelmo& k) { k.studio().setReceipt(DeliveryResult{}); }},
         {"the problem alert", [](Kelmo& k) { k.studio().setIssue("Something failed."); }},
         {"the LUT browser", [](Kelmo& k) { k.studio().view().setLutBrowser(LUTRole::camera); }},
         {"the timeline editor", [](Kelmo& k) { k.studio().view().setTimelineOpen(true); }},
