@@ -257,8 +257,15 @@ TEST_F(ClipPlayerTest, TheClockFollowsThePlayingSoundAndMutingKeepsItRunning) {
     const auto begin = std::chrono::steady_clock::now();
     bool unmuted = false;
     while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(2500)) {
+        // The sound is read on both sides of the video clock, so a pause of this thread
+        // between the reads widens the span compared with instead of counting as drift.
+        const auto before = output->playedSeconds();
         const double video = player->currentTime();
-        if (const auto played = output->playedSeconds()) worst = std::max(worst, std::abs(video - (1.0 + *played)));
+        const auto after = output->playedSeconds();
+        if (before && after) {
+            const double low = 1.0 + *before, high = 1.0 + *after;
+            worst = std::max(worst, video < low ? low - video : video > high ? video - high : 0.0);
+        }
         if (!unmuted && std::chrono::steady_clock::now() - begin > std::chrono::milliseconds(1000)) {
             player->setMuted(false);
             unmuted = true;
