@@ -30,7 +30,7 @@ Receipt::Receipt(DeliveryResult result, QDialog& sheet, std::function<void()> re
     column->setSpacing(15);
 
     // Headline.
-    const QColor tone = model_.tone == ReceiptModel::Tone::done ? accentColor() : deliveryOrange();
+    const QColor tone = model_.tone == ReceiptModel::Tone::done ? accentColor() : warningOrange();
     auto* headline = new QHBoxLayout;
     headline->setSpacing(8);
     auto* symbol = new QLabel(this);
