@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 #include <array>
 
@@ -17,6 +18,8 @@ QColor windowTop() { return QColor::fromRgbF(0.115f, 0.115f, 0.115f); }
 QColor windowBottom() { return QColor::fromRgbF(0.057f, 0.057f, 0.057f); }
 QColor welcomeNavy() { return QColor::fromRgbF(0.024f, 0.075f, 0.165f); }
 QColor secondaryText() { return QColor(235, 235, 245, 153); }
+QColor warningOrange() { return QColor(255, 159, 10); }
+QColor separatorColor() { return QColor(255, 255, 255, 46); }
 
 namespace {
 constexpr std::array<TextStyleSpec, 6> kTextStyles = {{
@@ -52,6 +55,23 @@ public:
                   QStyleHintReturn* data) const override {
         if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
         return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+    // Fusion draws a menu separator in a shade of the window colour, which on the
+    // dark palette is as dark as the menu itself; it is drawn here in a light hairline.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item || item->menuItemType != QStyleOptionMenuItem::Separator ||
+            !item->text.isEmpty()) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        const int margin = 5;
+        const qreal y = item->rect.center().y() + 0.5;
+        painter->save();
+        painter->setPen(QPen(separatorColor(), 1));
+        painter->drawLine(QPointF(item->rect.left() + margin, y), QPointF(item->rect.right() - margin, y));
+        painter->restore();
     }
 };
 }  // namespace

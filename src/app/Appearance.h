@@ -23,6 +23,10 @@ QColor windowBottom();
 QColor welcomeNavy();
 // Secondary text on the dark background.
 QColor secondaryText();
+// The orange of warnings: clipping, unsaved work, a flagged shot, an export caution.
+QColor warningOrange();
+// The hairline between groups of menu items, light enough to read on the dark menus.
+QColor separatorColor();
 
 // Fusion with the dark palette, and the text styles' base font.
 void applyDarkAppearance(QApplication& app);

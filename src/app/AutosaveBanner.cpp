@@ -15,7 +15,7 @@ AutosaveBanner::AutosaveBanner(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(22, 8, 22, 8);
     layout->setSpacing(10);
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), QSize(18, 18), QColor(255, 159, 10),
+    symbol->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), QSize(18, 18), warningOrange(),
                                    devicePixelRatioF()));
     layout->addWidget(symbol);
     auto* title = new QLabel(QStringLiteral("Autosave paused"), this);
@@ -42,7 +42,9 @@ QString AutosaveBanner::reason() const { return reason_->text(); }
 
 void AutosaveBanner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(255, 159, 10, 28));
+    QColor tint = warningOrange();
+    tint.setAlpha(28);
+    painter.fillRect(rect(), tint);
     painter.fillRect(QRect(0, height() - 1, width(), 1), QColor(255, 255, 255, 30));
 }
 

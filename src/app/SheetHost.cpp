@@ -64,10 +64,21 @@ void SheetHost::registerSheet(SheetKind kind, Factory factory) { factories_[kind
 void SheetHost::refresh() {
     const auto wanted = requestedSheet(kelmo_);
     if (kind_ != wanted) {
+        const bool wasOpen = sheet_;
         closeSheet();
-        if (wanted) present(*wanted);
+        if (wanted)
+            present(*wanted);
+        else if (wasOpen)
+            returnFocus();
     }
     presentAlerts();
+}
+
+void SheetHost::returnFocus() {
+    QWidget* target = sheet_ ? static_cast<QWidget*>(sheet_) : window_->window();
+    if (!target->isVisible()) return;
+    target->activateWindow();
+    if (!target->focusWidget()) target->setFocus(Qt::OtherFocusReason);
 }
 
 void SheetHost::closeSheet() {
@@ -102,6 +113,7 @@ void SheetHost::present(SheetKind kind) {
         kind_.reset();
         sheet->deleteLater();
         dismissed(kind);
+        if (!sheet_) returnFocus();
     });
     sheet->open();
 }
@@ -161,6 +173,7 @@ void SheetHost::presentAlerts() {
             alertKind_.reset();
             alert->deleteLater();
             kelmo_.setPendingProjectURL(std::nullopt);
+            returnFocus();
             if (opening) kelmo_.openProjectFile(url);
         });
     } else {
@@ -174,6 +187,7 @@ void SheetHost::presentAlerts() {
             alertKind_.reset();
             alert->deleteLater();
             kelmo_.studio().setIssue(std::nullopt);
+            returnFocus();
         });
     }
     alert->open();

@@ -52,6 +52,10 @@ private:
     void dismissed(SheetKind kind);
     void closeSheet();
     void presentAlerts();
+    // Gives the keyboard back to what is left showing: the sheet under a closed alert,
+    // or the window once no sheet is open. Without this nothing would take the
+    // keys after a sheet closed where no window manager hands activation back.
+    void returnFocus();
 
     Kelmo& kelmo_;
     QWidget* window_;

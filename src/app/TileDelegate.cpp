@@ -126,7 +126,7 @@ void TileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         painter->drawEllipse(circle);
         const bool pick = *look.flagBadge == ShotFlag::pick;
         painter->drawPixmap(circle.center() - QPointF(5, 5),
-                            symbol(flagSymbol(*look.flagBadge), 10, pick ? QColor(Qt::white) : QColor(255, 159, 10), ratio));
+                            symbol(flagSymbol(*look.flagBadge), 10, pick ? QColor(Qt::white) : warningOrange(), ratio));
     }
     if (look.choice != ChoiceBadge::none) {
         const QRectF circle(label.right() - 4 - 18, label.top() + 4, 18, 18);

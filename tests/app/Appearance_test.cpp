@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QProxyStyle>
 #include <QStyle>
 
@@ -50,6 +51,25 @@ TEST(Appearance, TheAccentsAndTheDarkPalette) {
     EXPECT_GT(palette.color(QPalette::WindowText).lightness(), 200);
     EXPECT_EQ(palette.color(QPalette::Link), lensCyan());
     EXPECT_EQ(app.style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+}
+
+TEST(Appearance, MenuSeparatorsStandOutFromTheDarkMenu) {
+    QApplication& app = test::application();
+    applyDarkAppearance(app);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Undo"));
+    QAction* separator = menu.addSeparator();
+    menu.addAction(QStringLiteral("Redo"));
+    menu.ensurePolished();
+    menu.adjustSize();
+    const QImage drawn = menu.grab().toImage();
+    const QRect line = menu.actionGeometry(separator);
+    ASSERT_FALSE(line.isEmpty());
+    const QColor background = QColor::fromRgb(drawn.pixel(line.left() + 2, line.center().y()));
+    int brightest = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        brightest = std::max(brightest, QColor::fromRgb(drawn.pixel(line.center().x(), y)).lightness());
+    EXPECT_GE(brightest - background.lightness(), 20) << "the separator reads against the menu";
 }
 
 TEST(Icons, EverySymbolTheScreensNameIsOurs) {

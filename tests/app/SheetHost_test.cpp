@@ -118,5 +118,45 @@ TEST(SheetHost, TheProblemAlertIsTitledKelmoAndOkClearsIt) {
     EXPECT_FALSE(h.studio().issue());
 }
 
+TEST(SheetHost, TheWindowTakesTheKeysAgainWhenASheetCloses) {
+    struct Case {
+        const char* name;
+        void (*close)(Host&);
+    };
+    const Case cases[] = {
+        {"Escape", [](Host& h) { QTest::keyClick(h.host->sheet(), Qt::Key_Escape); }},
+        {"the state clears", [](Host& h) {
+             h.kelmo->setGrading(std::nullopt);
+             h.host->refresh();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host h;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&h.window));
+        h.kelmo->setGrading(Grading::masks);
+        h.host->refresh();
+        ASSERT_TRUE(h.host->sheet());
+        ASSERT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == h.host->sheet(); }));
+        c.close(h);
+        ASSERT_FALSE(h.host->sheet());
+        EXPECT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == &h.window; }));
+        EXPECT_TRUE(h.window.hasFocus() || h.window.isAncestorOf(QApplication::focusWidget()));
+    }
+}
+
+TEST(SheetHost, AClosedAlertGivesTheKeysBackToTheSheetUnderIt) {
+    Host h;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.window));
+    h.kelmo->setGrading(Grading::masks);
+    h.host->refresh();
+    h.studio().setIssue("The clip could not be read.");
+    h.host->refresh();
+    ASSERT_TRUE(h.host->alert());
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == h.host->alert(); }));
+    h.host->alert()->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == h.host->sheet(); }));
+}
+
 }  // namespace
 }  // namespace kelmo

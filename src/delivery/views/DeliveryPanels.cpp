@@ -10,8 +10,6 @@
 
 namespace kelmo {
 
-QColor deliveryOrange() { return QColor(255, 159, 10); }
-
 RoundedPanel::RoundedPanel(QColor fill, qreal radius, QWidget* parent) : QWidget(parent), fill_(fill), radius_(radius) {}
 
 void RoundedPanel::paintEvent(QPaintEvent*) {

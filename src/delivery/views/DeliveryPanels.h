@@ -1,7 +1,6 @@
 #pragma once
 // Small pieces the export sheet and the export report share: a rounded translucent
-// panel, a labelled row, a divider, plain buttons that never take Return, and the
-// orange of warnings.
+// panel, a labelled row, a divider and plain buttons that never take Return.
 #include <QColor>
 #include <QPushButton>
 #include <QWidget>
@@ -10,8 +9,6 @@ class QHBoxLayout;
 class QLabel;
 
 namespace kelmo {
-
-QColor deliveryOrange();
 
 // A rounded rectangle filled with `fill` behind its children.
 class RoundedPanel : public QWidget {

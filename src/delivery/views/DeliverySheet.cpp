@@ -324,7 +324,7 @@ void DeliverySheet::refresh() {
     destinationButton_->setText(q(v.destinationButton));
 
     // Notice.
-    const QColor tone = v.notice.tone == DeliveryNotice::Tone::warning ? deliveryOrange() : secondaryText();
+    const QColor tone = v.notice.tone == DeliveryNotice::Tone::warning ? warningOrange() : secondaryText();
     QPalette palette = notice_->palette();
     palette.setColor(QPalette::WindowText, tone);
     notice_->setPalette(palette);

@@ -71,7 +71,7 @@ public:
         const QFontMetrics metrics(option.font);
         const int statusWidth = metrics.horizontalAdvance(statusText);
         const QRect statusRect(row.right() - statusWidth, row.top(), statusWidth, row.height());
-        painter->setPen(status.warning ? deliveryOrange() : secondaryText());
+        painter->setPen(status.warning ? warningOrange() : secondaryText());
         painter->drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter, statusText);
 
         const QRect nameRect(x, row.top(), std::max(0, statusRect.left() - 3 - x), row.height());

@@ -30,7 +30,7 @@ Receipt::Receipt(DeliveryResult result, QDialog& sheet, std::function<void()> re
     column->setSpacing(15);
 
     // Headline.
-    const QColor tone = model_.tone == ReceiptModel::Tone::done ? accentColor() : deliveryOrange();
+    const QColor tone = model_.tone == ReceiptModel::Tone::done ? accentColor() : warningOrange();
     auto* headline = new QHBoxLayout;
     headline->setSpacing(8);
     auto* symbol = new QLabel(this);
@@ -79,9 +79,10 @@ Receipt::Receipt(DeliveryResult result, QDialog& sheet, std::function<void()> re
     connect(share_, &ExportShareButton::shared, &sheet_, &QDialog::accept);
     buttons->addWidget(share_);
     if (!model_.shared.empty()) {
-        reveal_ = plainButton(QStringLiteral("Show in Files"), this);
-
-        connect(reveal_, &QPushButton::clicked, this, [this, reveal] {
+        reveal_ = new LensButton(QStringLiteral("Show in Files"), this);
+        reveal_->setFramed(true);
+        reveal_->setControlSize(size);
+        connect(reveal_, &QAbstractButton::clicked, this, [this, reveal] {
             reveal(model_.shared);
             sheet_.accept();
         });
@@ -89,9 +90,11 @@ Receipt::Receipt(DeliveryResult result, QDialog& sheet, std::function<void()> re
     }
     buttons->addStretch(1);
     if (model_.retryLabel) {
-        retry_ = plainButton(q(*model_.retryLabel), this);
+        retry_ = new LensButton(q(*model_.retryLabel), this);
+        retry_->setFramed(true);
+        retry_->setControlSize(size);
         retry_->setToolTip(QString::fromUtf8(kRetryHelp));
-        connect(retry_, &QPushButton::clicked, this, [retry] {
+        connect(retry_, &QAbstractButton::clicked, this, [retry] {
             if (retry) retry();
         });
         buttons->addWidget(retry_);
@@ -102,9 +105,6 @@ Receipt::Receipt(DeliveryResult result, QDialog& sheet, std::function<void()> re
     connect(done_, &QAbstractButton::clicked, &sheet_, &QDialog::accept);
     buttons->addWidget(done_);
     column->addLayout(buttons);
-    // The plain buttons stand as tall as the styled ones beside them.
-    for (QPushButton* plain : {reveal_, retry_})
-        if (plain) plain->setMinimumHeight(done_->sizeHint().height());
 }
 
 // Return and Enter that no control took (a text field passes them on, an open

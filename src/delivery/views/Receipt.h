@@ -12,7 +12,6 @@
 class QDialog;
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace kelmo {
 
@@ -35,8 +34,8 @@ public:
     QLabel* summary() const { return summary_; }
     QPlainTextEdit* messages() const { return messages_; }
     ExportShareButton* shareButton() const { return share_; }
-    QPushButton* showInFiles() const { return reveal_; }
-    QPushButton* retryButton() const { return retry_; }
+    LensButton* showInFiles() const { return reveal_; }
+    LensButton* retryButton() const { return retry_; }
     LensButton* doneButton() const { return done_; }
 
 protected:
@@ -50,8 +49,8 @@ private:
     QLabel* summary_ = nullptr;
     QPlainTextEdit* messages_ = nullptr;
     ExportShareButton* share_ = nullptr;
-    QPushButton* reveal_ = nullptr;
-    QPushButton* retry_ = nullptr;
+    LensButton* reveal_ = nullptr;
+    LensButton* retry_ = nullptr;
     LensButton* done_ = nullptr;
 };
 

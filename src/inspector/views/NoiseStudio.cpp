@@ -210,7 +210,9 @@ NoiseStudio::NoiseStudio(std::unique_ptr<DenoiseSheet> state, QDialog* sheet, QW
     footer->addWidget(scope_);
     footer->addWidget(secondary(QStringLiteral("Active versions · Ctrl+Z to undo"), TextStyle::caption, this));
     footer->addStretch(1);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = new LensButton(QStringLiteral("Cancel"), this);
+    cancel_->setFramed(true);
+    cancel_->setControlSize(ControlSize::large);
     apply_ = new LensButton(QStringLiteral("Apply"), this);
     apply_->setProminent(true);
     apply_->setFramed(true);
@@ -233,7 +235,7 @@ NoiseStudio::NoiseStudio(std::unique_ptr<DenoiseSheet> state, QDialog* sheet, QW
     });
     connect(navigator_, &NoiseNavigator::centerRequested, this, [this](double x, double y) { state_->setCenter(x, y); });
     connect(scope_, &QComboBox::activated, this, [this](int index) { state_->setScope(scope_->itemData(index).toInt()); });
-    connect(cancel_, &QPushButton::clicked, this, [this] {
+    connect(cancel_, &LensButton::clicked, this, [this] {
         if (sheet_) sheet_->reject();
     });
     connect(apply_, &QAbstractButton::clicked, this, &NoiseStudio::pressApply);

@@ -50,7 +50,7 @@ public:
     QPushButton* compareButton(GradeViewMode mode) const;
     QComboBox* scopePicker() const { return scope_; }
     LensButton* applyButton() const { return apply_; }
-    QPushButton* cancelButton() const { return cancel_; }
+    LensButton* cancelButton() const { return cancel_; }
     QMessageBox* confirmation() const { return confirmation_; }
 
     // Brings every widget in line with the state.
@@ -75,7 +75,7 @@ private:
     QPushButton* compare_[3];
     QComboBox* scope_;
     LensButton* apply_;
-    QPushButton* cancel_;
+    LensButton* cancel_;
     QMessageBox* confirmation_ = nullptr;
 };
 

@@ -20,7 +20,6 @@ constexpr int kSymbolGap = 4;     // between the warning symbol and the figures
 constexpr int kFigureGap = 6;     // between the two figures
 
 QColor nearWhiteRed() { return QColor::fromRgbF(1, 0.54f, 0.56f); }
-QColor warningOrange() { return QColor(255, 159, 10); }
 
 QFont figureFont() { return textFont(TextStyle::caption); }
 

@@ -55,6 +55,14 @@ TEST(Receipt, AFailedRunOffersTheRetryAndTheMessages) {
     EXPECT_EQ(f.receipt->retryButton()->toolTip(), kRetryHelp);
     EXPECT_FALSE(f.receipt->doneButton()->prominent());
     EXPECT_EQ(f.receipt->doneButton()->controlSize(), ControlSize::regular);
+    // The row reads as one: every button beside Done is the same glass capsule at its size.
+    ASSERT_NE(f.receipt->showInFiles(), nullptr);
+    for (LensButton* button : {f.receipt->showInFiles(), f.receipt->retryButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_TRUE(button->framed());
+        EXPECT_FALSE(button->prominent());
+        EXPECT_EQ(button->controlSize(), f.receipt->doneButton()->controlSize());
+    }
     f.receipt->retryButton()->click();
     EXPECT_EQ(f.retries, 1);
 }

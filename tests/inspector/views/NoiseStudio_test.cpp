@@ -106,6 +106,19 @@ TEST(NoiseStudio, ClipsShowTemporalAndTheNavigatorMovesThePatch) {
     EXPECT_TRUE(f.dialog.isVisible());
 }
 
+TEST(NoiseStudio, CancelIsTheGlassButtonBesideTheProminentApplyAndClosesTheSheet) {
+    Sheet f({"a.jpg"});
+    LensButton* cancel = f.view->cancelButton();
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_TRUE(cancel->framed());
+    EXPECT_FALSE(cancel->prominent());
+    EXPECT_EQ(cancel->controlSize(), f.view->applyButton()->controlSize());
+    EXPECT_EQ(cancel->height(), f.view->applyButton()->height()) << "the footer's two buttons line up";
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(f.dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(f.dialog.isVisible());
+}
+
 TEST(NoiseStudio, AMissingFileShowsTheLoadSentenceAndKeepsApplyOff) {
     Sheet f({"a.jpg"}, [](const Frame&, double, double, const CancellationToken&) -> Source {
         throw Problem("Couldn’t open a.jpg.");
