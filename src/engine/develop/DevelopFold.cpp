@@ -3,11 +3,10 @@
 #include "engine/cameras/CameraTransform.h"
 #include "engine/cubes/CubeApply.h"
 #include "engine/cubes/CubeLookup.h"
+#include "platform/core/LargeBlocks.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/pixel/ColorOps.h"
 #include "platform/pixel/Half.h"
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <bit>
@@ -26,12 +25,8 @@ namespace {
 // thousand page faults, in huge pages a few dozen.
 template <typename T>
 std::shared_ptr<T[]> bakeBuffer(std::size_t count) {
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
-    const std::size_t bytes = (count * sizeof(T) + kHuge - 1) / kHuge * kHuge;
-    void* memory = std::aligned_alloc(kHuge, bytes);
-    if (!memory) throw std::bad_alloc();
-    ::madvise(memory, bytes, MADV_HUGEPAGE);  // a hint: without it the pages are ordinary
-    return std::shared_ptr<T[]>(static_cast<T*>(memory), [](T* p) { std::free(p); });
+    return std::shared_ptr<T[]>(static_cast<T*>(allocateLargeBlock(count * sizeof(T))),
+                                [](T* p) { freeLargeBlock(p); });
 }
 
 // Every lattice point's codes as a picture of n² × n pixels: the red code varies

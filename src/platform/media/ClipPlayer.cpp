@@ -1,5 +1,6 @@
-// The clip player over FFmpeg: one thread decodes and converts the pictures from the
-// seek time on, a second one decodes the sound into the feed the audio output pulls.
+// The clip player over FFmpeg: from the seek time on one thread decodes the pictures
+// and another converts them, so neither waits for the other's work; a third decodes the
+// sound into the feed the audio output pulls.
 #include "platform/media/ClipPlayer.h"
 
 #include "platform/core/Problem.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -25,8 +27,8 @@ namespace kelmo {
 namespace {
 
 // A late picture is skipped before it is converted, but never more than two in a
-// row: a decoder that falls behind the clock still shows every third picture it
-// decodes, rather than one now and then.
+// row: a converter that falls behind the clock still shows every third picture,
+// rather than one now and then.
 constexpr int kSkipLimit = 2;
 
 class MovieClipPlayer final : public ClipPlayer {
@@ -236,35 +238,62 @@ private:
         stopSoundThread();
     }
 
+    // Decodes from `from` on a thread of its own, at most kDecodedAhead pictures ahead,
+    // while this thread converts them: the decoder never waits for a conversion.
     void playPictures(FrameReader& reader, const ConversionOptions& conversion, double from, double to,
                       std::uint64_t serial) {
+        Decoded decoded;
+        std::thread decoding([&] { decodePictures(reader, from, to, serial, decoded); });
+        struct Join {
+            MovieClipPlayer& player;
+            Decoded& decoded;
+            std::thread& thread;
+            ~Join() {
+                {
+                    std::lock_guard lock(player.mutex_);
+                    decoded.abandoned = true;
+                }
+                player.wake_.notify_all();
+                thread.join();
+            }
+        } join{*this, decoded, decoding};
+
         int skipped = 0;  // late pictures skipped since the last one converted
         double reached = from;  // where the pictures read so far stop being shown
         try {
-            reader.startReading(MediaTimeRange::fromSeconds(from, to));
             for (;;) {
+                DecodedFrame frame;
                 {
-                    std::lock_guard lock(mutex_);
+                    std::unique_lock lock(mutex_);
+                    wake_.wait(lock, [&] { return superseded(serial) || !decoded.frames.empty() || decoded.ended; });
                     if (superseded(serial)) return;
+                    if (decoded.frames.empty()) {
+                        if (decoded.error) std::rethrow_exception(decoded.error);
+                        break;
+                    }
+                    frame = std::move(decoded.frames.front());
+                    decoded.frames.pop_front();
                 }
-                std::optional<DecodedFrame> frame = reader.nextFrame();
-                if (!frame) break;
-                const double shown = frame->seconds();
-                const MediaTime length = frame->duration();
+                wake_.notify_all();
+                const double shown = frame.seconds();
+                const MediaTime length = frame.duration();
                 const double until =
                     shown + (length.isNumeric() && length > MediaTime::zero() ? length.seconds() : frameDuration_);
                 reached = std::max(reached, until);
                 {
                     std::lock_guard lock(mutex_);
                     if (superseded(serial)) return;
+                    // A late picture is skipped only for a newer one already decoded: when
+                    // decoding is what falls behind, skipping conversions gains nothing
+                    // and would throw away pictures that can still be shown.
                     const bool late = firstReady_ && clip_.running() && clip_.at(clock_.now()) >= until;
-                    if (late && skipped < kSkipLimit) {
+                    if (late && !decoded.frames.empty() && skipped < kSkipLimit) {
                         ++skipped;
                         continue;
                     }
                 }
                 skipped = 0;
-                auto picture = std::make_shared<const FloatRGBABuffer>(convertFrame(*frame, conversion));
+                auto picture = std::make_shared<const FloatRGBABuffer>(convertFrame(frame, conversion));
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [&] { return superseded(serial) || waiting_.size() < kWaitingFrames; });
                 if (superseded(serial)) return;
@@ -290,6 +319,46 @@ private:
             return;
         }
         firstPictureReady();
+    }
+
+    // Pictures decoded and not converted yet, with how their decoding ended; under the lock.
+    struct Decoded {
+        std::deque<DecodedFrame> frames;
+        bool ended = false;        // no more will come (see error)
+        std::exception_ptr error;  // why decoding stopped short, if it did
+        bool abandoned = false;    // the converting side stopped taking them
+    };
+    static constexpr std::size_t kDecodedAhead = 2;
+
+    void decodePictures(FrameReader& reader, double from, double to, std::uint64_t serial, Decoded& decoded) {
+        std::exception_ptr error;
+        try {
+            reader.startReading(MediaTimeRange::fromSeconds(from, to));
+            for (;;) {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (decoded.abandoned || superseded(serial)) return;
+                }
+                std::optional<DecodedFrame> frame = reader.nextFrame();
+                if (!frame) break;
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] {
+                    return decoded.abandoned || superseded(serial) || decoded.frames.size() < kDecodedAhead;
+                });
+                if (decoded.abandoned || superseded(serial)) return;
+                decoded.frames.push_back(std::move(*frame));
+                lock.unlock();
+                wake_.notify_all();
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            decoded.ended = true;
+            decoded.error = error;
+        }
+        wake_.notify_all();
     }
 
     // A read failed: before any picture of this seek the clip cannot play; later, it

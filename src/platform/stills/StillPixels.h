@@ -2,8 +2,11 @@
 // A decoded still picture owned as one interleaved RGBA buffer, with the ICC profile
 // that describes its values. Decoders hand these out; the pixel engine builds images
 // from them.
+#include "platform/core/LargeBlocks.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -27,9 +30,21 @@ enum class StillColour {
 
 // A vector that leaves new samples uninitialised: a decoder writes every sample
 // anyway, and a picture's pages are then first touched by the threads that fill
-// them rather than zeroed up front (which alone costs as much as decoding).
+// them rather than zeroed up front (which alone costs as much as decoding). Large
+// pictures live in huge pages (LargeBlocks.h), so filling them faults far less often.
 template <typename T>
 struct UninitialisedAllocator : std::allocator<T> {
+    T* allocate(std::size_t n) {
+        if (n <= kLargeBlockBytes / sizeof(T) || n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            return std::allocator<T>::allocate(n);
+        return static_cast<T*>(allocateLargeBlock(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n <= kLargeBlockBytes / sizeof(T) || n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            std::allocator<T>::deallocate(p, n);
+        else
+            freeLargeBlock(p);
+    }
     template <typename U>
     struct rebind {
         using other = UninitialisedAllocator<U>;
