@@ -2,6 +2,8 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+
 namespace kelmo {
 
 namespace {
@@ -42,6 +44,16 @@ std::vector<std::uint8_t> makeRgbProfile(const pixel::Chromaticities& p, Transfe
         if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) bytes.clear();
     }
     cmsCloseProfile(profile);
+    // lcms2 stamps the header with the time of writing; a fixed date keeps the bytes of
+    // a profile, and of every file written with it, the same from one run to the next.
+    if (bytes.size() >= 128) {
+        constexpr std::uint16_t kCreated[6] = {2026, 1, 1, 0, 0, 0};
+        for (int i = 0; i < 6; ++i) {
+            bytes[24 + 2 * i] = static_cast<std::uint8_t>(kCreated[i] >> 8);
+            bytes[25 + 2 * i] = static_cast<std::uint8_t>(kCreated[i] & 0xff);
+        }
+        std::fill(bytes.begin() + 84, bytes.begin() + 100, std::uint8_t{0});  // no profile ID: it would cover the date
+    }
     return bytes;
 }
 

@@ -181,8 +181,9 @@ TEST_F(ClipPlayerTest, AtMostThreeFramesWaitAndLateOnesAreDropped) {
     EXPECT_DOUBLE_EQ(player->currentTime(), 1.0);
 }
 
-// An output that pulls the feed 5 % faster than real time, on a thread of its own,
-// and keeps what it pulled.
+// An output that plays 5 % faster than real time and keeps what it pulled. Like a
+// sound device it pulls on a thread of its own 0.1 s ahead of what it has played, so
+// a late wake-up of that thread does not stall the position it reports.
 class RecordingOutput final : public AudioOutput {
 public:
     ~RecordingOutput() override { stop(); }
@@ -191,12 +192,11 @@ public:
         stop();
         running_ = true;
         pulled_ = 0;
+        begin_ = std::chrono::steady_clock::now().time_since_epoch().count();
         thread_ = std::thread([this, feed] {
-            const auto begin = std::chrono::steady_clock::now();
             std::vector<float> block;
             while (running_) {
-                const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-                const auto due = static_cast<std::uint64_t>(1.05 * elapsed * 48000);
+                const std::uint64_t due = playing() + kAhead;
                 if (due > pulled_) {
                     block.resize((due - pulled_) * 2);
                     feed->read(block.data(), due - pulled_);
@@ -219,7 +219,7 @@ public:
     }
     std::optional<double> playedSeconds() const override {
         if (!running_) return std::nullopt;
-        return double(pulled_.load()) / 48000;
+        return double(std::min(playing(), pulled_.load())) / 48000;
     }
     std::vector<float> heard() const {
         std::lock_guard lock(mutex_);
@@ -231,7 +231,16 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t kAhead = 4800;
+    // The sample being played now, by the clock.
+    std::uint64_t playing() const {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        const double elapsed = double(now - begin_.load()) * std::chrono::steady_clock::period::num /
+                               std::chrono::steady_clock::period::den;
+        return static_cast<std::uint64_t>(1.05 * elapsed * 48000);
+    }
     std::atomic<bool> running_{false};
+    std::atomic<std::chrono::steady_clock::rep> begin_{0};
     std::atomic<std::uint64_t> pulled_{0};
     std::thread thread_;
     mutable std::mutex mutex_;

@@ -1,12 +1,15 @@
 #include "platform/stills/WorkingSpace.h"
 
 #include "platform/stills/StillFile.h"
+#include "platform/stills/StandardProfiles.h"
 #include "platform/stills/StillFixtures.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace kelmo {
 namespace {
@@ -143,3 +146,16 @@ TEST(WorkingSpace, WholePicturesConvertRowByRow) {
 
 }  // namespace
 }  // namespace kelmo
+
+TEST(StandardProfiles, AProfileIsTheSameBytesWhenMadeLater) {
+    // lcms2 stamps the time of writing; exports must not differ by the second they ran.
+    const auto first = kelmo::standardProfile(kelmo::StandardProfile::sRGB);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const auto later = kelmo::standardProfile(kelmo::StandardProfile::sRGB);
+    ASSERT_GE(first.size(), 128u);
+    EXPECT_EQ(first, later);
+    cmsHPROFILE profile = cmsOpenProfileFromMem(later.data(), static_cast<cmsUInt32Number>(later.size()));
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(cmsIsMatrixShaper(profile));
+    cmsCloseProfile(profile);
+}
