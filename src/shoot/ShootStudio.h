@@ -13,12 +13,12 @@
 #include "engine/develop/Looks.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/KeyedTask.h"
+#include "projects/ShootSnapshot.h"
 #include "records/Frame.h"
 #include "records/Uuid.h"
 #include "shoot/ShootAnalysis.h"
 #include "shoot/SavedLooks.h"
 
-#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,13 +33,8 @@ inline constexpr const char* kDefaultPrompt = "Natural light";
 inline constexpr double kPromptTimeoutSeconds = 9;
 
 // The shots in scope as the studio saw them when the sheet took them: reviewed on
-// this, and handed back on save (`studio` is the studio's own record of it).
-struct ShootScope {
-    std::vector<Frame> shots;
-    Url reference;
-    Engine::CubeLibrary library;
-    std::any studio;
-};
+// this, and handed back on save.
+using ShootScope = ShootSnapshot;
 
 class ShootHost {
 public:
