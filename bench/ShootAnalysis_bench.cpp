@@ -3,10 +3,10 @@
 // clip at most 512 × 512, the look-free development, the meter, the warmth probe and
 // 200-pixel tile previews), two shots at a time.
 //
-// The frame analysis itself (faces, saliency, scene rules) is left out: it has its
-// own benchmark, and here it answers at once, so this measures the reading around
-// it. The photos are hard links to one file and the clips to one clip, so every
-// contestant reads from the page cache.
+// The frame analysis runs whole, as in the sheet: its OpenCV face, people and
+// saliency detectors and its statistics on each picture. The photos are hard links
+// to one file and the clips to one clip, so every contestant reads from the page
+// cache.
 //
 // The peer, at the same parallelism (two processes at a time): `vipsthumbnail
 // --size 512` on each photo and `ffmpeg -ss t -i clip -frames:v 1 -f null -` at each
@@ -74,14 +74,9 @@ const Shoot& shoot() {
     return made;
 }
 
-shoot::MeasureServices services() {
-    return shoot::MeasureServices::standard(
-        [](const pixel::Image&, const Grade& grade, const Engine::CubeLibrary&, double, const CancellationToken&) {
-            shoot::FrameAnalysis a;
-            a.grade = grade;
-            return a;
-        });
-}
+// The measuring of the application: the frame analysis with its detectors, the
+// engine's meter with the warmth probe, and the tile previews.
+shoot::MeasureServices services() { return shoot::MeasureServices::standard(); }
 
 void ours(benchmark::State& state) {
     if (!bench::haveClip(state)) return;

@@ -3,6 +3,7 @@
 // and the Strength blend from the starting grade.
 #include "shoot/GradeProposals.h"
 
+#include "assist/GradeBlend.h"
 #include "engine/cameras/CameraTransform.h"
 
 #include <algorithm>
@@ -44,11 +45,11 @@ double groupTarget(const std::vector<double>& values, std::optional<double> refe
     return m + 0.48 * d;
 }
 
-Grade lookGrade(const Shot& shot, const LookIntent& intent, const MatchServices& services) {
-    if (shot.analyses.size() < 2) return services.proposeFrame(intent, shot.analysis);
+Grade lookGrade(const Shot& shot, const GradeIntent& intent) {
+    if (shot.analyses.size() < 2) return shot.analysis.propose(intent);
     std::vector<Grade> each;
-    for (const FrameAnalysis& a : shot.analyses) each.push_back(services.proposeFrame(intent, a));
-    Grade result = services.proposeFrame(intent, shot.analysis);
+    for (const VisualGrade& a : shot.analyses) each.push_back(a.propose(intent));
+    Grade result = shot.analysis.propose(intent);
     auto medianOf = [&](auto field) {
         std::vector<double> values;
         for (const Grade& g : each) values.push_back(field(g));
@@ -77,26 +78,26 @@ Grade lookGrade(const Shot& shot, const LookIntent& intent, const MatchServices&
     return result;
 }
 
-Grade naturalBalance(Grade grade, const LookIntent& intent, const Shot& shot) {
-    const FrameMeter& m = shot.analysis.meter;
-    if (intent.style != LookStyle::natural || shot.varies || m.richColor || m.strongMixedLight || intent.balanceSettled)
+Grade naturalBalance(Grade grade, const GradeIntent& intent, const Shot& shot) {
+    const VisualGrade::Meter& m = shot.analysis.meter;
+    if (intent.style != GradeIntent::Style::natural || shot.varies || m.richColor || m.stronglyMixed || intent.balance)
         return grade;
     const std::size_t n = shot.analyses.size();
     auto suggested = [&](auto field) {
         std::vector<double> values;
-        for (const FrameAnalysis& a : shot.analyses)
+        for (const VisualGrade& a : shot.analyses)
             if (auto v = field(a.meter)) values.push_back(*v);
         return values;
     };
     if (intent.warmth == 0) {
-        auto values = suggested([](const FrameMeter& fm) { return fm.brightWarmth; });
+        auto values = suggested([](const VisualGrade::Meter& fm) { return fm.brightWarmth; });
         if (values.size() > n / 2) {
             const double g = clampFinite(0.4 * median(values), -25, 25);
             grade.warmth = clampFinite(grade.warmth + 0.7 * (shot.grade.warmth + g - grade.warmth), -100, 100);
         }
     }
     if (intent.tint == 0) {
-        auto values = suggested([](const FrameMeter& fm) { return fm.brightTint; });
+        auto values = suggested([](const VisualGrade::Meter& fm) { return fm.brightTint; });
         if (values.size() > n / 2) {
             const double g = clampFinite(0.4 * median(values), -14, 14);
             grade.tint = clampFinite(grade.tint + 0.65 * (shot.grade.tint + g - grade.tint), -100, 100);
@@ -105,8 +106,8 @@ Grade naturalBalance(Grade grade, const LookIntent& intent, const Shot& shot) {
     return grade;
 }
 
-Grade naturalTone(Grade grade, const LookIntent& intent, const Shot& shot) {
-    if (intent.style != LookStyle::natural) return grade;
+Grade naturalTone(Grade grade, const GradeIntent& intent, const Shot& shot) {
+    if (intent.style != GradeIntent::Style::natural) return grade;
     const Grade& b = shot.grade;
     const double e = shot.exposure;
     const double delta = grade.exposure - b.exposure;
@@ -125,7 +126,7 @@ Grade naturalTone(Grade grade, const LookIntent& intent, const Shot& shot) {
     } else if (!b.camera) {
         // Flat, unconverted footage: the narrower its tonal range, the more shape.
         std::vector<double> ranges;
-        for (const FrameAnalysis& a : shot.analyses)
+        for (const VisualGrade& a : shot.analyses)
             ranges.push_back(std::log2(std::max(a.meter.brightLevel, 0.001) / std::max(a.meter.shadowLevel, 0.001)));
         const double f = clampFinite((4.8 - median(ranges)) / 3, 0, 1);
         if (intent.contrast == 0 && b.contrast() > -10 && b.contrast() < 10)
@@ -137,23 +138,22 @@ Grade naturalTone(Grade grade, const LookIntent& intent, const Shot& shot) {
     return grade;
 }
 
-std::unordered_map<Url, Grade> ShootGrade::propose(const LookIntent& intent, double strength, double consistency,
-                                                   const MatchServices& services) const {
+std::unordered_map<Url, Grade> ShootGrade::propose(const GradeIntent& intent, double strength, double consistency) const {
     std::unordered_map<Url, Grade> result;
-    const double s = clampFinite(strength, 0, 1) * clampFinite(intent.amount, 0, 1);
+    const double s = clampFinite(strength, 0, 1) * clampFinite(intent.strength, 0, 1);
     if (s == 0) {
         for (const auto& [url, shot] : shots) result[url] = shot.grade;
         return result;
     }
     const double c = clampFinite(consistency, 0, 1);
-    LookIntent working = intent;
-    working.amount = 1;
+    GradeIntent working = intent;
+    working.strength = 1;
 
     std::unordered_map<Url, Proposal> proposals;
     for (const auto& [url, shot] : shots) {
         Proposal p;
         p.shot = &shot;
-        p.grade = naturalBalance(lookGrade(shot, working, services), working, shot);
+        p.grade = naturalBalance(lookGrade(shot, working), working, shot);
         p.exposure = shot.exposure + (p.grade.exposure - shot.grade.exposure);
         if (shot.warmth) p.warmth = *shot.warmth - (p.grade.warmth - shot.grade.warmth);
         if (shot.tint) p.tint = *shot.tint - (p.grade.tint - shot.grade.tint);
@@ -179,7 +179,7 @@ std::unordered_map<Url, Grade> ShootGrade::propose(const LookIntent& intent, dou
         Grade m = g;
         if (c > 0 && proposals.size() >= 2) {
             const double w = shot.varies ? c / 2 : c;
-            const FrameMeter& meter = shot.analysis.meter;
+            const VisualGrade::Meter& meter = shot.analysis.meter;
 
             const double k = (meter.night || shot.exposure < -4.7) ? 0.25 : 0.74;
             double step = std::clamp(finiteOr0((exposureTarget - p.exposure) * k), -1.05, 1.05);
@@ -205,11 +205,11 @@ std::unordered_map<Url, Grade> ShootGrade::propose(const LookIntent& intent, dou
                 m.tint = clampFinite(v, -100, 100);
             }
             if (ref) {
-                if (working.style == LookStyle::current) {
+                if (working.style == GradeIntent::Style::current) {
                     Grade toward = b;
                     toward.look = ref->grade.look;
                     toward.mix = ref->grade.mix;
-                    const Grade blend = services.blended(shot.analysis.grade, toward, c);
+                    const Grade blend = blended(shot.analysis.grade, toward, c);
                     m.look = blend.look;
                     m.mix = blend.mix;
                 } else if (g.look == ref->grade.look) {
@@ -218,7 +218,7 @@ std::unordered_map<Url, Grade> ShootGrade::propose(const LookIntent& intent, dou
             }
         }
         m = naturalTone(std::move(m), working, shot);
-        result[url] = services.blended(shot.analysis.grade, m, s);
+        result[url] = blended(shot.analysis.grade, m, s);
     }
     return result;
 }

@@ -14,14 +14,14 @@ double groupTarget(const std::vector<double>& values, std::optional<double> refe
 
 // The shot's own grade under the intent, before matching. A clip takes the
 // medians of its frames' proposals, its raise limited by the highlight headroom.
-Grade lookGrade(const Shot& shot, const LookIntent& intent, const MatchServices& services);
+Grade lookGrade(const Shot& shot, const GradeIntent& intent);
 
 // Natural style only: white balance pulled toward what the bright near-neutral
 // pixels suggest.
-Grade naturalBalance(Grade grade, const LookIntent& intent, const Shot& shot);
+Grade naturalBalance(Grade grade, const GradeIntent& intent, const Shot& shot);
 
 // Natural style only: shadows for very dark photos; for clips, darkening given
 // back, and shadows, contrast and saturation for dark or flat footage.
-Grade naturalTone(Grade grade, const LookIntent& intent, const Shot& shot);
+Grade naturalTone(Grade grade, const GradeIntent& intent, const Shot& shot);
 
 }  // namespace kelmo::shoot

@@ -4,7 +4,8 @@
 #include "engine/meter/Meter.h"
 #include "platform/core/Url.h"
 #include "platform/pixel/Image.h"
-#include "shoot/ShotAnalysis.h"
+#include "assist/GradeIntent.h"
+#include "assist/VisualGrade.h"
 
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@ namespace kelmo::shoot {
 
 // One measured photo or sampled clip frame.
 struct Reading {
-    FrameAnalysis analysis;  // run with the shot's full grade
+    VisualGrade analysis;    // run with the shot's full grade
     Engine::Meter meter;     // of the look-free development
     bool warmthResponds = true;  // true when no probe was made
 };
@@ -23,8 +24,8 @@ struct Reading {
 // One measured shot, condensed from its readings.
 struct Shot {
     Grade grade;                          // the starting grade
-    std::vector<FrameAnalysis> analyses;  // in sorted reading order
-    FrameAnalysis analysis;               // of the middle reading
+    std::vector<VisualGrade> analyses;  // in sorted reading order
+    VisualGrade analysis;               // of the middle reading
     double exposure = 0;                  // EV
     double highlight = 0;                 // linear
     std::optional<double> warmth;
@@ -58,14 +59,13 @@ struct ShootGrade {
     void add(const ShotResult& result);
 
     // One grade per measured shot. Never fails.
-    std::unordered_map<Url, Grade> propose(const LookIntent& intent, double strength, double consistency,
-                                           const MatchServices& services) const;
+    std::unordered_map<Url, Grade> propose(const GradeIntent& intent, double strength, double consistency) const;
 };
 
 // Mean of the two middle values of the sorted list; 0 for an empty one.
 double median(std::vector<double> values);
 
-// Stable and ascending on the combined exposure 0.9 × key + 0.1 × analysis exposure.
+// Stable and ascending on the combined exposure 0.9 × meter key + 0.1 × analysis key.
 void sortReadings(std::vector<Reading>& readings);
 
 // Condenses the readings (at least one) of a shot into its summary and warning.

@@ -26,6 +26,29 @@ std::string trimmed(const std::string& text) { return std::string(trimmingWhites
 
 }  // namespace
 
+ShootWork ShootWork::standard(std::uint64_t physicalMemory, Clock& clock, decltype(render) render) {
+    ShootWork w;
+    w.prepare = [](const std::vector<Frame>& frames, bool convert, const CancellationToken& cancel) {
+        return CameraInput::prepare(frames, convert, cancel);
+    };
+    const unsigned concurrency = shootConcurrency(physicalMemory);
+    w.analyze = [concurrency](const std::vector<Frame>& shots, const Url& reference, const Engine::CubeLibrary& library,
+                              const ShootProgress& progress, const CancellationToken& cancel) {
+        return analyzeShoot(shots, reference, library, progress, MeasureServices::standard(), concurrency, cancel);
+    };
+    w.parse = [&clock](const std::string& text, bool allowModel, Clock::Duration timeout,
+                       const CancellationToken& cancel) {
+        LookPromptOptions options;
+        options.allowModel = allowModel;
+        options.timeout = timeout;
+        options.classifier = [](const std::string& t, const CancellationToken& c) { return classifyLook(t, c); };
+        options.clock = &clock;
+        return parseLookPromptNow(text, options, cancel);
+    };
+    w.render = std::move(render);
+    return w;
+}
+
 ShootStudio::ShootStudio(ShootHost& host, ShootWork work, UserDefaults& defaults, MainExecutor& main,
                        Executor& background)
     : host_(host),
@@ -118,13 +141,13 @@ void ShootStudio::parsePrompt(const Uuid& run) {
     const std::string text = prompt_;
     auto parse = work_.parse;
     const Clock::Duration timeout = seconds(kPromptTimeoutSeconds);
-    promptTask_.start<ParsedPrompt>(
+    promptTask_.start<LookPromptResult>(
         run, background_,
         [=](const CancellationToken& t) { return parse(text, false, timeout, t); },
-        [this, run](ParsedPrompt parsed) {
+        [this, run](LookPromptResult parsed) {
             if (promptRun_ != run) return;
             intent_ = parsed.intent;
-            intentFromModel_ = parsed.fromModel;
+            intentFromModel_ = parsed.usedModel;
             recomputeProposals();
             refreshTasks();
             notify();
@@ -243,7 +266,7 @@ void ShootStudio::setAttentionOnly(bool value) {
 void ShootStudio::recomputeProposals() {
     if (!intent_ || !analysis_) return;
     if (strength_ > 0)
-        proposals_ = analysis_->propose(*intent_, strength_, consistency_, work_.match);
+        proposals_ = analysis_->propose(*intent_, strength_, consistency_);
     else
         proposals_.clear();
 }

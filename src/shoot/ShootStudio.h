@@ -8,16 +8,17 @@
 //
 // The studio is reached through ShootHost; measuring, preparing, reading the prompt
 // and rendering are injected, so the model runs with fakes as well as for real.
+#include "assist/LookPrompt.h"
 #include "engine/cameras/CameraInput.h"
 #include "engine/develop/Looks.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/KeyedTask.h"
+#include "projects/ShootSnapshot.h"
 #include "records/Frame.h"
 #include "records/Uuid.h"
 #include "shoot/ShootAnalysis.h"
 #include "shoot/SavedLooks.h"
 
-#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,13 +33,8 @@ inline constexpr const char* kDefaultPrompt = "Natural light";
 inline constexpr double kPromptTimeoutSeconds = 9;
 
 // The shots in scope as the studio saw them when the sheet took them: reviewed on
-// this, and handed back on save (`studio` is the studio's own record of it).
-struct ShootScope {
-    std::vector<Frame> shots;
-    Url reference;
-    Engine::CubeLibrary library;
-    std::any studio;
-};
+// this, and handed back on save.
+using ShootScope = ShootSnapshot;
 
 class ShootHost {
 public:
@@ -70,11 +66,6 @@ struct ShootPicture {
     pixel::Image after;
 };
 
-struct ParsedPrompt {
-    LookIntent intent;
-    bool fromModel = false;
-};
-
 // The slow work, each run off the main thread with the run's token.
 struct ShootWork {
     std::function<CameraInput::Prepared(const std::vector<Frame>&, bool convert, const CancellationToken&)> prepare;
@@ -83,14 +74,18 @@ struct ShootWork {
                              const ShootProgress&, const CancellationToken&)>
         analyze;
     // Reads a prompt; `allowModel` is always false here, `timeout` is 9 s.
-    std::function<ParsedPrompt(const std::string& text, bool allowModel, Clock::Duration timeout,
-                               const CancellationToken&)>
+    std::function<LookPromptResult(const std::string& text, bool allowModel, Clock::Duration timeout,
+                                   const CancellationToken&)>
         parse;
     // The before and after pictures of a shot under a grade; throws Problem.
     std::function<std::pair<pixel::Image, pixel::Image>(const Frame&, const Grade&, const Engine::CubeLibrary&,
                                                         const CancellationToken&)>
         render;
-    MatchServices match;
+
+    // The real work: the camera preparation, the shoot measured with the frame
+    // analysis (two shots at once with at least 12 GB of `physicalMemory`), the
+    // prompt read by the rules with the time-out on `clock`, and the given render.
+    static ShootWork standard(std::uint64_t physicalMemory, Clock& clock, decltype(render) render);
 };
 
 class ShootStudio {
@@ -143,7 +138,7 @@ public:
     const std::string& promptDraft() const { return promptDraft_; }
     const std::string& prompt() const { return prompt_; }
     const Uuid& promptRun() const { return promptRun_; }
-    const std::optional<LookIntent>& intent() const { return intent_; }
+    const std::optional<GradeIntent>& intent() const { return intent_; }
     bool intentFromModel() const { return intentFromModel_; }
     double strength() const { return strength_; }
     double consistency() const { return consistency_; }
@@ -199,7 +194,7 @@ private:
     std::string promptDraft_;
     std::string prompt_ = kDefaultPrompt;
     Uuid promptRun_ = Uuid::random();
-    std::optional<LookIntent> intent_;
+    std::optional<GradeIntent> intent_;
     bool intentFromModel_ = false;
     double strength_ = 1.0;
     double consistency_ = 0.8;

@@ -87,7 +87,7 @@ ShotResult readClip(const Frame& frame, const CubeLibrary& library, bool wantsPr
     std::vector<Reading> readings;
     for (const SampledPicture& s : samples.kept) {
         throwIfCancelled(cancel);
-        FrameAnalysis analysis;
+        VisualGrade analysis;
         try {
             analysis = services.analyze(s.image, grade, library, s.seconds, cancel);
         } catch (const Cancelled&) {
@@ -116,7 +116,7 @@ ShotResult readPhoto(const Frame& frame, const CubeLibrary& library, bool wantsP
     {
         const pixel::Image picture = services.loadPhoto(frame, 512, cancel);
         throwIfCancelled(cancel);
-        const FrameAnalysis analysis = services.analyze(picture, frame.grade, library, 0, cancel);
+        const VisualGrade analysis = services.analyze(picture, frame.grade, library, 0, cancel);
         Reading reading = readPicture(analysis, picture, frame.grade, library, 0, services);
         result.shot = makeShot(frame.grade, {std::move(reading)}, false, false);
         if (wantsPreview) result.preview = services.tilePreview(picture);
@@ -126,9 +126,10 @@ ShotResult readPhoto(const Frame& frame, const CubeLibrary& library, bool wantsP
 
 }  // namespace
 
-MeasureServices MeasureServices::standard(decltype(analyze) analyzeFrame) {
+MeasureServices MeasureServices::standard() {
     MeasureServices s;
-    s.analyze = std::move(analyzeFrame);
+    s.analyze = [](const pixel::Image& picture, const Grade& grade, const CubeLibrary& library, double time,
+                   const CancellationToken& cancel) { return VisualGrade::analyze(picture, grade, library, time, cancel); };
     s.meterDeveloped = [](const pixel::Image& picture, const Grade& grade, const CubeLibrary& library, double time) {
         return Engine::meter(Engine::develop(picture, grade, library, {}, std::nullopt, time));
     };
@@ -143,7 +144,7 @@ std::optional<pixel::Image> tilePreview(const pixel::Image& picture) {
     return Engine::rasterizeHalfFloat(Engine::fitLongEdge(picture, 200));
 }
 
-Reading readPicture(const FrameAnalysis& analysis, const pixel::Image& picture, const Grade& grade,
+Reading readPicture(const VisualGrade& analysis, const pixel::Image& picture, const Grade& grade,
                     const CubeLibrary& library, double time, const MeasureServices& services) {
     const Grade plain = lookFree(grade);
     Reading reading;

@@ -19,12 +19,12 @@ inline constexpr const char* kMissingCameraLUTMessage = "Restore the missing cam
 inline constexpr const char* kMissingCreativeLUTMessage = "Restore the missing creative LUT.";
 inline constexpr const char* kNoShotsMessage = "Select photos or clips to grade.";
 
-// The services measuring uses; the defaults are the engine's (and the frame
-// analysis, which the caller supplies).
+// The services measuring uses; standard() gives the engine's and the frame
+// analysis of the assisted-grading layer. Tests replace single ones.
 struct MeasureServices {
     // The frame analysis of a picture under the shot's full grade at a time.
-    std::function<FrameAnalysis(const pixel::Image&, const Grade&, const CubeLibrary&, double time,
-                                const CancellationToken&)>
+    std::function<VisualGrade(const pixel::Image&, const Grade&, const CubeLibrary&, double time,
+                              const CancellationToken&)>
         analyze;
     // The meter of the picture developed with a (look-free) grade at a time.
     std::function<Engine::Meter(const pixel::Image&, const Grade&, const CubeLibrary&, double time)> meterDeveloped;
@@ -33,8 +33,8 @@ struct MeasureServices {
     // The tile preview of a picture.
     std::function<std::optional<pixel::Image>(const pixel::Image&)> tilePreview;
 
-    // The engine's meter, loader and preview, with the given analysis.
-    static MeasureServices standard(decltype(analyze) analyze);
+    // VisualGrade::analyze, the engine's meter and loader, and tilePreview.
+    static MeasureServices standard();
 };
 
 // The picture scaled to a long edge of at most 200 and rasterised as half floats,
@@ -43,7 +43,7 @@ std::optional<pixel::Image> tilePreview(const pixel::Image& picture);
 
 // One picture read: the meter of its look-free development and, for a reliable
 // meter with |warmth| > 0.55, whether a warmth step of ∓8 moves it as it should.
-Reading readPicture(const FrameAnalysis& analysis, const pixel::Image& picture, const Grade& grade,
+Reading readPicture(const VisualGrade& analysis, const pixel::Image& picture, const Grade& grade,
                     const CubeLibrary& library, double time, const MeasureServices& services);
 
 // The library sentence that stops a shot before anything is loaded, if any.

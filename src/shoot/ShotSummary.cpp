@@ -7,7 +7,7 @@
 namespace kelmo::shoot {
 namespace {
 
-double combinedExposure(const Reading& r) { return 0.9 * r.meter.key + 0.1 * r.analysis.meter.exposure; }
+double combinedExposure(const Reading& r) { return 0.9 * r.meter.key + 0.1 * r.analysis.meter.key; }
 
 double spread(const std::vector<double>& values) {
     if (values.empty()) return 0;
@@ -15,10 +15,10 @@ double spread(const std::vector<double>& values) {
     return *hi - *lo;
 }
 
-// A colour reading: the meter saw enough neutrals and the analysis trusts them.
+// A colour reading: both meters saw enough neutrals and the analysis trusts them.
 bool isColourReading(const Reading& r) {
-    const FrameMeter& m = r.analysis.meter;
-    return r.meter.reliable && m.hasNeutrals && !m.mixedLight && !m.richColor;
+    const VisualGrade::Meter& m = r.analysis.meter;
+    return r.meter.reliable && m.reliable && !m.mixedLight && !m.richColor;
 }
 
 }  // namespace
@@ -50,30 +50,31 @@ Shot makeShot(const Grade& grade, std::vector<Reading> readings, bool incomplete
     shot.exposure = median(exposures);
 
     shot.highlight = shot.analyses.front().meter.highlightLevel;
-    for (const FrameAnalysis& a : shot.analyses) shot.highlight = std::max(shot.highlight, a.meter.highlightLevel);
+    for (const VisualGrade& a : shot.analyses) shot.highlight = std::max(shot.highlight, a.meter.highlightLevel);
 
     std::vector<double> warmths, tints;
     std::size_t colourReadings = 0;
     for (const Reading& r : readings) {
         if (!isColourReading(r)) continue;
         ++colourReadings;
-        const FrameMeter& m = r.analysis.meter;
-        if (r.warmthResponds) warmths.push_back(0.28 * m.warmthCorrection - 0.72 * (r.meter.warmth * 100 / 1.86));
-        tints.push_back(0.28 * m.tintCorrection -
+        // The analysis meter's casts are the corrections that neutralise them.
+        const VisualGrade::Meter& m = r.analysis.meter;
+        if (r.warmthResponds) warmths.push_back(0.28 * m.warmth - 0.72 * (r.meter.warmth * 100 / 1.86));
+        tints.push_back(0.28 * m.tint -
                         0.72 * ((r.meter.warmth * 0.03763440860215056 + r.meter.tint) * 100 / 0.72));
     }
     const bool colourChange = spread(warmths) > 27 || spread(tints) > 25;
     shot.varies = colourChange || spread(exposures) > 1.2;
 
     const bool anyMixed = std::any_of(shot.analyses.begin(), shot.analyses.end(),
-                                      [](const FrameAnalysis& a) { return a.meter.mixedLight; });
+                                      [](const VisualGrade& a) { return a.meter.mixedLight; });
     if (!anyMixed && !colourChange && colourReadings > n / 2) {
         if (warmths.size() > n / 2) shot.warmth = median(warmths);
         shot.tint = median(tints);
     }
 
     const bool strongMixed = std::any_of(shot.analyses.begin(), shot.analyses.end(),
-                                         [](const FrameAnalysis& a) { return a.meter.strongMixedLight; });
+                                         [](const VisualGrade& a) { return a.meter.stronglyMixed; });
     if (!isClip && grade.exposure >= 4.95 && shot.exposure < -5.35)
         shot.warning = "Severely underexposed";
     else if (incomplete)
@@ -103,7 +104,7 @@ void ShootGrade::add(const ShotResult& result) {
     if (shot.warning) warnings[result.url] = *shot.warning;
     notes[result.url] = shot.analysis.note;
     readingCounts[result.url] = static_cast<int>(shot.analyses.size());
-    if (std::any_of(shot.analyses.begin(), shot.analyses.end(), [](const FrameAnalysis& a) { return a.visionResults; }))
+    if (std::any_of(shot.analyses.begin(), shot.analyses.end(), [](const VisualGrade& a) { return a.visionResults; }))
         ++visionShots;
 }
 

@@ -40,6 +40,7 @@
 #include "projects/ProjectRevision.h"
 #include "projects/Projects.h"
 #include "projects/Session.h"
+#include "projects/ShootSnapshot.h"
 #include "studio/Filmstrip.h"
 #include "studio/LongTask.h"
 #include "studio/Playback.h"
@@ -107,14 +108,7 @@ public:
     using GradeSnapshot = kelmo::GradeSnapshot;
 
     // What the Grade Shoot sheet reviews: the shots, the reference and the document.
-    struct ShootSnapshot {
-        std::vector<Frame> shots;  // document order
-        Url reference;             // the current shot at capture
-        Engine::CubeLibrary library;
-        Session album;
-        GradeSnapshot grading;     // of the reference shot
-        std::optional<std::unordered_set<Url>> chosen;  // the marks, when only chosen shots are reviewed
-    };
+    using ShootSnapshot = kelmo::ShootSnapshot;
     Q_ENUM(Property)
 
     static constexpr double kCoalesceSeconds = 0.42;

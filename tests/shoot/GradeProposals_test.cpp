@@ -1,27 +1,27 @@
 #include "shoot/GradeProposals.h"
 
-#include "ShootFakes.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace kelmo;
 using namespace kelmo::shoot;
-using kelmo::shoot::testing::blendGrades;
-using kelmo::shoot::testing::identityServices;
 
 namespace {
 
 Url url(const std::string& name) { return Url::fromFilePath("/shoot/" + name); }
 
-// A measured photo: starting grade, measured exposure and highlight level.
-Shot photo(double startExposure, double measured, double highlight = 0.2) {
+// A measured photo: starting grade, measured exposure and highlight level. Its
+// frame analysis ran under the starting grade raised by `raise`, which is how far
+// the look grade moves exposure under the intent `kept()`.
+Shot photo(double startExposure, double measured, double highlight = 0.2, double raise = 0) {
     Shot s;
     s.grade.exposure = startExposure;
     s.exposure = measured;
     s.highlight = highlight;
     s.analysis.grade = s.grade;
+    s.analysis.grade.exposure += raise;
+    s.analysis.meter.shadowLevel = 0.1;
     s.analysis.meter.highlightLevel = highlight;
     s.analyses = {s.analysis};
     return s;
@@ -35,9 +35,13 @@ Shot withLook(Shot s, const std::string& look, double mix) {
     return s;
 }
 
-LookIntent cinematic() {
-    LookIntent i;
-    i.style = LookStyle::cinematic;
+// Keeps the current look and asks for nothing: the frame proposal is the grade the
+// frame was analysed under, so matching works on known grades.
+GradeIntent kept() { return GradeIntent{}; }
+
+GradeIntent styled(GradeIntent::Style style) {
+    GradeIntent i;
+    i.style = style;
     return i;
 }
 
@@ -46,16 +50,6 @@ ShootGrade measured(std::vector<std::pair<std::string, Shot>> shots, const std::
     for (auto& [name, shot] : shots) g.shots[url(name)] = shot;
     g.reference = url(reference);
     return g;
-}
-
-// The look grade raises exposure by `raise` over the analysed grade.
-MatchServices raising(double raise) {
-    return {[raise](const LookIntent&, const FrameAnalysis& a) {
-                Grade g = a.grade;
-                g.exposure += raise;
-                return g;
-            },
-            blendGrades};
 }
 
 }  // namespace
@@ -85,13 +79,16 @@ class ProposalExposure : public ::testing::TestWithParam<ExposureCase> {};
 // the target is 0 (or the look raise, which moves every prediction alike).
 TEST_P(ProposalExposure, StepWeightHeadroomFloorAndWindow) {
     const ExposureCase& c = GetParam();
-    ShootGrade g = measured({{"ref", photo(0, -c.lookRaise)},
-                          {"other", photo(0, -c.lookRaise)},
-                          {"test", photo(c.startExposure, c.measured, c.highlight)}},
-                         "ref");
-    LookIntent intent = cinematic();
+    // An exposure amount raises 1.04 EV per unit in the frame proposal; the rest of
+    // the look raise comes from the analysed grade.
+    const double raise = c.lookRaise - 1.04 * c.intentExposure;
+    ShootGrade g = measured({{"ref", photo(0, -c.lookRaise, 0.2, raise)},
+                             {"other", photo(0, -c.lookRaise, 0.2, raise)},
+                             {"test", photo(c.startExposure, c.measured, c.highlight, raise)}},
+                            "ref");
+    GradeIntent intent = kept();
     intent.exposure = c.intentExposure;
-    const auto result = g.propose(intent, 1, c.consistency, raising(c.lookRaise));
+    const auto result = g.propose(intent, 1, c.consistency);
     EXPECT_NEAR(result.at(url("test")).exposure, c.expected, 1e-9) << c.name;
 }
 
@@ -106,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExposureCase{"small step", 0, -0.5, 0.1, 1, 0, 0, 0.37},
         // Looks raise 1 EV; the shot is far above the target but keeps 35 % of the raise.
         ExposureCase{"brighter asked keeps 0.35 EV", 0, 2, 0.1, 1, 1, 1, 0.35},
-        ExposureCase{"window above 6.5 EV", 6.5, 0, 0.01, 1, 0, 3, 7.0},
+        ExposureCase{"window above 6.5 EV", 6.5, -3, 0.01, 1, 0, 0, 7.0},
         ExposureCase{"window below 6.5 EV", 6.5, 0, 0.01, 1, 0, -5, 4.1},
         ExposureCase{"window at 8 EV", 8, 0, 0.01, 1, 0, -5, 4.6},
         ExposureCase{"window at −8 EV", -8, 0, 0.01, 1, 0, 5, -4.6},
@@ -118,7 +115,7 @@ TEST(Proposals, NightAndVeryDarkShotsStepAQuarter) {
     night.analysis.meter.night = true;
     ShootGrade g = measured({{"ref", photo(0, 0)}, {"other", photo(0, 0)}, {"night", night}, {"dark", photo(0, -4.8, 0.01)}},
                          "ref");
-    const auto result = g.propose(cinematic(), 1, 1, identityServices());
+    const auto result = g.propose(kept(), 1, 1);
     // Target: median of {0, 0, -1, -4.8} = -0.5, reference 0 → -0.5 + 0.48 × 0.5 = -0.26.
     EXPECT_NEAR(result.at(url("night")).exposure, (-0.26 + 1) * 0.25, 1e-9);
     EXPECT_NEAR(result.at(url("dark")).exposure, 1.05, 1e-9);  // 4.54 × 0.25 = 1.135 → limit
@@ -128,33 +125,34 @@ TEST(Proposals, StrengthZeroOrNoAmountGivesBackTheStartingGrades) {
     Shot dark = photo(0.5, -3);
     dark.grade.warmth = 7;
     dark.analysis.grade = dark.grade;
+    dark.analysis.grade.exposure += 1;
     ShootGrade g = measured({{"ref", photo(0, 0)}, {"dark", dark}}, "ref");
     for (double amount : {0.0, -0.5, double(NAN)}) {
-        LookIntent intent = cinematic();
-        intent.amount = amount;
-        const auto result = g.propose(intent, 1, 1, raising(1));
+        GradeIntent intent = kept();
+        intent.strength = amount;
+        const auto result = g.propose(intent, 1, 1);
         EXPECT_EQ(result.at(url("dark")), dark.grade) << amount;
     }
-    EXPECT_EQ(g.propose(cinematic(), 0, 1, raising(1)).at(url("dark")), dark.grade);
-    EXPECT_EQ(g.propose(cinematic(), NAN, 1, raising(1)).at(url("dark")), dark.grade);
+    EXPECT_EQ(g.propose(kept(), 0, 1).at(url("dark")), dark.grade);
+    EXPECT_EQ(g.propose(kept(), NAN, 1).at(url("dark")), dark.grade);
 }
 
 TEST(Proposals, StrengthBlendsFromTheAnalysedGrade) {
     ShootGrade g = measured({{"ref", photo(0, 0)}, {"dark", photo(0, -2, 0.1)}}, "ref");
     // Two shots: target = -1 + 0.48 × 0.65 = -0.688; step 1.312 × 0.74 = 0.97088.
-    const auto half = g.propose(cinematic(), 0.5, 1, identityServices());
+    const auto half = g.propose(kept(), 0.5, 1);
     EXPECT_NEAR(half.at(url("dark")).exposure, 0.5 * 0.97088, 1e-9);
-    LookIntent intent = cinematic();
-    intent.amount = 0.5;
-    EXPECT_NEAR(g.propose(intent, 1, 1, identityServices()).at(url("dark")).exposure, 0.5 * 0.97088, 1e-9);
+    GradeIntent intent = kept();
+    intent.strength = 0.5;
+    EXPECT_NEAR(g.propose(intent, 1, 1).at(url("dark")).exposure, 0.5 * 0.97088, 1e-9);
 }
 
 TEST(Proposals, OneShotOrAMissingReferenceMatchNothingOrThePlainMedian) {
     ShootGrade single = measured({{"dark", photo(0, -2, 0.1)}}, "dark");
-    EXPECT_EQ(single.propose(cinematic(), 1, 1, identityServices()).at(url("dark")).exposure, 0);
+    EXPECT_EQ(single.propose(kept(), 1, 1).at(url("dark")).exposure, 0);
 
     ShootGrade missing = measured({{"a", photo(0, 0, 0.1)}, {"b", photo(0, -1, 0.1)}}, "failed");
-    const auto result = missing.propose(cinematic(), 1, 1, identityServices());
+    const auto result = missing.propose(kept(), 1, 1);
     EXPECT_NEAR(result.at(url("b")).exposure, 0.5 * 0.74, 1e-9);  // target -0.5
     EXPECT_NEAR(result.at(url("a")).exposure, -0.5 * 0.74, 1e-9);
 }
@@ -163,7 +161,7 @@ TEST(Proposals, VaryingShotsMoveHalfAsFar) {
     Shot varying = photo(0, -2, 0.01);
     varying.varies = true;
     ShootGrade g = measured({{"ref", photo(0, 0)}, {"other", photo(0, 0)}, {"v", varying}}, "ref");
-    EXPECT_NEAR(g.propose(cinematic(), 1, 1, identityServices()).at(url("v")).exposure, 0.525, 1e-9);
+    EXPECT_NEAR(g.propose(kept(), 1, 1).at(url("v")).exposure, 0.525, 1e-9);
 }
 
 TEST(Proposals, WarmthPullsTowardTheTargetWithinTheColourLimit) {
@@ -179,7 +177,7 @@ TEST(Proposals, WarmthPullsTowardTheTargetWithinTheColourLimit) {
     Shot& none = g.shots[url("none")];
     none.grade.warmth = 3;
     none.analysis.grade = none.grade;
-    const auto result = g.propose(cinematic(), 1, 1, identityServices());
+    const auto result = g.propose(kept(), 1, 1);
     // Target: median of {0, 0, 40, 40} = 20, reference 0 → 20 − 0.48 × 13 = 13.76.
     EXPECT_NEAR(result.at(url("a")).warmth, (0 - 13.76) * 0.62, 1e-9);
     EXPECT_NEAR(result.at(url("far")).warmth, 16, 1e-9);
@@ -192,9 +190,7 @@ TEST(Proposals, CurrentStyleTakesTheReferenceLookByTheBlendRule) {
                           {"named", withLook(photo(0, 0), "Mono", 1)},
                           {"clean", withLook(photo(0, 0), "Clean", 1)}},
                          "ref");
-    LookIntent intent;
-    intent.style = LookStyle::current;
-    const auto result = g.propose(intent, 1, 0.8, identityServices());
+    const auto result = g.propose(kept(), 1, 0.8);
     EXPECT_EQ(result.at(url("named")).look, "Honey");
     EXPECT_NEAR(result.at(url("named")).mix, 0.6 * 0.9, 1e-12);
     EXPECT_EQ(result.at(url("clean")).look, "Honey");
@@ -202,12 +198,21 @@ TEST(Proposals, CurrentStyleTakesTheReferenceLookByTheBlendRule) {
 }
 
 TEST(Proposals, SameLookPullsItsStrengthTowardTheReference) {
-    ShootGrade g = measured({{"ref", withLook(photo(0, 0), "Honey", 1)}, {"a", withLook(photo(0, 0), "Honey", 0.2)},
-                          {"b", withLook(photo(0, 0), "Mist", 0.2)}},
-                         "ref");
-    const auto result = g.propose(cinematic(), 1, 1, identityServices());
-    EXPECT_NEAR(result.at(url("a")).mix, 0.2 + 0.8 * 0.55, 1e-12);
-    EXPECT_EQ(result.at(url("b")).mix, 0.2);
+    // Cinematic proposes "Winter" at 0.26, or 0.19 with people, when the library has
+    // it, else "Clean" at full strength.
+    auto framed = [](bool winter, bool people) {
+        Shot s = photo(0, 0);
+        s.analysis.winterAvailable = winter;
+        s.analysis.meter.hasPeople = people;
+        s.analyses = {s.analysis};
+        return s;
+    };
+    ShootGrade g = measured({{"ref", framed(true, false)}, {"a", framed(true, true)}, {"b", framed(false, false)}}, "ref");
+    const auto result = g.propose(styled(GradeIntent::Style::cinematic), 1, 1);
+    EXPECT_EQ(result.at(url("a")).look, "Winter");
+    EXPECT_NEAR(result.at(url("a")).mix, 0.19 + (0.26 - 0.19) * 0.55, 1e-12);
+    EXPECT_EQ(result.at(url("b")).look, "Clean");
+    EXPECT_EQ(result.at(url("b")).mix, 1);
 }
 
 TEST(Proposals, NothingNotFiniteLeaves) {
@@ -215,7 +220,7 @@ TEST(Proposals, NothingNotFiniteLeaves) {
     odd.warmth = INFINITY;
     odd.tint = NAN;
     ShootGrade g = measured({{"ref", photo(0, 0)}, {"odd", odd}}, "ref");
-    for (const auto& [u, grade] : g.propose(cinematic(), 1, 1, identityServices())) {
+    for (const auto& [u, grade] : g.propose(kept(), 1, 1)) {
         EXPECT_TRUE(std::isfinite(grade.exposure));
         EXPECT_TRUE(std::isfinite(grade.warmth));
         EXPECT_TRUE(std::isfinite(grade.tint));
@@ -227,33 +232,33 @@ TEST(LookGrade, ClipTakesMediansAndCapsTheRaise) {
     clip.isClip = true;
     clip.analyses.clear();
     for (double e : {1.5, 2.0, 2.5}) {
-        FrameAnalysis a;
-        a.grade.exposure = e;  // the proposal per frame
+        VisualGrade a;
+        a.grade.exposure = e;  // the proposal per frame under kept()
         a.grade.shadows = 10;
         clip.analyses.push_back(a);
     }
     clip.analysis = clip.analyses[1];
-    const Grade g = lookGrade(clip, cinematic(), identityServices());
+    const Grade g = lookGrade(clip, kept());
     EXPECT_DOUBLE_EQ(g.exposure, 1.0);
     EXPECT_DOUBLE_EQ(g.shadows, 10 + 19 * 1.0);  // raise 2, allowed 1
     EXPECT_DOUBLE_EQ(g.highlights, -47);          // 0.47 × 2 > 0.75
 
     clip.varies = true;
-    EXPECT_DOUBLE_EQ(lookGrade(clip, cinematic(), identityServices()).exposure, 0.6);
+    EXPECT_DOUBLE_EQ(lookGrade(clip, kept()).exposure, 0.6);
 }
 
 TEST(NaturalTone, VeryDarkPushedPhotoLiftsShadows) {
-    LookIntent natural;
+    const GradeIntent natural = styled(GradeIntent::Style::natural);
     Shot s = photo(5.0, -5, 0.1);
     Grade g = s.grade;
     EXPECT_DOUBLE_EQ(naturalTone(g, natural, s).shadows, std::min((-3.85 + 5) * 17 + 22, 43.0));
-    EXPECT_DOUBLE_EQ(naturalTone(g, cinematic(), s).shadows, 0);
+    EXPECT_DOUBLE_EQ(naturalTone(g, styled(GradeIntent::Style::cinematic), s).shadows, 0);
     s.grade.exposure = 4.9;
     EXPECT_DOUBLE_EQ(naturalTone(g, natural, s).shadows, 0);
 }
 
 TEST(NaturalTone, FlatClipGetsContrastColourAndDeeperShadows) {
-    LookIntent natural;
+    const GradeIntent natural = styled(GradeIntent::Style::natural);
     Shot s = photo(0, -1, 0.3);
     s.isClip = true;
     s.analysis.meter.brightLevel = 0.4;
@@ -267,26 +272,27 @@ TEST(NaturalTone, FlatClipGetsContrastColourAndDeeperShadows) {
 }
 
 TEST(NaturalBalance, BrightNeutralsPullWarmth) {
-    LookIntent natural;
+    const GradeIntent natural = styled(GradeIntent::Style::natural);
     Shot s = photo(0, 0);
     s.analysis.meter.brightWarmth = 20;
     s.analyses = {s.analysis};
     Grade g;
     EXPECT_NEAR(naturalBalance(g, natural, s).warmth, 0.7 * 8, 1e-12);
-    LookIntent settled;
-    settled.balanceSettled = true;
+    GradeIntent settled = natural;
+    settled.balance = true;
     EXPECT_EQ(naturalBalance(g, settled, s).warmth, 0);
 }
 
-TEST(LookGrade, TheAnalysisLayersOwnRecordReachesItsProposal) {
-    Shot s = photo(0, 0);
-    s.analysis.detail = 0.75;  // stands for the full analysis record
+TEST(LookGrade, APhotoTakesTheFrameAnalysisOwnProposal) {
+    Shot s = photo(0, -4.2, 0.3);
+    s.analysis.meter.key = -4.2;
+    s.analysis.meter.brightLevel = 0.2;
+    s.analysis.meter.warmth = 12;
+    s.analysis.meter.reliable = true;
     s.analyses = {s.analysis};
-    const MatchServices services{[](const LookIntent&, const FrameAnalysis& a) {
-                                     Grade g = a.grade;
-                                     g.exposure = std::any_cast<double>(a.detail);
-                                     return g;
-                                 },
-                                 blendGrades};
-    EXPECT_EQ(lookGrade(s, cinematic(), services).exposure, 0.75);
+    for (GradeIntent::Style style : kGradeIntentStyles) {
+        const Grade g = lookGrade(s, styled(style));
+        EXPECT_EQ(g, s.analysis.propose(styled(style))) << rawValue(style);
+        if (style != GradeIntent::Style::current) EXPECT_GT(g.exposure, 0) << rawValue(style);  // a dark frame
+    }
 }

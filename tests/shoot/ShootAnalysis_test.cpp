@@ -49,7 +49,7 @@ struct FakeWorld {
             return pixel::Image::constant({0.18, 0.18, 0.18, 1});
         };
         s.analyze = [](const pixel::Image&, const Grade& g, const CubeLibrary&, double, const CancellationToken&) {
-            FrameAnalysis a;
+            VisualGrade a;
             a.grade = g;
             a.note = g.look;
             a.visionResults = g.look == "Mono";
@@ -93,7 +93,7 @@ TEST_P(WarmthProbe, StepAndResponse) {
     };
     Grade grade;
     grade.mix = 0.7;
-    const Reading r = readPicture(FrameAnalysis{}, pixel::Image::constant({0.2, 0.2, 0.2, 1}), grade, {}, 0, s);
+    const Reading r = readPicture(VisualGrade{}, pixel::Image::constant({0.2, 0.2, 0.2, 1}), grade, {}, 0, s);
     ASSERT_EQ(warmthsAsked.size(), c.step ? 2u : 1u) << c.name;
     if (c.step) EXPECT_EQ(warmthsAsked[1], *c.step) << c.name;
     EXPECT_EQ(r.warmthResponds, c.responds) << c.name;
@@ -121,7 +121,7 @@ TEST(WarmthProbe, AnUnreliableMeterIsNotProbed) {
         m.warmth = 2;
         return m;
     };
-    EXPECT_TRUE(readPicture(FrameAnalysis{}, pixel::Image::clear(), Grade{}, {}, 0, s).warmthResponds);
+    EXPECT_TRUE(readPicture(VisualGrade{}, pixel::Image::clear(), Grade{}, {}, 0, s).warmthResponds);
     EXPECT_EQ(calls, 1);
 }
 
@@ -304,7 +304,7 @@ TEST(ClipReading, ATenSecondClipGivesThreeReadingsAndItsMiddlePreview) {
     s.analyze = [&](const pixel::Image& p, const Grade& g, const CubeLibrary&, double t, const CancellationToken&) {
         EXPECT_LE(std::max(p.extent().width, p.extent().height), 512);
         analysedAt.push_back(t);
-        FrameAnalysis a;
+        VisualGrade a;
         a.grade = g;
         return a;
     };
@@ -335,7 +335,7 @@ TEST(ClipReading, ARotatedClipFitsTheSquare) {
         EXPECT_EQ(p.extent().width, 288);
         EXPECT_EQ(p.extent().height, 512);
         ++tall;
-        FrameAnalysis a;
+        VisualGrade a;
         a.grade = g;
         return a;
     };
@@ -347,7 +347,7 @@ TEST(ClipReading, ARotatedClipFitsTheSquare) {
 TEST(ClipReading, BadFilesBecomeThatShotsFailure) {
     ClipFolder folder;
     FakeWorld world;
-    MeasureServices s = MeasureServices::standard(world.services().analyze);
+    MeasureServices s = MeasureServices::standard();
     test::ClipOptions truncated;
     truncated.frames = 50;
     Frame cut = folder.clip("cut.mov", truncated);

@@ -1,6 +1,5 @@
 #include "shoot/ShootStudio.h"
 
-#include "ShootFakes.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 
@@ -93,6 +92,8 @@ struct Harness {
             if (progressSequence)
                 for (int n : *progressSequence) progress(n, static_cast<int>(frames.size()));
             for (const Frame& f : frames) {
+                // A default meter reads each frame brighter than the looks' target
+                // key, so every proposal darkens it: each shot gets a new grade.
                 Shot s;
                 s.grade = f.grade;
                 s.analysis.grade = f.grade;
@@ -111,8 +112,8 @@ struct Harness {
             ++parses;
             parseArguments.emplace_back(allowModel, timeout);
             if (parseRefusal) throw Problem(*parseRefusal);
-            ParsedPrompt p;
-            p.intent.style = text == "Golden hour" ? LookStyle::golden : LookStyle::natural;
+            LookPromptResult p;
+            p.intent.style = text == "Golden hour" ? GradeIntent::Style::golden : GradeIntent::Style::natural;
             return p;
         };
         w.render = [this](const Frame& f, const Grade&, const Engine::CubeLibrary&, const CancellationToken&) {
@@ -121,13 +122,6 @@ struct Harness {
             const pixel::Image grey = pixel::Image::constant({0.2, 0.2, 0.2, 1});
             return std::pair(grey, grey);
         };
-        // Every proposal brightens by half a stop, so each shot has a new grade.
-        w.match = {[](const LookIntent&, const FrameAnalysis& a) {
-                       Grade g = a.grade;
-                       g.exposure += 0.5;
-                       return g;
-                   },
-                   shoot::testing::blendGrades};
         return w;
     }
 
@@ -238,7 +232,7 @@ TEST(ShootStudio, AppliedPromptsAreTrimmedAndBlankOnesChangeNothing) {
     EXPECT_FALSE(s.intent());
     EXPECT_TRUE(s.proposals().empty());
     h.settle();
-    EXPECT_EQ(s.intent()->style, LookStyle::golden);
+    EXPECT_EQ(s.intent()->style, GradeIntent::Style::golden);
 }
 
 TEST(ShootStudio, ReapplyingRecomputesWithAnIntentAndReadsAgainAfterAFailure) {
@@ -450,6 +444,6 @@ TEST(ShootStudio, AResultForASupersededPromptIsDropped) {
     s.show();
     s.applyPrompt("Golden hour");  // before the first reading ran
     h.settle();
-    EXPECT_EQ(s.intent()->style, LookStyle::golden);
+    EXPECT_EQ(s.intent()->style, GradeIntent::Style::golden);
     EXPECT_EQ(h.parses, 1);  // the superseded reading was cancelled before it ran
 }

@@ -13,20 +13,20 @@ namespace {
 Reading reading(double exposure) {
     Reading r;
     r.meter.key = exposure;
-    r.analysis.meter.exposure = exposure;
+    r.analysis.meter.key = exposure;
     r.analysis.meter.highlightLevel = 0.5;
     r.analysis.meter.brightLevel = 0.4;
     return r;
 }
 
-// A colour reading with a warmth value v (warmthCorrection only, meter warmth 0)
+// A colour reading with a warmth value v (the analysis's correction only, engine meter warmth 0)
 // and a tint value t.
 Reading colourReading(double exposure, double warmthValue, double tintValue = 0, bool responds = true) {
     Reading r = reading(exposure);
     r.meter.reliable = true;
-    r.analysis.meter.hasNeutrals = true;
-    r.analysis.meter.warmthCorrection = warmthValue / 0.28;
-    r.analysis.meter.tintCorrection = tintValue / 0.28;
+    r.analysis.meter.reliable = true;
+    r.analysis.meter.warmth = warmthValue / 0.28;
+    r.analysis.meter.tint = tintValue / 0.28;
     r.warmthResponds = responds;
     return r;
 }
@@ -49,7 +49,7 @@ TEST(ShootMedian, MeanOfTheMiddleValues) {
 TEST(ShotSummary, OneReadingIsItsOwnSummary) {
     Reading r = reading(0);
     r.meter.key = -2;
-    r.analysis.meter.exposure = 1;
+    r.analysis.meter.key = 1;
     r.analysis.note = "Face";
     const Shot shot = makeShot(Grade{}, {r}, false, false);
     EXPECT_EQ(shot.analysis.note, "Face");
@@ -108,7 +108,7 @@ std::vector<Reading> withMiddleBright(double bright, double highlight) {
 
 std::vector<Reading> strongMixed() {
     Reading r = reading(-1);
-    r.analysis.meter.strongMixedLight = true;
+    r.analysis.meter.stronglyMixed = true;
     return {r};
 }
 
@@ -166,8 +166,8 @@ TEST(ShotColour, ThreeColourReadingsTwoRespondingGiveTintOnly) {
 
 TEST(ShotColour, WarmthValueCombinesCorrectionAndMeter) {
     Reading r = colourReading(0, 0);
-    r.analysis.meter.warmthCorrection = 10;
-    r.analysis.meter.tintCorrection = -5;
+    r.analysis.meter.warmth = 10;
+    r.analysis.meter.tint = -5;
     r.meter.warmth = 0.1;
     r.meter.tint = 0.02;
     const Shot shot = makeShot(Grade{}, {r}, false, false);
@@ -188,6 +188,6 @@ TEST(ShotColour, OneMixedLightAnalysisRemovesColourButWarnsNothing) {
 
 TEST(ShotColour, StrongMixedLightYieldsToEarlierRules) {
     std::vector<Reading> readings = {reading(0), reading(1.5)};
-    readings[0].analysis.meter.strongMixedLight = true;
+    readings[0].analysis.meter.stronglyMixed = true;
     EXPECT_EQ(makeShot(Grade{}, readings, false, true).warning, "Changing light");
 }

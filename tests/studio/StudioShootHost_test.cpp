@@ -56,21 +56,13 @@ struct ShootOnStudio {
             return g;
         };
         w.parse = [](const std::string&, bool, Clock::Duration, const CancellationToken&) {
-            return shoot::ParsedPrompt{};
+            LookPromptResult parsed;
+            parsed.intent.style = GradeIntent::Style::natural;
+            return parsed;
         };
         w.render = [](const Frame&, const Grade&, const Engine::CubeLibrary&, const CancellationToken&) {
             const pixel::Image grey = pixel::Image::constant({0.2, 0.2, 0.2, 1});
             return std::pair(grey, grey);
-        };
-        w.match.proposeFrame = [](const shoot::LookIntent&, const shoot::FrameAnalysis& a) {
-            Grade g = a.grade;
-            g.exposure += 0.5;
-            return g;
-        };
-        w.match.blended = [](const Grade& base, const Grade& target, double t) {
-            Grade g = t >= 1 ? target : base;
-            if (t > 0 && t < 1) g.exposure = base.exposure + (target.exposure - base.exposure) * t;
-            return g;
         };
         return w;
     }
@@ -94,11 +86,13 @@ TEST(StudioShootHost, TheSheetSavesVersionBAndLeavesTheDocumentAloneUntilThen) {
     EXPECT_TRUE(sheet.isSnapshotCurrent());
     EXPECT_TRUE(sheet.canSave());
     EXPECT_TRUE(f.studio->album() == before);  // measuring and proposing never edit
+    const Grade proposed = sheet.proposals().at(f.studio->album().items[1].url);
+    EXPECT_NE(proposed, before.items[1].grade);
     sheet.save(false);
     EXPECT_TRUE(f.dismissed);
     EXPECT_FALSE(sheet.saveError());
     EXPECT_EQ(f.studio->message(), "Saved Version B for 3 shots · Ctrl+Z to undo");
-    EXPECT_EQ(f.studio->album().items[1].grade.exposure, 0.5);
+    EXPECT_EQ(f.studio->album().items[1].grade, proposed);
     EXPECT_EQ(f.studio->album().items[1].versionB, true);
 }
 
