@@ -131,8 +131,10 @@ TEST(ShootSheet, AChangedDocumentShowsThePlaceholder) {
     SheetFixture f;
     ShootSheet& s = f.open();
     ASSERT_TRUE(f.ready());
-    Session session = f.studio().album();
-    session.items.pop_back();
+    Session session;
+    for (std::size_t i = 0; i + 1 < f.studio().album().items.size(); ++i)
+        session.items.push_back(f.studio().album().items[i]);
+    session.selected = session.items[0].url;
     f.studio().replaceSession(std::move(session));
     s.refresh();
     EXPECT_EQ(s.workStack()->currentIndex(), 1);
