@@ -295,6 +295,7 @@ QWidget* ShootSheet::buildHeader() {
     menu->addAction(QStringLiteral("Kelmo analyzes your images on this computer. Bookmarked prompts stay here."))
         ->setEnabled(false);
     privacy->setMenu(menu);
+    privacy->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     h->addWidget(privacy);
     return header;
 }
@@ -455,6 +456,7 @@ QWidget* ShootSheet::buildColumn() {
     saved_->setPopupMode(QToolButton::InstantPopup);
     saved_->setToolTip(QStringLiteral("Reuse a saved prompt and both amounts"));
     saved_->setMenu(new QMenu(saved_));
+    saved_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     connect(saved_->menu(), &QMenu::aboutToShow, this, [this] {
         QMenu* menu = saved_->menu();
         menu->clear();
@@ -525,6 +527,7 @@ QWidget* ShootSheet::buildColumn() {
     for (int i = 0; i < 3; ++i) {
         chips_[i] = lens(QString::fromUtf8(kSuggestions[i]), column, ControlSize::mini);
         chips_[i]->setCheckable(true);
+        chips_[i]->setFont(textFont(TextStyle::caption));
         connect(chips_[i], &QAbstractButton::clicked, this, [this, i] { model_->applyPrompt(kSuggestions[i]); });
         chips->addWidget(chips_[i]);
     }

@@ -151,7 +151,13 @@ ShootStripView::ShootStripView(QWidget* parent) : QListView(parent), model_(this
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(82);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // A thin bar under the 72-point tiles, inside the strip's 82 points.
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"
+                                 "QScrollBar:horizontal { height: 7px; background: transparent; }"
+                                 "QScrollBar::handle:horizontal { background: rgba(255,255,255,70); border-radius: 3px;"
+                                 " min-width: 24px; }"
+                                 "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"));
+    setViewportMargins(2, 1, 2, 0);
     setModel(&model_);
     setItemDelegate(&delegate_);
     setMouseTracking(true);
