@@ -58,6 +58,44 @@ QVariant ShootStripModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+const QPixmap& ShootTileDelegate::symbol(const char* name, int side, const QColor& color, qreal ratio) const {
+    const QString key = QStringLiteral("%1/%2/%3/%4").arg(QLatin1String(name)).arg(side).arg(color.rgba()).arg(ratio);
+    auto it = symbols_.find(key);
+    if (it == symbols_.end()) it = symbols_.insert(key, symbolPixmap(name, {side, side}, color, ratio));
+    return *it;
+}
+
+// The box with its picture (aspect fill) or symbol, clipped to the rounded shape,
+// drawn once per picture and kept while that picture is in use.
+const QPixmap& ShootTileDelegate::face(const TileData& t, qreal ratio) const {
+    const QImage& picture = !t.image.isNull() ? t.image : t.poster;
+    const QString key = picture.isNull() ? QStringLiteral("symbol/%1/%2").arg(t.isClip).arg(ratio)
+                                         : QStringLiteral("picture/%1/%2").arg(picture.cacheKey()).arg(ratio);
+    if (auto it = faces_.find(key); it != faces_.end()) return *it;
+    if (faces_.size() > 512) faces_.clear();  // about four strips' worth of distinct pictures
+    QPixmap pm(QSize(kWidth, kHeight) * ratio);
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(0, 0, kWidth, kHeight);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 11, 11);
+    p.setClipPath(shape);
+    p.fillRect(box, QColor(0, 0, 0, 115));
+    if (!picture.isNull()) {
+        const QSizeF s = QSizeF(picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRectF(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2, s.width(), s.height()),
+                    picture);
+    } else {
+        p.drawPixmap(QPointF(box.center().x() - 13, box.center().y() - 13),
+                     symbol(t.isClip ? "film" : "photo", 26, secondaryText(), ratio));
+    }
+    p.end();
+    return *faces_.insert(key, pm);
+}
+
 QSize ShootTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return {kWidth + kSpacing, kHeight};
 }
@@ -70,39 +108,24 @@ void ShootTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const auto* model = static_cast<const ShootStripModel*>(index.model());
     const TileData& t = model->tiles()[index.row()];
     if (wantsImage) wantsImage(t);
+    const qreal ratio = p->device()->devicePixelRatioF();
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box(option.rect.left(), option.rect.top(), kWidth, kHeight);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 11, 11);
-    p->setClipPath(shape);
     p->setOpacity(t.isIncluded ? 1 : 0.46);
-    p->fillRect(box, QColor(0, 0, 0, 115));
-    const QImage& picture = !t.image.isNull() ? t.image : t.poster;
-    if (!picture.isNull()) {
-        // Aspect fill: the picture covers the box, centred, and the box clips it.
-        const QSizeF s = QSizeF(picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-        p->drawImage(QRectF(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2, s.width(),
-                            s.height()),
-                     picture);
-    } else {
-        const QPixmap symbol = symbolPixmap(t.isClip ? "film" : "photo", {26, 26}, secondaryText(),
-                                            p->device()->devicePixelRatioF());
-        p->drawPixmap(QPointF(box.center().x() - 13, box.center().y() - 13), symbol);
-    }
+    p->drawPixmap(box.topLeft(), face(t, ratio));
     p->setOpacity(1);
     // Badges at the bottom leading corner.
     double x = box.left() + 6;
     const double y = box.bottom() - 6 - 12;
     auto badge = [&](const char* name, const QColor& color) {
-        p->drawPixmap(QPointF(x, y), symbolPixmap(name, {12, 12}, color, p->device()->devicePixelRatioF()));
+        p->drawPixmap(QPointF(x, y), symbol(name, 12, color, ratio));
         x += 12 + 5;
     };
     if (t.isReference) badge("star.fill", accentColor());
     if (t.isClip) badge("video.fill", Qt::white);
     if (t.warning || t.problem) badge("exclamationmark.triangle.fill", QColor(255, 149, 0));
-    p->setClipping(false);
     // The focus ring, stroked inside the border.
     if (t.isFocused)
         p->setPen(QPen(accentColor(), 2));
@@ -118,8 +141,8 @@ void ShootTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         p->setBrush(QColor(0, 0, 0, 128));
         p->drawEllipse(c, 9, 9);
         p->drawPixmap(QPointF(c.x() - 8, c.y() - 8),
-                      symbolPixmap(t.isIncluded ? "checkmark.circle.fill" : "circle", {16, 16},
-                                   t.isIncluded ? accentColor() : Qt::white, p->device()->devicePixelRatioF()));
+                      symbol(t.isIncluded ? "checkmark.circle.fill" : "circle", 16,
+                             t.isIncluded ? accentColor() : QColor(Qt::white), ratio));
     }
     p->restore();
 }
@@ -142,8 +165,6 @@ ShootStripView::ShootStripView(QWidget* parent) : QListView(parent), model_(this
     setFlow(QListView::LeftToRight);
     setWrapping(false);
     setUniformItemSizes(true);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(200);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -5,6 +5,8 @@
 // without a problem, a 28 × 28 include button in the top trailing corner. Only the
 // tiles painted ask for a render.
 #include <QAbstractListModel>
+#include <QHash>
+#include <QPixmap>
 #include <QImage>
 #include <QListView>
 #include <QStyledItemDelegate>
@@ -69,6 +71,13 @@ public:
     std::function<void(const TileData&)> wantsImage;
     std::function<void(const Url&)> toggled;
     bool swallowClick = false;
+
+private:
+    // The symbols drawn once per name, size, colour and pixel ratio.
+    const QPixmap& symbol(const char* name, int side, const QColor& color, qreal ratio) const;
+    const QPixmap& face(const TileData& tile, qreal ratio) const;
+    mutable QHash<QString, QPixmap> symbols_;
+    mutable QHash<QString, QPixmap> faces_;
 };
 
 class ShootStripView : public QListView {
