@@ -31,7 +31,7 @@ struct SheetFixture : test::Shell {
         EXPECT_TRUE(previewed());
     }
 
-    static ShootWork work() {
+    static ShootWork work(std::optional<std::string> failingName = std::nullopt) {
         ShootWork w;
         w.prepare = [](const std::vector<Frame>& frames, bool, const CancellationToken&) {
             return CameraInput::Prepared{frames, {}};
@@ -54,7 +54,8 @@ struct SheetFixture : test::Shell {
             return g;
         };
         w.parse = [](const std::string&, bool, Clock::Duration, const CancellationToken&) { return ParsedPrompt{}; };
-        w.render = [](const Frame&, const Grade&, const Engine::CubeLibrary&, const CancellationToken&) {
+        w.render = [failingName](const Frame& f, const Grade&, const Engine::CubeLibrary&, const CancellationToken&) {
+            if (failingName && f.url.lastPathComponent() == *failingName) throw Problem("The file is missing.");
             const pixel::Image grey = pixel::Image::constant({0.2, 0.2, 0.2, 1}).cropped({0, 0, 64, 48});
             return std::pair(grey, grey);
         };
@@ -71,8 +72,8 @@ struct SheetFixture : test::Shell {
         return w;
     }
 
-    ShootSheet& open() {
-        sheet = new ShootSheet(studio(), dialog, work(), &dialog);
+    ShootSheet& open(std::optional<std::string> failingName = std::nullopt) {
+        sheet = new ShootSheet(studio(), dialog, work(failingName), &dialog);
         return *sheet;
     }
     bool ready() {
@@ -157,6 +158,29 @@ TEST(ShootSheet, ClickingATileFocusesItAndTheIncludeButtonSkipsIt) {
     EXPECT_TRUE(s.model().skipped().count(f.studio().album().items[1].url));
     EXPECT_EQ(s.model().focusURL(), f.studio().album().items[1].url) << "the include button is not a tile click";
     EXPECT_EQ(s.saveButton()->text(), "Save 3 to B");
+}
+
+TEST(ShootSheet, AShotThatCannotBeShownIsSkippedWithTryAgain) {
+    SheetFixture f;
+    ShootSheet& s = f.open("IMG_1.jpg");
+    f.dialog.resize(982, 673);
+    f.dialog.show();
+    ASSERT_TRUE(f.ready());
+    s.model().move(+1);
+    ASSERT_TRUE(f.main.runUntil([&] { return s.model().problem(f.studio().album().items[1].url).has_value(); }));
+    s.refresh();
+    bool notice = false;
+    for (QLabel* label : s.findChildren<QLabel*>())
+        notice = notice || (label->isVisible() && label->text() == "The file is missing.");
+    EXPECT_TRUE(notice);
+    bool tryAgain = false;
+    for (LensButton* b : s.findChildren<LensButton*>()) tryAgain = tryAgain || (b->isVisible() && b->text() == "Try again");
+    EXPECT_TRUE(tryAgain);
+    EXPECT_EQ(s.saveStatus()->text(), "1 unavailable · skipped");
+    // The problem tile has no include button: a click there focuses, it does not toggle.
+    const QRect tile = s.strip()->visualRect(s.strip()->model()->index(1, 0));
+    QTest::mouseClick(s.strip()->viewport(), Qt::LeftButton, {}, ShootTileDelegate::includeButtonRect(tile).center());
+    EXPECT_FALSE(s.model().skipped().count(f.studio().album().items[1].url));
 }
 
 TEST(ShootSheet, GradeControlPressesInWholePercents) {
