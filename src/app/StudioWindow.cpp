@@ -27,6 +27,7 @@
 #include "inspector/views/InspectorHooks.h"
 #include "luts/views/LUTBrowserSheet.h"
 #include "viewer/views/TrimSheet.h"
+#include "shoot/views/ShootSheet.h"
 #include "delivery/views/DeliverySheet.h"
 #include "platform/core/Product.h"
 
@@ -110,6 +111,7 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     editorToolbar_->setProjectMenu(menus_->projectMenu());
     sheets_ = new SheetHost(kelmo_, this);
     registerTrimSheet(*sheets_);
+    registerShootSheet(*sheets_);
     registerDenoiseSheet(*sheets_);
     registerDeliverySheets(*sheets_);
     registerHelpSheet(*sheets_);

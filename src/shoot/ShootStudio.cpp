@@ -298,6 +298,29 @@ void ShootStudio::move(int offset) {
     notify();
 }
 
+void ShootStudio::focusTile(const Url& url) {
+    focusURL_ = url;
+    promptFocused_ = false;
+    refreshTasks();
+    notify();
+}
+
+void ShootStudio::toggleAttention() {
+    attentionOnly_ = !attentionOnly_;
+    const std::vector<Frame> list = attentionOnly_ ? attentionShots() : shots();
+    bool kept = false;
+    for (const Frame& s : list)
+        if (focusURL_ && s.url == *focusURL_) kept = true;
+    if (!kept) focusURL_ = list.empty() ? std::nullopt : std::optional<Url>(list.front().url);
+    refreshTasks();
+    notify();
+}
+
+void ShootStudio::clearSaveError() {
+    saveError_.reset();
+    notify();
+}
+
 void ShootStudio::save(bool confirmReplace) {
     if (!canSave() || !scope_) return;
     saving_ = true;

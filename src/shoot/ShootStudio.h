@@ -114,6 +114,11 @@ public:
     void recomputeProposals();
     void toggleIncluded(const Frame& shot);
     void move(int offset);
+    // A click on a tile: focuses that shot and ends typing in the prompt.
+    void focusTile(const Url& url);
+    // Flips the review filter, keeping the focus when the shot is still shown.
+    void toggleAttention();
+    void clearSaveError();
     void save(bool confirmReplace);
 
     // Saved look prompts.

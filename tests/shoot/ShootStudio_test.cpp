@@ -447,3 +447,44 @@ TEST(ShootStudio, AResultForASupersededPromptIsDropped) {
     EXPECT_EQ(s.intent()->style, GradeIntent::Style::golden);
     EXPECT_EQ(h.parses, 1);  // the superseded reading was cancelled before it ran
 }
+
+TEST(ShootStudio, TheReviewFilterKeepsAShownFocusAndElseTakesTheFirst) {
+    Harness h;
+    h.warned = {"1.jpg", "3.jpg"};
+    ShootStudio& s = h.shown();
+    s.toggleAttention();  // 0.jpg has no warning: the first attention shot
+    EXPECT_TRUE(s.attentionOnly());
+    EXPECT_EQ(s.focusURL(), url("1.jpg"));
+    s.focusTile(url("3.jpg"));
+    s.toggleAttention();  // off: 3.jpg is still shown
+    EXPECT_EQ(s.focusURL(), url("3.jpg"));
+    s.toggleAttention();
+    EXPECT_EQ(s.focusURL(), url("3.jpg"));
+}
+
+TEST(ShootStudio, ClickingATileEndsTyping) {
+    Harness h;
+    ShootStudio& s = h.shown();
+    s.setPromptFocused(true);
+    s.focusTile(url("2.jpg"));
+    EXPECT_FALSE(s.promptFocused());
+    EXPECT_EQ(s.focusURL(), url("2.jpg"));
+}
+
+TEST(ShootStudio, ARefusedSaveCanBeClearedAndTriedAgain) {
+    Harness h;
+    h.host.refusal = "The shoot changed. Reopen the grade to review the current shots.";
+    ShootStudio& s = h.shown();
+    s.save(false);
+    ASSERT_TRUE(s.saveError());
+    EXPECT_FALSE(s.saving());
+    s.clearSaveError();
+    EXPECT_FALSE(s.saveError());
+    h.host.refusal = "Choose at least one shot with a new grade.";
+    s.save(false);
+    EXPECT_EQ(s.saveError(), "Choose at least one shot with a new grade.");
+    h.host.refusal.reset();
+    s.save(false);
+    EXPECT_EQ(h.host.saved.size(), 1u);
+    EXPECT_TRUE(h.dismissed);
+}

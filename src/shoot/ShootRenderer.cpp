@@ -1,0 +1,66 @@
+#include "shoot/ShootRenderer.h"
+
+#include "engine/develop/Develop.h"
+#include "engine/sources/SourceLoading.h"
+#include "platform/core/Problem.h"
+#include "platform/pixel/Raster.h"
+
+namespace kelmo::shoot {
+namespace {
+
+void check(const CancellationToken& cancel) {
+    if (cancel.isCancelled()) throw Cancelled{};
+}
+
+}  // namespace
+
+ShootRenderer::ShootRenderer()
+    : ShootRenderer(
+          [](const Frame& f, double edge, double position, const CancellationToken& cancel) {
+              return Engine::loadSource(f, edge, position, cancel);
+          },
+          [](const pixel::Image& picture, const Grade& grade, const Engine::CubeLibrary& library,
+             const std::vector<pixel::Image>& neighbours, double time) {
+              return pixel::rasterizeHalfFloat(
+                  Engine::develop(picture, grade, library, neighbours, std::nullopt, time));
+          }) {}
+
+ShootRenderer::ShootRenderer(Loader load, Developer develop) : load_(std::move(load)), develop_(std::move(develop)) {}
+
+std::pair<pixel::Image, pixel::Image> ShootRenderer::render(const Frame& shot, const Grade& grade,
+                                                            const Engine::CubeLibrary& library,
+                                                            const CancellationToken& cancel) {
+    check(cancel);
+    if (!(previous_ == shot.url && image_ && original_)) {
+        Source source = load_(shot, kPreviewLongEdge, shot.position.value_or(0), cancel);
+        check(cancel);
+        std::optional<pixel::Image> before = develop_(source.image, shot.grade, library, source.frames, source.time);
+        if (!before) throw Problem("Could not render the starting grade.");
+        image_ = std::move(source);
+        original_ = std::move(*before);
+        previous_ = shot.url;
+    }
+    std::optional<pixel::Image> after = develop_(image_->image, grade, library, image_->frames, image_->time);
+    if (!after) throw Problem("Could not render this preview.");
+    return {*original_, std::move(*after)};
+}
+
+std::optional<pixel::Image> ShootRenderer::thumbnail(const Frame& shot, const std::optional<pixel::Image>& preview,
+                                                     double previewTime, const Grade& grade,
+                                                     const Engine::CubeLibrary& library,
+                                                     const CancellationToken& cancel) {
+    check(cancel);
+    pixel::Image picture;
+    double time = previewTime;
+    if (preview) {
+        picture = *preview;
+    } else {
+        Source source = load_(shot, kTileLongEdge, shot.position.value_or(0), cancel);
+        picture = std::move(source.image);
+        time = source.time;
+    }
+    check(cancel);
+    return develop_(picture, grade, library, {}, time);
+}
+
+}  // namespace kelmo::shoot
