@@ -48,26 +48,19 @@ struct SheetFixture : test::Shell {
                 r.shot->grade = f.grade;
                 r.shot->analysis.grade = f.grade;
                 r.shot->analyses = {r.shot->analysis};
+                // Each shot a stop darker than the one before, so matching moves every
+                // shot but the reference.
+                r.shot->exposure = -1.0 * done;
                 g.add(r);
                 progress(++done, int(frames.size()));
             }
             return g;
         };
-        w.parse = [](const std::string&, bool, Clock::Duration, const CancellationToken&) { return ParsedPrompt{}; };
+        w.parse = [](const std::string&, bool, Clock::Duration, const CancellationToken&) { return LookPromptResult{}; };
         w.render = [failingName](const Frame& f, const Grade&, const Engine::CubeLibrary&, const CancellationToken&) {
             if (failingName && f.url.lastPathComponent() == *failingName) throw Problem("The file is missing.");
             const pixel::Image grey = pixel::Image::constant({0.2, 0.2, 0.2, 1}).cropped({0, 0, 64, 48});
             return std::pair(grey, grey);
-        };
-        w.match.proposeFrame = [](const LookIntent&, const FrameAnalysis& a) {
-            Grade g = a.grade;
-            g.exposure += 0.5;
-            return g;
-        };
-        w.match.blended = [](const Grade& base, const Grade& target, double t) {
-            Grade g = t >= 1 ? target : base;
-            if (t > 0 && t < 1) g.exposure = base.exposure + (target.exposure - base.exposure) * t;
-            return g;
         };
         return w;
     }
