@@ -34,9 +34,20 @@ namespace {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // Digits of one width, for value texts that change while a control moves.
-QFont digitsFont(int pointDelta = 0) {
+// Pixel sizes of the sheet's text styles.
+constexpr int kCallout = 13, kCaption = 11, kTitle = 19;
+
+QFont digitsFont(int pixelSize = kCallout) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(std::max(7.0, QFont().pointSizeF() + pointDelta));
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QFont titleFont(const QFont& base) {
+    QFont font = base;
+    font.setPixelSize(kTitle);
+    font.setBold(true);
     return font;
 }
 
@@ -149,10 +160,7 @@ FramingSheet::FramingSheet(Studio& studio, QDialog& sheet, bool masksMode, Frami
         symbol->setPixmap(symbolPixmap(QStringLiteral("photo"), QSize(44, 44), secondary(), devicePixelRatioF()));
         symbol->setAlignment(Qt::AlignCenter);
         auto* title = new QLabel(QStringLiteral("The shot changed"), stale);
-        QFont bold = title->font();
-        bold.setBold(true);
-        bold.setPointSizeF(bold.pointSizeF() + 5);
-        title->setFont(bold);
+        title->setFont(titleFont(title->font()));
         title->setAlignment(Qt::AlignCenter);
         auto* text = secondaryText(QStringLiteral("Reopen Crop & masks to use the current frame."), stale);
         text->setAlignment(Qt::AlignCenter);
@@ -187,10 +195,7 @@ QWidget* FramingSheet::buildHeader() {
     row->setSpacing(10);
     icon_ = new QLabel(header);
     auto* title = new QLabel(QStringLiteral("Crop & masks"), header);
-    QFont big = title->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() + 5);
-    title->setFont(big);
+    title->setFont(titleFont(title->font()));
     name_ = new ElidedLabel(Qt::ElideMiddle, header);
     name_->setColor(secondary());
     name_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -223,13 +228,13 @@ QWidget* FramingSheet::buildEditor() {
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
         timeText_ = new QLabel(scrubber_);
-        timeText_->setFont(digitsFont(-1));
+        timeText_->setFont(digitsFont(kCaption));
         colour(timeText_, accentColor());
         timeSlider_ = new QSlider(Qt::Horizontal, scrubber_);
         timeSlider_->setStyleSheet(accentSheet());
         timeSlider_->setAccessibleName(QStringLiteral("Preview time in original clip"));
         endText_ = new QLabel(scrubber_);
-        endText_->setFont(digitsFont(-1));
+        endText_->setFont(digitsFont(kCaption));
         colour(endText_, secondary());
         line->addWidget(timeText_);
         line->addWidget(timeSlider_, 1);
@@ -426,7 +431,7 @@ QWidget* FramingSheet::buildMaskPanel() {
         buttons->addStretch(1);
         rows->addLayout(buttons);
         trackStatus_ = new QLabel(trackingRow_);
-        trackStatus_->setFont(digitsFont(-1));
+        trackStatus_->setFont(digitsFont(kCaption));
         trackStatus_->setToolTip(QStringLiteral("The effect fades at a lost subject and stays off outside the tracked range."));
         rows->addWidget(trackStatus_);
     }
