@@ -285,6 +285,8 @@ QWidget* FramingSheet::buildEditor() {
     }
     statusStack->addWidget(progressRow_);
     statusStack->addWidget(idleRow_);
+    // One height for both states, so the picture keeps its size while tracking runs.
+    status->setFixedHeight(std::max(progressRow_->sizeHint().height(), idleRow_->sizeHint().height()));
     column->addWidget(status);
     row->addLayout(column, 1);
 

@@ -61,6 +61,7 @@ struct Sheet : ::testing::Test {
     std::shared_ptr<QueueExecutor> trackingQueue = QueueExecutor::serial("test.tracking");
     std::unique_ptr<QDialog> dialog;
     FramingSheet* sheet = nullptr;
+    MaskTracker::Track tracker = endlessTracking;
     bool finished = false;
     int result = -1;
 
@@ -90,7 +91,7 @@ struct Sheet : ::testing::Test {
         studio->reconcilePreviews();
         ASSERT_TRUE(main.runUntil([&] { return studio->canGradeCurrentShot(); }, seconds(20)));
         FramingStudio::Options options;
-        options.track = endlessTracking;
+        options.track = tracker;
         options.trackingQueue = trackingQueue;
         options.renderer = std::make_shared<FramingRenderer>(
             main.manualClock(), [](const Url&, const CancellationToken&) { return std::make_unique<GreyFrames>(); },
@@ -361,6 +362,25 @@ TEST_F(Sheet, AFailedRenderShowsItsTextAndKeepsApplyOff) {
     EXPECT_TRUE(sheet->canvas().failureShown());
     EXPECT_FALSE(sheet->applyButton().isEnabled());
     EXPECT_EQ(model().draft().masks.size(), 1u);
+}
+
+TEST_F(Sheet, AFailedTrackingRunShowsItsMessageAndKeepsTheMask) {
+    tracker = [](const LocalMask&, const Frame&, double, const MaskTracker::Progress&,
+                 const CancellationToken&) -> LocalMask { throw Problem("This clip is too small to track."); };
+    open("/clips/A001.mov", true);
+    sheet->addMaskButton().click();
+    ASSERT_TRUE(settle());
+    const LocalMask before = *model().draft().selectedMask();
+    sheet->trackButton().click();
+    ASSERT_TRUE(main.runUntil([&] { return !model().tracking(); }, seconds(10)));
+    QApplication::processEvents();
+    ASSERT_TRUE(sheet->trackingAlert());
+    EXPECT_EQ(sheet->trackingAlert()->text(), "Motion tracking");
+    EXPECT_EQ(sheet->trackingAlert()->informativeText(), "This clip is too small to track.");
+    EXPECT_EQ(*model().draft().selectedMask(), before);
+    sheet->trackingAlert()->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(model().message());
+    EXPECT_FALSE(sheet->trackingAlert());
 }
 
 }  // namespace
