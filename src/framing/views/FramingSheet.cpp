@@ -83,6 +83,18 @@ LensButton* glassButton(const QString& title, const QString& help, QWidget* pare
     return button;
 }
 
+// An alert over the sheet: its question stands out and it keeps a readable width.
+QMessageBox* sheetAlert(QWidget* parent, const QString& title, const QString& message) {
+    auto* alert = new QMessageBox(parent);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setWindowTitle(title);
+    alert->setText(title);
+    alert->setInformativeText(message);
+    alert->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; font-size: 15px; min-width: 280px; }"
+                                        "QLabel#qt_msgbox_informativelabel { min-width: 280px; }"));
+    return alert;
+}
+
 QString accentSheet() {
     const QColor a = accentColor();
     return QStringLiteral("QSlider::groove:horizontal { height: 4px; background: rgba(255,255,255,40); border-radius: 2px; }"
@@ -533,11 +545,8 @@ void FramingSheet::cancel() {
         return;
     }
     if (confirm_) return;
-    confirm_ = new QMessageBox(&sheet_);
-    confirm_->setWindowModality(Qt::WindowModal);
-    confirm_->setWindowTitle(QStringLiteral("Discard crop and mask edits?"));
-    confirm_->setText(QStringLiteral("Discard crop and mask edits?"));
-    confirm_->setInformativeText(QStringLiteral("You’ll lose any changes made here, including motion tracking."));
+    confirm_ = sheetAlert(&sheet_, QStringLiteral("Discard crop and mask edits?"),
+                          QStringLiteral("You’ll lose any changes made here, including motion tracking."));
     QPushButton* keep = confirm_->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
     QPushButton* discard = confirm_->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
     confirm_->setDefaultButton(keep);
@@ -590,11 +599,7 @@ bool FramingSheet::eventFilter(QObject* watched, QEvent* event) {
 
 void FramingSheet::showAlert() {
     if (alert_ || !model_->message()) return;
-    alert_ = new QMessageBox(&sheet_);
-    alert_->setWindowModality(Qt::WindowModal);
-    alert_->setWindowTitle(QStringLiteral("Motion tracking"));
-    alert_->setText(QStringLiteral("Motion tracking"));
-    alert_->setInformativeText(qs(*model_->message()));
+    alert_ = sheetAlert(&sheet_, QStringLiteral("Motion tracking"), qs(*model_->message()));
     alert_->setStandardButtons(QMessageBox::Ok);
     connect(alert_, &QMessageBox::finished, this, [this] {
         alert_->deleteLater();
