@@ -444,10 +444,18 @@ QWidget* FramingSheet::buildMaskPanel() {
         buttons->addWidget(removeTrack_);
         buttons->addStretch(1);
         rows->addLayout(buttons);
-        trackStatus_ = new QLabel(trackingRow_);
+        trackStatusRow_ = new QWidget(trackingRow_);
+        auto* statusLine = new QHBoxLayout(trackStatusRow_);
+        statusLine->setContentsMargins(0, 0, 0, 0);
+        statusLine->setSpacing(5);
+        trackStatusIcon_ = new QLabel(trackStatusRow_);
+        trackStatus_ = new QLabel(trackStatusRow_);
         trackStatus_->setFont(digitsFont(kCaption));
-        trackStatus_->setToolTip(QStringLiteral("The effect fades at a lost subject and stays off outside the tracked range."));
-        rows->addWidget(trackStatus_);
+        trackStatusRow_->setToolTip(
+            QStringLiteral("The effect fades at a lost subject and stays off outside the tracked range."));
+        statusLine->addWidget(trackStatusIcon_);
+        statusLine->addWidget(trackStatus_, 1);
+        rows->addWidget(trackStatusRow_);
     }
     controls->addWidget(trackingRow_);
     inverted_ = new QCheckBox(QStringLiteral("Adjust outside the circle"), maskControls_);
@@ -688,12 +696,15 @@ void FramingSheet::refresh() {
     removeTrack_->setVisible(tracked);
     removeTrack_->setEnabled(frameShown);
     const bool hasSamples = tracked && !selected->track->samples.empty();
-    trackStatus_->setVisible(hasSamples);
+    trackStatusRow_->setVisible(hasSamples);
     if (hasSamples) {
         const bool whole = trackStatus(*selected->track, start, end) == TrackStatus::tracked;
         const QColor c = whole ? accentColor() : QColor(255, 159, 10);
         colour(trackStatus_, c);
-        trackStatus_->setText(QString::fromUtf8(whole ? "✓ " : "⚠ ") + qs(trackSummaryText(*selected->track, start, end)));
+        trackStatusIcon_->setPixmap(symbolPixmap(whole ? QStringLiteral("checkmark.circle")
+                                                       : QStringLiteral("exclamationmark.triangle"),
+                                                 QSize(13, 13), c, devicePixelRatioF()));
+        trackStatus_->setText(qs(trackSummaryText(*selected->track, start, end)));
     }
     {
         const QSignalBlocker block(inverted_);

@@ -162,6 +162,8 @@ private:
     QWidget* trackingRow_;
     LensButton* track_;
     LensButton* removeTrack_;
+    QWidget* trackStatusRow_;
+    QLabel* trackStatusIcon_;
     QLabel* trackStatus_;
     QCheckBox* inverted_;
     QLabel* bottomHint_;

@@ -278,6 +278,25 @@ TEST_F(Sheet, ClipShowsTheScrubberAndTheTrackingControls) {
     EXPECT_TRUE(sheet->sidePanel().isEnabled());
 }
 
+TEST_F(Sheet, ATrackedMaskShowsItsSummaryAndRemove) {
+    open("/clips/A001.mov", true);
+    LocalMask mask;
+    mask.exposure = 1;
+    mask.track = MaskTrack{{{0, 0.4, 0.5, 1}, {9.5, 0.6, 0.5, 1}}, 0, 10, false, true, 0.0};
+    model().editDraft([&](FramingDraft& d) {
+        d.masks = {mask};
+        d.selected = 0;
+    });
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(sheet->trackButton().text(), "Track again");
+    EXPECT_TRUE(sheet->removeTrackButton().isVisibleTo(sheet));
+    EXPECT_EQ(sheet->trackStatusLabel().text(), "Partial · 00:00.00 – 00:09.50");  // lost after
+    EXPECT_EQ(sheet->hintLabel().text(), "Scrub to review. Drag to move the entire path.");
+    sheet->removeTrackButton().click();
+    EXPECT_FALSE(model().draft().selectedMask()->track);
+    EXPECT_EQ(sheet->trackButton().text(), "Track motion");
+}
+
 TEST_F(Sheet, CancelClosesAtOnceOnlyWithoutChanges) {
     open("/photos/A.jpg", false);
     key(Qt::Key_Return);  // Apply is off: nothing happens
