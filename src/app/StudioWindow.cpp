@@ -20,6 +20,7 @@
 #include "app/Icons.h"
 #include "app/Kelmo.h"
 #include "app/SheetHost.h"
+#include "framing/views/FramingSheet.h"
 #include "app/Welcome.h"
 #include "assist/views/HelpHooks.h"
 #include "inspector/views/CameraControls.h"
@@ -116,6 +117,7 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     registerDeliverySheets(*sheets_);
     registerHelpSheet(*sheets_);
     registerLUTBrowserSheet(*sheets_);
+    registerFramingSheets(*sheets_);
     Studio& studio = kelmo_.studio();
     inspector_->setCameraSection(
         new CameraControls(studio, [&studio] { studio.view().setLutBrowser(LUTRole::camera); }));
