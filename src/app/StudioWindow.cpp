@@ -26,6 +26,7 @@
 #include "inspector/views/Inspector.h"
 #include "inspector/views/InspectorHooks.h"
 #include "luts/views/LUTBrowserSheet.h"
+#include "assist/views/GradeStudioSheet.h"
 #include "viewer/views/TrimSheet.h"
 #include "delivery/views/DeliverySheet.h"
 #include "platform/core/Product.h"
@@ -114,6 +115,7 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     registerDeliverySheets(*sheets_);
     registerHelpSheet(*sheets_);
     registerLUTBrowserSheet(*sheets_);
+    registerVisualGradeSheet(*sheets_);
     Studio& studio = kelmo_.studio();
     inspector_->setCameraSection(
         new CameraControls(studio, [&studio] { studio.view().setLutBrowser(LUTRole::camera); }));
