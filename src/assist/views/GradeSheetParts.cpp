@@ -33,7 +33,7 @@ SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, QWidget* pa
     row->setSpacing(5);
     icon_ = new QLabel(this);
     icon_->setFixedSize(side_, side_);
-    row->addWidget(icon_, 0, Qt::AlignTop);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
     text_ = new QLabel(this);
     text_->setTextFormat(Qt::PlainText);
     row->addWidget(text_, 1);
@@ -49,7 +49,11 @@ void SymbolLabel::set(const QString& symbol, const QString& text, const QColor& 
     text_->setStyleSheet(colorStyle(color));
 }
 
-void SymbolLabel::setWrap(bool on) { text_->setWordWrap(on); }
+void SymbolLabel::setWrap(bool on) {
+    text_->setWordWrap(on);
+    // A wrapped text keeps its symbol beside the first line.
+    layout()->setAlignment(icon_, on ? Qt::AlignTop : Qt::AlignVCenter);
+}
 
 QString SymbolLabel::text() const { return text_->text(); }
 
@@ -281,7 +285,7 @@ void GradeSummary::show(const SummaryContent& c, bool popoverShown) {
     details_->setVisible(c.warning.isEmpty() && c.hasAnalysis);
     QString source = c.visionResults ? QStringLiteral("On-device analysis") : QStringLiteral("Color analysis");
     if (c.hasProposal)
-        source += QStringLiteral("  \xC2\xB7  ") +
+        source += QString::fromUtf8(" \xC2\xB7 ") +
                   (c.usedModel ? QStringLiteral("On-device language model") : QStringLiteral("Local prompts"));
     source_->set(c.visionResults ? QStringLiteral("viewfinder") : QStringLiteral("chart.bar"), source, secondaryText(),
                  accentColor());

@@ -140,7 +140,7 @@ QWidget* GradeStudioSheet::makeHeader() {
                                            "QToolButton:pressed { background: rgba(255,255,255,0.16); }"));
     auto* menu = new QMenu(privacy_);
     // Two notes: choosing them does nothing.
-    menu->addAction(QStringLiteral("Local prompts work on this computer. Try \xE2\x80\x9Clift shadows\xE2\x80\x9D or "
+    menu->addAction(QString::fromUtf8("Local prompts work on this computer. Try \xE2\x80\x9Clift shadows\xE2\x80\x9D or "
                                    "\xE2\x80\x9Cslightly warmer\xE2\x80\x9D."));
     menu->addSeparator();
     menu->addAction(
@@ -233,7 +233,7 @@ QWidget* GradeStudioSheet::makeRight() {
     row->setSpacing(6);
     prompt_ = new QLineEdit(promptRow_);
     prompt_->setFrame(false);
-    prompt_->setPlaceholderText(QStringLiteral("Try \xE2\x80\x9C" "cooler, softer light\xE2\x80\x9D"));
+    prompt_->setPlaceholderText(QString::fromUtf8("Try \xE2\x80\x9C" "cooler, softer light\xE2\x80\x9D"));
     prompt_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: white; }"));
     prompt_->setFont(systemFont(13));
     prompt_->installEventFilter(this);
@@ -342,8 +342,12 @@ void GradeStudioSheet::showAlert() {
                              QStringLiteral("Replace Version B?"), QMessageBox::NoButton, this);
     alert_->setInformativeText(QStringLiteral(
         "This replaces the previous B grade for this shot. Version A stays unchanged. Press Ctrl+Z to undo."));
-    alert_->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* keep = alert_->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* replace = alert_->addButton(QStringLiteral("Replace Version B"), QMessageBox::DestructiveRole);
+    // The safe answer is the default one, for Return as for Escape.
+    alert_->setDefaultButton(keep);
+    alert_->setEscapeButton(keep);
+    alert_->setStyleSheet(QStringLiteral("QLabel { min-width: 320px; } QPushButton { padding: 4px 12px; }"));
     alert_->setWindowModality(Qt::WindowModal);
     connect(alert_, &QMessageBox::finished, this, [this, replace] {
         QMessageBox* alert = alert_;
@@ -381,7 +385,7 @@ void GradeStudioSheet::refresh() {
         before = pictureOf(*studio_.preview());
     if (blended && m.picture()) after = pictureOf(m.picture()->image);
     QString busy;
-    if (m.isBusy()) busy = m.analysis() ? QStringLiteral("Reading your prompt\xE2\x80\xA6") : QStringLiteral("Analyzing the frame\xE2\x80\xA6");
+    if (m.isBusy()) busy = m.analysis() ? QString::fromUtf8("Reading your prompt\xE2\x80\xA6") : QString::fromUtf8("Analyzing the frame\xE2\x80\xA6");
     preview_->wipe().setMode(m.mode());
     preview_->wipe().setBeforeLabel(q(m.versionLetter()));
     preview_->show(before, after, busy);
