@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "assist/GradeBlend.h"
+#include "assist/GradeHelp.h"
 #include "assist/VisualGradeSheet.h"
 #include "engine/develop/Develop.h"
 #include "engine/sources/PreviewRaster.h"
@@ -88,7 +89,7 @@ GradeStudio::~GradeStudio() {
 void GradeStudio::start() { followTasks(); }
 
 bool GradeStudio::useLocalHelpModel() const {
-    return defaults_ ? defaults_->boolValue("Kelmo.useLocalHelpModel", true) : true;
+    return defaults_ ? defaults_->boolValue(GradeHelp::kUseModelKey, true) : true;
 }
 
 // --- Derived ----------------------------------------------------------------------------
