@@ -27,6 +27,7 @@
 #include "inspector/views/Inspector.h"
 #include "inspector/views/InspectorHooks.h"
 #include "luts/views/LUTBrowserSheet.h"
+#include "assist/views/GradeStudioSheet.h"
 #include "viewer/views/TrimSheet.h"
 #include "shoot/views/ShootSheet.h"
 #include "delivery/views/DeliverySheet.h"
@@ -118,6 +119,7 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     registerHelpSheet(*sheets_);
     registerLUTBrowserSheet(*sheets_);
     registerFramingSheets(*sheets_);
+    registerVisualGradeSheet(*sheets_);
     Studio& studio = kelmo_.studio();
     inspector_->setCameraSection(
         new CameraControls(studio, [&studio] { studio.view().setLutBrowser(LUTRole::camera); }));

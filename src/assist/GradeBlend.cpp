@@ -1,5 +1,6 @@
 #include "assist/GradeBlend.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelmo {
@@ -35,6 +36,11 @@ Grade blended(const Grade& base, const Grade& target, double strength) {
         out.mix = (2 * s - 1) * target.mix;
     }
     return out;
+}
+
+double roundedStrength(double value) {
+    if (!std::isfinite(value)) return 1;
+    return std::clamp(std::round(value * 100) / 100, 0.0, 1.0);  // std::round: halves away from zero
 }
 
 }  // namespace kelmo

@@ -12,4 +12,8 @@ namespace kelmo {
 // base's.
 Grade blended(const Grade& base, const Grade& target, double strength);
 
+// A strength as the sheets' sliders store it: two decimals, halves away from zero, in
+// 0...1; a value that is not a number gives 1.
+double roundedStrength(double value);
+
 }  // namespace kelmo

@@ -2,6 +2,7 @@
 
 #include "engine/develop/Develop.h"
 #include "engine/develop/TemporalFilter.h"
+#include "engine/sources/PreviewRaster.h"
 #include "engine/sources/Sizing.h"
 #include "platform/core/Problem.h"
 #include "platform/pixel/Raster.h"
@@ -21,20 +22,7 @@ pixel::Image prepareFrame(const pixel::Image& image) {
     return *flat;
 }
 
-// The picture for the screen (8-bit RGBA sRGB over its extent), none when it cannot be
-// rendered.
-std::optional<pixel::Bitmap> displayed(const pixel::Image& image) {
-    const pixel::Rect extent = image.extent();
-    if (extent.isEmpty() || extent.isInfinite()) return std::nullopt;
-    try {
-        pixel::Bitmap bitmap =
-            pixel::RenderContext::shared().render(image, extent, pixel::PixelFormat::RGBA8, pixel::ColorSpace::sRGB());
-        if (bitmap.empty()) return std::nullopt;
-        return bitmap;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
+using Engine::displayRaster;
 
 std::string tileKey(const LUTOption& option, bool asInput) {
     return std::string(asInput ? "true" : "false") + (option.url ? "file:" + option.url->string() : "look:" + option.name);
@@ -108,8 +96,8 @@ LUTPreviews::LUTPreviews(GradeSnapshot shot, const CancellationToken& cancel, Cu
     checkCancelled(cancel);
 
     thumbnailBase_ = prepareFrame(Engine::fitLongEdge(base_, kThumbnailEdge));
-    auto neutral = displayed(thumbnailBase_);
-    auto before = neutral ? displayed(Engine::applyLook(thumbnailBase_, grade, shot_.library)) : std::nullopt;
+    auto neutral = displayRaster(thumbnailBase_);
+    auto before = neutral ? displayRaster(Engine::applyLook(thumbnailBase_, grade, shot_.library)) : std::nullopt;
     if (!neutral || !before) throw Problem(kComparisonFailed);
     neutral_ = std::move(*neutral);
     before_ = std::move(*before);
@@ -155,7 +143,7 @@ pixel::Bitmap LUTPreviews::render(const LUTOption& option, const std::optional<C
         picture = Engine::applyLook(thumbnail ? thumbnailBase_ : base_, grade, cubes);
     }
     checkCancelled(cancel);
-    auto bitmap = displayed(picture);
+    auto bitmap = displayRaster(picture);
     if (!bitmap) throw Problem(kLUTRenderFailed);
     return std::move(*bitmap);
 }

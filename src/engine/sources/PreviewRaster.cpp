@@ -16,6 +16,19 @@ std::optional<pixel::Image> flattenPreviewImage(const pixel::Image& image, doubl
     return rasterizeHalfFloat(fitLongEdge(image, longEdge));
 }
 
+std::optional<pixel::Bitmap> displayRaster(const pixel::Image& image) {
+    const pixel::Rect extent = image.extent();
+    if (extent.isEmpty() || extent.isInfinite()) return std::nullopt;
+    try {
+        pixel::Bitmap bitmap =
+            pixel::RenderContext::shared().render(image, extent, pixel::PixelFormat::RGBA8, pixel::ColorSpace::sRGB());
+        if (bitmap.empty()) return std::nullopt;
+        return bitmap;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 void OnceOnlyJob::demand() {
     std::call_once(once_, [this] {
         ran_ = true;

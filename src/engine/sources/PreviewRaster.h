@@ -21,6 +21,10 @@ std::optional<pixel::Image> flattenPreviewImage(const pixel::Image& image, doubl
 // The same without fitting: `image` rendered over its extent into half-float RGBA.
 using pixel::rasterizeHalfFloat;
 
+// The picture for the screen: `image` rendered over its extent as 8-bit RGBA in sRGB.
+// None when the extent is empty or infinite or rendering fails.
+std::optional<pixel::Bitmap> displayRaster(const pixel::Image& image);
+
 // A job that runs at most once however many threads demand it; a demand made while
 // it runs waits for it to finish. A job that throws counts as run.
 class OnceOnlyJob {

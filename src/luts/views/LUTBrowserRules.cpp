@@ -58,11 +58,6 @@ bool applyEnabled(const std::optional<LUTRequest>& detail, const std::optional<L
     return current && detailIsExact(detail, current) && !detailError && !saving && !identityPending;
 }
 
-double roundedStrength(double value) {
-    if (!std::isfinite(value)) return 1;
-    return std::clamp(std::round(value * 100) / 100, 0.0, 1.0);  // std::round: halves away from zero
-}
-
 int strengthPercent(double strength) { return int(std::lround(strength * 100)); }
 std::string strengthLabel(double strength) { return std::to_string(strengthPercent(strength)) + "%"; }
 bool resetStrengthDisabled(double strength) { return strength == 1.0; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assist/GradeBlend.h"  // roundedStrength
 #include "luts/views/LocalLUTBrowser.h"
 
 namespace kelmo {
@@ -56,8 +57,6 @@ bool detailIsExact(const std::optional<LUTRequest>& detail, const std::optional<
 bool applyEnabled(const std::optional<LUTRequest>& detail, const std::optional<LUTRequest>& current,
                   bool detailError, bool saving, bool identityPending);
 
-// The strength as the slider stores it: two decimals, halves away from zero, in 0...1.
-double roundedStrength(double value);
 // The whole percentage (halves away from zero) and its label ("46%").
 int strengthPercent(double strength);
 std::string strengthLabel(double strength);
