@@ -21,7 +21,7 @@
 #include "platform/core/PersistentVector.h"
 #include "platform/core/Url.h"
 #include "platform/dispatch/Cancellation.h"
-#include "platform/media/TrackTransform.h"
+#include "platform/media/MediaTrack.h"
 #include "projects/Session.h"
 #include "records/Frame.h"
 #include "records/Uuid.h"
@@ -47,6 +47,10 @@ struct TimelineMedia {
     // for a file without a positive duration or a video track; the media layer's own
     // errors (unreadable, Cancelled) pass through.
     static TimelineMedia probe(const Frame& frame, const CancellationToken& cancel = CancellationToken::none());
+
+    // One frame of the clip: the track's frame duration (1/30 s without a usable
+    // rate), never longer than the clip.
+    static double frameDurationFor(const MediaTrack& video, double duration);
 
     using Prober = std::function<TimelineMedia(const Frame&, const CancellationToken&)>;
     // Probes every frame on the shared pool, at most four at a time, each under a

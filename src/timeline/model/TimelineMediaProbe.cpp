@@ -19,6 +19,10 @@ namespace {
 constexpr std::size_t kProbesInFlight = 4;
 }  // namespace
 
+double TimelineMedia::frameDurationFor(const MediaTrack& video, double duration) {
+    return std::min(video.frameDurationSeconds(), duration);
+}
+
 TimelineMedia TimelineMedia::probe(const Frame& frame, const CancellationToken& cancel) {
     MediaReadOptions options;
     options.cancellation = cancel;
@@ -38,7 +42,7 @@ TimelineMedia TimelineMedia::probe(const Frame& frame, const CancellationToken& 
         media.size = {cropped.width, cropped.height};
     }
     media.hasAudio = !asset.tracks(MediaKind::audio).empty();
-    media.frameDuration = std::min(video->frameDurationSeconds(), duration);
+    media.frameDuration = frameDurationFor(*video, duration);
     return media;
 }
 
