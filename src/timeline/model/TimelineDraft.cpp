@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "platform/media/MediaTime.h"
 
@@ -15,6 +16,41 @@ constexpr std::int32_t kHundredths = 100;
 constexpr double kKeyTolerance = 0.49;
 
 }  // namespace
+
+namespace {
+auto entryAt(auto& entries, std::size_t index) {
+    return std::lower_bound(entries.begin(), entries.end(), index,
+                            [](const auto& entry, std::size_t i) { return entry.first < i; });
+}
+}  // namespace
+
+const ClipMotion* CutMotions::find(std::size_t index) const {
+    const auto found = entryAt(entries_, index);
+    return found != entries_.end() && found->first == index ? found->second : nullptr;
+}
+
+const ClipMotion& CutMotions::at(std::size_t index) const {
+    const ClipMotion* motion = find(index);
+    if (!motion) throw std::out_of_range("no motion at this cut");
+    return *motion;
+}
+
+std::map<std::size_t, ClipMotion> CutMotions::copy() const {
+    std::map<std::size_t, ClipMotion> table;
+    for (const auto& [index, motion] : entries_) table.emplace_hint(table.end(), index, *motion);
+    return table;
+}
+
+void CutMotions::set(std::size_t index, const ClipMotion* motion) {
+    const auto found = entryAt(entries_, index);
+    if (found != entries_.end() && found->first == index) found->second = motion;
+    else entries_.emplace(found, index, motion);
+}
+
+void CutMotions::erase(std::size_t index) {
+    const auto found = entryAt(entries_, index);
+    if (found != entries_.end() && found->first == index) entries_.erase(found);
+}
 
 ClipMotion TimelinePlan::motion(std::size_t cutIndex) const {
     const auto found = motions.find(cutIndex);
@@ -33,7 +69,7 @@ void TimelineDraft::reindex() {
     double sum = 0;
     for (std::size_t i = 0; i < cuts.size(); ++i) {
         const TimelineCut& cut = cuts[i];
-        if (cut.motion) motions.emplace(i, *cut.motion);
+        if (cut.motion) motions.append(i, &*cut.motion);
         starts.push_back(sum);
         sum += cut.end - cut.start;
     }
@@ -100,7 +136,7 @@ bool TimelineDraft::setMotion(const ClipMotion& motion, std::ptrdiff_t index, bo
         else cut.motion = motion;
     });
     if (plain) motions.erase(i);
-    else motions[i] = motion;
+    else motions.set(i, &*cuts[i].motion);
     return true;
 }
 
@@ -153,7 +189,7 @@ std::optional<TimelinePlan> TimelineDraft::plan() const {
         if (const TimelineMedia* m = mediaFor(cuts[0].source)) result.size = m->size;
     result.canvas = canvas;
     result.cutCount = cuts.size();
-    result.motions = motions;
+    result.motions = motions.copy();
     return result;
 }
 

@@ -92,6 +92,32 @@ struct TimelineTarget {
     ClipMotion applyingPose(const LayerPose& pose) const;
 };
 
+// The motions of the cuts that have one, by cut index. It points into the cuts'
+// own immutable elements instead of copying each motion, so that rebuilding it after
+// a split of a long timeline costs one small entry per moving cut. The draft rebuilds
+// it whenever its cuts change, and a copied draft shares those elements, so the
+// entries stay valid for as long as the draft that holds them.
+class CutMotions {
+public:
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    std::size_t count(std::size_t index) const { return find(index) ? 1 : 0; }
+    // The motion of the cut at `index`, or null.
+    const ClipMotion* find(std::size_t index) const;
+    const ClipMotion& at(std::size_t index) const;
+    // Every entry as a value table, for readers on other threads.
+    std::map<std::size_t, ClipMotion> copy() const;
+
+    void clear() { entries_.clear(); }
+    // Entries are added in increasing index order by the rebuild.
+    void append(std::size_t index, const ClipMotion* motion) { entries_.emplace_back(index, motion); }
+    void set(std::size_t index, const ClipMotion* motion);
+    void erase(std::size_t index);
+
+private:
+    std::vector<std::pair<std::size_t, const ClipMotion*>> entries_;
+};
+
 struct TimelineDraft {
     static constexpr std::size_t kUndoLimit = 80;
     // How far a cut may end past its clip, and a layer past its clip, in seconds.
@@ -137,7 +163,7 @@ struct TimelineDraft {
     enum class LayerAction { remove, duplicate, split, toggleHidden, bringForward, sendBackward, moveToPlayhead };
 
     TimelineMediaTable media;
-    std::map<std::size_t, ClipMotion> motions;  // derived
+    CutMotions motions;  // derived
     TimelineCanvas canvas;
     PersistentVector<TimelineCut> cuts;
     std::vector<double> starts;  // derived

@@ -30,6 +30,8 @@ bool TimelineDraft::applyMix(const std::vector<TimelineLevel>& levels, const std
         if (cutLevel(cuts[i]) == levels[i]) continue;
         cuts.update(i, [&](TimelineCut& cut) { cut.sound = fittedLevel(levels[i], cut.end - cut.start); });
     }
+    // The changed cuts are new elements: the motion index must point at them.
+    if (!levelsSame) reindex();
     sounds = nextSounds;
     master = nextMaster;
     return true;
@@ -125,6 +127,7 @@ std::optional<Uuid> TimelineDraft::detachAudio(double playhead) {
     if (!sound.isValid()) return std::nullopt;
     pushUndo(playhead);
     cuts.update(*index, [](TimelineCut& c) { c.muted = true; });
+    reindex();
     sounds.push_back(sound);
     return sound.id;
 }

@@ -122,6 +122,23 @@ TEST(TimelineSoundActions, ApplyMixRecordFlag) {
     EXPECT_EQ(draft.cuts[1].sound, std::nullopt);
 }
 
+TEST(TimelineSoundActions, LevelAndMuteEditsKeepTheMotionIndex) {
+    TimelineDraft draft = tenSeconds();
+    ClipMotion moved;
+    moved.pose.x = 0.3;
+    ASSERT_TRUE(draft.setMotion(moved, 1, true, 0));
+    std::vector<TimelineLevel> levels = draft.mix().levels;
+    levels[1] = TimelineLevel{0.5, 0, 0};
+    ASSERT_TRUE(draft.applyMix(levels, draft.sounds, 1, false, 0));
+    ASSERT_TRUE(draft.detachAudio(5));
+    draft.undo.clear();  // nothing but the draft's own cuts holds the elements now
+    EXPECT_EQ(draft.motions.at(1), moved);
+    EXPECT_EQ(draft.plan()->motion(1), moved);
+    const TimelineDraft copy = draft;
+    draft = TimelineDraft{};
+    EXPECT_EQ(copy.motions.at(1), moved);
+}
+
 TEST(TimelineSoundActions, ReplaceRecordingMessagesLeaveTheDraft) {
     const Url song = soundUrl("song.m4a");
     const struct {
