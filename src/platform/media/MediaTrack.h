@@ -5,6 +5,7 @@
 #include "platform/media/MetadataItem.h"
 #include "platform/media/TrackTransform.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,8 +47,11 @@ struct MediaTrack {
 
     // The natural size turned by the preferred transform.
     MediaSize displaySize() const { return preferredTransform.displaySize(naturalSize); }
-    // 1 ÷ nominal frame rate, or 1/30 s when the rate is not above 0.
-    double frameDurationSeconds() const { return nominalFrameRate > 0 ? 1.0 / nominalFrameRate : 1.0 / 30.0; }
+    // 1 ÷ nominal frame rate (widened to double first), or 1/30 s when the rate is
+    // not a finite number above 0.
+    double frameDurationSeconds() const {
+        return std::isfinite(nominalFrameRate) && nominalFrameRate > 0 ? 1.0 / double(nominalFrameRate) : 1.0 / 30.0;
+    }
 };
 
 }  // namespace kelmo
