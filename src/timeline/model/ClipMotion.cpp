@@ -53,6 +53,12 @@ std::optional<LayerBlend> layerBlendFromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 
+std::optional<std::size_t> ClipMotion::keyIndex(double time, double tolerance) const {
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (std::abs(keys[i].time - time) <= tolerance) return i;
+    return std::nullopt;
+}
+
 bool ClipMotion::isValid() const {
     if (!pose.isValid()) return false;
     if (keys.size() > kMaximumKeys) return false;

@@ -56,6 +56,11 @@ struct ClipMotion {
     // Ranges of the pose and keys, and a crop that only crops (no straightening)
     // at one of the offered aspects.
     bool isValid() const;
+
+    // The first key, in list order, whose time lies within `tolerance` seconds of
+    // `time` (not necessarily the nearest); none when no key does. Editors pass just
+    // under half a frame so that a key counts as "at the playhead" on its own frame.
+    std::optional<std::size_t> keyIndex(double time, double tolerance) const;
 };
 
 std::size_t hashValue(const LayerPose& pose);
