@@ -75,7 +75,11 @@ struct AudioReader::State {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         const int made = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &in,
                                              static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
-        if (made < 0 || swr_init(resampler) < 0) {
+        // Mono goes to both channels at full level (the default matrix would lower it
+        // by 3 dB); other layouts take libswresample's default down-mix.
+        const double monoToBoth[2] = {1.0, 1.0};
+        const bool matrixSet = made >= 0 && (in.nb_channels != 1 || swr_set_matrix(resampler, monoToBoth, 1) >= 0);
+        if (made < 0 || !matrixSet || swr_init(resampler) < 0) {
             av_channel_layout_uninit(&in);
             throw Problem(MediaErrors::undecodable(name()));
         }
