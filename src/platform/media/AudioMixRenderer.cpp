@@ -118,6 +118,7 @@ void AudioMixRenderer::addTrack(std::size_t index, std::int64_t from, std::int64
                 a.ended = true;
                 break;
             }
+            decoded_ += std::int64_t(block->frameCount());
             const std::int64_t pendingEnd = a.pendingStart + std::int64_t(a.pending.size() / 2);
             if (a.pending.empty()) {
                 a.pendingStart = block->start;

@@ -43,6 +43,10 @@ public:
 
     void cancel();
 
+    // Sample frames the decoders have handed over so far (0 when no piece gave any
+    // sound).
+    std::int64_t decodedFrames() const { return decoded_; }
+
     // The timeline sample at which a tick falls (rounded to the nearest sample).
     static std::int64_t sampleOfTick(std::int64_t tick);
 
@@ -63,7 +67,7 @@ private:
     CancellationToken token_;
     std::map<std::string, MediaAsset> assets_;
     std::vector<TrackState> tracks_;
-    std::vector<float> scratch_;
+    std::int64_t decoded_ = 0;
 };
 
 }  // namespace kelmo

@@ -174,3 +174,37 @@ TEST(SoundOpening, BadInputIsUnreadable) {
 
 }  // namespace
 }  // namespace kelmo
+
+namespace kelmo {
+namespace {
+
+TEST(SoundTiming, AClickAtOneSecondReadsAtOneSecondInEveryKind) {
+    test::ScratchFolder folder;
+    std::vector<float> click(48000 * 3 * 2, 0.0f);
+    for (std::size_t k = 0; k < 24; ++k) click[2 * (48000 + k)] = click[2 * (48000 + k) + 1] = k % 2 ? -0.9f : 0.9f;
+    struct Kind {
+        const char* name;
+        SoundFormat format;
+        double at;
+    };
+    // ADTS states no encoder delay, so its 1,024 priming samples play as sound (as
+    // every decoder of a bare ADTS stream does); the MPEG-4 edit list and the MP3's
+    // LAME tag hide theirs.
+    const Kind kinds[] = {{"click.wav", SoundFormat::wav16, 1},     {"click.m4a", SoundFormat::m4a, 1},
+                          {"click.aac", SoundFormat::adts, 1 + 1024.0 / 48000}, {"click.mp3", SoundFormat::mp3, 1},
+                          {"click.flac", SoundFormat::flac, 1}};
+    for (auto [name, format, expected] : kinds) {
+        test::writeSound(folder.pathOf(name), format, {{click, 2}});
+        AudioComposition c;
+        c.tracks = {{{AudioPiece{folder.urlOf(name), MediaAsset::openSound(folder.urlOf(name)).tracks().front().index,
+                                 MediaTimeRange::fromSeconds(0, 2.5), 0}}}};
+        const std::vector<float> out = render(c, {}, 0, 2.5);
+        std::size_t loudest = 0;
+        for (std::size_t i = 0; i < out.size(); i += 2)
+            if (std::abs(out[i]) > std::abs(out[loudest])) loudest = i;
+        EXPECT_NEAR(double(loudest / 2) / 48000, expected, 0.001) << name;
+    }
+}
+
+}  // namespace
+}  // namespace kelmo
