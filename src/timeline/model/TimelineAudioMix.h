@@ -3,6 +3,7 @@
 // of which cut or sound owns each piece, and the volume automation that turns any
 // mix (levels, fades, master, ducking of music under voice) into gain ramps for
 // those lanes without touching the composition again.
+#include "platform/dispatch/Cancellation.h"
 #include "platform/media/AudioComposition.h"
 #include "platform/media/MediaTime.h"
 #include "records/Uuid.h"
@@ -47,7 +48,24 @@ struct TimelineAudioMix {
         friend bool operator==(const VoiceRange&, const VoiceRange&) = default;
     };
 
+    // One V1 cut as the lanes see it.
+    struct Cut {
+        Url clip;
+        MediaTimeRange range;  // the part of the clip used, in the clip's own time
+        MediaTime start;       // where the cut begins on the timeline
+        bool muted = false;
+    };
+
     std::vector<Lane> lanes;
+
+    // Lays the cuts' sound (in cut order, the order of the mix's levels) and the
+    // mix's sounds (by offset) onto lanes of `composition`, each file opened once.
+    // `duration` is the timeline's length. Throws Problem with the sentence for the
+    // user, Cancelled, or a cut's own read error. Muted cuts and sounds get no region
+    // at all, so a later mix cannot unmute them until the lanes are built again.
+    static TimelineAudioMix build(AudioComposition& composition, const std::vector<Cut>& cuts,
+                                  const MediaTime& duration, const TimelineMix& mix,
+                                  const CancellationToken& cancellation = CancellationToken::none());
 
     // The composition tracks of the lanes, in lane order.
     std::vector<int> tracks() const;
