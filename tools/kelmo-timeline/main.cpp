@@ -4,6 +4,11 @@
 // hand and against ffprobe.
 //
 //   kelmo-timeline [--beats 1.2,2.4,...] CLIP...
+//   kelmo-timeline analyze SONG [WAVEFORM.png]
+//   kelmo-timeline mix OUT.wav MUSIC VOICE [VOICE_AT]
+//   kelmo-timeline frame OUT.png [TIME]
+//
+// The last three are the audio and canvas commands (see AudioCommands.h).
 //
 // The beats are timeline seconds (for example a song's onsets moved onto the
 // timeline); without them the cut-to-the-beat step is skipped.
@@ -14,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioCommands.h"
 #include "platform/core/Problem.h"
 #include "timeline/model/TimelineDraft.h"
 
@@ -44,6 +50,7 @@ std::vector<double> parseBeats(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int status = kelmo::tool::runAudioCommand(argc, argv); status >= 0) return status;
     std::vector<Frame> clips;
     std::vector<double> beats;
     for (int i = 1; i < argc; ++i) {

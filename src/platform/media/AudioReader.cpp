@@ -40,6 +40,7 @@ struct AudioReader::State {
     std::int64_t rangeEnd = std::numeric_limits<std::int64_t>::max();
     std::optional<std::int64_t> position;  // of the next output sample
     bool demuxDone = false, decoderDone = false, drained = false, positioned = false;
+    bool readAny = false;  // whether the demuxer has moved from where it opened
     int failedPackets = 0;
 
     State(const MediaAsset& a, const MediaTrack& t, const MediaReadOptions& options)
@@ -75,7 +76,11 @@ struct AudioReader::State {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         const int made = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &in,
                                              static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
-        if (made < 0 || swr_init(resampler) < 0) {
+        // Mono goes to both channels at full level (the default matrix would lower it
+        // by 3 dB); other layouts take libswresample's default down-mix.
+        const double monoToBoth[2] = {1.0, 1.0};
+        const bool matrixSet = made >= 0 && (in.nb_channels != 1 || swr_set_matrix(resampler, monoToBoth, 1) >= 0);
+        if (made < 0 || !matrixSet || swr_init(resampler) < 0) {
             av_channel_layout_uninit(&in);
             throw Problem(MediaErrors::undecodable(name()));
         }
@@ -89,6 +94,7 @@ struct AudioReader::State {
     void feed() {
         for (;;) {
             const int read = av_read_frame(demuxer->context(), packet);
+            readAny = true;
             if (read < 0) {
                 stop->throwIfStopped(name());
                 avcodec_send_packet(codec, nullptr);
@@ -144,7 +150,13 @@ struct AudioReader::State {
         makeResampler(f);
         if (!position) {
             // The first frame after a seek places the stream; later blocks follow on.
-            const std::int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+            std::int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+            // A raw sound file's encoder delay (an MP3's LAME tag) moves its start
+            // time past 0: its first audible sample is its time 0, as in a movie
+            // whose edit list hides the priming.
+            if (pts != AV_NOPTS_VALUE && asset.file()->demuxer() != "mov" && stream->start_time != AV_NOPTS_VALUE &&
+                stream->start_time > 0)
+                pts -= stream->start_time;
             const MediaTime at = mediaTime(pts, stream->time_base);
             position = at.isNumeric() ? samplesAt(at) : 0;
         }
@@ -187,8 +199,12 @@ struct AudioReader::State {
         const double seconds =
             sample == std::numeric_limits<std::int64_t>::min() ? 0.0 : double(sample) / kSampleRate - kPreroll;
         const std::int64_t ts = ticksFloor(MediaTime::fromSeconds(std::max(seconds, 0.0)), stream->time_base);
-        if (av_seek_frame(demuxer->context(), streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
-            av_seek_frame(demuxer->context(), streamIndex, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
+        // Raw streams without an index (ADTS AAC) cannot seek by time; a fresh
+        // demuxer already stands at the start, and byte 0 is the start otherwise.
+        const bool atStart = !readAny && ts <= 0;
+        if (!atStart && av_seek_frame(demuxer->context(), streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+            av_seek_frame(demuxer->context(), streamIndex, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 &&
+            av_seek_frame(demuxer->context(), -1, 0, AVSEEK_FLAG_BYTE) < 0)
             demuxer->fail(false);
         avcodec_flush_buffers(codec);
         swr_free(&resampler);

@@ -73,10 +73,10 @@ Demuxer::Demuxer(std::shared_ptr<const MediaFile> file, std::shared_ptr<MediaSto
     format_->interrupt_callback = {&Demuxer::interrupted, this};
     format_->io_open = &refuseOpen;
 
-    const AVInputFormat* mov = av_find_input_format("mov");
+    const AVInputFormat* mov = av_find_input_format(file_->demuxer().c_str());
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", mov ? mov->name : "mov", 0);
+    av_dict_set(&options, "format_whitelist", mov ? mov->name : file_->demuxer().c_str(), 0);
     av_dict_set(&options, "enable_drefs", "0", 0);
     av_dict_set(&options, "use_absolute_path", "0", 0);
     const int opened = mov ? avformat_open_input(&format_, nullptr, mov, &options) : AVERROR_DEMUXER_NOT_FOUND;

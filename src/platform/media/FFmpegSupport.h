@@ -43,8 +43,9 @@ private:
 };
 
 // One demuxing context over the asset's opened file: our own I/O on the shared
-// descriptor (so nothing is opened by name), the "mov" demuxer forced, data
-// references off, no other file or protocol openable.
+// descriptor (so nothing is opened by name), the file's one demuxer forced ("mov"
+// for movies, the sound kind's own for sounds), data references off, no other file
+// or protocol openable.
 class Demuxer {
 public:
     Demuxer(std::shared_ptr<const MediaFile> file, std::shared_ptr<MediaStop> stop);

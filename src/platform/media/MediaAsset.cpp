@@ -173,6 +173,74 @@ MediaAsset MediaAsset::open(const Url& url, const MediaReadOptions& options) {
     return MediaAsset(std::move(state));
 }
 
+std::optional<std::string> MediaAsset::soundDemuxer(const std::string& extension) {
+    std::string e;
+    for (char c : extension) e += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (e == "mp3") return "mp3";
+    if (e == "aac") return "aac";
+    if (e == "wav" || e == "wave") return "wav";
+    if (e == "aiff" || e == "aif" || e == "aifc") return "aiff";
+    if (e == "flac") return "flac";
+    if (e == "caf") return "caf";
+    if (e == "m4a" || e == "mp4" || e == "mov" || e == "m4v") return "mov";
+    return std::nullopt;
+}
+
+MediaAsset MediaAsset::openSound(const Url& url, const MediaReadOptions& options) {
+    const std::string name = url.lastPathComponent();
+    const std::optional<std::string> demuxerName = soundDemuxer(url.pathExtension());
+    if (!demuxerName) throw Problem(MediaErrors::unreadable(name));
+    if (*demuxerName == "mov") return open(url, options);
+
+    auto stop = std::make_shared<MediaStop>(options);
+    stop->throwIfStopped(name);
+    auto file = MediaFile::open(url, *demuxerName);
+    Demuxer demuxer(file, stop);
+    AVFormatContext* format = demuxer.context();
+    std::vector<AVDictionary*> probeOptions(format->nb_streams, nullptr);
+    for (auto& o : probeOptions) o = decoderOptions(1);
+    const int probed = avformat_find_stream_info(format, probeOptions.data());
+    for (auto& o : probeOptions) av_dict_free(&o);
+    if (probed < 0) demuxer.fail(false);
+    stop->throwIfStopped(name);
+
+    auto state = std::make_shared<State>();
+    state->file = file;
+    const QuickTimeMetadata none;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        MediaTrack track = describe(format->streams[i], static_cast<int>(i), none);
+        if (track.kind == MediaKind::audio) state->tracks.push_back(std::move(track));
+    }
+    if (state->tracks.empty()) throw Problem(MediaErrors::unreadable(name));
+
+    if (format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || format->duration == AV_NOPTS_VALUE) {
+        // A duration guessed from the bit rate is not exact enough to check in and out
+        // points against: the packets are counted once instead.
+        std::vector<std::int64_t> ends(format->nb_streams, 0);
+        AVPacket* packet = av_packet_alloc();
+        if (!packet) throw std::bad_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            const auto index = static_cast<std::size_t>(packet->stream_index);
+            const std::int64_t start = packet->pts != AV_NOPTS_VALUE ? packet->pts : ends[index];
+            if (packet->duration > 0) ends[index] = std::max(ends[index], start + packet->duration);
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        stop->throwIfStopped(name);
+        MediaTime longest = MediaTime::zero();
+        for (MediaTrack& track : state->tracks) {
+            const AVStream* stream = format->streams[track.index];
+            const MediaTime end = mediaTime(ends[static_cast<std::size_t>(track.index)], stream->time_base);
+            track.timeRange = {MediaTime::zero(), end};
+            if (end > longest) longest = end;
+        }
+        state->duration = longest;
+    } else {
+        state->duration = MediaTime(format->duration, AV_TIME_BASE);
+    }
+    return MediaAsset(std::move(state));
+}
+
 MediaAsset::MediaAsset(std::shared_ptr<const State> state) : state_(std::move(state)) {}
 
 const Url& MediaAsset::url() const { return state_->file->url(); }

@@ -13,6 +13,8 @@
 #include "platform/media/MetadataItem.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kelmo {
@@ -25,6 +27,14 @@ public:
     // sentence, Cancelled when the token is cancelled, Problem with the timed-out
     // sentence past the deadline. Blocks on disk reads.
     static MediaAsset open(const Url& url, const MediaReadOptions& options = {});
+    // Opens a sound file of one of the sound kinds the same safe way, with only its
+    // kind's demuxer (MP3, ADTS AAC, WAV, AIFF, FLAC, CAF; the movie demuxer for
+    // m4a, mp4, mov and m4v), so a playlist or a text file given such a name is
+    // refused as unreadable. Where the container states no exact duration (an MP3
+    // without an index, ADTS AAC) the packets are counted once.
+    static MediaAsset openSound(const Url& url, const MediaReadOptions& options = {});
+    // The demuxer openSound uses for a file extension (any case), or none.
+    static std::optional<std::string> soundDemuxer(const std::string& extension);
 
     const Url& url() const;
     // The file name, for messages.

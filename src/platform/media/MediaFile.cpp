@@ -8,7 +8,7 @@
 
 namespace kelmo {
 
-std::shared_ptr<const MediaFile> MediaFile::open(const Url& url) {
+std::shared_ptr<const MediaFile> MediaFile::open(const Url& url, std::string demuxer) {
     const std::string name = url.lastPathComponent();
     if (!isSafeLocalFileURL(url)) throw Problem(MediaErrors::unreadable(name));
     const std::string path = url.path();
@@ -22,10 +22,10 @@ std::shared_ptr<const MediaFile> MediaFile::open(const Url& url) {
     if (!file || file->device() != static_cast<std::uint64_t>(before.st_dev) ||
         file->inode() != static_cast<std::uint64_t>(before.st_ino) || file->size() < 1)
         throw Problem(MediaErrors::unreadable(name));
-    return std::shared_ptr<const MediaFile>(new MediaFile(std::move(*file), url, name));
+    return std::shared_ptr<const MediaFile>(new MediaFile(std::move(*file), url, name, std::move(demuxer)));
 }
 
-MediaFile::MediaFile(RegularFile file, Url url, std::string name)
-    : file_(std::move(file)), url_(std::move(url)), name_(std::move(name)) {}
+MediaFile::MediaFile(RegularFile file, Url url, std::string name, std::string demuxer)
+    : file_(std::move(file)), url_(std::move(url)), name_(std::move(name)), demuxer_(std::move(demuxer)) {}
 
 }  // namespace kelmo

@@ -17,7 +17,8 @@ class MediaFile {
 public:
     // Throws Problem (the unreadable-movie sentence) for a URL that fails the safe
     // local file check or a file that is not a regular file of at least one byte.
-    static std::shared_ptr<const MediaFile> open(const Url& url);
+    // `demuxer` is the one FFmpeg demuxer every reader of the file uses.
+    static std::shared_ptr<const MediaFile> open(const Url& url, std::string demuxer = "mov");
     MediaFile(const MediaFile&) = delete;
     MediaFile& operator=(const MediaFile&) = delete;
 
@@ -29,12 +30,14 @@ public:
     std::uint64_t size() const { return static_cast<std::uint64_t>(file_.size()); }
     const std::string& name() const { return name_; }  // last path component, for messages
     const Url& url() const { return url_; }
+    const std::string& demuxer() const { return demuxer_; }
 
 private:
-    MediaFile(RegularFile file, Url url, std::string name);
+    MediaFile(RegularFile file, Url url, std::string name, std::string demuxer);
     RegularFile file_;
     Url url_;
     std::string name_;
+    std::string demuxer_;
 };
 
 }  // namespace kelmo

@@ -59,6 +59,29 @@ std::optional<std::size_t> ClipMotion::keyIndex(double time, double tolerance) c
     return std::nullopt;
 }
 
+LayerPose ClipMotion::poseAt(double time) const {
+    const std::size_t n = keys.size();
+    if (n == 0) return pose;
+    if (time <= keys.front().time) return keys.front().pose;
+    if (time >= keys.back().time) return keys.back().pose;
+    std::size_t lo = 0;
+    std::size_t hi = n - 1;
+    while (lo + 1 < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (time >= keys[mid].time)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const LayerPose& a = keys[lo].pose;
+    const LayerPose& b = keys[hi].pose;
+    double u = (time - keys[lo].time) / (keys[hi].time - keys[lo].time);
+    if (smooth) u = u * u * (3 - 2 * u);
+    const auto mix = [u](double from, double to) { return from + (to - from) * u; };
+    return LayerPose{mix(a.x, b.x), mix(a.y, b.y), mix(a.scale, b.scale), mix(a.rotation, b.rotation),
+                     mix(a.opacity, b.opacity)};
+}
+
 bool ClipMotion::isValid() const {
     if (!pose.isValid()) return false;
     if (keys.size() > kMaximumKeys) return false;

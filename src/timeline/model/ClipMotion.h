@@ -61,6 +61,12 @@ struct ClipMotion {
     // `time` (not necessarily the nearest); none when no key does. Editors pass just
     // under half a frame so that a key counts as "at the playhead" on its own frame.
     std::optional<std::size_t> keyIndex(double time, double tolerance) const;
+
+    // The pose at `time` (seconds in the owner's source clip): the static pose
+    // without keys, the first or last key's pose outside the keys, otherwise the two
+    // neighbouring keys mixed, eased with smoothstep when `smooth`. Rotation mixes as
+    // a plain number of degrees, without wrapping. Keys must be in increasing time.
+    LayerPose poseAt(double time) const;
 };
 
 std::size_t hashValue(const LayerPose& pose);

@@ -15,6 +15,10 @@
 namespace kelmo {
 
 struct Frame;
+namespace pixel {
+class Image;
+struct Rect;
+}  // namespace pixel
 
 struct VideoLayer {
     Uuid id = Uuid::random();
@@ -46,6 +50,16 @@ struct TimelineCanvas {
     // Sizes, colour, bars and layers in range, each layer showing one of the clips
     // among `items` with a valid motion and an id of its own.
     bool isValid(const PersistentVector<Frame>& items) const;
+
+    // Places `picture` on `canvas` (read and replaced) under `motion` at `time`
+    // (source seconds of the picture's owner): cropped by the motion's crop, fitted
+    // or filled to the `width` × `height` canvas, scaled, turned and moved by the
+    // pose, its alpha scaled by the pose's opacity, then composited over the canvas
+    // ("Normal") or blended with it and cut to `clip`. Only builds the recipe.
+    // Nothing to draw (no opacity, an empty picture, a placement wholly outside
+    // `clip`) leaves the canvas as it was.
+    static void compositeLayer(const pixel::Image& picture, const ClipMotion& motion, pixel::Image& canvas,
+                               double time, double width, double height, const pixel::Rect& clip);
 };
 
 std::size_t hashValue(const VideoLayer& layer);

@@ -1,0 +1,94 @@
+#include "timeline/model/AudioAnalysis.h"
+
+#include "platform/core/Problem.h"
+#include "support/BoxWriter.h"
+#include "support/SyntheticSound.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelmo {
+namespace {
+
+using test::SoundFormat;
+
+std::vector<float> clicks(double seconds, double step, float amplitude, int channels = 2) {
+    std::vector<float> s(std::size_t(seconds * 48000) * std::size_t(channels), 0.0f);
+    for (double t = 0.253; t < seconds - 0.01; t += step)
+        for (std::size_t k = 0; k < 48; ++k)
+            for (int c = 0; c < channels; ++c)
+                s[(std::size_t(std::llround(t * 48000)) + k) * std::size_t(channels) + std::size_t(c)] =
+                    k % 2 ? -amplitude : amplitude;
+    return s;
+}
+
+float loudest(const AudioAnalysis& a) { return *std::max_element(a.peaks.begin(), a.peaks.end()); }
+
+TEST(AudioAnalysisReading, ClickFilesGiveTheirBeatInEveryKind) {
+    test::ScratchFolder folder;
+    const std::pair<const char*, SoundFormat> kinds[] = {
+        {"beat.wav", SoundFormat::wav16}, {"beat.m4a", SoundFormat::m4a}, {"beat.mp3", SoundFormat::mp3}};
+    for (auto [name, format] : kinds) {
+        test::writeSound(folder.pathOf(name), format, {{clicks(10, 0.5, 0.8f), 2}});
+        const AudioAnalysis a = AudioAnalysis::analyze(folder.urlOf(name));
+        EXPECT_NEAR(a.duration, 10, 0.05) << name;
+        EXPECT_EQ(a.peaks.size(), 1500u) << name;
+        ASSERT_EQ(a.hits.size(), 20u) << name;
+        for (std::size_t i = 0; i < a.hits.size(); ++i) EXPECT_NEAR(a.hits[i], 0.253 + 0.5 * double(i), 0.011) << name;
+        ASSERT_TRUE(a.tempo) << name;
+        EXPECT_DOUBLE_EQ(*a.tempo, 120.0) << name;
+    }
+}
+
+TEST(AudioAnalysisReading, TwoTracksAreReadAtHalfVolumeEachAndMonoAtFull) {
+    test::ScratchFolder folder;
+    const std::vector<float> loud(48000 * 2 * 2, 0.8f);
+    const std::vector<float> silent(48000 * 2 * 2, 0.0f);
+    test::writeSound(folder.pathOf("one.wav"), SoundFormat::wavFloat, {{loud, 2}});
+    test::writeSound(folder.pathOf("mono.wav"), SoundFormat::wavFloat, {{std::vector<float>(48000 * 2, 0.8f), 1}});
+    test::writeSound(folder.pathOf("two.m4a"), SoundFormat::m4a, {{loud, 2}, {silent, 2}});
+    EXPECT_NEAR(loudest(AudioAnalysis::analyze(folder.urlOf("one.wav"))), 0.8f, 1e-6);
+    EXPECT_NEAR(loudest(AudioAnalysis::analyze(folder.urlOf("mono.wav"))), 0.8f, 1e-6);
+    // AAC rings a little at the edges of a constant; the level is what counts.
+    const AudioAnalysis two = AudioAnalysis::analyze(folder.urlOf("two.m4a"));
+    EXPECT_NEAR(two.peaks[750], 0.4f, 0.02);
+}
+
+TEST(AudioAnalysisReading, BadFilesGiveTheirSentence) {
+    test::ScratchFolder folder;
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {"notes.mp3", "These are my notes.\n", "Couldn’t read audio in notes.mp3."},
+        {"list.m4a", "#EXTM3U\nfile:///etc/hostname\n", "Couldn’t read audio in list.m4a."},
+        {"empty.wav", "", "Couldn’t read audio in empty.wav."},
+        {"cut.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16), "Couldn’t read audio in cut.wav."},
+    };
+    for (const Case& c : cases) {
+        const Url url = folder.write(c.name, c.contents);
+        try {
+            AudioAnalysis::analyze(url);
+            ADD_FAILURE() << c.name << " analysed";
+        } catch (const Problem& p) {
+            EXPECT_EQ(std::string(p.what()), c.sentence) << c.name;
+        }
+    }
+}
+
+TEST(AudioAnalysisReading, CancellationWinsOverAReadError) {
+    test::ScratchFolder folder;
+    const Url broken = folder.write("notes.mp3", "not a song");
+    CancellationToken token;
+    token.cancel();
+    EXPECT_THROW(AudioAnalysis::analyze(broken, token), Cancelled);
+    test::writeSound(folder.pathOf("fine.wav"), SoundFormat::wav16, {{clicks(3, 0.5, 0.5f), 2}});
+    EXPECT_THROW(AudioAnalysis::analyze(folder.urlOf("fine.wav"), token), Cancelled);
+}
+
+}  // namespace
+}  // namespace kelmo
