@@ -64,7 +64,11 @@ int main(int argc, char** argv) {
         clips.push_back(frame);
     }
     if (clips.empty()) {
-        std::fprintf(stderr, "usage: kelmo-timeline [--beats t1,t2,...] CLIP...\n");
+        std::fprintf(stderr,
+                     "usage: kelmo-timeline [--beats t1,t2,...] CLIP...\n"
+                     "       kelmo-timeline analyze SONG [WAVEFORM.png]\n"
+                     "       kelmo-timeline mix OUT.wav MUSIC VOICE [VOICE_AT]\n"
+                     "       kelmo-timeline frame OUT.png [TIME]\n");
         return 2;
     }
     try {
