@@ -30,11 +30,13 @@ bool opaqueResult(Combine kind, const NodePtr& top, const NodePtr& bottom) {
 
 BlendNode::BlendNode(Combine kind, NodePtr top, NodePtr bottom, NodePtr mask, float amount)
     : Node(unionExtent(kind, top, bottom), opaqueResult(kind, top, bottom)), kind_(kind), top_(std::move(top)),
-      bottom_(std::move(bottom)), mask_(std::move(mask)), amount_(amount) {}
-
-bool BlendNode::rowCapable() const {
-    return top_->rowCapable() && bottom_->rowCapable() && (!mask_ || mask_->rowCapable());
+      bottom_(std::move(bottom)), mask_(std::move(mask)), amount_(amount) {
+    // Worked out once: pictures share inputs (a masked edit reads its base twice), so
+    // asking the inputs on every call grows with 2 to the number of blends.
+    rowCapable_ = top_->rowCapable() && bottom_->rowCapable() && (!mask_ || mask_->rowCapable());
 }
+
+bool BlendNode::rowCapable() const { return rowCapable_; }
 
 double BlendNode::footprint() const {
     // Each input is read over the tile itself: the widest of them sets the footprint.
@@ -227,11 +229,11 @@ private:
 
 CombineNode::CombineNode(std::vector<NodePtr> inputs, PixelCombinerPtr combiner)
     : Node(inputs.front()->extent(), opaqueCombination(inputs, *combiner)), inputs_(std::move(inputs)),
-      combiner_(std::move(combiner)) {}
-
-bool CombineNode::rowCapable() const {
-    return std::all_of(inputs_.begin(), inputs_.end(), [](const NodePtr& n) { return n->rowCapable(); });
+      combiner_(std::move(combiner)) {
+    rowCapable_ = std::all_of(inputs_.begin(), inputs_.end(), [](const NodePtr& n) { return n->rowCapable(); });
 }
+
+bool CombineNode::rowCapable() const { return rowCapable_; }
 
 double CombineNode::footprint() const {
     double f = 1;

@@ -302,6 +302,7 @@ private:
     Combine kind_;
     NodePtr top_, bottom_, mask_;
     float amount_;
+    bool rowCapable_ = false;
 };
 
 class InputRuns;
@@ -323,6 +324,7 @@ private:
     void run(const InputRuns& in, int n, const Planes& out) const;
     std::vector<NodePtr> inputs_;
     PixelCombinerPtr combiner_;
+    bool rowCapable_ = false;
 };
 
 // The mean of a rectangle of the input, as one pixel at (0, 0).
