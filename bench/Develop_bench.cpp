@@ -21,6 +21,8 @@
 #include "platform/pixel/RenderContext.h"
 #include "support/Pictures.h"
 
+#include "ClipGrade.h"
+
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -48,14 +50,7 @@ const Image& source() {
     return image;
 }
 
-const Engine::CubeLibrary& cubes() {
-    static const Engine::CubeLibrary table = [] {
-        Engine::CubeLibrary t(builtInCameraCubes().begin(), builtInCameraCubes().end());
-        t.emplace("Winter", Cube::loadWinter(Url::fromFilePath(std::string(KELMO_RESOURCES) + "/Winter.rgba")));
-        return t;
-    }();
-    return table;
-}
+const Engine::CubeLibrary& cubes() { return bench::cameraAndWinterCubes(); }
 
 Grade fullGrade(bool noiseReduction) {
     Grade g;
@@ -129,20 +124,7 @@ const Image& clipFrame(int width, int height) {
     return frame;
 }
 
-Grade clipGrade() {
-    Grade g;
-    g.camera = "Panasonic V-Log → SDR";
-    g.exposure = 0.25;
-    g.warmth = 12;
-    g.tint = -6;
-    g.shadows = 20;
-    g.highlights = -35;
-    g.contrastAmount = 18;
-    g.color = 10;
-    g.look = "Winter";
-    g.mix = 0.8;
-    return g;
-}
+Grade clipGrade() { return bench::vLogClipGrade(); }
 
 // Every event moves the warmth slider a little, so nothing comes from the fold cache
 // (the conversion's own lattice does: its exposure offset stays). The preview is an

@@ -14,6 +14,7 @@
 // 1920 × 1080 × 48 frames, and the full case of 3840 × 2160 × 120 frames
 // (--benchmark_filter=/3840; it holds 3 GB of frames in memory for the encoder alone).
 #include "BenchContext.h"
+#include "ClipGrade.h"
 #include "PeerProcess.h"
 
 #include "delivery/ExportDriver.h"
@@ -89,25 +90,11 @@ std::string sourceClip(int width, int height, int frames) {
     return made.emplace(key, path).first->second;
 }
 
-const Engine::CubeLibrary& cubes() {
-    static const Engine::CubeLibrary table = [] {
-        Engine::CubeLibrary t(builtInCameraCubes().begin(), builtInCameraCubes().end());
-        t.emplace("Winter", Cube::loadWinter(Url::fromFilePath(std::string(KELMO_RESOURCES) + "/Winter.rgba")));
-        return t;
-    }();
-    return table;
-}
+const Engine::CubeLibrary& cubes() { return bench::cameraAndWinterCubes(); }
 
+// The clip grade with a mask and Winter at 0.7.
 Grade benchGrade() {
-    Grade g;
-    g.camera = "Panasonic V-Log → SDR";
-    g.exposure = 0.25;
-    g.warmth = 12;
-    g.tint = -6;
-    g.shadows = 20;
-    g.highlights = -35;
-    g.contrastAmount = 18;
-    g.color = 10;
+    Grade g = bench::vLogClipGrade();
     LocalMask mask;
     mask.centerX = 0.4;
     mask.centerY = 0.45;

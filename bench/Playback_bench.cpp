@@ -32,6 +32,7 @@
 #include "studio/LivePlayback.h"
 
 #include "BenchContext.h"
+#include "ClipGrade.h"
 #include "Camera4kClip.h"
 #include "PeerProcess.h"
 
@@ -59,30 +60,9 @@ using bench::kRate;
 
 constexpr int kPipelineFrames = 240;
 
-const Engine::CubeLibrary& cubes() {
-    static const Engine::CubeLibrary table = [] {
-        Engine::CubeLibrary t(builtInCameraCubes().begin(), builtInCameraCubes().end());
-        t.emplace("Winter", Cube::loadWinter(Url::fromFilePath(std::string(KELMO_RESOURCES) + "/Winter.rgba")));
-        return t;
-    }();
-    return table;
-}
+const Engine::CubeLibrary& cubes() { return bench::cameraAndWinterCubes(); }
 
-// A V-Log clip's grade: the conversion, the sliders and a look, per-pixel steps only.
-Grade clipGrade() {
-    Grade g;
-    g.camera = "Panasonic V-Log → SDR";
-    g.exposure = 0.25;
-    g.warmth = 12;
-    g.tint = -6;
-    g.shadows = 20;
-    g.highlights = -35;
-    g.contrastAmount = 18;
-    g.color = 10;
-    g.look = "Winter";
-    g.mix = 0.8;
-    return g;
-}
+Grade clipGrade() { return bench::vLogClipGrade(); }
 
 // What the render queue does with one frame.
 void developAndRender(const ClipFrame& frame, const Grade& grade) {
