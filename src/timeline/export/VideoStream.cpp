@@ -1,0 +1,61 @@
+#include "timeline/export/VideoStream.h"
+
+#include "platform/core/Problem.h"
+#include "platform/media/FrameConversion.h"
+#include "platform/media/MediaImage.h"
+
+#include <cmath>
+
+namespace kelmo::timeline_export {
+
+VideoStream::VideoStream(const TimelineShot& shot, std::optional<MediaTime> end, const CancellationToken& cancel)
+    : shot_(shot), cancel_(cancel) {
+    MediaReadOptions options;
+    options.cancellation = cancel;
+    reader_ = std::make_unique<FrameReader>(*shot.asset, *shot.track, options);
+    const MediaTime until = end ? *end : shot.range.end();
+    reader_->startReading({shot.range.start, until - shot.range.start});
+}
+
+std::optional<Picture> VideoStream::read() {
+    if (cancel_.isCancelled()) throw Cancelled{};
+    std::optional<DecodedFrame> frame;
+    try {
+        frame = reader_->nextFrame();
+    } catch (const Problem&) {
+        if (cancel_.isCancelled()) throw Cancelled{};
+        // A file cut short or damaged under the export: the frames are unreadable.
+        throw Problem("Couldn\u2019t read the selected frames from " + shot_.name() + ".");
+    }
+    if (!frame) return std::nullopt;
+    if (frame->empty()) throw Problem("A video frame has no pixels in " + shot_.name() + ".");
+    Picture picture{*frame, frame->time(), frame->duration()};
+    return picture;
+}
+
+pixel::Image uprightImage(const Picture& picture, const TimelineShot& shot) {
+    ConversionOptions conversion;
+    conversion.width = int(std::lround(shot.track->naturalSize.width));
+    conversion.height = int(std::lround(shot.track->naturalSize.height));
+    if (!shot.transform.isIdentity()) conversion.orientation = shot.transform;
+    return pictureImage(std::make_shared<FloatRGBABuffer>(convertFrame(picture.frame, conversion)));
+}
+
+bool isNeighbour(const Picture& candidate, const Picture& center, const TimelineShot& shot) {
+    if (!shot.range.contains(candidate.pts)) return false;
+    const double distance = std::abs((candidate.pts - center.pts).seconds());
+    return distance > 1e-5 && distance <= kNeighbourFrames * shot.frameDuration.seconds();
+}
+
+bool wantsTemporal(const Frame& frame) { return frame.grade.temporalAmount && *frame.grade.temporalAmount > 0; }
+
+std::vector<pixel::Image> neighbourImages(const std::optional<Picture>& previous, const Picture& center,
+                                          const std::optional<Picture>& next, const TimelineShot& shot) {
+    std::vector<pixel::Image> images;
+    if (!wantsTemporal(shot.frame)) return images;
+    if (previous && isNeighbour(*previous, center, shot)) images.push_back(uprightImage(*previous, shot));
+    if (next && isNeighbour(*next, center, shot)) images.push_back(uprightImage(*next, shot));
+    return images;
+}
+
+}  // namespace kelmo::timeline_export
