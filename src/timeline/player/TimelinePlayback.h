@@ -62,7 +62,8 @@ public:
         std::function<std::unique_ptr<ClipPlayer>(std::vector<PlaybackSegment>, ClipPlayer::Options)> player;
     };
 
-    TimelinePlayback(MainExecutor& main, Options options = {});
+    explicit TimelinePlayback(MainExecutor& main);
+    TimelinePlayback(MainExecutor& main, Options options);
     ~TimelinePlayback();
     TimelinePlayback(const TimelinePlayback&) = delete;
     TimelinePlayback& operator=(const TimelinePlayback&) = delete;

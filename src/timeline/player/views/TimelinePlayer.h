@@ -28,7 +28,8 @@ public:
 
     // Results come back through `main` (the application's main executor), which must
     // outlive the player.
-    explicit TimelinePlayer(MainExecutor& main, Options options = {}, QObject* parent = nullptr);
+    explicit TimelinePlayer(MainExecutor& main, QObject* parent = nullptr);
+    TimelinePlayer(MainExecutor& main, Options options, QObject* parent = nullptr);
     ~TimelinePlayer() override;
 
     // ---- Published values (each with its signal) ------------------------------------
