@@ -36,6 +36,7 @@ namespace kelmo {
 class TimelineLiveComposite;
 class TimelineStill;
 class LiveWindow;
+class MixSwitch;
 
 class TimelinePlayback {
 public:
@@ -126,7 +127,7 @@ private:
     void startPlayback();
     void prewarmThenPlay();
     void beginPlayer();
-    void renderFrame(ClipFrame frame);
+    void renderFrame(ClipFrame frame, double itemTime);
     void finishFrame(std::uint64_t playback, std::optional<pixel::Bitmap> picture, double time, std::string file);
     void failLayered(std::uint64_t revision, const std::string& message);
     void stillDone(std::uint64_t request, double time, bool scrubbing, std::uint64_t revision, std::size_t index,
@@ -157,11 +158,13 @@ private:
     double duration_ = 0;
     std::shared_ptr<const Engine::CubeLibrary> library_;
     std::shared_ptr<TimelineStill> reader_;
-    std::uint64_t stillRequest_ = 0;  // counts still requests; 0 between them
+    std::uint64_t stillRequest_ = 0;  // counts still requests
     bool stillRunning_ = false;
+    CancellationToken stillCancel_;
     bool scrubbing_ = false;
 
     std::unique_ptr<ClipPlayer> player_;
+    std::shared_ptr<MixSwitch> mixSwitch_;  // the playing sound's mix
     std::uint64_t playback_ = 0;  // counts playbacks: the "video output" a frame result belongs to
     bool rendering_ = false;
     std::shared_ptr<LiveWindow> history_;
