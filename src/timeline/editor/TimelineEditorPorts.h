@@ -108,8 +108,8 @@ struct TimelineEditorServices {
     // Whether a file exists at a path (the export's unique name); empty: the file system.
     WritableTest writable;
 
-    // The program's own: TimelineMedia::probe, AudioAnalysis::analyze and the poster
-    // reader; no movie export (the views bind the exporter).
+    // The program's own: TimelineMedia::probe, AudioAnalysis::analyze, the poster
+    // reader and TimelineExporter::exportMovie.
     static TimelineEditorServices standard();
 };
 

@@ -1,5 +1,6 @@
-// The editor's own slow work: probing clips, analysing sounds and the graded poster
-// of a cut's edge.
+// The editor's own slow work: probing clips, analysing sounds, the graded poster of a
+// cut's edge and the movie export.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/develop/Develop.h"
@@ -8,6 +9,7 @@
 #include "platform/media/MediaAsset.h"
 #include "platform/pixel/RenderContext.h"
 #include "timeline/editor/TimelineEditorPorts.h"
+#include "timeline/export/TimelineExporter.h"
 
 namespace kelmo {
 
@@ -42,6 +44,18 @@ TimelineEditorServices TimelineEditorServices::standard() {
     };
     services.analyze = [](const Url& url, const CancellationToken& token) { return AudioAnalysis::analyze(url, token); };
     services.poster = posterFrame;
+    services.exportMovie = [](const TimelineMovieOrder& order, const std::function<void(double)>& progress,
+                              const CancellationToken& token) {
+        TimelineExportRequest request;
+        request.frames = order.frames;
+        request.muted = order.muted;
+        request.destination = order.destination;
+        if (order.library) request.library = *order.library;
+        if (order.longEdge) request.longEdge = int(std::clamp<std::int64_t>(*order.longEdge, 0, kMaximumLongEdge));
+        request.mix = order.mix;
+        request.plan = order.plan;
+        TimelineExporter::exportMovie(request, progress, token);
+    };
     return services;
 }
 
