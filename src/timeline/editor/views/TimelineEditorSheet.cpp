@@ -131,14 +131,14 @@ TimelineEditorSheet::TimelineEditorSheet(Studio& studio, QDialog& sheet, MainExe
     {
         auto* layout = new QVBoxLayout(opening_);
         layout->addStretch();
-        auto* row = new QHBoxLayout;
+        auto* progress = new QWidget(opening_);
+        progress->setObjectName(QStringLiteral("openingProgress"));
+        auto* row = new QHBoxLayout(progress);
         row->addStretch();
-        row->addWidget(new Spinner(16, opening_));
-        auto* label = new QLabel(QStringLiteral("Opening clips\u2026"), opening_);
-        label->setObjectName(QStringLiteral("openingLabel"));
-        row->addWidget(label);
+        row->addWidget(new Spinner(16, progress));
+        row->addWidget(new QLabel(QStringLiteral("Opening clips\u2026"), progress));
         row->addStretch();
-        layout->addLayout(row);
+        layout->addWidget(progress);
         layout->addStretch();
     }
     body_->addWidget(opening_);
@@ -455,7 +455,7 @@ void TimelineEditorSheet::refresh() {
 
     body_->setCurrentIndex(e.draft() ? 1 : 0);
     opening_->setVisible(!e.draft());
-    opening_->findChild<QLabel*>(QStringLiteral("openingLabel"))->setVisible(!e.alertMessage());
+    opening_->findChild<QWidget*>(QStringLiteral("openingProgress"))->setVisible(!e.alertMessage());
     if (e.draft()) {
         viewer_->refresh();
         int side = 0;
@@ -575,14 +575,17 @@ void TimelineEditorSheet::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TimelineEditorSheet::dropEvent(QDropEvent* event) {
-    std::vector<Url> urls;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (auto parsed = Url::parse(url.toString(QUrl::FullyEncoded).toStdString())) urls.push_back(*parsed);
-    }
-    if (editor_->acceptDrop(urls))
+    if (dropURLs(event->mimeData()->urls()))
         event->acceptProposedAction();
     else
         event->ignore();
+}
+
+bool TimelineEditorSheet::dropURLs(const QList<QUrl>& dropped) {
+    std::vector<Url> urls;
+    for (const QUrl& url : dropped)
+        if (auto parsed = Url::parse(url.toString(QUrl::FullyEncoded).toStdString())) urls.push_back(*parsed);
+    return editor_->acceptDrop(urls);
 }
 
 void TimelineEditorSheet::chooseAudio() {

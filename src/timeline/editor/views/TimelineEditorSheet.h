@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <array>
@@ -53,6 +54,8 @@ public:
     QAction* action(TimelineControl control) const { return actions_[std::size_t(control)]; }
     // Reads the editor again (the editor calls it after every change).
     void refresh();
+    // Files dropped on the window go to the editor's add-audio command; true when taken.
+    bool dropURLs(const QList<QUrl>& urls);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
