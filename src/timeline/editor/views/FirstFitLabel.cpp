@@ -11,8 +11,7 @@ FirstFitLabel::FirstFitLabel(QWidget* parent) : QWidget(parent), color_(palette(
 void FirstFitLabel::setCandidates(const QStringList& candidates) {
     if (candidates == candidates_) return;
     candidates_ = candidates;
-    updateGeometry();
-    update();
+    update();  // its width is what the row leaves it, so the row need not lay out again
 }
 
 void FirstFitLabel::setColor(const QColor& color) {

@@ -39,7 +39,7 @@ double PlainStrip::timeAt(double x) const {
     return s > 0 ? std::max(0.0, (x - 6) / s) : 0;
 }
 
-void PlainStrip::paintEvent(QPaintEvent*) {
+void PlainStrip::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(24, 24, 27));
@@ -58,13 +58,23 @@ void PlainStrip::paintEvent(QPaintEvent*) {
             p.drawText(QPointF(x + 3, kRuler - 6), qs(TimelineDraft::timecode(t, false)));
         }
     }
+    // Only the cuts in the part being painted; a name only where it can be read.
+    const QRect dirty = event->rect();
     for (std::size_t i = 0; i < draft->cuts.size(); ++i) {
         const TimelineCut& cut = draft->cuts[i];
         const double x = 6 + draft->starts[i] * s, w = (cut.end - cut.start) * s;
-        const QRectF box(x + 1, kRuler + 4, std::max(2.0, w - 2), kCutRow);
+        if (x > dirty.right() + 1) break;
+        if (x + w < dirty.left() - 1) continue;
+        const QRectF box(x + 1, kRuler + 4, std::max(1.0, w - 2), kCutRow);
+        const QColor fill = cut.muted ? QColor(60, 60, 66) : QColor(52, 78, 110);
+        if (w < 8) {
+            p.fillRect(box, fill);
+            continue;
+        }
         p.setPen(Qt::NoPen);
-        p.setBrush(cut.muted ? QColor(60, 60, 66) : QColor(52, 78, 110));
+        p.setBrush(fill);
         p.drawRoundedRect(box, 5, 5);
+        if (w < 30) continue;
         p.setPen(Qt::white);
         p.drawText(box.adjusted(6, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop,
                    QFontMetrics(p.font()).elidedText(qs(cut.source.lastPathComponent()), Qt::ElideMiddle,

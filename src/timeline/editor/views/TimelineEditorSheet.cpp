@@ -90,6 +90,11 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 128)); }
 };
 
+// A label's text, set only when it differs: a new text lays the window out again.
+void setText(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
 // Single keys act on the timeline only while no text field takes them.
 bool textFieldHasFocus() {
     QWidget* focus = QApplication::focusWidget();
@@ -191,7 +196,16 @@ TimelineEditorSheet::TimelineEditorSheet(Studio& studio, QDialog& sheet, MainExe
     connect(player_.get(), &TimelinePlayer::playingChanged, this, [this] { editor_->playerChanged(); });
     connect(player_.get(), &TimelinePlayer::issueChanged, this, [this] { editor_->playerChanged(); });
     connect(player_.get(), &TimelinePlayer::imageChanged, this, [this] { viewer_->refresh(); });
-    editor_->setChangeHandler([this] { refresh(); });
+    // A command may change several things in turn; the window reads them once, when
+    // the command has returned.
+    editor_->setChangeHandler([this] {
+        if (refreshQueued_) return;
+        refreshQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            refreshQueued_ = false;
+            refresh();
+        }, Qt::QueuedConnection);
+    });
     editor_->setDismissHandler([this] {
         closed_ = true;
         sheet_.reject();
@@ -326,8 +340,14 @@ QWidget* TimelineEditorSheet::buildTransport() {
     clipName_ = new QLabel(transport_);
     clipName_->setObjectName(QStringLiteral("clipName"));
     clipName_->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryText().name()));
-    clipName_->setMaximumWidth(200);
     clipName_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Fixed sizes: the readout changes with every frame of playback, and a label of
+    // fixed size changes without laying the window out again.
+    time_->setFixedSize(time_->fontMetrics().horizontalAdvance(QStringLiteral("000:00.00")) + 4,
+                        time_->fontMetrics().height());
+    duration_->setFixedSize(duration_->fontMetrics().horizontalAdvance(QStringLiteral("/  000:00.00")) + 4,
+                            duration_->fontMetrics().height());
+    clipName_->setFixedSize(200, clipName_->fontMetrics().height());
     readout->addWidget(time_);
     readout->addWidget(duration_);
     readout->addStretch();
@@ -438,14 +458,17 @@ void TimelineEditorSheet::refresh() {
     const ControlTable table = timelineControls(e);
     for (std::size_t i = 0; i < actions_.size(); ++i) {
         const ControlState& s = table[i];
+        // Only what changed: every change of an action relays out its buttons.
+        if (shown_ && (*shown_)[i] == s) continue;
         QAction* a = actions_[i];
         a->setText(qs(s.label));
-        if (!s.symbol.empty()) a->setIcon(symbolIcon(qs(s.symbol), s.checked ? lensCyan() : QColor(Qt::white)));
+        if (!s.symbol.empty()) a->setIcon(icon(s.symbol, s.checked));
         a->setToolTip(qs(s.help.empty() ? s.label : s.help));
         a->setShortcut(QKeySequence(qs(s.shortcut)));
         a->setEnabled(s.enabled);
         a->setVisible(s.shown);
     }
+    shown_ = table;
     backspace_->setEnabled(table[std::size_t(C::remove)].enabled);
     exportButton_->setEnabled(table[std::size_t(C::exportMovie)].enabled);
 
@@ -469,9 +492,9 @@ void TimelineEditorSheet::refresh() {
         if (side == 1) mixer_->refresh();
         if (side == 2) inspector_->refresh();
         const TimeReadout readout = timeReadout(e);
-        time_->setText(qs(readout.time));
-        duration_->setText(qs(readout.duration));
-        clipName_->setText(clipName_->fontMetrics().elidedText(qs(readout.clipName), Qt::ElideMiddle, 200));
+        setText(time_, qs(readout.time));
+        setText(duration_, qs(readout.duration));
+        setText(clipName_, clipName_->fontMetrics().elidedText(qs(readout.clipName), Qt::ElideMiddle, 200));
         transport_->setEnabled(e.cutCount() > 0 && !e.exporting());
         importProgress_->setVisible(e.importing());
         strip_->update();
@@ -480,7 +503,7 @@ void TimelineEditorSheet::refresh() {
         if (hint.kind == HintBar::Kind::exported)
             exportedRow_->findChild<ExportShareButton*>(QStringLiteral("share"))->setUrls({*e.exportedURL()});
         soloRow_->setVisible(hint.kind == HintBar::Kind::solo);
-        hint_->setText(hint_->fontMetrics().elidedText(qs(hint.text), Qt::ElideRight, std::max(0, hint_->width())));
+        setText(hint_, hint_->fontMetrics().elidedText(qs(hint.text), Qt::ElideRight, std::max(0, hint_->width())));
         hint_->setToolTip(qs(hint.text));
     }
 
@@ -504,6 +527,14 @@ void TimelineEditorSheet::refresh() {
     else if (!e.showsClipChooser() && chooser_->isVisible())
         chooser_->hide();
     showAlerts();
+}
+
+const QIcon& TimelineEditorSheet::icon(const std::string& symbol, bool tinted) {
+    const QString key = qs(symbol) + (tinted ? QStringLiteral("#tint") : QString());
+    auto found = icons_.find(key);
+    if (found == icons_.end())
+        found = icons_.insert(key, symbolIcon(qs(symbol), tinted ? lensCyan() : QColor(Qt::white)));
+    return *found;
 }
 
 void TimelineEditorSheet::showAlerts() {

@@ -7,12 +7,15 @@
 // table, so a disabled control ignores its shortcut too.
 #include <QAction>
 #include <QDialog>
+#include <QHash>
+#include <QIcon>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "timeline/editor/TimelineControls.h"
 
@@ -75,6 +78,8 @@ private:
     void chooseAudio();
     void locate();
     void returnFocus();
+    // The symbols of the controls, drawn once each (white, or tinted while checked).
+    const QIcon& icon(const std::string& symbol, bool tinted);
 
     Studio& studio_;
     QDialog& sheet_;
@@ -85,6 +90,9 @@ private:
     std::array<QAction*, std::size_t(TimelineControl::count)> actions_{};
     QAction* backspace_ = nullptr;
     bool closed_ = false;
+    bool refreshQueued_ = false;
+    QHash<QString, QIcon> icons_;
+    std::optional<ControlTable> shown_;  // what the actions show now
 
     QLabel* titleLabel_ = nullptr;
     FirstFitLabel* summary_ = nullptr;

@@ -143,11 +143,11 @@ void TimelineViewer::placeChildren() {
     };
     centre(empty_, 420);
     centre(issue_, 360);
-    source_->adjustSize();
-    source_->resize(source_->width() + 8, source_->height());
-    source_->move(r.center().x() - source_->width() / 2, r.bottom() - source_->height() - 16);
-    spinner_->adjustSize();
-    spinner_->move(r.center() - QPoint(spinner_->width() / 2, spinner_->height() / 2));
+    const QSize label = source_->sizeHint() + QSize(8, 0);
+    source_->setGeometry(r.center().x() - label.width() / 2, r.bottom() - label.height() - 16, label.width(),
+                         label.height());
+    const QSize spin = spinner_->sizeHint();
+    spinner_->setGeometry(QRect(r.center() - QPoint(spin.width() / 2, spin.height() / 2), spin));
 }
 
 void TimelineViewer::paintEvent(QPaintEvent*) {
