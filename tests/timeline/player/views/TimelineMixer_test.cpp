@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -213,6 +214,33 @@ TEST_F(Mixer, AnEmptyTimelineOffersOnlyTheMaster) {
     EXPECT_FALSE(mixer->peakButton()->isEnabled());
     EXPECT_TRUE(mixer->masterSlider()->isEnabled());
     screenshot(mixer.get(), "mixer-empty.png");
+}
+
+TEST_F(Mixer, ThePeakDetailsOpenUnderTheHeadersButtonInsideTheScreen) {
+    test::ScratchFolder folder;
+    TimelineDraft draft = test::draftOver({test::writeClip(folder, "silent.mov", 2)});
+    draft.sounds = {test::soundAt(test::writeFloatSound(folder, "song.wav", test::samplesOf(1, test::sine(0.5))), 0, 0, 1)};
+    editor.draft = draft;
+    editor.selected = draft.sounds[0].id;
+    editor.rebuild();
+    mixer->move(40, 40);
+    SamplePeakButton* button = mixer->peakButton();
+    button->click();
+    for (int i = 0; i < 2000 && button->check().checking(); ++i) {
+        main.runPending();
+        QTest::qWait(5);
+    }
+    ASSERT_TRUE(button->check().peak());
+    button->click();
+    ASSERT_TRUE(button->details() && button->details()->isVisible());
+    QTest::qWait(50);
+    const QRect popup = button->details()->frameGeometry();
+    const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
+    EXPECT_GE(popup.top(), anchor.bottom());
+    EXPECT_LE(popup.top(), anchor.bottom() + 8);
+    EXPECT_TRUE(button->screen()->availableGeometry().contains(popup)) << popup.x() << "," << popup.y();
+    if (const char* shots = std::getenv("KELMO_SCREENSHOTS"))
+        button->screen()->grabWindow(0).save(QString(shots) + "/mixer-with-details.png");
 }
 
 class PeakButton : public ::testing::Test {
