@@ -11,6 +11,7 @@
 #include "timeline/model/TimelineAudioMix.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <map>
@@ -26,13 +27,20 @@ void checkCancelled(const CancellationToken& token) {
 }  // namespace
 
 std::uint32_t MixPeak::largestMagnitudeBits(const float* samples, std::size_t count) {
-    // Integer maximum of the sign-cleared bits: no branch and no NaN rule to keep the
-    // loop scalar, and infinities and NaNs land at or above the exponent's all-ones.
+    // Integer maximum of the sign-cleared bits: no NaN rule to keep the loop scalar,
+    // and infinities and NaNs land at or above the exponent's all-ones. Sixteen lanes
+    // of fixed width, so the compiler turns each step into a few vector maxima.
+    constexpr std::size_t kLanes = 16;
+    std::array<std::uint32_t, kLanes> lanes{};
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            const std::uint32_t bits = std::bit_cast<std::uint32_t>(samples[i + k]) & 0x7FFFFFFFu;
+            lanes[k] = bits > lanes[k] ? bits : lanes[k];
+        }
     std::uint32_t largest = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t bits = std::bit_cast<std::uint32_t>(samples[i]) & 0x7FFFFFFFu;
-        largest = bits > largest ? bits : largest;
-    }
+    for (; i < count; ++i) largest = std::max(largest, std::bit_cast<std::uint32_t>(samples[i]) & 0x7FFFFFFFu);
+    for (const std::uint32_t lane : lanes) largest = std::max(largest, lane);
     return largest;
 }
 

@@ -137,15 +137,19 @@ TEST_F(Peak, ACancelledCheckEndsAsCancelled) {
 }
 
 TEST(PeakKernel, FindsTheLargestMagnitudeAndFlagsNonFiniteSamples) {
-    std::vector<float> v(1001, 0.25f);
-    v[997] = -0.75f;
-    v[3] = 0.5f;
-    EXPECT_EQ(std::bit_cast<float>(MixPeak::largestMagnitudeBits(v.data(), v.size())), 0.75f);
-    EXPECT_EQ(MixPeak::largestMagnitudeBits(v.data(), 0), 0u);
-    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()}) {
-        v[500] = bad;
-        EXPECT_GE(MixPeak::largestMagnitudeBits(v.data(), v.size()), MixPeak::kNonFinite);
+    // 1,001 samples: 62 full steps of 16 and a tail of 9; the extreme in either part.
+    for (const std::size_t at : {std::size_t(3), std::size_t(500), std::size_t(997), std::size_t(1000)}) {
+        SCOPED_TRACE(at);
+        std::vector<float> v(1001, 0.25f);
+        v[at] = -0.75f;
+        EXPECT_EQ(std::bit_cast<float>(MixPeak::largestMagnitudeBits(v.data(), v.size())), 0.75f);
+        for (const float bad : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()}) {
+            v[at] = bad;
+            EXPECT_GE(MixPeak::largestMagnitudeBits(v.data(), v.size()), MixPeak::kNonFinite);
+        }
     }
+    const float one = 1;
+    EXPECT_EQ(MixPeak::largestMagnitudeBits(&one, 0), 0u);
 }
 
 TEST(PeakText, TheTargetIsMinusOneDBFSAndOnlyAPeakAboveItIsLowered) {
