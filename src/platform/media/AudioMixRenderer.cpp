@@ -72,6 +72,10 @@ void AudioMixRenderer::setRamps(AudioMixRamps ramps, std::int64_t transitionFram
     ramps_ = std::move(ramps);
 }
 
+void AudioMixRenderer::shareAssets(const std::map<std::string, MediaAsset>& assets) {
+    for (const auto& [path, asset] : assets) assets_.emplace(path, asset);
+}
+
 void AudioMixRenderer::cancel() { token_.cancel(); }
 
 const MediaAsset& AudioMixRenderer::assetFor(const Url& url) {

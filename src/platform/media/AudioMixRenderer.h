@@ -35,6 +35,10 @@ public:
     // frames, so a changed level or a solo is heard without a click.
     void setRamps(AudioMixRamps ramps, std::int64_t transitionFrames = 0);
 
+    // Files the caller has opened already, by path, so that a check that probed them
+    // does not open them again. Call before the first block.
+    void shareAssets(const std::map<std::string, MediaAsset>& assets);
+
     // The next block of interleaved stereo samples, `start` counting samples of
     // 1/48,000 s from timeline 0; none once the range is done. Throws Problem (a
     // piece's file cannot be read or decoded) or Cancelled.
