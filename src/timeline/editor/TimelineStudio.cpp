@@ -9,6 +9,7 @@
 #include "platform/core/Problem.h"
 #include "records/FileKinds.h"
 #include "timeline/editor/TimelineJobs.h"
+#include "timeline/player/TimelineMixerHost.h"
 
 namespace kelmo {
 
@@ -90,17 +91,7 @@ std::vector<Url> TimelineStudio::soundSources() const {
     return sources;
 }
 
-TimelineMix TimelineStudio::soloMix(const TimelineMix& mix) const {
-    if (!soloSound_) return mix;
-    const auto solo = std::find_if(mix.sounds.begin(), mix.sounds.end(),
-                                   [&](const TimelineSound& s) { return s.id == *soloSound_ && !s.muted; });
-    if (solo == mix.sounds.end()) return mix;
-    TimelineMix result = mix;
-    for (TimelineLevel& level : result.levels) level.volume = 0;
-    for (TimelineSound& sound : result.sounds)
-        if (sound.id != *soloSound_) sound.level.volume = 0;
-    return result;
-}
+TimelineMix TimelineStudio::soloMix(const TimelineMix& mix) const { return previewMix(mix, soloSound_); }
 
 bool TimelineStudio::keepsSolo(const TimelineSound& sound) const {
     return soloSound_ && sound.id == *soloSound_ && !sound.muted && selectedSound_ && sound.id == *selectedSound_;

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include "app/Appearance.h"
@@ -120,89 +119,6 @@ void PlainStrip::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton) || !editor_.draft()) return;
     editor_.player().seek(timeAt(event->position().x()));
     editor_.playerChanged();
-}
-
-// --- Mixer ----------------------------------------------------------------------------------
-
-PlainMixer::PlainMixer(TimelineStudio& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
-    setObjectName(QStringLiteral("mixer"));
-    setFixedWidth(260);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(10);
-    auto* title = new QLabel(QStringLiteral("Mixer"), this);
-    title->setFont(textFont(TextStyle::headline));
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    connect(close, &QPushButton::clicked, this, [this] { editor_.closeMixer(); });
-    auto* head = new QHBoxLayout;
-    head->addWidget(title);
-    head->addStretch();
-    head->addWidget(close);
-    layout->addLayout(head);
-    layout->addWidget(new QLabel(QStringLiteral("Master"), this));
-    master_ = new QSlider(Qt::Horizontal, this);
-    master_->setRange(0, 100);
-    layout->addWidget(master_);
-    soundName_ = new QLabel(this);
-    soundName_->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryText().name()));
-    layout->addWidget(soundName_);
-    volume_ = new QSlider(Qt::Horizontal, this);
-    volume_->setRange(0, 100);
-    layout->addWidget(volume_);
-    auto* row = new QHBoxLayout;
-    mute_ = new QPushButton(this);
-    solo_ = new QPushButton(QStringLiteral("Solo"), this);
-    solo_->setCheckable(true);
-    row->addWidget(mute_);
-    row->addWidget(solo_);
-    layout->addLayout(row);
-    beats_ = new QPushButton(QStringLiteral("Trim cuts to beats"), this);
-    detach_ = new QPushButton(QStringLiteral("Detach audio"), this);
-    layout->addWidget(beats_);
-    layout->addWidget(detach_);
-    layout->addStretch();
-
-    // A drag is one undo step: the first change records, the others join it.
-    auto mixing = std::make_shared<bool>(false);
-    connect(master_, &QSlider::sliderPressed, this, [mixing] { *mixing = false; });
-    connect(master_, &QSlider::valueChanged, this, [this, mixing](int value) {
-        if (!editor_.draft()) return;
-        TimelineMix mix = editor_.draft()->mix();
-        editor_.applyMix(mix.levels, mix.sounds, !*mixing, value / 100.0);
-        *mixing = master_->isSliderDown();
-    });
-    connect(volume_, &QSlider::sliderPressed, this, [mixing] { *mixing = false; });
-    connect(volume_, &QSlider::valueChanged, this, [this, mixing](int value) {
-        if (!editor_.draft() || !editor_.selectedSound()) return;
-        TimelineMix mix = editor_.draft()->mix();
-        for (TimelineSound& s : mix.sounds)
-            if (s.id == *editor_.selectedSound()) s.level.volume = value / 100.0;
-        editor_.applyMix(mix.levels, mix.sounds, !*mixing, mix.master);
-        *mixing = volume_->isSliderDown();
-    });
-    connect(mute_, &QPushButton::clicked, this, [this] { editor_.toggleMute(); });
-    connect(solo_, &QPushButton::clicked, this, [this] { editor_.toggleSolo(); });
-    connect(beats_, &QPushButton::clicked, this, [this] { editor_.trimToBeats(); });
-    connect(detach_, &QPushButton::clicked, this, [this] { editor_.detachAudio(); });
-    refresh();
-}
-
-void PlainMixer::refresh() {
-    const TimelineSound* sound = editor_.currentSound();
-    const auto& draft = editor_.draft();
-    {
-        const QSignalBlocker a(master_), b(volume_);
-        master_->setValue(draft ? int(std::lround(draft->master * 100)) : 100);
-        volume_->setValue(sound ? int(std::lround(sound->level.volume * 100)) : 0);
-    }
-    soundName_->setText(sound ? qs(sound->source.lastPathComponent()) : QStringLiteral("No audio track selected"));
-    volume_->setEnabled(sound != nullptr);
-    const bool muted = sound ? sound->muted : (editor_.cutAtPlayhead() && editor_.cutAtPlayhead()->muted);
-    mute_->setText(muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"));
-    solo_->setEnabled(sound != nullptr);
-    solo_->setChecked(editor_.soloSound().has_value());
-    beats_->setEnabled(sound && editor_.analyses().contains(sound->source));
-    detach_->setEnabled(editor_.cutAtPlayhead() != nullptr);
 }
 
 // --- Inspector ------------------------------------------------------------------------------

@@ -1,14 +1,13 @@
 #pragma once
-// Plain stand-ins for the editor's strip, mixer and inspector: enough to see the
-// cuts and sounds, move the playhead, select and mix a sound and pick a canvas size,
-// until the full views take their places in the window.
+// Plain stand-ins for the editor's strip and inspector: enough to see the cuts and
+// sounds, move the playhead, select a sound and pick a canvas size, until the full
+// views take their places in the window.
 #include <QFrame>
 #include <QWidget>
 
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QSlider;
 class QComboBox;
 
 namespace kelmo {
@@ -34,25 +33,6 @@ private:
     double timeAt(double x) const;
     double scale() const;
     TimelineStudio& editor_;
-};
-
-// The master and the selected sound's volume, with mute, solo, detach and beat trim.
-class PlainMixer : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit PlainMixer(TimelineStudio& editor, QWidget* parent = nullptr);
-    void refresh();
-
-private:
-    TimelineStudio& editor_;
-    QLabel* soundName_;
-    QSlider* master_;
-    QSlider* volume_;
-    QPushButton* mute_;
-    QPushButton* solo_;
-    QPushButton* beats_;
-    QPushButton* detach_;
 };
 
 // The canvas size of the timeline, chosen from a few presets.

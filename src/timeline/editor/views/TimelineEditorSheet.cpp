@@ -36,6 +36,7 @@
 #include "timeline/editor/views/TimelineExportPopover.h"
 #include "timeline/editor/views/TimelineOpenPanels.h"
 #include "timeline/editor/views/TimelineViewer.h"
+#include "timeline/player/views/TimelineMixer.h"
 
 namespace kelmo {
 
@@ -95,6 +96,30 @@ void setText(QLabel* label, const QString& text) {
     if (label->text() != text) label->setText(text);
 }
 
+}  // namespace
+
+// The mixer's edits, handed to the editor's commands.
+class EditorMixerHost final : public TimelineMixerHost {
+public:
+    EditorMixerHost(TimelineStudio& editor, std::function<void(const Url&)> locate)
+        : editor_(editor), locate_(std::move(locate)) {}
+    void applyMix(const TimelineMix& mix, bool pushUndo) override {
+        editor_.applyMix(mix.levels, mix.sounds, pushUndo, mix.master);
+    }
+    void toggleSolo() override { editor_.toggleSolo(); }
+    void toggleMute() override { editor_.toggleMute(); }
+    void detachAudio() override { editor_.detachAudio(); }
+    void cutToBeat() override { editor_.trimToBeats(); }
+    void soundAction(const TimelineDraft::SoundAction& action) override { editor_.applySoundAction(action); }
+    void reconnect(const Url& recording) override { locate_(recording); }
+    void close() override { editor_.closeMixer(); }
+
+private:
+    TimelineStudio& editor_;
+    std::function<void(const Url&)> locate_;
+};
+
+namespace {
 // Single keys act on the timeline only while no text field takes them.
 bool textFieldHasFocus() {
     QWidget* focus = QApplication::focusWidget();
@@ -164,7 +189,8 @@ TimelineEditorSheet::TimelineEditorSheet(Studio& studio, QDialog& sheet, MainExe
     work->addWidget(viewer_, 1);
     side_ = new QStackedWidget(editing);
     side_->addWidget(new QWidget(side_));
-    mixer_ = new PlainMixer(*editor_, side_);
+    mixerHost_ = std::make_unique<EditorMixerHost>(*editor_, [this](const Url& recording) { locate(recording); });
+    mixer_ = new TimelineMixer(main, *mixerHost_, side_);
     inspector_ = new PlainInspector(*editor_, side_);
     side_->addWidget(mixer_);
     side_->addWidget(inspector_);
@@ -489,7 +515,19 @@ void TimelineEditorSheet::refresh() {
         side_->setCurrentIndex(side);
         side_->setVisible(side != 0);
         findChild<QFrame*>(QStringLiteral("sideDivider"))->setVisible(side != 0);
-        if (side == 1) mixer_->refresh();
+        if (side == 1) {
+            TimelineMixerSnapshot snapshot{*e.draft()};
+            snapshot.cutIndex = e.cutIndexAtPlayhead();
+            if (const TimelineSound* sound = e.currentSound()) {
+                snapshot.selectedSound = *sound;
+                if (auto found = e.analyses().find(sound->source); found != e.analyses().end())
+                    snapshot.analysis = found->second;
+                snapshot.recordingMissing = e.unavailableRecordings().contains(sound->source);
+            }
+            snapshot.soloActive = e.soloSound().has_value();
+            snapshot.playhead = e.player().time();
+            mixer_->rebuild(std::move(snapshot));
+        }
         if (side == 2) inspector_->refresh();
         const TimeReadout readout = timeReadout(e);
         setText(time_, qs(readout.time));
@@ -637,15 +675,18 @@ void TimelineEditorSheet::returnFocus() {
 }
 
 void TimelineEditorSheet::locate() {
-    const auto recording = editor_->recordingToLocate();
-    if (!recording || !editor_->canReconnect()) return;
+    if (const auto recording = editor_->recordingToLocate()) locate(*recording);
+}
+
+void TimelineEditorSheet::locate(const Url& recording) {
+    if (!editor_->canReconnect()) return;
     if (editor_->player().playing()) {
         editor_->player().stopPlayback();
         editor_->player().refreshStill();
     }
-    const auto replacement = locateRecording(&sheet_, *recording);
+    const auto replacement = locateRecording(&sheet_, recording);
     returnFocus();
-    if (replacement) editor_->reconnectRecording(*recording, *replacement);
+    if (replacement) editor_->reconnectRecording(recording, *replacement);
 }
 
 void registerTimelineSheet(SheetHost& host) {

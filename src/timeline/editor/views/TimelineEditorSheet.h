@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/core/Url.h"
 #include "timeline/editor/TimelineControls.h"
 
 class QLabel;
@@ -31,7 +32,8 @@ class FirstFitLabel;
 class LensButton;
 class MainExecutor;
 class PlainInspector;
-class PlainMixer;
+class TimelineMixer;
+class EditorMixerHost;
 class PlainStrip;
 class PlayerPreview;
 class Studio;
@@ -77,6 +79,7 @@ private:
     void placeOverlay();
     void chooseAudio();
     void locate();
+    void locate(const Url& recording);
     void returnFocus();
     // The symbols of the controls, drawn once each (white, or tinted while checked).
     const QIcon& icon(const std::string& symbol, bool tinted);
@@ -101,7 +104,8 @@ private:
     QWidget* opening_ = nullptr;
     TimelineViewer* viewer_ = nullptr;
     QStackedWidget* side_ = nullptr;
-    PlainMixer* mixer_ = nullptr;
+    std::unique_ptr<EditorMixerHost> mixerHost_;
+    TimelineMixer* mixer_ = nullptr;
     PlainInspector* inspector_ = nullptr;
     QWidget* transport_ = nullptr;
     QLabel* time_ = nullptr;
