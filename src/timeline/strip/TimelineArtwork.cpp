@@ -75,8 +75,8 @@ TimelineArtwork::Load TimelineArtwork::load(const TimelineCut& cut, int count, P
         if (!shared) return;
         if (state->token.isCancelled()) return shared->release();
         if (ArtworkEntryPtr hit = shared->cache.find(key).value_or(nullptr)) {
-            shared->release();
-            return done(hit);
+            done(hit);
+            return shared->release();
         }
         shared->work.post([weak, state, key, produce, done] {
             TimelineArtworkEntry made;
@@ -93,13 +93,10 @@ TimelineArtwork::Load TimelineArtwork::load(const TimelineCut& cut, int count, P
                 if (!shared) return;
                 const std::size_t cost = entry->cost();
                 if (state->token.isCancelled()) return shared->release();
-                if (cost < 1) {
-                    shared->release();
-                    return done(nullptr);
-                }
-                shared->cache.insert(key, entry, cost);
+                if (cost >= 1) shared->cache.insert(key, entry, cost);
+                // The caller learns first; then the slot goes to the next in line.
+                done(cost >= 1 ? entry : nullptr);
                 shared->release();
-                done(entry);
             });
         });
     };
