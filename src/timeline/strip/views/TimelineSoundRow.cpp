@@ -62,14 +62,13 @@ TimelineSoundRow::TimelineSoundRow(const Uuid& id, QWidget* parent)
 void TimelineSoundRow::refresh(const TimelineRowContext& context, std::size_t index) {
     const TimelineDraft& draft = *context.layout.draft;
     sound_ = draft.sounds[index];
-    const AudioAnalysis* analysis = context.analysis(sound_.source);
-    analysis_ = analysis ? std::optional(*analysis) : std::nullopt;
+    analysis_ = context.analysis(sound_.source);
     layout_ = context.layout;
     selected_ = context.selectedSound == sound_.id;
     onSelect_ = context.selectSound;
     onSeek_ = context.seek;
     onEdit_ = context.soundChange;
-    lane_.setSound(sound_, analysis_ ? &*analysis_ : nullptr, *layout_, selected_);
+    lane_.setSound(sound_, analysis_, *layout_, selected_);
     lane_.setCallbacks({[this] { select(); }, [this](double t) { if (onSeek_) onSeek_(t); },
                         [this](const TimelineSound& s) { if (onEdit_) onEdit_(s); }});
     const bool off = offTimeline();
@@ -190,7 +189,7 @@ void TimelineSoundRow::paintClip(QPainter& painter, const TimelineSound& s, doub
     painter.setClipPath(shape);
     painter.fillPath(shape, StripColors::withAlpha(color, selected_ ? 0.26 : 0.16));
     painter.setOpacity(s.muted ? 0.35 : 1);
-    paintSoundWave(painter, s, analysis_ ? &*analysis_ : nullptr, *layout_, visible);
+    paintSoundWave(painter, s, analysis_, *layout_, visible);
     painter.setOpacity(1);
 
     if (w > 36) {

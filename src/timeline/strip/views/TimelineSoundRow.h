@@ -57,7 +57,7 @@ private:
 
     Uuid id_;
     TimelineSound sound_;
-    std::optional<AudioAnalysis> analysis_;
+    const AudioAnalysis* analysis_ = nullptr;  // the strip's, valid until the next refresh
     std::optional<TimelineLayout> layout_;
     bool selected_ = false;
     std::function<void(const Uuid&)> onSelect_;
