@@ -8,6 +8,7 @@
 #include "platform/dispatch/QueueExecutor.h"
 #include "timeline/strip/views/TimelinePlayheadOverlay.h"
 #include "timeline/strip/views/TimelineSoundRow.h"
+#include "timeline/strip/views/TimelineStripAccessibility.h"
 #include "timeline/strip/views/TimelineStripContent.h"
 
 namespace kelmo {
@@ -16,7 +17,8 @@ using Model = TimelineStripModel;
 
 TimelineStrip::TimelineStrip(MainExecutor& main, QWidget* parent)
     : QScrollArea(parent),
-      work_(QueueExecutor::concurrent("Kelmo.artwork", TimelineArtwork::kSlots)),
+      // The factory first, so the content's interface is ours from its first question.
+      work_((installTimelineStripAccessibility(), QueueExecutor::concurrent("Kelmo.artwork", TimelineArtwork::kSlots))),
       artwork_(std::make_unique<TimelineArtwork>(main, *work_)),
       content_(new TimelineStripContent(model_, *artwork_)),
       rows_(new TimelineRowArea(content_)),

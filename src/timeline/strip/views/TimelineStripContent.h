@@ -39,6 +39,7 @@ public:
     void setLibrary(std::shared_ptr<const Engine::CubeLibrary> library) { library_ = std::move(library); }
 
     TimelinePointer* pointer() const { return pointer_; }
+    TimelineStripModel& model() const { return model_; }
     // After a gesture: the strip shows or hides its playhead.
     std::function<void()> onGesture;
 
