@@ -16,6 +16,7 @@
 #include "timeline/strip/ClipArtwork.h"
 #include "timeline/strip/MotionMarkers.h"
 #include "timeline/strip/TimelineRuler.h"
+#include "timeline/strip/views/MotionMarkersPainter.h"
 #include "timeline/strip/views/StripColors.h"
 #include "timeline/strip/views/TimelinePointer.h"
 
@@ -33,23 +34,6 @@ QImage imageOf(const pixel::Bitmap& bitmap) {
 }
 
 QString timecode(double seconds) { return QString::fromStdString(TimelineDraft::timecode(seconds, true)); }
-
-void paintDiamonds(QPainter& painter, const MotionMarkers::Placement& placed, QPointF origin) {
-    if (placed.xs.empty()) return;
-    QPainterPath path;
-    for (double x : placed.xs) {
-        const double cx = origin.x() + x, top = origin.y();
-        path.moveTo(cx, top + 1);
-        path.lineTo(cx + 4, top + 5);
-        path.lineTo(cx, top + 9);
-        path.lineTo(cx - 4, top + 5);
-        path.closeSubpath();
-    }
-    painter.setPen(QPen(StripColors::withAlpha(Qt::black, 0.7), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-    painter.fillPath(path, StripColors::keyYellow());
-}
 
 }  // namespace
 
@@ -360,7 +344,7 @@ void TimelineStripContent::paintCell(QPainter& painter, std::size_t i) {
         const MotionMarkers::Placement placed =
             MotionMarkers::place(cut.motion->keys, cut.start, cut.end, draft.starts[i], layout);
         const double markerTop = top + Model::kLaneHeight - (hasAudio ? 19 : 4) - MotionMarkers::kHeight;
-        paintDiamonds(painter, placed,
+        paintMotionMarkers(painter, placed,
                       QPointF(layout.spacing->origins[i] + placed.shift + (dragged ? model_.dragOffset() : 0), markerTop));
     }
 

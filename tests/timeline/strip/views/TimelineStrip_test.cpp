@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -140,6 +142,46 @@ TEST_F(StripWindowTest, TheShortCutsCellIs100PointsAndPostersAndWavesArrive) {
     EXPECT_EQ(strip->playhead()->height(), 155);
     QApplication::processEvents();
     screenshot("strip-five-clips");
+    // KELMO_STRIP_HOLD_MS keeps the window up that long acting as the editor would
+    // (cut edits applied, Ctrl+Z undoes), to be tried by hand under a display server.
+    if (const char* hold = std::getenv("KELMO_STRIP_HOLD_MS")) {
+        auto working = std::make_shared<TimelineDraft>(*draft);
+        strip->setCallbacks({
+            .cutAction =
+                [&](const TimelineDraft::Action& a, std::size_t i) {
+                    auto next = std::make_shared<TimelineDraft>(*working);
+                    if (const auto t = next->apply(a, i, player.now)) {
+                        working = next;
+                        strip->setDraft(working);
+                        player.seek(*t);
+                        strip->playerTimeChanged(*t);
+                    }
+                },
+            .peekChanged =
+                [&](const std::optional<TimelinePeek>& p) {
+                    if (p) std::printf("%s   %s\n", p->isStart ? "Source in" : "Source out",
+                                       TimelineDraft::timecode(p->time, true).c_str());
+                },
+        });
+        QShortcut undo(QKeySequence::Undo, strip.get());
+        QObject::connect(&undo, &QShortcut::activated, [&] {
+            auto next = std::make_shared<TimelineDraft>(*working);
+            if (next->undoRedo(true, player.now)) {
+                working = next;
+                strip->setDraft(working);
+            }
+        });
+        // The player's time reaches the strip as the editor forwards it.
+        QTimer clock;
+        double shown = player.now;
+        QObject::connect(&clock, &QTimer::timeout, [&] {
+            if (player.now != shown) strip->playerTimeChanged(shown = player.now);
+        });
+        clock.start(16);
+        strip->move(40, 40);
+        strip->activateWindow();
+        QTest::qWait(std::atoi(hold));
+    }
 }
 
 TEST_F(StripWindowTest, DraggingTheRulerScrubsAndTheReleaseSeeks) {
