@@ -90,10 +90,10 @@ TEST(TimelineHandleDrag, MoveSnapsWithinFivePoints) {
     // The centre line wins a tie with an edge: a 1008 pt wide item on 1024 pt puts its
     // near-edge target at 504, as far from 508 as the centre line at 512.
     const TimelineHandleBox wide =
-        TimelineHandleBox::make(poseAt(0.5, 0.5, 63.0 / 64), false, {1024, 512}, {1024, 512});
+        TimelineHandleBox::make(poseAt(520.0 / 1024, 0.5, 63.0 / 64), false, {1024, 512}, {1024, 512});
     auto drag = TimelineHandleDrag::begin(wide, {700, 400});
     ASSERT_EQ(drag.grip, Grip::move);
-    const auto change = drag.update({700 - 4, 400}, true);
+    const auto change = drag.update({700 - 12, 400}, true);
     ASSERT_TRUE(change);
     EXPECT_DOUBLE_EQ(change->pose.x, 0.5);
     EXPECT_EQ(drag.guideX, 512);
