@@ -1,4 +1,4 @@
-#include "timeline/strip/InspectorPanel.h"
+#include "timeline/strip/TimelinePanel.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ using test::clipMedia;
 using test::clipUrl;
 using test::cutOf;
 using test::draftOf;
-namespace IP = InspectorPanel;
+namespace IP = TimelinePanel;
 
 VideoLayer layerOf(const std::string& name, double offset, double start, double end, bool hidden = false) {
     VideoLayer layer;
@@ -31,7 +31,7 @@ TimelineDraft draftWith(std::vector<VideoLayer> layers) {
     return draft;
 }
 
-TEST(InspectorPanel, AddLayerControl) {
+TEST(TimelinePanel, AddLayerControl) {
     struct Case {
         std::size_t layers;
         std::size_t clips;
@@ -50,7 +50,7 @@ TEST(InspectorPanel, AddLayerControl) {
     }
 }
 
-TEST(InspectorPanel, LayerMenuAndHiddenLayer) {
+TEST(TimelinePanel, LayerMenuAndHiddenLayer) {
     const TimelineDraft draft = draftWith({layerOf("b.mov", 0, 0, 5), layerOf("b.mov", 0, 0, 5, true)});
     const auto menu = IP::layerMenu(draft, 1);
     ASSERT_EQ(menu.size(), 3u);
@@ -76,7 +76,7 @@ TEST(InspectorPanel, LayerMenuAndHiddenLayer) {
     EXPECT_FALSE(IP::layerControls(draft, cut, 1));
 }
 
-TEST(InspectorPanel, JumpOrMoveAndStackEnds) {
+TEST(TimelinePanel, JumpOrMoveAndStackEnds) {
     const TimelineDraft draft = draftWith({layerOf("b.mov", 4, 0, 2), layerOf("b.mov", 10, 0, 2)});
     const auto later = IP::layerControls(draft, *draft.target(1, draft.canvas.layers[0].id), 1);
     ASSERT_TRUE(later);
@@ -96,7 +96,7 @@ TEST(InspectorPanel, JumpOrMoveAndStackEnds) {
     EXPECT_FALSE(single->canBringForward);
 }
 
-TEST(InspectorPanel, CoversThePlayheadInWholeTicks) {
+TEST(TimelinePanel, CoversThePlayheadInWholeTicks) {
     const VideoLayer layer = layerOf("b.mov", 1, 0, 2);
     const std::pair<double, bool> cases[] = {
         {0.999999, false}, {1 - 0.4 / 600'000, true}, {1, true}, {2.999, true}, {3, false}, {3 - 0.4 / 600'000, false},
@@ -104,7 +104,7 @@ TEST(InspectorPanel, CoversThePlayheadInWholeTicks) {
     for (auto [playhead, covers] : cases) EXPECT_EQ(IP::coversPlayhead(layer, playhead), covers) << playhead;
 }
 
-TEST(InspectorPanel, TransformRows) {
+TEST(TimelinePanel, TransformRows) {
     TimelineDraft draft = draftWith({});
     TimelineCut cut = draft.cuts[0];
     ClipMotion motion;
@@ -121,7 +121,7 @@ TEST(InspectorPanel, TransformRows) {
     EXPECT_FALSE(IP::resetAsks(target));
 }
 
-TEST(InspectorPanel, CropCentreRows) {
+TEST(TimelinePanel, CropCentreRows) {
     TimelineDraft draft = draftWith({layerOf("b.mov", 0, 0, 5)});
     TimelineTarget target = *draft.target(1, draft.canvas.layers[0].id);
     // Original aspect at zoom 100 %: the crop spans the clip, both centre rows off at 50.

@@ -1,4 +1,4 @@
-#include "timeline/strip/InspectorPanel.h"
+#include "timeline/strip/TimelinePanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@ std::string_view tabTitle(TimelineTab tab) {
     return "Canvas";
 }
 
-namespace InspectorPanel {
+namespace TimelinePanel {
 
 namespace {
 std::string layerTitle(std::size_t index, const VideoLayer& layer) {
@@ -127,6 +127,6 @@ std::vector<CropRow> cropRows(const TimelineTarget& target) {
 
 bool resetAsks(const TimelineTarget& target) { return !target.motion.keys.empty(); }
 
-}  // namespace InspectorPanel
+}  // namespace TimelinePanel
 
 }  // namespace kelmo

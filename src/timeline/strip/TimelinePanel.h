@@ -22,7 +22,7 @@ struct VideoLayer;
 enum class TimelineTab { canvas, transform, crop };
 std::string_view tabTitle(TimelineTab tab);
 
-namespace InspectorPanel {
+namespace TimelinePanel {
 
 inline constexpr int kWidth = 302;
 inline constexpr std::size_t kMenuClipLimit = 24;  // more clips open the chooser
@@ -96,6 +96,6 @@ inline constexpr std::string_view kCropNote =
 // The Transform tab's reset asks first when the motion has keys.
 bool resetAsks(const TimelineTarget& target);
 
-}  // namespace InspectorPanel
+}  // namespace TimelinePanel
 
 }  // namespace kelmo

@@ -1,0 +1,53 @@
+#include "timeline/strip/views/InspectorWidgets.h"
+
+#include <QFrame>
+#include <QLabel>
+
+#include "app/Appearance.h"
+#include "app/Icons.h"
+
+namespace kelmo {
+
+QLabel* secondaryNote(const QString& text, QWidget* parent, bool wrap) {
+    auto* label = new QLabel(text, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, secondaryText());
+    label->setPalette(palette);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QPushButton* linkButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }"
+                                         "QPushButton:disabled { color: %2; }")
+                              .arg(lensCyan().name(), secondaryText().name()));
+    return button;
+}
+
+void setSymbol(QPushButton* button, const QString& symbol, const QString& words) {
+    button->setIcon(symbolIcon(symbol));
+    button->setToolTip(words);
+    button->setAccessibleName(words);
+}
+
+QPushButton* symbolButton(const QString& symbol, const QString& words, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setIconSize(QSize(16, 16));
+    button->setFixedSize(28, 24);
+    setSymbol(button, symbol, words);
+    return button;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(separatorColor().name(QColor::HexArgb)));
+    return line;
+}
+
+}  // namespace kelmo
