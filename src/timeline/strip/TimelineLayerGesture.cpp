@@ -126,6 +126,10 @@ void TimelineLayerGesture::moveToStart() {
     if (callbacks_.seek) callbacks_.seek(0);
 }
 
+void TimelineLayerGesture::select() {
+    if (callbacks_.select) callbacks_.select();
+}
+
 void TimelineLayerGesture::selectAndSeek() {
     if (callbacks_.select) callbacks_.select();
     if (callbacks_.seek) callbacks_.seek(layer_.offset);

@@ -46,6 +46,7 @@ public:
     void toggleHidden();
     void moveToStart();
     void selectAndSeek();
+    void select();
     bool canMoveToStart() const;
 
     const std::optional<TimelineLayerEdit::Mode>& mode() const { return mode_; }
