@@ -5,14 +5,13 @@
 
 #include "app/Appearance.h"
 #include "app/Icons.h"
+#include "delivery/views/DeliveryPanels.h"
 
 namespace kelmo {
 
 QLabel* secondaryNote(const QString& text, QWidget* parent, bool wrap) {
     auto* label = new QLabel(text, parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryText());
-    label->setPalette(palette);
+    makeSecondary(label);
     label->setWordWrap(wrap);
     return label;
 }
@@ -42,12 +41,5 @@ QPushButton* symbolButton(const QString& symbol, const QString& words, QWidget* 
     return button;
 }
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(separatorColor().name(QColor::HexArgb)));
-    return line;
-}
 
 }  // namespace kelmo

@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces that the timeline inspector's pages share: secondary notes, link
-// buttons, symbol buttons and dividers.
+// buttons and symbol buttons (dividers come from the export sheet's pieces).
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -16,6 +16,5 @@ QPushButton* linkButton(const QString& text, QWidget* parent);
 // label set to `words`.
 QPushButton* symbolButton(const QString& symbol, const QString& words, QWidget* parent);
 void setSymbol(QPushButton* button, const QString& symbol, const QString& words);
-QFrame* divider(QWidget* parent);
 
 }  // namespace kelmo

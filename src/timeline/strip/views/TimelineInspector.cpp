@@ -17,6 +17,7 @@
 
 #include "app/Appearance.h"
 #include "app/Icons.h"
+#include "delivery/views/DeliveryPanels.h"
 #include "delivery/views/Segmented.h"
 #include "timeline/strip/InspectorCanvas.h"
 #include "timeline/strip/InspectorMotion.h"
