@@ -90,7 +90,7 @@ TimelineLayerRow::TimelineLayerRow(const Uuid& id, QWidget* parent) : TimelineRo
     (void)installed;
     setFixedHeight(kHeight);
     setMouseTracking(false);
-    pointer_ = new TimelinePointer(this, [this](const TimelinePointerEvent& event) { gesture_.handlePointer(event); });
+    pointer_ = new TimelinePointer(this);
     pointer_->setLost([this] {
         gesture_.endGesture();
         update();
@@ -121,11 +121,15 @@ void TimelineLayerRow::refresh(const TimelineRowContext& context, std::size_t in
     gesture_.setCallbacks(std::move(callbacks));
     poster_ = context.thumbnail(layer.source) ? *context.thumbnail(layer.source) : QImage();
     const bool outside = gesture_.outsideMovie();
-    pointer_->setSend(outside ? TimelinePointer::Send{}
-                              : TimelinePointer::Send([this](const TimelinePointerEvent& e) {
-                                    gesture_.handlePointer(e);
-                                    update();
-                                }));
+    // The line of a layer outside the movie only selects on a press.
+    pointer_->setSend([this, outside](const TimelinePointerEvent& e) {
+        if (outside) {
+            if (e.phase == TimelinePointerPhase::began) gesture_.select();
+            return;
+        }
+        gesture_.handlePointer(e);
+        update();
+    });
     moveToStart_->setVisible(outside);
     moveToStart_->setEnabled(context.layout.draft->duration != 0);
     setToolTip(outside ? QString() : QString::fromStdString(TimelineLayerText::help()));
@@ -145,12 +149,6 @@ void TimelineLayerRow::increment() { gesture_.nudge(TimelineLayerEdit::Mode::mov
 void TimelineLayerRow::decrement() { gesture_.nudge(TimelineLayerEdit::Mode::move, -gesture_.frameStep()); }
 void TimelineLayerRow::trimStartOneFrame() { gesture_.nudge(TimelineLayerEdit::Mode::trimStart, gesture_.frameStep()); }
 void TimelineLayerRow::trimEndOneFrame() { gesture_.nudge(TimelineLayerEdit::Mode::trimEnd, -gesture_.frameStep()); }
-
-void TimelineLayerRow::mousePressEvent(QMouseEvent* event) {
-    // The line of a layer outside the movie only selects.
-    if (gesture_.outsideMovie() && event->button() == Qt::LeftButton) gesture_.select();
-    TimelineRow::mousePressEvent(event);
-}
 
 void TimelineLayerRow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
