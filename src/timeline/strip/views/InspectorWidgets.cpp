@@ -22,7 +22,7 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }"
                                          "QPushButton:disabled { color: %2; }")
-                              .arg(lensCyan().name(), secondaryText().name()));
+                              .arg(lensCyan().name(), QStringLiteral("rgba(235,235,245,110)")));
     return button;
 }
 

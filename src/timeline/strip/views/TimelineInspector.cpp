@@ -351,6 +351,7 @@ QWidget* TimelineInspector::buildCanvasPage() {
         if (callbacks_.onCanvas) callbacks_.onCanvas(IC::reset(inputs_.draft.canvas), true);
     });
     column->addWidget(resetCanvas_);
+    column->addStretch(1);
     return page;
 }
 
@@ -483,6 +484,7 @@ QWidget* TimelineInspector::buildTransformPage() {
         poseSliders_.push_back(slider);
         column->addWidget(slider);
     }
+    outer->addStretch(1);
     return page;
 }
 
@@ -564,6 +566,7 @@ QWidget* TimelineInspector::buildCropPage() {
     resetCrop_ = linkButton(QStringLiteral("Reset crop"), page);
     connect(resetCrop_, &QPushButton::clicked, this, [this] { sendMotion(IM::withoutCrop(inputs_.target), true); });
     column->addWidget(resetCrop_);
+    outer->addStretch(1);
     return page;
 }
 
