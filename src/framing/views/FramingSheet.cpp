@@ -83,18 +83,6 @@ LensButton* glassButton(const QString& title, const QString& help, QWidget* pare
     return button;
 }
 
-// An alert over the sheet: its question stands out and it keeps a readable width.
-QMessageBox* sheetAlert(QWidget* parent, const QString& title, const QString& message) {
-    auto* alert = new QMessageBox(parent);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setWindowTitle(title);
-    alert->setText(title);
-    alert->setInformativeText(message);
-    alert->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; font-size: 15px; min-width: 280px; }"
-                                        "QLabel#qt_msgbox_informativelabel { min-width: 280px; }"));
-    return alert;
-}
-
 QString accentSheet() {
     const QColor a = accentColor();
     return QStringLiteral("QSlider::groove:horizontal { height: 4px; background: rgba(255,255,255,40); border-radius: 2px; }"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/dispatch/Cancellation.h"
+#include "platform/dispatch/CancelledFailure.h"
 #include "platform/dispatch/Executor.h"
 
 namespace kelmo {
@@ -40,18 +41,6 @@ void runJob(Executor& worker, MainExecutor& main, std::weak_ptr<void> alive, Can
             done(std::move(*outcome));
         });
     });
-}
-
-// Whether the failure is a cancellation.
-inline bool isCancellation(const std::exception_ptr& failure) {
-    if (!failure) return false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Cancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 }  // namespace kelmo

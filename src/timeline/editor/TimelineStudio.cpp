@@ -170,6 +170,7 @@ void TimelineStudio::opened(std::vector<Frame> clips, TimelineMediaTable media, 
     try {
         TimelineDraft draft = TimelineDraft::validate(cuts, media, album.audioMix, album.canvas);
         draft_ = std::move(draft);
+    ++draftRevision_;
     } catch (const std::exception& e) {
         return openFailed(e.what());
     }
@@ -187,10 +188,11 @@ void TimelineStudio::refreshAfterEdit(TimelineDraft draft, double time) {
         selectedLayer_.reset();
     if (selectedSound_ && std::none_of(draft.sounds.begin(), draft.sounds.end(),
                                        [&](const TimelineSound& s) { return s.id == *selectedSound_; }))
-        selectSound(std::nullopt);
+        setSelectedSound(std::nullopt);
     if (std::none_of(draft.sounds.begin(), draft.sounds.end(), [&](const TimelineSound& s) { return keepsSolo(s); }))
         soloSound_.reset();
     draft_ = std::move(draft);
+    ++draftRevision_;
     exportedURL_.reset();
     notice_.reset();
     reloadProgram(*draft_, time);

@@ -25,19 +25,10 @@
 #include "platform/dispatch/KeyedTask.h"
 #include "records/Uuid.h"
 #include "timeline/editor/TimelineEditorPorts.h"
+#include "timeline/strip/TimelinePanel.h"
+#include "timeline/strip/TimelinePeek.h"
 
 namespace kelmo {
-
-// The cut edge being trimmed in the strip: the cut, which edge, its source second.
-struct EditorPeek {
-    std::size_t cut = 0;
-    bool startEdge = false;
-    double time = 0;
-    friend bool operator==(const EditorPeek&, const EditorPeek&) = default;
-};
-
-// The inspector's tabs, first "Canvas".
-enum class InspectorTab { canvas, transform, crop };
 
 // A job of one kind that can be cancelled: its token, and the generation that a
 // result must still carry when it comes back.
@@ -84,7 +75,7 @@ public:
     TimelineHost& host() const { return host_; }
     TimelinePreview& player() const { return player_; }
     const std::optional<TimelineDraft>& draft() const { return draft_; }
-    const std::optional<EditorPeek>& peek() const { return peek_; }
+    const std::optional<TimelinePeek>& peek() const { return peek_; }
     const std::optional<pixel::Bitmap>& poster() const { return poster_; }
     const std::optional<std::string>& alertMessage() const { return alertMessage_; }
     const std::optional<Uuid>& selectedSound() const { return selectedSound_; }
@@ -94,7 +85,7 @@ public:
     bool importing() const { return importTask_.has_value(); }
     bool showsMixer() const { return showsMixer_; }
     bool showsCanvas() const { return showsCanvas_; }
-    InspectorTab inspectorTab() const { return inspectorTab_; }
+    TimelineTab inspectorTab() const { return inspectorTab_; }
     const std::optional<Uuid>& selectedLayer() const { return selectedLayer_; }
     const std::optional<std::string>& notice() const { return notice_; }
     bool showsClipChooser() const { return showsClipChooser_; }
@@ -108,6 +99,9 @@ public:
     const std::optional<Url>& exportedURL() const { return exportedURL_; }
     const Uuid& exportRun() const { return exportRun_; }
     const std::vector<Frame>& projectClips() const { return projectClips_; }
+    // Raised whenever a new draft is stored, and whenever the analyses change.
+    std::uint64_t draftRevision() const { return draftRevision_; }
+    std::uint64_t analysesRevision() const { return analysesRevision_; }
     // Opening has not finished (no draft, no alert).
     bool opening() const { return !draft_ && !alertMessage_ && !dismissed_; }
 
@@ -163,9 +157,13 @@ public:
     void addVideoLayer(const Url& url);
     void applyLayerAction(TimelineDraft::LayerAction action);
     void undoRedo(bool redo);
+    // The mixer's selection: the sound selected, the layer selection cleared, the mixer shown.
     void selectSound(const std::optional<Uuid>& id);
-    void setPeek(const std::optional<EditorPeek>& peek);
-    void setInspectorTab(InspectorTab tab);
+    // The selected sound as the strip writes it: only the selection (and what a new
+    // selection ends: another sound's solo and the notice).
+    void setSelectedSound(const std::optional<Uuid>& id);
+    void setPeek(const std::optional<TimelinePeek>& peek);
+    void setInspectorTab(TimelineTab tab);
 
     // --- Audio ------------------------------------------------------------------------------
     // The analysis pass over the draft's recordings, restarted when their set changes.
@@ -184,7 +182,7 @@ public:
     // The first unmuted sound whose recording cannot be read: what "Locate …" names.
     std::optional<Url> recordingToLocate() const;
     // The source second the poster of a peek shows.
-    std::optional<double> posterTime(const EditorPeek& peek) const;
+    std::optional<double> posterTime(const TimelinePeek& peek) const;
     // Whether the on-canvas handles show now, and their target.
     std::optional<TimelineTarget> handlesTarget() const;
     void applyHandlePose(const LayerPose& pose, bool record);
@@ -244,11 +242,11 @@ private:
     Options options_;
     std::function<void()> changed_, dismiss_;
     std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
-    std::uint64_t generation_ = 0;
+    std::uint64_t generation_ = 0, draftRevision_ = 0, analysesRevision_ = 0;
     bool dismissed_ = false;
 
     std::optional<TimelineDraft> draft_;
-    std::optional<EditorPeek> peek_;
+    std::optional<TimelinePeek> peek_;
     std::optional<pixel::Bitmap> poster_;
     std::optional<std::string> alertMessage_;
     std::optional<Uuid> selectedSound_, soloSound_;
@@ -256,7 +254,7 @@ private:
     std::unordered_set<Url> unavailableRecordings_;
     std::optional<EditorJob> importTask_;
     bool showsMixer_ = false, showsCanvas_ = false;
-    InspectorTab inspectorTab_ = InspectorTab::canvas;
+    TimelineTab inspectorTab_ = TimelineTab::canvas;
     std::optional<Uuid> selectedLayer_;
     std::optional<std::string> notice_;
     bool showsClipChooser_ = false, confirmsDiscard_ = false, showsExport_ = false;
@@ -272,7 +270,7 @@ private:
     std::optional<EditorJob> opening_;
     std::optional<bool> noCuts_;  // the last value the no-cuts handler saw
     KeyedTask<std::vector<Url>> analysis_;
-    KeyedTask<std::optional<EditorPeek>> posterTask_;
+    KeyedTask<std::optional<TimelinePeek>> posterTask_;
 };
 
 }  // namespace kelmo

@@ -32,6 +32,7 @@ void TimelineStudio::analyzeSounds() {
                     if (outcome.cancelled) return;
                     if (outcome.value) {
                         analyses_[url] = std::move(*outcome.value);
+                        ++analysesRevision_;
                         unavailableRecordings_.erase(url);
                     } else if (!isCancellation(outcome.failure)) {
                         unavailableRecordings_.insert(url);
@@ -142,6 +143,7 @@ void TimelineStudio::addAudio(const std::vector<Url>& urls) {
                         }
                         // Every analysis made stays, also when the add is cancelled.
                         analyses_[file.url] = *file.analysis;
+                        ++analysesRevision_;
                         unavailableRecordings_.erase(file.url);
                         TimelineSound sound;
                         sound.source = file.url;
@@ -214,6 +216,7 @@ void TimelineStudio::reconnectRecording(const Url& recording, const Url& replace
                         draft.replaceRecording(recording, replacement, outcome.value->duration, playhead());
                         unavailableRecordings_.erase(replacement);
                         analyses_[replacement] = std::move(*outcome.value);
+                        ++analysesRevision_;
                         refreshAfterEdit(std::move(draft), playhead());
                     } catch (const std::exception& e) {
                         alertMessage_ = e.what();
@@ -245,6 +248,7 @@ void TimelineStudio::openOriginal(const Frame& clip, bool asLayer) {
                 importTask_.reset();
                 if (draft_) {
                     draft_->addMedia(*outcome.value);
+                    ++draftRevision_;
                     if (asLayer)
                         addVideoLayer(clip.url);
                     else

@@ -22,7 +22,7 @@ void TimelineStudio::applyCutAction(const TimelineDraft::Action& action, std::op
     TimelineDraft draft = *draft_;
     const auto shown = draft.apply(action, index, playhead());
     if (!shown) return;
-    selectSound(std::nullopt);
+    setSelectedSound(std::nullopt);
     selectedLayer_.reset();
     refreshAfterEdit(std::move(draft), *shown);
 }
@@ -94,6 +94,7 @@ void TimelineStudio::applyMix(const std::vector<TimelineLevel>& levels, const st
     TimelineDraft draft = *draft_;
     if (!draft.applyMix(levels, sounds, master, record, playhead())) return;
     draft_ = std::move(draft);
+    ++draftRevision_;
     exportedURL_.reset();
     notice_.reset();
     pushMix();
@@ -128,8 +129,8 @@ void TimelineStudio::selectLayer(const std::optional<Uuid>& id) {
             showsMixer_ = false;
             if (soloSound_) toggleSolo();
         }
-        selectSound(std::nullopt);
-        inspectorTab_ = InspectorTab::transform;
+        setSelectedSound(std::nullopt);
+        inspectorTab_ = TimelineTab::transform;
         showsCanvas_ = true;
     }
     announce();
@@ -150,6 +151,7 @@ void TimelineStudio::commitCanvas(TimelineDraft draft) {
     exportedURL_.reset();
     notice_.reset();
     draft_ = std::move(draft);
+    ++draftRevision_;
     player_.setPlan(draft_->plan());
     announce();
 }
@@ -257,23 +259,27 @@ void TimelineStudio::undoRedo(bool redo) {
     refreshAfterEdit(std::move(draft), *time);
 }
 
-void TimelineStudio::selectSound(const std::optional<Uuid>& id) {
+void TimelineStudio::setSelectedSound(const std::optional<Uuid>& id) {
     if (id == selectedSound_) return;
     selectedSound_ = id;
     // A new selection ends a solo of another sound and clears the last notice.
     if (soloSound_ && soloSound_ != id) toggleSolo();
     notice_.reset();
-    if (id) {
-        selectedLayer_.reset();
-        if (!showsMixer_) {
-            showsMixer_ = true;
-            showsCanvas_ = false;
-        }
-    }
     announce();
 }
 
-void TimelineStudio::setPeek(const std::optional<EditorPeek>& peek) {
+void TimelineStudio::selectSound(const std::optional<Uuid>& id) {
+    if (id) selectedLayer_.reset();
+    setSelectedSound(id);
+    if (id && !showsMixer_) {
+        showsMixer_ = true;
+        showsCanvas_ = false;
+        selectedLayer_.reset();
+        announce();
+    }
+}
+
+void TimelineStudio::setPeek(const std::optional<TimelinePeek>& peek) {
     if (peek == peek_) return;
     peek_ = peek;
     if (!peek) {
@@ -289,7 +295,7 @@ void TimelineStudio::setPeek(const std::optional<EditorPeek>& peek) {
         announce();
         return;
     }
-    const TimelineMedia media = *draft_->mediaFor(draft_->cuts[peek->cut].source);
+    const TimelineMedia media = *draft_->mediaFor(draft_->cuts[peek->index].source);
     const SharedCubeLibrary library = host_.library();
     auto render = options_.services.poster;
     const double at = *time;
@@ -308,7 +314,7 @@ void TimelineStudio::setPeek(const std::optional<EditorPeek>& peek) {
     announce();
 }
 
-void TimelineStudio::setInspectorTab(InspectorTab tab) {
+void TimelineStudio::setInspectorTab(TimelineTab tab) {
     if (tab == inspectorTab_) return;
     inspectorTab_ = tab;
     announce();

@@ -16,8 +16,8 @@ void TimelineStudio::toggleCanvas() {
             showsMixer_ = false;
             if (soloSound_) toggleSolo();
         }
-        selectSound(std::nullopt);
-        inspectorTab_ = InspectorTab::canvas;
+        setSelectedSound(std::nullopt);
+        inspectorTab_ = TimelineTab::canvas;
     }
     announce();
 }

@@ -18,12 +18,12 @@ std::optional<Url> TimelineStudio::recordingToLocate() const {
     return std::nullopt;
 }
 
-std::optional<double> TimelineStudio::posterTime(const EditorPeek& peek) const {
-    if (!draft_ || peek.cut >= draft_->cuts.size()) return std::nullopt;
-    const TimelineMedia* media = draft_->mediaFor(draft_->cuts[peek.cut].source);
+std::optional<double> TimelineStudio::posterTime(const TimelinePeek& peek) const {
+    if (!draft_ || peek.index >= draft_->cuts.size()) return std::nullopt;
+    const TimelineMedia* media = draft_->mediaFor(draft_->cuts[peek.index].source);
     if (!media) return std::nullopt;
     // The out edge shows the last frame before the out point.
-    const double time = peek.startEdge ? peek.time : peek.time - media->frameDuration;
+    const double time = peek.isStart ? peek.time : peek.time - media->frameDuration;
     return std::max(time, 0.0);
 }
 

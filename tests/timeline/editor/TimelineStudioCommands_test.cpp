@@ -220,7 +220,7 @@ TEST(TimelineStudioCommands, PickingAHiddenLayerSeeksToItsStart) {
     f.editor->pickLayer(id);
     EXPECT_DOUBLE_EQ(f.player.now, offset);
     EXPECT_TRUE(f.editor->showsCanvas());
-    EXPECT_EQ(f.editor->inspectorTab(), InspectorTab::transform);
+    EXPECT_EQ(f.editor->inspectorTab(), TimelineTab::transform);
 }
 
 }  // namespace

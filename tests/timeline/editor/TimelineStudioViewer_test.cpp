@@ -13,7 +13,7 @@ TEST(TimelineStudioViewer, ThePosterTimeOfAnEdge) {
     f.addClip("a.mov", 10, 25);
     f.make();
     struct Case {
-        EditorPeek peek;
+        TimelinePeek peek;
         std::optional<double> time;
     };
     const std::vector<Case> cases = {
@@ -44,9 +44,9 @@ TEST(TimelineStudioViewer, ThePosterWaitsAndOnlyTheNewestPeekWrites) {
     f.editor = std::make_unique<TimelineStudio>(f.host, f.player, f.main, std::move(options));
     f.editor->prepareDraft();
     f.settle();
-    f.editor->setPeek(EditorPeek{0, true, 1.0});
+    f.editor->setPeek(TimelinePeek{0, true, 1.0});
     f.main.advance(seconds(0.02));
-    f.editor->setPeek(EditorPeek{0, true, 2.0});  // within 36 ms: the first is never decoded
+    f.editor->setPeek(TimelinePeek{0, true, 2.0});  // within 36 ms: the first is never decoded
     f.main.advance(seconds(0.035));
     f.settle();
     EXPECT_TRUE(asked.empty());
@@ -69,7 +69,7 @@ TEST(TimelineStudioViewer, TheSixConditionsOfTheHandles) {
         {"canvas mode on a cut", {}, true},
         {"canvas mode off", [](Editor& f) { f.editor->toggleCanvas(); }, false},
         {"playing", [](Editor& f) { f.player.isPlaying = true; }, false},
-        {"a peek", [](Editor& f) { f.editor->setPeek(EditorPeek{0, true, 1}); }, false},
+        {"a peek", [](Editor& f) { f.editor->setPeek(TimelinePeek{0, true, 1}); }, false},
         {"an issue", [](Editor& f) { f.player.problem = "Playback stopped. Check the source files."; }, false},
         {"no cut under the playhead",
          [](Editor& f) {

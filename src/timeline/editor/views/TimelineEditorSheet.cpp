@@ -19,6 +19,7 @@
 #include "app/Appearance.h"
 #include "app/Icons.h"
 #include "app/Kelmo.h"
+#include "app/PictureImage.h"
 #include "app/LensButton.h"
 #include "app/RevealInFiles.h"
 #include "app/SheetHost.h"
@@ -30,13 +31,19 @@
 #include "studio/Studio.h"
 #include "timeline/editor/TimelineStudio.h"
 #include "timeline/editor/views/FirstFitLabel.h"
-#include "timeline/editor/views/PlainPanels.h"
 #include "timeline/editor/views/PlayerPreview.h"
 #include "timeline/editor/views/StudioTimelineHost.h"
 #include "timeline/editor/views/TimelineExportPopover.h"
 #include "timeline/editor/views/TimelineOpenPanels.h"
 #include "timeline/editor/views/TimelineViewer.h"
+#include "framing/FramingGeometry.h"
 #include "timeline/player/views/TimelineMixer.h"
+#include "timeline/strip/StripPlayhead.h"
+#include "timeline/strip/views/TimelineHandles.h"
+#include "timeline/strip/views/TimelineInspector.h"
+#include "timeline/strip/views/TimelineLayerRow.h"
+#include "timeline/strip/views/TimelineMovieChooser.h"
+#include "timeline/strip/views/TimelineStrip.h"
 
 namespace kelmo {
 
@@ -69,17 +76,6 @@ QToolButton* toolButton(QAction* action, QWidget* parent, bool textBeside = true
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(true);
     return button;
-}
-
-QMessageBox* sheetAlert(QWidget* parent, const QString& title, const QString& message) {
-    auto* alert = new QMessageBox(parent);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setWindowTitle(title);
-    alert->setText(title);
-    if (!message.isEmpty()) alert->setInformativeText(message);
-    alert->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; font-size: 15px; min-width: 280px; }"
-                                        "QLabel#qt_msgbox_informativelabel { min-width: 280px; }"));
-    return alert;
 }
 
 // The black veil over the whole sheet while a movie is written.
@@ -117,6 +113,28 @@ public:
 private:
     TimelineStudio& editor_;
     std::function<void(const Url&)> locate_;
+};
+
+// The strip moves the playhead through the player and tells the editor.
+class EditorStripPlayhead final : public StripPlayhead {
+public:
+    EditorStripPlayhead(TimelinePlayer& player, TimelineStudio& editor) : player_(player), editor_(editor) {}
+    double time() const override { return player_.time(); }
+    bool playing() const override { return player_.playing(); }
+    void seek(double time) override {
+        player_.seek(time);
+        editor_.playerChanged();
+    }
+    void scrub(double time) override {
+        player_.scrub(time);
+        editor_.playerChanged();
+    }
+    void stopPlayback() override { player_.stopPlayback(); }
+    void refreshStill() override { player_.refreshStill(); }
+
+private:
+    TimelinePlayer& player_;
+    TimelineStudio& editor_;
 };
 
 namespace {
@@ -191,9 +209,14 @@ TimelineEditorSheet::TimelineEditorSheet(Studio& studio, QDialog& sheet, MainExe
     side_->addWidget(new QWidget(side_));
     mixerHost_ = std::make_unique<EditorMixerHost>(*editor_, [this](const Url& recording) { locate(recording); });
     mixer_ = new TimelineMixer(main, *mixerHost_, side_);
-    inspector_ = new PlainInspector(*editor_, side_);
+    inspectorSlot_ = new QWidget(side_);
+    new QVBoxLayout(inspectorSlot_);
+    inspectorSlot_->layout()->setContentsMargins(0, 0, 0, 0);
     side_->addWidget(mixer_);
-    side_->addWidget(inspector_);
+    side_->addWidget(inspectorSlot_);
+    handles_ = new TimelineHandles(viewer_);
+    handles_->hide();
+    handles_->setOnChange([this](const LayerPose& pose, bool first) { editor_->applyHandlePose(pose, first); });
     auto* sideDivider = divider(Qt::Vertical, 0, editing);
     sideDivider->setObjectName(QStringLiteral("sideDivider"));
     work->addWidget(sideDivider);
@@ -204,7 +227,23 @@ TimelineEditorSheet::TimelineEditorSheet(Studio& studio, QDialog& sheet, MainExe
     editingLayout->addWidget(buildEditToolbar());
     auto* stripRow = new QHBoxLayout;
     stripRow->setContentsMargins(12, 0, 12, 0);
-    strip_ = new PlainStrip(*editor_, editing);
+    stripPlayhead_ = std::make_unique<EditorStripPlayhead>(*player_, *editor_);
+    strip_ = new TimelineStrip(main, editing);
+    strip_->setPlayer(stripPlayhead_.get());
+    strip_->setLibrary(host_->library());
+    strip_->setLayerRowFactory(makeTimelineLayerRow);
+    {
+        TimelineStudio* e = editor_.get();
+        strip_->setCallbacks({
+            .selectSound = [e](const Uuid& id) { e->selectSound(id); },
+            .soundChange = [e](const TimelineSound& sound) { e->updateSound(sound); },
+            .cutAction = [e](const TimelineDraft::Action& action, std::size_t index) { e->applyCutAction(action, index); },
+            .selectLayer = [e](const std::optional<Uuid>& id) { e->selectLayer(id); },
+            .layerChange = [e](const VideoLayer& layer) { e->updateLayer(layer); },
+            .peekChanged = [e](const std::optional<TimelinePeek>& peek) { e->setPeek(peek); },
+            .selectedSoundChanged = [e](const std::optional<Uuid>& id) { e->setSelectedSound(id); },
+        });
+    }
     stripRow->addWidget(strip_);
     editingLayout->addLayout(stripRow);
     editingLayout->addWidget(buildHintBar());
@@ -216,9 +255,17 @@ TimelineEditorSheet::TimelineEditorSheet(Studio& studio, QDialog& sheet, MainExe
     card_ = new TimelineExportCard(*editor_, this);
     card_->hide();
     popover_ = new TimelineExportPopover(*editor_, this);
-    chooser_ = new ClipChooserPopup(*editor_, this);
+    chooser_ = new QFrame(this, Qt::Popup);
+    chooser_->setObjectName(QStringLiteral("clipChooser"));
+    chooser_->setFrameShape(QFrame::StyledPanel);
+    new QVBoxLayout(chooser_);
+    chooser_->layout()->setContentsMargins(0, 0, 0, 0);
+    chooser_->installEventFilter(this);
 
-    connect(player_.get(), &TimelinePlayer::timeChanged, this, [this] { editor_->playerChanged(); });
+    connect(player_.get(), &TimelinePlayer::timeChanged, this, [this](double time) {
+        strip_->playerTimeChanged(time);
+        editor_->playerChanged();
+    });
     connect(player_.get(), &TimelinePlayer::playingChanged, this, [this] { editor_->playerChanged(); });
     connect(player_.get(), &TimelinePlayer::issueChanged, this, [this] { editor_->playerChanged(); });
     connect(player_.get(), &TimelinePlayer::imageChanged, this, [this] { viewer_->refresh(); });
@@ -317,8 +364,14 @@ QWidget* TimelineEditorSheet::buildToolbar() {
     row->addWidget(icon);
     row->addWidget(titleLabel_);
     row->addWidget(summary_, 1);
-    row->addWidget(toolButton(action(C::canvas), bar));
-    row->addWidget(toolButton(action(C::mixer), bar));
+    // The two panel toggles read in the highlight colour while their panel shows.
+    for (C toggle : {C::canvas, C::mixer}) {
+        action(toggle)->setCheckable(true);
+        QToolButton* button = toolButton(action(toggle), bar);
+        button->setStyleSheet(QStringLiteral("QToolButton:checked { color: rgb(42,191,255); background: transparent; "
+                                             "border: none; }"));
+        row->addWidget(button);
+    }
     row->addWidget(toolButton(action(C::undo), bar, false));
     row->addWidget(toolButton(action(C::redo), bar, false));
     row->addWidget(divider(Qt::Vertical, 18, bar));
@@ -493,6 +546,7 @@ void TimelineEditorSheet::refresh() {
         a->setShortcut(QKeySequence(qs(s.shortcut)));
         a->setEnabled(s.enabled);
         a->setVisible(s.shown);
+        if (a->isCheckable()) a->setChecked(s.checked);
     }
     shown_ = table;
     backspace_->setEnabled(table[std::size_t(C::remove)].enabled);
@@ -528,14 +582,15 @@ void TimelineEditorSheet::refresh() {
             snapshot.playhead = e.player().time();
             mixer_->rebuild(std::move(snapshot));
         }
-        if (side == 2) inspector_->refresh();
+        if (side == 2) showInspector();
         const TimeReadout readout = timeReadout(e);
         setText(time_, qs(readout.time));
         setText(duration_, qs(readout.duration));
         setText(clipName_, clipName_->fontMetrics().elidedText(qs(readout.clipName), Qt::ElideMiddle, 200));
         transport_->setEnabled(e.cutCount() > 0 && !e.exporting());
         importProgress_->setVisible(e.importing());
-        strip_->update();
+        refreshStrip();
+        placeHandles();
         const HintBar hint = hintBar(e);
         exportedRow_->setVisible(hint.kind == HintBar::Kind::exported);
         if (hint.kind == HintBar::Kind::exported)
@@ -561,7 +616,7 @@ void TimelineEditorSheet::refresh() {
     else if (popover_->isVisible())
         popover_->refresh();
     if (e.showsClipChooser() && !chooser_->isVisible())
-        chooser_->popUp(addClipButton_);
+        showChooser();
     else if (!e.showsClipChooser() && chooser_->isVisible())
         chooser_->hide();
     showAlerts();
@@ -573,6 +628,91 @@ const QIcon& TimelineEditorSheet::icon(const std::string& symbol, bool tinted) {
     if (found == icons_.end())
         found = icons_.insert(key, symbolIcon(qs(symbol), tinted ? lensCyan() : QColor(Qt::white)));
     return *found;
+}
+
+std::unordered_map<Url, QImage> TimelineEditorSheet::thumbnails() const {
+    std::unordered_map<Url, QImage> images;
+    for (const auto& [url, picture] : studio_.filmstrip().thumbs()) images.emplace(url, pictureImage(picture).copy());
+    return images;
+}
+
+void TimelineEditorSheet::refreshStrip() {
+    TimelineStudio& e = *editor_;
+    if (e.draftRevision() != shownDraft_) {
+        if (shownDraft_ == std::uint64_t(-1)) strip_->setThumbnails(thumbnails());
+        shownDraft_ = e.draftRevision();
+        strip_->setDraft(std::make_shared<const TimelineDraft>(*e.draft()));
+    }
+    if (e.analysesRevision() != shownAnalyses_) {
+        shownAnalyses_ = e.analysesRevision();
+        strip_->setAnalyses(e.analyses());
+    }
+    strip_->setZoom(e.zoom());
+    strip_->setSelection(e.selectedLayer(), e.selectedSound());
+}
+
+TimelineInspector::Inputs TimelineEditorSheet::inspectorInputs() const {
+    TimelineStudio& e = *editor_;
+    TimelineInspector::Inputs inputs;
+    inputs.draft = *e.draft();
+    inputs.target = *e.draft()->target(e.player().time(), e.selectedLayer());
+    inputs.playhead = e.player().time();
+    inputs.clips = e.projectClips();
+    inputs.tab = e.inspectorTab();
+    inputs.busy = e.importing();
+    return inputs;
+}
+
+void TimelineEditorSheet::showInspector() {
+    if (inspector_) {
+        inspector_->update(inspectorInputs());
+        return;
+    }
+    TimelineStudio* e = editor_.get();
+    TimelinePlayer* player = player_.get();
+    TimelineInspector::Callbacks callbacks;
+    callbacks.onSelect = [e](std::optional<Uuid> id) { e->pickLayer(id); };
+    callbacks.onAddLayer = [e](const Frame& clip) { e->addClip(clip, true); };
+    callbacks.onLayerAction = [e](TimelineDraft::LayerAction action) { e->applyLayerAction(action); };
+    callbacks.onCanvas = [e](const TimelineCanvas& canvas, bool record) { e->setCanvas(canvas, record); };
+    callbacks.onMotion = [e](const ClipMotion& motion, bool record) { e->applyMotion(motion, record); };
+    callbacks.onSeek = [e, player](double time) {
+        player->seek(time);
+        e->playerChanged();
+    };
+    callbacks.onTab = [e](TimelineTab tab) { e->setInspectorTab(tab); };
+    inspector_ = new TimelineInspector(studio_.main(), inspectorInputs(), std::move(callbacks), inspectorSlot_);
+    inspectorSlot_->layout()->addWidget(inspector_);
+}
+
+void TimelineEditorSheet::placeHandles() {
+    const auto target = editor_->handlesTarget();
+    handles_->setVisible(target.has_value());
+    if (!target) return;
+    const ClipMotion& motion = target->motion;
+    HandleSize size{target->media.size.width, target->media.size.height};
+    if (motion.crop) {
+        const Engine::PixelSize cropped = cropSize(*motion.crop, size.width, size.height);
+        size = {cropped.width, cropped.height};
+    }
+    handles_->setGeometry(viewer_->canvasRect().toAlignedRect());
+    handles_->setItem(motion.poseAt(target->time), motion.fill, size);
+    handles_->raise();
+}
+
+void TimelineEditorSheet::showChooser() {
+    TimelineStudio* e = editor_.get();
+    delete chooserView_;
+    chooserView_ = new TimelineMovieChooser(studio_.main(), e->projectClips(), e->draft()->media, thumbnails(), false,
+                                            [this, e](const Frame& clip) {
+                                                chooser_->hide();
+                                                e->chooseClip(clip);
+                                            },
+                                            chooser_);
+    chooser_->layout()->addWidget(chooserView_);
+    chooser_->adjustSize();
+    chooser_->move(addClipButton_->mapToGlobal(QPoint(0, addClipButton_->height() + 4)));
+    chooser_->show();
 }
 
 void TimelineEditorSheet::showAlerts() {
@@ -619,6 +759,7 @@ void TimelineEditorSheet::resizeEvent(QResizeEvent* event) {
 }
 
 bool TimelineEditorSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == chooser_ && event->type() == QEvent::Hide) editor_->closeClipChooser();
     if (watched == &sheet_) {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);

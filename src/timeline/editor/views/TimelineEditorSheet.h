@@ -16,25 +16,29 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/core/Url.h"
 #include "timeline/editor/TimelineControls.h"
+#include "timeline/strip/views/TimelineInspector.h"
 
 class QLabel;
 class QMessageBox;
+class QFrame;
 class QStackedWidget;
 class QToolButton;
 
 namespace kelmo {
 
-class ClipChooserPopup;
 class FirstFitLabel;
 class LensButton;
 class MainExecutor;
-class PlainInspector;
+class EditorStripPlayhead;
+class TimelineHandles;
+class TimelineMovieChooser;
+class TimelineStrip;
 class TimelineMixer;
 class EditorMixerHost;
-class PlainStrip;
 class PlayerPreview;
 class Studio;
 class StudioTimelineHost;
@@ -81,6 +85,13 @@ private:
     void locate();
     void locate(const Url& recording);
     void returnFocus();
+    void refreshStrip();
+    void showInspector();
+    TimelineInspector::Inputs inspectorInputs() const;
+    void placeHandles();
+    void showChooser();
+    // The studio's thumbnails of the project's items, as the strip and the chooser take them.
+    std::unordered_map<Url, QImage> thumbnails() const;
     // The symbols of the controls, drawn once each (white, or tinted while checked).
     const QIcon& icon(const std::string& symbol, bool tinted);
 
@@ -106,7 +117,11 @@ private:
     QStackedWidget* side_ = nullptr;
     std::unique_ptr<EditorMixerHost> mixerHost_;
     TimelineMixer* mixer_ = nullptr;
-    PlainInspector* inspector_ = nullptr;
+    QWidget* inspectorSlot_ = nullptr;
+    TimelineInspector* inspector_ = nullptr;
+    TimelineHandles* handles_ = nullptr;
+    std::unique_ptr<EditorStripPlayhead> stripPlayhead_;
+    std::uint64_t shownDraft_ = std::uint64_t(-1), shownAnalyses_ = std::uint64_t(-1);
     QWidget* transport_ = nullptr;
     QLabel* time_ = nullptr;
     QLabel* duration_ = nullptr;
@@ -115,7 +130,7 @@ private:
     QWidget* editToolbar_ = nullptr;
     QToolButton* addClipButton_ = nullptr;
     QWidget* importProgress_ = nullptr;
-    PlainStrip* strip_ = nullptr;
+    TimelineStrip* strip_ = nullptr;
     QLabel* hint_ = nullptr;
     QWidget* exportedRow_ = nullptr;
     QWidget* soloRow_ = nullptr;
@@ -123,7 +138,8 @@ private:
     QWidget* dimming_ = nullptr;
     TimelineExportCard* card_ = nullptr;
     TimelineExportPopover* popover_ = nullptr;
-    ClipChooserPopup* chooser_ = nullptr;
+    QFrame* chooser_ = nullptr;
+    QPointer<TimelineMovieChooser> chooserView_;
     QPointer<QMessageBox> alert_, discard_;
 };
 

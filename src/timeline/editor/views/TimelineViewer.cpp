@@ -124,7 +124,7 @@ void TimelineViewer::refresh() {
     const auto& peek = editor_.peek();
     source_->setVisible(!issue && peek.has_value());
     if (peek)
-        source_->setText(qs(std::string(peek->startEdge ? "Source in   " : "Source out   ") +
+        source_->setText(qs(std::string(peek->isStart ? "Source in   " : "Source out   ") +
                             TimelineDraft::timecode(peek->time, true)));
     const bool hasPicture = editor_.poster().has_value() || !picture_().isNull();
     spinner_->setVisible(!empty && !issue && !hasPicture);
