@@ -83,7 +83,8 @@ void window(benchmark::State& state) {
     application();
     const auto count = std::size_t(state.range(0));
     Project project(count);
-    ManualMainExecutor main;
+    // Never destroyed: the player's program builds post to it from their own threads.
+    static ManualMainExecutor& main = *new ManualMainExecutor;
     StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
     environment.activeProcessors = 4;
     environment.loader = [](const Frame&, double, double) -> Source { throw Problem("not decoded here"); };

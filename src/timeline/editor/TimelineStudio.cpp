@@ -14,11 +14,13 @@
 namespace kelmo {
 
 TimelineStudio::TimelineStudio(TimelineHost& host, TimelinePreview& player, MainExecutor& main, Options options)
-    : host_(host), player_(player), main_(main), options_(std::move(options)), analysis_(main), posterTask_(main) {
+    : host_(host), player_(player), main_(main), options_(std::move(options)), line_(std::make_shared<MainLine>(main)), analysis_(main),
+      posterTask_(main) {
     if (!options_.worker) throw std::invalid_argument("TimelineStudio needs a worker");
 }
 
 TimelineStudio::~TimelineStudio() {
+    line_->close();
     if (importTask_) importTask_->token.cancel();
     if (exportTask_) exportTask_->token.cancel();
     if (opening_) opening_->token.cancel();
@@ -36,10 +38,7 @@ void TimelineStudio::close() {
 }
 
 void TimelineStudio::onMain(Task task) {
-    std::weak_ptr<Alive> alive = alive_;
-    main_.post([alive, task = std::move(task)] {
-        if (!alive.expired()) task();
-    });
+    line_->post(line_, std::move(task));
 }
 
 void TimelineStudio::pausePreview() {
@@ -105,7 +104,7 @@ void TimelineStudio::prepareDraft() {
     const EditorJob job = *opening_;
     const ShotList items = host_.album().items;
     runJob<std::vector<Frame>>(
-        *options_.worker, main_, alive_, job.token,
+        *options_.worker, line_, job.token,
         [items](const CancellationToken&) {
             std::vector<Frame> clips;
             for (const Frame& item : items)
@@ -123,7 +122,7 @@ void TimelineStudio::prepareDraft() {
                 if (host_.isMissingLUT(clip)) return openFailed(kMissingLUTs);
             auto probe = options_.services.probe;
             runJob<TimelineMediaTable>(
-                *options_.worker, main_, alive_, job.token,
+                *options_.worker, line_, job.token,
                 [clips, probe](const CancellationToken& token) {
                     TimelineMedia::Prober prober;
                     if (probe) prober = probe;

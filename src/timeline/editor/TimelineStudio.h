@@ -37,6 +37,8 @@ struct EditorJob {
     std::uint64_t generation = 0;
 };
 
+class MainLine;
+
 class TimelineStudio {
 public:
     static constexpr const char* kMissingLUTs = "Restore any missing LUTs on your clips before editing the timeline.";
@@ -215,7 +217,6 @@ public:
     void cancelExport();
 
 private:
-    struct Alive {};
     void announce();
     void close();
     void pausePreview();
@@ -241,7 +242,7 @@ private:
     MainExecutor& main_;
     Options options_;
     std::function<void()> changed_, dismiss_;
-    std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
+    std::shared_ptr<MainLine> line_;  // closed first when the editor goes
     std::uint64_t generation_ = 0, draftRevision_ = 0, analysesRevision_ = 0;
     bool dismissed_ = false;
 

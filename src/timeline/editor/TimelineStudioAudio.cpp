@@ -17,17 +17,17 @@ void TimelineStudio::analyzeSounds() {
         if (!analyses_.contains(url)) missing.push_back(url);
     auto analyze = options_.services.analyze;
     Executor* worker = options_.worker;
-    std::weak_ptr<Alive> alive = alive_;
-    analysis_.update(sources, [this, missing, analyze, worker, alive](const CancellationToken& token) {
+    std::shared_ptr<MainLine> line = line_;
+    analysis_.update(sources, [this, missing, analyze, worker, line](const CancellationToken& token) {
         if (missing.empty() || !analyze) return;
         // One recording after the other; each answer comes back on its own, so a
         // cancelled pass keeps what it found before.
         auto step = std::make_shared<std::function<void(std::size_t)>>();
-        *step = [this, missing, analyze, worker, alive, token, step](std::size_t i) {
+        *step = [this, missing, analyze, worker, line, token, step](std::size_t i) {
             if (i >= missing.size() || token.isCancelled()) return;
             const Url url = missing[i];
             runJob<AudioAnalysis>(
-                *worker, main_, alive, token, [analyze, url](const CancellationToken& t) { return analyze(url, t); },
+                *worker, line, token, [analyze, url](const CancellationToken& t) { return analyze(url, t); },
                 [this, url, i, step](JobOutcome<AudioAnalysis> outcome) {
                     if (outcome.cancelled) return;
                     if (outcome.value) {
@@ -96,11 +96,9 @@ void TimelineStudio::addAudio(const std::vector<Url>& urls) {
     const auto known = analyses_;
     auto analyze = options_.services.analyze;
     startImport([this, urls, placement, known, analyze](const CancellationToken& token, std::uint64_t generation) {
-        std::weak_ptr<Alive> alive = alive_;
-        MainExecutor* main = &main_;
         runJob<AddOutcome>(
-            *options_.worker, main_, alive_, token,
-            [urls, known, analyze, alive, main](const CancellationToken& t) {
+            *options_.worker, line_, token,
+            [urls, known, analyze](const CancellationToken& t) {
                 AddOutcome outcome;
                 for (const Url& url : urls) {
                     if (t.isCancelled()) {
@@ -196,7 +194,7 @@ void TimelineStudio::reconnectRecording(const Url& recording, const Url& replace
     auto analyze = options_.services.analyze;
     startImport([this, recording, replacement, analyze](const CancellationToken& token, std::uint64_t generation) {
         runJob<AudioAnalysis>(
-            *options_.worker, main_, alive_, token,
+            *options_.worker, line_, token,
             [analyze, replacement](const CancellationToken& t) {
                 if (!analyze) throw Problem("No audio track in " + replacement.lastPathComponent() + ".");
                 return analyze(replacement, t);
@@ -231,7 +229,7 @@ void TimelineStudio::openOriginal(const Frame& clip, bool asLayer) {
     auto probe = options_.services.probe;
     startImport([this, clip, asLayer, probe](const CancellationToken& token, std::uint64_t generation) {
         runJob<TimelineMedia>(
-            *options_.worker, main_, alive_, token,
+            *options_.worker, line_, token,
             [probe, clip](const CancellationToken& t) {
                 return probe ? probe(clip, t) : TimelineMedia::probe(clip, t);
             },

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "timeline/editor/TimelineJobs.h"
 #include "timeline/editor/TimelineStudio.h"
 
 namespace kelmo {
@@ -299,18 +300,22 @@ void TimelineStudio::setPeek(const std::optional<TimelinePeek>& peek) {
     const SharedCubeLibrary library = host_.library();
     auto render = options_.services.poster;
     const double at = *time;
-    posterTask_.startAfter<pixel::Bitmap>(
-        peek, seconds(kPosterDelaySeconds),
-        *options_.worker,
-        [render, media, at, library](const CancellationToken& token) { return render(media, at, library, token); },
-        [this](pixel::Bitmap bitmap) {
-            poster_ = std::move(bitmap);
-            announce();
-        },
-        [this](std::exception_ptr) {
-            poster_.reset();
-            announce();
+    // Each peek waits first; a newer one within the wait cancels it undecoded.
+    posterTask_.update(peek, [this, render, media, at, library](const CancellationToken& token) {
+        KeyedTask<std::optional<TimelinePeek>>::sleep(main_, seconds(kPosterDelaySeconds), token, [=, this] {
+            runJob<pixel::Bitmap>(
+                *options_.worker, line_, token,
+                [render, media, at, library](const CancellationToken& t) { return render(media, at, library, t); },
+                [this](JobOutcome<pixel::Bitmap> outcome) {
+                    if (outcome.cancelled) return;  // the newer peek owns the poster
+                    if (outcome.value)
+                        poster_ = std::move(*outcome.value);
+                    else
+                        poster_.reset();
+                    announce();
+                });
         });
+    });
     announce();
 }
 

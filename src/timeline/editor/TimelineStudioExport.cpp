@@ -51,17 +51,14 @@ void TimelineStudio::runExport(Url folder, std::string title, TimelineMovieOrder
     const EditorJob job = *exportTask_;
     auto exportMovie = options_.services.exportMovie;
     auto writable = options_.services.writable;
-    std::weak_ptr<Alive> alive = alive_;
-    MainExecutor* main = &main_;
-    // The job owns its copy of the request; its progress reaches the editor through
-    // the weak handle only, so a closed window leaves the export to end by itself.
-    auto progress = [alive, main, run, this](double fraction) {
-        main->post([alive, run, fraction, this] {
-            if (!alive.expired()) reportExportProgress(run, fraction);
-        });
+    std::shared_ptr<MainLine> line = line_;
+    // The job owns its copy of the request; its progress and its end reach the editor
+    // only through the line, so a closed window leaves the export to end by itself.
+    auto progress = [line, run, this](double fraction) {
+        line->post(line, [run, fraction, this] { reportExportProgress(run, fraction); });
     };
     runJob<Url>(
-        *options_.worker, main_, alive_, job.token,
+        *options_.worker, line_, job.token,
         [folder, title, order = std::move(order), exportMovie, writable, progress](const CancellationToken& token) mutable {
             const OutputName name = timelineMovieName(title);
             order.destination = uniqueExportURL(folder, name, rawValue(order.format), writable);
@@ -83,10 +80,7 @@ void TimelineStudio::runExport(Url folder, std::string title, TimelineMovieOrder
 
 void TimelineStudio::reportExportProgress(const Uuid& run, double fraction) {
     if (!main_.isMainThread()) {
-        std::weak_ptr<Alive> alive = alive_;
-        main_.post([alive, run, fraction, this] {
-            if (!alive.expired()) reportExportProgress(run, fraction);
-        });
+        line_->post(line_, [run, fraction, this] { reportExportProgress(run, fraction); });
         return;
     }
     if (run != exportRun_ || !exportTask_) return;

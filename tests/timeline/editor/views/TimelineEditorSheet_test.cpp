@@ -27,8 +27,16 @@ namespace {
 using C = TimelineControl;
 
 // The editor window over a studio holding two short clips, on a hand-run main thread.
+// The main thread of every window of this program. It is never destroyed: the timeline
+// player's program builds post their results to it from their own threads, and one
+// may still be on its way when a test ends.
+ManualMainExecutor& mainThread() {
+    static ManualMainExecutor* main = new ManualMainExecutor;
+    return *main;
+}
+
 struct Window {
-    ManualMainExecutor main;
+    ManualMainExecutor& main = mainThread();
     test::ScratchFolder scratch;
     std::unique_ptr<Studio> studio;
     QDialog* dialog = nullptr;
@@ -101,6 +109,7 @@ TEST(TimelineEditorSheet, CtrlBSplitsAndEscapeAsksBeforeDiscarding) {
     ASSERT_TRUE(w.opened());
     w.editor().player().seek(1);
     w.editor().playerChanged();
+    QCoreApplication::sendPostedEvents();  // the window reads the editor once the command returned
     ASSERT_TRUE(w.sheet->action(C::split)->isEnabled());
     QTest::keyClick(w.dialog, Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(w.editor().cutCount(), 3u);
@@ -109,6 +118,7 @@ TEST(TimelineEditorSheet, CtrlBSplitsAndEscapeAsksBeforeDiscarding) {
     EXPECT_TRUE(w.dialog->isVisible());
     QTest::keyClick(w.dialog, Qt::Key_Escape);
     EXPECT_TRUE(w.editor().confirmsDiscard());
+    QCoreApplication::sendPostedEvents();
     auto* alert = w.dialog->findChild<QMessageBox*>(QStringLiteral("discardAlert"));
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->text(), QStringLiteral("Discard timeline edits?"));
