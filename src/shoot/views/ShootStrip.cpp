@@ -182,6 +182,8 @@ ShootStripView::ShootStripView(QWidget* parent) : QListView(parent), model_(this
     setModel(&model_);
     setItemDelegate(&delegate_);
     setMouseTracking(true);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &ShootStripView::visibleRangeChanged);
+    connect(&model_, &QAbstractItemModel::modelReset, this, &ShootStripView::visibleRangeChanged);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (delegate_.swallowClick) {
             delegate_.swallowClick = false;
@@ -189,6 +191,25 @@ ShootStripView::ShootStripView(QWidget* parent) : QListView(parent), model_(this
         }
         if (index.isValid()) emit tileClicked(model_.tiles()[index.row()].url);
     });
+}
+
+std::unordered_set<Url> ShootStripView::visibleUrls() const {
+    std::unordered_set<Url> urls;
+    const int rows = model_.rowCount();
+    if (rows == 0) return urls;
+    const QRect view = viewport()->rect();
+    const QModelIndex first = indexAt(QPoint(view.left(), view.center().y()));
+    const QModelIndex last = indexAt(QPoint(view.right(), view.center().y()));
+    const int from = first.isValid() ? first.row() : 0;
+    const int to = last.isValid() ? last.row() : rows - 1;
+    for (int row = from; row <= to; ++row)
+        if (visualRect(model_.index(row)).intersects(view)) urls.insert(model_.tiles()[row].url);
+    return urls;
+}
+
+void ShootStripView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    emit visibleRangeChanged();
 }
 
 void ShootStripView::centre(const Url& url) {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Url.h"
@@ -89,9 +90,16 @@ public:
     ShootTileDelegate& tileDelegate() { return delegate_; }
     // Scrolls the tile of `url` to the centre, without animation.
     void centre(const Url& url);
+    // The shots whose tiles are at least partly in view.
+    std::unordered_set<Url> visibleUrls() const;
 
 signals:
     void tileClicked(const Url& url);
+    // The tiles in view may have changed (a scroll, a resize, new rows).
+    void visibleRangeChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     ShootStripModel model_;
