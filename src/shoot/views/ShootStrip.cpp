@@ -2,6 +2,7 @@
 
 #include "app/Appearance.h"
 #include "app/Icons.h"
+#include "app/ShadowBlur.h"
 #include "viewer/views/ViewerAccent.h"
 
 #include <QMouseEvent>
@@ -65,6 +66,14 @@ const QPixmap& ShootTileDelegate::symbol(const char* name, int side, const QColo
     return *it;
 }
 
+const QPixmap& ShootTileDelegate::badge(const char* name, const QColor& color, qreal ratio) const {
+    const QString key = QStringLiteral("badge/%1/%2/%3").arg(QLatin1String(name)).arg(color.rgba()).arg(ratio);
+    auto it = symbols_.find(key);
+    if (it == symbols_.end())
+        it = symbols_.insert(key, withShadow(symbol(name, kBadge, color, ratio), 0.33, 3, kBadgeMargin));
+    return *it;
+}
+
 // The box with its picture (aspect fill) or symbol, clipped to the rounded shape,
 // drawn once per picture and kept while that picture is in use.
 const QPixmap& ShootTileDelegate::face(const TileData& t, qreal ratio) const {
@@ -118,14 +127,14 @@ void ShootTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setOpacity(1);
     // Badges at the bottom leading corner.
     double x = box.left() + 6;
-    const double y = box.bottom() - 6 - 12;
-    auto badge = [&](const char* name, const QColor& color) {
-        p->drawPixmap(QPointF(x, y), symbol(name, 12, color, ratio));
-        x += 12 + 5;
+    const double y = box.bottom() - 6 - kBadge;
+    auto drawBadge = [&](const char* name, const QColor& color) {
+        p->drawPixmap(QPointF(x - kBadgeMargin, y - kBadgeMargin), badge(name, color, ratio));
+        x += kBadge + 5;
     };
-    if (t.isReference) badge("star.fill", accentColor());
-    if (t.isClip) badge("video.fill", Qt::white);
-    if (t.warning || t.problem) badge("exclamationmark.triangle.fill", QColor(255, 149, 0));
+    if (t.isReference) drawBadge("star.fill", accentColor());
+    if (t.isClip) drawBadge("video.fill", Qt::white);
+    if (t.warning || t.problem) drawBadge("exclamationmark.triangle.fill", QColor(255, 149, 0));
     // The focus ring, stroked inside the border.
     if (t.isFocused)
         p->setPen(QPen(accentColor(), 2));

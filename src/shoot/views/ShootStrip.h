@@ -68,6 +68,10 @@ public:
 
     // The include button's square inside a tile's rectangle.
     static QRect includeButtonRect(const QRect& tile);
+    // A 12-point badge symbol over its shadow (black at 0.33, radius 3, no offset),
+    // kBadgeMargin points larger on every side.
+    static constexpr int kBadge = 12, kBadgeMargin = 4;
+    const QPixmap& badge(const char* name, const QColor& color, qreal ratio) const;
     // Called when a painted tile wants its render.
     std::function<void(const TileData&)> wantsImage;
     std::function<void(const Url&)> toggled;

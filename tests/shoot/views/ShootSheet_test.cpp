@@ -375,17 +375,37 @@ TEST(ShootSheet, GradeControlPressesInWholePercents) {
     test::application();
     GradeControl c("Strength", "Blend each proposed grade into its starting edit.");
     c.resize(220, c.sizeHint().height());
+    c.show();
     std::vector<double> seen;
     QObject::connect(&c, &GradeControl::valueChanged, [&](double v) { seen.push_back(v); });
-    const int y = c.trackRect().center().y();
-    QTest::mouseClick(&c, Qt::LeftButton, {}, QPoint(115, y));
+    ASSERT_EQ(c.trackRect().width(), 220) << "the track spans the control";
+    AmountSlider& track = c.slider();
+    const int y = track.height() / 2;
+    QTest::mouseClick(&track, Qt::LeftButton, {}, QPoint(115, y));
     EXPECT_DOUBLE_EQ(c.value(), 0.53);
-    QTest::mouseClick(&c, Qt::LeftButton, {}, QPoint(219, y));
+    EXPECT_EQ(c.percentText(), "53%");
+    QTest::mouseClick(&track, Qt::LeftButton, {}, QPoint(219, y));
     EXPECT_DOUBLE_EQ(c.value(), 1.0);
+    QTest::mouseClick(&track, Qt::LeftButton, {}, QPoint(0, y));
+    EXPECT_DOUBLE_EQ(c.value(), 0.0);
+    // The keyboard steps one percent through the slider.
+    QTest::keyClick(&track, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(c.value(), 0.01);
     c.setEnabled(false);
-    QTest::mouseClick(&c, Qt::LeftButton, {}, QPoint(3, y));
-    EXPECT_DOUBLE_EQ(c.value(), 1.0);
-    EXPECT_EQ(seen.size(), 2u);
+    QTest::mouseClick(&track, Qt::LeftButton, {}, QPoint(115, y));
+    QTest::keyClick(&track, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(c.value(), 0.01);
+    EXPECT_EQ(seen, (std::vector<double>{0.53, 1.0, 0.0, 0.01}));
+    // Too narrow a track changes nothing.
+    c.setEnabled(true);
+    track.setMinimumWidth(1);
+    track.resize(20, track.height());
+    QTest::mouseClick(&track, Qt::LeftButton, {}, QPoint(15, y));
+    EXPECT_DOUBLE_EQ(c.value(), 0.01);
+    // Showing a value reports nothing.
+    c.setValue(0.4);
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(c.percentText(), "40%");
     EXPECT_EQ(gradePercentText(0.8, QLocale(QLocale::English)), "80%");
 }
 
