@@ -101,6 +101,50 @@ private:
     QColor fill_;
 };
 
+// The adjustment summary's button: the first rows on one line at the leading edge,
+// elided when long; "+N" for the rows beyond them and a chevron at the trailing edge.
+class SummaryButton : public QAbstractButton {
+public:
+    explicit SummaryButton(QWidget* parent) : QAbstractButton(parent) {
+        QFont f = textFont(TextStyle::body);
+        f.setStyleHint(QFont::Monospace);
+        setFont(f);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void set(const QString& rows, const QString& more) {
+        setText(rows);
+        more_ = more;
+        setToolTip(rows + (more.isEmpty() ? QString() : QStringLiteral("  ") + more));
+        update();
+    }
+    QSize sizeHint() const override { return {200, fontMetrics().height() + 6}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor color = isDown() ? accentColor().darker(130) : accentColor();
+        p.setPen(color);
+        const QRect r = rect();
+        const int chevron = 8;
+        const QPixmap arrow = symbolPixmap("chevron.right", {chevron, chevron}, color, devicePixelRatioF());
+        int right = r.right() - chevron;
+        p.drawPixmap(right, r.center().y() - chevron / 2, arrow);
+        right -= 6;
+        if (!more_.isEmpty()) {
+            const int w = fontMetrics().horizontalAdvance(more_);
+            p.drawText(QRect(right - w, r.top(), w, r.height()), Qt::AlignVCenter | Qt::AlignRight, more_);
+            right -= w + 8;
+        }
+        const QRect line(r.left(), r.top(), std::max(0, right - r.left()), r.height());
+        p.drawText(line, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, line.width()));
+    }
+
+private:
+    QString more_;
+};
+
 // The prompt field: Return submits and never breaks a line; the field grows from
 // one to three lines.
 class PromptEdit : public QPlainTextEdit {
@@ -354,11 +398,13 @@ QWidget* ShootSheet::buildShotPanel() {
     bar->setSpacing(9);
     auto* previous = new LensButton(panel);
     previous->setIconOnly(true);
+    previous->setFramed(true);  // a round glass button
     previous->setSymbol(QStringLiteral("chevron.left"));
     previous->setToolTip(QStringLiteral("Previous shot"));
     previous->setAccessibleName(QStringLiteral("Previous shot"));
     auto* next = new LensButton(panel);
     next->setIconOnly(true);
+    next->setFramed(true);
     next->setSymbol(QStringLiteral("chevron.right"));
     next->setToolTip(QStringLiteral("Next shot"));
     next->setAccessibleName(QStringLiteral("Next shot"));
@@ -511,6 +557,7 @@ QWidget* ShootSheet::buildColumn() {
     fl->addWidget(edit, 1, Qt::AlignBottom);
     send_ = new LensButton(field);
     send_->setIconOnly(true);
+    send_->setFramed(true);
     send_->setProminent(true);
     send_->setSymbol(QStringLiteral("arrow.up"));
     send_->setAccessibleName(QStringLiteral("Preview shoot prompt"));
@@ -548,12 +595,10 @@ QWidget* ShootSheet::buildColumn() {
     noteLine_ = textLabel({}, TextStyle::body, details_);
     noteLine_->setWordWrap(true);
     dl->addWidget(noteLine_);
-    summary_ = new QToolButton(details_);
-    summary_->setAutoRaise(true);
+    auto* summary = new SummaryButton(details_);
+    summary_ = summary;
     summary_->setAccessibleName(QStringLiteral("Show shot adjustments"));
-    summary_->setStyleSheet(QStringLiteral("QToolButton { color: rgb(42,191,255); text-align: left; }"));
-    summary_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(summary_, &QToolButton::clicked, this, [this] { showAdjustments(); });
+    connect(summary_, &QAbstractButton::clicked, this, [this] { showAdjustments(); });
     dl->addWidget(summary_);
     noChange_ = textLabel(QStringLiteral("No change for this shot"), TextStyle::body, details_, true);
     dl->addWidget(noChange_);
@@ -635,9 +680,7 @@ void ShootSheet::refreshColumn() {
                                                                 : adjustmentRows(*shot, proposal->second);
         summary_->setVisible(!rows.empty());
         noChange_->setVisible(proposal != model_->proposals().end() && rows.empty());
-        QString more = qs(adjustmentMore(rows));
-        summary_->setText(qs(adjustmentSummary(rows)) + (more.isEmpty() ? QString() : QStringLiteral("   ") + more) +
-                          QStringLiteral("  ›"));
+        static_cast<SummaryButton*>(summary_)->set(qs(adjustmentSummary(rows)), qs(adjustmentMore(rows)));
     }
     strength_->setValue(model_->strength());
     consistency_->setValue(model_->consistency());
@@ -730,6 +773,14 @@ QWidget* ShootSheet::buildOptionsRow() {
         if (!refreshing_) model_->setKeepExistingB(on);
     });
     rh->addWidget(keepB_);
+    // The checkboxes' boxes stand out from the dark row.
+    for (QCheckBox* box : {logClips_, keepB_})
+        box->setStyleSheet(QStringLiteral(
+            "QCheckBox { spacing: 6px; }"
+            "QCheckBox::indicator { width: 13px; height: 13px; border-radius: 4px;"
+            " border: 1px solid rgba(255,255,255,115); background: rgba(255,255,255,20); }"
+            "QCheckBox::indicator:checked { border-color: rgb(18,92,240); background: rgb(18,92,240);"
+            " image: url(:/icons/checkmark.svg); }"));
     h->addWidget(ready_);
     h->addStretch();
     reference_ = new ElidedLabel(Qt::ElideMiddle, row);

@@ -13,6 +13,7 @@
 #include "records/Frame.h"
 #include "shoot/ShootStudio.h"
 
+class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QDialog;
@@ -124,7 +125,7 @@ private:
     Spinner* statusSpinner_ = nullptr;
     QWidget* details_ = nullptr;
     QLabel *sourceLine_ = nullptr, *noteLine_ = nullptr, *noChange_ = nullptr;
-    QToolButton* summary_ = nullptr;
+    QAbstractButton* summary_ = nullptr;
     QPointer<QWidget> popover_;
     GradeControl *strength_ = nullptr, *consistency_ = nullptr;
     // Options row and strip
