@@ -118,42 +118,58 @@ void ShootTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const TileData& t = model->tiles()[index.row()];
     if (wantsImage) wantsImage(t);
     const qreal ratio = p->device()->devicePixelRatioF();
+    const QPointF origin = option.rect.topLeft();
     p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    p->setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box(option.rect.left(), option.rect.top(), kWidth, kHeight);
     p->setOpacity(t.isIncluded ? 1 : 0.46);
-    p->drawPixmap(box.topLeft(), face(t, ratio));
+    p->drawPixmap(origin, face(t, ratio));
     p->setOpacity(1);
+    p->drawPixmap(origin, overlay(t, ratio));
+    p->restore();
+}
+
+// The badges, the ring and the include button of one kind of tile, drawn once:
+// a strip of thousands of tiles uses a handful of kinds.
+const QPixmap& ShootTileDelegate::overlay(const TileData& t, qreal ratio) const {
+    const bool warned = t.warning || t.problem;
+    const bool button = !t.problem;
+    const int kind = t.isFocused | t.isIncluded << 1 | button << 2 | t.isReference << 3 | t.isClip << 4 | warned << 5;
+    const QString key = QStringLiteral("overlay/%1/%2").arg(kind).arg(ratio);
+    if (auto it = overlays_.find(key); it != overlays_.end()) return *it;
+    QPixmap pm(QSize(kWidth, kHeight) * ratio);
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(0, 0, kWidth, kHeight);
     // Badges at the bottom leading corner.
     double x = box.left() + 6;
     const double y = box.bottom() - 6 - kBadge;
     auto drawBadge = [&](const char* name, const QColor& color) {
-        p->drawPixmap(QPointF(x - kBadgeMargin, y - kBadgeMargin), badge(name, color, ratio));
+        p.drawPixmap(QPointF(x - kBadgeMargin, y - kBadgeMargin), badge(name, color, ratio));
         x += kBadge + 5;
     };
     if (t.isReference) drawBadge("star.fill", accentColor());
     if (t.isClip) drawBadge("video.fill", Qt::white);
-    if (t.warning || t.problem) drawBadge("exclamationmark.triangle.fill", QColor(255, 149, 0));
+    if (warned) drawBadge("exclamationmark.triangle.fill", QColor(255, 149, 0));
     // The focus ring, stroked inside the border.
     if (t.isFocused)
-        p->setPen(QPen(accentColor(), 2));
+        p.setPen(QPen(accentColor(), 2));
     else
-        p->setPen(QPen(QColor(255, 255, 255, 46), 1));
-    p->setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(255, 255, 255, 46), 1));
+    p.setBrush(Qt::NoBrush);
     const double inset = t.isFocused ? 1 : 0.5;
-    p->drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), 11 - inset, 11 - inset);
-    if (!t.problem) {
-        const QRectF button = includeButtonRect(option.rect);
-        const QPointF c = button.center();
-        p->setPen(Qt::NoPen);
-        p->setBrush(QColor(0, 0, 0, 128));
-        p->drawEllipse(c, 9, 9);
-        p->drawPixmap(QPointF(c.x() - 8, c.y() - 8),
-                      symbol(t.isIncluded ? "checkmark.circle.fill" : "circle", 16,
-                             t.isIncluded ? accentColor() : QColor(Qt::white), ratio));
+    p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), 11 - inset, 11 - inset);
+    if (button) {
+        const QPointF c = QRectF(includeButtonRect(QRect(0, 0, kWidth, kHeight))).center();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 128));
+        p.drawEllipse(c, 9, 9);
+        p.drawPixmap(QPointF(c.x() - 8, c.y() - 8), symbol(t.isIncluded ? "checkmark.circle.fill" : "circle", 16,
+                                                        t.isIncluded ? accentColor() : QColor(Qt::white), ratio));
     }
-    p->restore();
+    p.end();
+    return *overlays_.insert(key, pm);
 }
 
 bool ShootTileDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -81,8 +81,10 @@ private:
     // The symbols drawn once per name, size, colour and pixel ratio.
     const QPixmap& symbol(const char* name, int side, const QColor& color, qreal ratio) const;
     const QPixmap& face(const TileData& tile, qreal ratio) const;
+    const QPixmap& overlay(const TileData& tile, qreal ratio) const;
     mutable QHash<QString, QPixmap> symbols_;
     mutable QHash<QString, QPixmap> faces_;
+    mutable QHash<QString, QPixmap> overlays_;  // a few dozen kinds at most
 };
 
 class ShootStripView : public QListView {

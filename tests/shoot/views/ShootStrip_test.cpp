@@ -46,5 +46,42 @@ TEST(ShootTile, BadgesCastASoftShadowWithoutOffset) {
     }
 }
 
+TEST(ShootTile, TilesOfOneKindShareTheirDrawingAndShowTheirOwnState) {
+    test::application();
+    ShootStripView view;
+    std::vector<TileData> tiles(3);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        tiles[i].url = Url::fromFilePath("/shoot/" + std::to_string(i) + ".jpg");
+        tiles[i].poster = QImage(40, 30, QImage::Format_RGB32);
+        tiles[i].poster.fill(QColor(128, 128, 128));
+    }
+    tiles[0].isFocused = true;
+    tiles[2].problem = QStringLiteral("The file is missing.");
+    view.stripModel().setTiles(tiles);
+    view.resize(600, 82);
+    view.show();
+    const QImage shot = view.viewport()->grab().toImage();
+    auto at = [&](int row, QPoint p) {
+        return QColor(shot.pixel(view.visualRect(view.stripModel().index(row)).topLeft() + p));
+    };
+    // The focus ring is the accent, the other tiles' border a faint white.
+    const QColor focused = at(0, {1, ShootTileDelegate::kHeight / 2});
+    EXPECT_GT(focused.blue(), 200);
+    EXPECT_LT(focused.red(), 120);
+    const QColor plain = at(1, {1, ShootTileDelegate::kHeight / 2});
+    EXPECT_LT(plain.blue(), 200);
+    // The include button on an included tile; none on the tile with a problem,
+    // which shows its poster there.
+    const QPoint button =
+        ShootTileDelegate::includeButtonRect(QRect(0, 0, ShootTileDelegate::kWidth, ShootTileDelegate::kHeight))
+            .center() +
+        QPoint(-4, 0);
+    const QColor poster = at(2, button);
+    EXPECT_NEAR(poster.red(), 128, 3);
+    EXPECT_NEAR(poster.blue(), 128, 3);
+    const QColor included = at(1, button);
+    EXPECT_GT(std::abs(included.blue() - included.red()) + std::abs(included.lightness() - 128), 40);
+}
+
 }  // namespace
 }  // namespace kelmo
