@@ -1,6 +1,7 @@
 #pragma once
-// A cache that keeps its entries while their total cost stays within a limit, dropping
-// the least recently used ones first. Not locked: its owner serialises the calls.
+// A cache that keeps its entries while their total cost (and, when given, their number)
+// stays within a limit, dropping the least recently used ones first. Not locked: its
+// owner serialises the calls.
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -14,7 +15,8 @@ namespace kelmo {
 template <class Key, class Value, class Hash = std::hash<Key>, class Equal = std::equal_to<Key>>
 class CostCache {
 public:
-    explicit CostCache(std::size_t costLimit) : limit_(costLimit) {}
+    explicit CostCache(std::size_t costLimit, std::size_t countLimit = std::size_t(-1))
+        : limit_(costLimit), countLimit_(countLimit) {}
 
     // The value under `key`, which becomes the most recently used; none when absent.
     std::optional<Value> find(const Key& key) {
@@ -33,7 +35,7 @@ public:
         order_.push_front({key, std::move(value), cost});
         index_.emplace(key, order_.begin());
         total_ += cost;
-        while (total_ > limit_) {
+        while (total_ > limit_ || index_.size() > countLimit_) {
             auto& oldest = order_.back();
             total_ -= oldest.cost;
             index_.erase(oldest.key);
@@ -53,6 +55,7 @@ public:
     std::size_t size() const { return index_.size(); }
     std::size_t totalCost() const { return total_; }
     std::size_t costLimit() const { return limit_; }
+    std::size_t countLimit() const { return countLimit_; }
 
 private:
     struct Item {
@@ -61,6 +64,7 @@ private:
         std::size_t cost;
     };
     std::size_t limit_;
+    std::size_t countLimit_;
     std::size_t total_ = 0;
     std::list<Item> order_;  // most recently used first
     std::unordered_map<Key, typename std::list<Item>::iterator, Hash, Equal> index_;

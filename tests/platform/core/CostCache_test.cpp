@@ -34,5 +34,18 @@ TEST(CostCache, KeepsTheRecentlyUsedWithinItsLimit) {
     EXPECT_EQ(cache.totalCost(), 0u);
 }
 
+TEST(CostCache, ACountLimitDropsTheLeastRecentlyUsedToo) {
+    CostCache<std::string, int> cache(100, 2);
+    EXPECT_EQ(cache.countLimit(), 2u);
+    cache.insert("a", 1, 1);
+    cache.insert("b", 2, 1);
+    EXPECT_TRUE(cache.find("a"));  // "b" is now the least recently used
+    cache.insert("c", 3, 1);
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_TRUE(cache.contains("a"));
+    EXPECT_FALSE(cache.contains("b"));
+    EXPECT_EQ(cache.totalCost(), 2u);
+}
+
 }  // namespace
 }  // namespace kelmo
