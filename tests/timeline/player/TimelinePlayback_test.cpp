@@ -316,6 +316,35 @@ TEST_F(TimelinePlaybackTest, EmptyAndBrokenLoads) {
     EXPECT_NE(playback.issue()->find("Playlist.mov"), std::string::npos) << *playback.issue();
 }
 
+TEST_F(TimelinePlaybackTest, LayerStreamsOpenBeforeThePicturesRunAndAPauseCancelsTheWait) {
+    auto log = std::make_shared<test::FakeClipPlayer::Log>();
+    TimelinePlayback::Options o = options();
+    o.player = [&](std::vector<PlaybackSegment>, ClipPlayer::Options) { return std::make_unique<test::FakeClipPlayer>(log); };
+    TimelinePlan plan;
+    plan.size = {320, 240};
+    for (const Url& clip : {clip25, clip30}) {
+        VideoLayer layer;
+        layer.source = clip;
+        layer.end = 1;
+        layer.motion.pose.scale = 0.3;
+        plan.canvas.layers.push_back(layer);
+        plan.frames[clip] = cutFrame(clip, 0, 1);
+    }
+    TimelinePlayback playback(main, o);
+    loadAndShow(playback, {cutFrame(clip25, 1, 2)}, 0, plan);
+    playback.togglePlayback();
+    EXPECT_TRUE(playback.playing());
+    EXPECT_EQ(log->plays, 0) << "two layer samples are due at the start";
+    ASSERT_TRUE(main.runUntil([&] { return log->plays == 1; }));
+
+    playback.togglePlayback();
+    playback.togglePlayback();
+    playback.togglePlayback();  // paused while the streams open
+    main.runUntil([] { return false; }, seconds(0.5));
+    EXPECT_EQ(log->plays, 1) << "nothing started";
+    EXPECT_FALSE(playback.playing());
+}
+
 TEST_F(TimelinePlaybackTest, ALateScrubStillIsShownInTheSameCutAndAskedAgain) {
     TimelinePlayback playback(main, options());
     loadAndShow(playback, {cutFrame(clip25, 0, 2)});
