@@ -32,6 +32,7 @@ TEST(TimelinePlayer, PublishesItsValuesAsSignalsAndTicksWhilePlaying) {
     EXPECT_EQ(images.count(), 1);
     EXPECT_EQ(times.count(), 1);
     EXPECT_EQ(test::readFrameNumber(*player.image()), 12);
+    EXPECT_EQ(player.picture().size(), QSize(player.image()->width(), player.image()->height()));
 
     player.togglePlayback();
     ASSERT_EQ(playing.count(), 1);
