@@ -7,8 +7,10 @@
 //   kelmo-timeline analyze SONG [WAVEFORM.png]
 //   kelmo-timeline mix OUT.wav MUSIC VOICE [VOICE_AT]
 //   kelmo-timeline frame OUT.png [TIME]
+//   kelmo-timeline play OUT_FOLDER CLIP...
 //
-// The last three are the audio and canvas commands (see AudioCommands.h).
+// The next three are the audio and canvas commands (see AudioCommands.h), the last
+// the player's (see PlayerCommands.h).
 //
 // The beats are timeline seconds (for example a song's onsets moved onto the
 // timeline); without them the cut-to-the-beat step is skipped.
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "AudioCommands.h"
+#include "PlayerCommands.h"
 #include "platform/core/Problem.h"
 #include "timeline/model/TimelineDraft.h"
 
@@ -51,6 +54,7 @@ std::vector<double> parseBeats(const std::string& text) {
 
 int main(int argc, char** argv) {
     if (const int status = kelmo::tool::runAudioCommand(argc, argv); status >= 0) return status;
+    if (const int status = kelmo::tool::runPlayerCommand(argc, argv); status >= 0) return status;
     std::vector<Frame> clips;
     std::vector<double> beats;
     for (int i = 1; i < argc; ++i) {
