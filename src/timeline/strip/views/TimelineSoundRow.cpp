@@ -191,7 +191,34 @@ void TimelineSoundRow::paintClip(QPainter& painter, const TimelineSound& s, doub
     painter.setClipPath(shape);
     painter.fillPath(shape, StripColors::withAlpha(color, selected_ ? 0.26 : 0.16));
     painter.setOpacity(s.muted ? 0.35 : 1);
-    paintSoundWave(painter, s, analysis_, *layout_, visible);
+    {
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        const bool same = waveKey_ && waveKey_->sound == s && waveKey_->length == visible &&
+                          waveKey_->spacing == layout_->spacing.get() && waveKey_->window == layout_->window &&
+                          waveKey_->ratio == ratio && waveKey_->analysis.has_value() == (analysis_ != nullptr) &&
+                          (!analysis_ || (waveKey_->analysis->duration == analysis_->duration &&
+                                          waveKey_->analysis->peaks == analysis_->peaks &&
+                                          waveKey_->analysis->hits == analysis_->hits));
+        if (!same) {
+            const double origin = layout_->xPosition(s.offset);
+            waveLeft_ = std::max(origin, layout_->window.start);
+            const double right = std::min(layout_->window.end, layout_->xPosition(s.offset + visible));
+            const int w = int(std::ceil(std::max(right - waveLeft_, 0.0) * ratio)) + 2;
+            wave_ = QPixmap(w, int(std::ceil(kHeight * ratio)));
+            wave_.setDevicePixelRatio(ratio);
+            wave_.fill(Qt::transparent);
+            QPainter p(&wave_);
+            p.translate(-waveLeft_, 0);
+            paintSoundWave(p, s, analysis_, *layout_, visible);
+            WaveKey key{s, visible, layout_->spacing.get(), layout_->window, std::nullopt, ratio};
+            if (analysis_) {
+                key.analysis = *analysis_;
+                key.analysis->tempo.reset();
+            }
+            waveKey_ = std::move(key);
+        }
+        painter.drawPixmap(QPointF(waveLeft_, 0), wave_);
+    }
     painter.setOpacity(1);
 
     if (w > 36) {
