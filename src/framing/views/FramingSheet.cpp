@@ -22,6 +22,7 @@
 #include "app/Icons.h"
 #include "app/Kelmo.h"
 #include "app/LensButton.h"
+#include "app/SheetAlert.h"
 #include "app/SheetHost.h"
 #include "framing/MaskMotion.h"
 #include "framing/views/FramingCanvas.h"
@@ -81,18 +82,6 @@ LensButton* glassButton(const QString& title, const QString& help, QWidget* pare
     button->setToolTip(help);
     button->setAccessibleName(title);
     return button;
-}
-
-// An alert over the sheet: its question stands out and it keeps a readable width.
-QMessageBox* sheetAlert(QWidget* parent, const QString& title, const QString& message) {
-    auto* alert = new QMessageBox(parent);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setWindowTitle(title);
-    alert->setText(title);
-    alert->setInformativeText(message);
-    alert->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; font-size: 15px; min-width: 280px; }"
-                                        "QLabel#qt_msgbox_informativelabel { min-width: 280px; }"));
-    return alert;
 }
 
 QString accentSheet() {

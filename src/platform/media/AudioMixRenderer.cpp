@@ -62,6 +62,10 @@ AudioMixRenderer::~AudioMixRenderer() = default;
 
 void AudioMixRenderer::setRamps(AudioMixRamps ramps) { ramps_ = std::move(ramps); }
 
+void AudioMixRenderer::shareAssets(const std::map<std::string, MediaAsset>& assets) {
+    for (const auto& [path, asset] : assets) assets_.emplace(path, asset);
+}
+
 void AudioMixRenderer::cancel() { token_.cancel(); }
 
 const MediaAsset& AudioMixRenderer::assetFor(const Url& url) {

@@ -33,6 +33,10 @@ public:
     // New ramps, applied from the next block on.
     void setRamps(AudioMixRamps ramps);
 
+    // Files the caller has opened already, by path, so that a check that probed them
+    // does not open them again. Call before the first block.
+    void shareAssets(const std::map<std::string, MediaAsset>& assets);
+
     // The next block of interleaved stereo samples, `start` counting samples of
     // 1/48,000 s from timeline 0; none once the range is done. Throws Problem (a
     // piece's file cannot be read or decoded) or Cancelled.

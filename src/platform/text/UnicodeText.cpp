@@ -40,6 +40,12 @@ std::string lowercase(std::string_view utf8) {
     return toUtf8(text);
 }
 
+std::string lowercaseForUser(std::string_view utf8) {
+    icu::UnicodeString text = fromUtf8(utf8);
+    text.toLower(icu::Locale::getDefault());
+    return toUtf8(text);
+}
+
 bool isLetterOrNumber(char32_t codePoint) {
     return (U_GET_GC_MASK(UChar32(codePoint)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }

@@ -13,6 +13,10 @@ namespace kelmo::text {
 // "İ" → "i̇", a word-final capital sigma → "ς"). Invalid UTF-8 becomes U+FFFD.
 std::string lowercase(std::string_view utf8);
 
+// The full lower-case mapping in the user's locale (ICU's default locale, taken from
+// the environment), so that a Turkish user's "I" lowers to "ı".
+std::string lowercaseForUser(std::string_view utf8);
+
 // Whether a code point is a letter (general category L*) or a number (N*).
 bool isLetterOrNumber(char32_t codePoint);
 

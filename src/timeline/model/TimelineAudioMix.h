@@ -5,11 +5,14 @@
 // those lanes without touching the composition again.
 #include "platform/dispatch/Cancellation.h"
 #include "platform/media/AudioComposition.h"
+#include "platform/media/MediaAsset.h"
 #include "platform/media/MediaTime.h"
 #include "records/Uuid.h"
 #include "timeline/model/TimelineMix.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <optional>
 #include <unordered_map>
 #include <variant>
@@ -63,9 +66,12 @@ struct TimelineAudioMix {
     // `duration` is the timeline's length. Throws Problem with the sentence for the
     // user, Cancelled, or a cut's own read error. Muted cuts and sounds get no region
     // at all, so a later mix cannot unmute them until the lanes are built again.
+    // `assets`, when given, holds files the caller opened already (by path) and
+    // receives the ones the build opens, for the renderer to use in turn.
     static TimelineAudioMix build(AudioComposition& composition, const std::vector<Cut>& cuts,
                                   const MediaTime& duration, const TimelineMix& mix,
-                                  const CancellationToken& cancellation = CancellationToken::none());
+                                  const CancellationToken& cancellation = CancellationToken::none(),
+                                  std::map<std::string, MediaAsset>* assets = nullptr);
 
     // The composition tracks of the lanes, in lane order.
     std::vector<int> tracks() const;

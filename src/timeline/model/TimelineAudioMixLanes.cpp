@@ -26,6 +26,7 @@ struct Builder {
     TimelineAudioMix result;
     std::map<std::string, Source> sources;
     const CancellationToken& cancellation;
+    std::map<std::string, MediaAsset>* shared = nullptr;  // opened by the caller, and for it
 
     const Source& source(const Url& url, bool sound) {
         const std::string key = url.path();
@@ -34,7 +35,12 @@ struct Builder {
         MediaReadOptions options;
         options.cancellation = cancellation;
         Source made;
-        made.asset = sound ? MediaAsset::openSound(url, options) : MediaAsset::open(url, options);
+        const auto opened = shared ? shared->find(key) : decltype(shared->end()){};
+        if (shared && opened != shared->end())
+            made.asset = opened->second;
+        else
+            made.asset = sound ? MediaAsset::openSound(url, options) : MediaAsset::open(url, options);
+        if (shared) shared->emplace(key, *made.asset);
         for (const MediaTrack* t : made.asset->tracks(MediaKind::audio)) made.tracks.emplace_back(t->index, t->timeRange);
         return sources.emplace(key, std::move(made)).first->second;
     }
@@ -81,9 +87,10 @@ struct Builder {
 
 TimelineAudioMix TimelineAudioMix::build(AudioComposition& composition, const std::vector<Cut>& cuts,
                                          const MediaTime& duration, const TimelineMix& mix,
-                                         const CancellationToken& cancellation) {
+                                         const CancellationToken& cancellation,
+                                         std::map<std::string, MediaAsset>* assets) {
     if (!mix.isValid()) throw Problem("Check the timeline audio settings.");
-    Builder b{composition, {}, {}, cancellation};
+    Builder b{composition, {}, {}, cancellation, assets};
 
     for (std::size_t i = 0; i < cuts.size(); ++i) {
         const Cut& cut = cuts[i];

@@ -13,10 +13,15 @@ constexpr double kMaximumSeconds = 31'536'000;
 
 bool validSize(std::int64_t width, std::int64_t height) {
     if (width == 0) return height == 0;
-    auto inRange = [](std::int64_t side) { return side >= 128 && side <= 8192 && side % 2 == 0; };
-    return inRange(width) && inRange(height) && width * height <= TimelineCanvas::kMaximumArea;
+    return TimelineCanvas::isValidSize(width, height);
 }
 }  // namespace
+
+bool TimelineCanvas::isValidSize(std::int64_t width, std::int64_t height) {
+    auto inRange = [](std::int64_t side) { return side >= 128 && side <= 8192 && side % 2 == 0; };
+    // The sides are in range before they are multiplied, so the area cannot overflow.
+    return inRange(width) && inRange(height) && width * height <= kMaximumArea;
+}
 
 bool TimelineCanvas::isValid(const PersistentVector<Frame>& items) const {
     if (!validSize(width, height)) return false;

@@ -47,6 +47,9 @@ struct TimelineCanvas {
 
     friend bool operator==(const TimelineCanvas&, const TimelineCanvas&) = default;
 
+    // An explicit size: both sides even, 128 … 8,192, the area at most 8,192 × 4,320.
+    static bool isValidSize(std::int64_t width, std::int64_t height);
+
     // Sizes, colour, bars and layers in range, each layer showing one of the clips
     // among `items` with a valid motion and an id of its own.
     bool isValid(const PersistentVector<Frame>& items) const;

@@ -1,0 +1,40 @@
+#include "timeline/player/MixPeakText.h"
+
+#include "timeline/player/MixPeak.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace kelmo::MixPeakText {
+
+std::string valueText(double peak) {
+    if (!(peak > 0)) return "Silent";
+    // snprintf's %f is the C locale's: a point, whatever the user's locale says.
+    char text[48];
+    std::snprintf(text, sizeof text, "%+.1f dBFS", 20 * std::log10(peak));
+    return text;
+}
+
+Label label(std::optional<double> peak, bool checking) {
+    if (!peak) return checking ? Label{"Cancel check", "xmark", Tone::plain, false}
+                               : Label{"Check peaks", "waveform", Tone::plain, false};
+    const bool loud = *peak >= 1;
+    return {valueText(*peak), loud ? "exclamationmark.triangle.fill" : "waveform",
+            loud ? Tone::warning : Tone::lightBlue, true};
+}
+
+std::string verdict(double peak) {
+    if (peak >= 1) return "This mix could clip. Lower the master to leave room for loud sounds.";
+    if (peak > MixPeak::kTarget) return "Close to full scale. You can leave a little extra headroom.";
+    if (peak == 0) return "The full mix is silent. Check the master, track levels and mute buttons.";
+    return "No samples reached full scale.";
+}
+
+bool offersLowering(double peak) { return peak > MixPeak::kTarget; }
+
+TimelineMix loweredMix(TimelineMix mix, double peak) {
+    mix.master = mix.master * (MixPeak::kTarget / peak);
+    return mix;
+}
+
+}  // namespace kelmo::MixPeakText

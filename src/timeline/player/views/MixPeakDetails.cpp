@@ -1,0 +1,88 @@
+#include "timeline/player/views/MixPeakDetails.h"
+
+#include "app/Appearance.h"
+#include "app/LensButton.h"
+#include "timeline/player/MixPeakText.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace kelmo {
+
+MixPeakDetails::MixPeakDetails(QWidget* parent) : QFrame(parent, Qt::Popup) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    const auto wrapping = [&](QLabel* label) {
+        label->setWordWrap(true);
+        label->setFixedWidth(kWidth - 32);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        column->addWidget(label);
+        return label;
+    };
+    headline_ = wrapping(new QLabel(this));
+    headline_->setFont(textFont(TextStyle::headline));
+    verdict_ = wrapping(new QLabel(this));
+    lower_button_ = new LensButton(QString::fromUtf8(MixPeakText::kLowerMaster), this);
+    lower_button_->setProminent(false);
+    lower_button_->setFramed(true);
+    lower_button_->setControlSize(ControlSize::regular);
+    column->addWidget(lower_button_, 0, Qt::AlignLeft);
+    caption_ = wrapping(new QLabel(QString::fromUtf8(MixPeakText::kCaption), this));
+    caption_->setFont(textFont(TextStyle::caption));
+    QPalette secondary = caption_->palette();
+    secondary.setColor(QPalette::WindowText, secondaryText());
+    caption_->setPalette(secondary);
+    connect(lower_button_, &QAbstractButton::clicked, this, [this] {
+        if (lower_) lower_();
+    });
+}
+
+void MixPeakDetails::show(std::optional<double> peak, const std::optional<std::string>& message) {
+    if (peak) {
+        headline_->setText(QString::fromUtf8(MixPeakText::kHeadline) +
+                           QString::fromStdString(MixPeakText::valueText(*peak)));
+        verdict_->setText(QString::fromStdString(MixPeakText::verdict(*peak)));
+        headline_->setVisible(true);
+        lower_button_->setVisible(MixPeakText::offersLowering(*peak));
+        caption_->setVisible(true);
+    } else {
+        headline_->setVisible(false);
+        lower_button_->setVisible(false);
+        caption_->setVisible(false);
+        verdict_->setText(message ? QString::fromStdString(*message) : QString());
+    }
+    verdict_->setVisible(peak || message);
+    adjustSize();
+}
+
+void MixPeakDetails::popUp(QWidget* anchor) {
+    adjustSize();
+    QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height() + 4));
+    if (const QScreen* screen = anchor->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
+        if (at.y() + height() > room.bottom()) at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 4);
+    }
+    move(at);
+    QFrame::show();
+}
+
+void MixPeakDetails::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    if (closed_) closed_();
+}
+
+void MixPeakDetails::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintGlass(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, true);
+}
+
+}  // namespace kelmo

@@ -1,0 +1,45 @@
+#include "timeline/strip/views/InspectorWidgets.h"
+
+#include <QFrame>
+#include <QLabel>
+
+#include "app/Appearance.h"
+#include "app/Icons.h"
+#include "delivery/views/DeliveryPanels.h"
+
+namespace kelmo {
+
+QLabel* secondaryNote(const QString& text, QWidget* parent, bool wrap) {
+    auto* label = new QLabel(text, parent);
+    makeSecondary(label);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QPushButton* linkButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }"
+                                         "QPushButton:disabled { color: %2; }")
+                              .arg(lensCyan().name(), QStringLiteral("rgba(235,235,245,110)")));
+    return button;
+}
+
+void setSymbol(QPushButton* button, const QString& symbol, const QString& words) {
+    button->setIcon(symbolIcon(symbol));
+    button->setToolTip(words);
+    button->setAccessibleName(words);
+}
+
+QPushButton* symbolButton(const QString& symbol, const QString& words, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setIconSize(QSize(16, 16));
+    button->setFixedSize(28, 24);
+    setSymbol(button, symbol, words);
+    return button;
+}
+
+
+}  // namespace kelmo

@@ -1,0 +1,149 @@
+// The inspector's pages, the chooser, the handles and a layer row laid out at their
+// real sizes: no text of a button or label is cut short of its own width, and every
+// control lies inside the 302 pt panel. With KELMO_SCREENSHOT_DIR set, each is also
+// written there as a PNG for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+
+#include "app/Appearance.h"
+#include "app/TestApplication.h"
+#include "platform/dispatch/ManualMainExecutor.h"
+#include "timeline/model/TimelineDraftFixtures.h"
+#include "timeline/strip/StripFixtures.h"
+#include "timeline/strip/views/TimelineHandles.h"
+#include "timeline/strip/views/TimelineInspector.h"
+#include "timeline/strip/views/TimelineLayerRow.h"
+#include "timeline/strip/views/TimelineMovieChooser.h"
+#include "timeline/strip/views/TimelineRowArea.h"
+
+namespace kelmo {
+namespace {
+
+void save(QWidget& widget, const QString& name) {
+    const QByteArray dir = qgetenv("KELMO_SCREENSHOT_DIR");
+    const QPixmap shot = widget.grab();
+    ASSERT_FALSE(shot.isNull()) << name.toStdString();
+    if (!dir.isEmpty()) shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + ".png"));
+}
+
+// Labels and buttons that show their whole text, inside the panel's width.
+void expectNothingCut(QWidget& root, QWidget* page) {
+    const QRect bounds(QPoint(0, 0), root.size());
+    for (QWidget* child : page->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&root)) continue;
+        const QRect inRoot(child->mapTo(&root, QPoint(0, 0)), child->size());
+        if (qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child)) {
+            EXPECT_LE(inRoot.right(), bounds.right()) << child->metaObject()->className() << " "
+                                                      << child->accessibleName().toStdString();
+        }
+        if (auto* label = qobject_cast<QLabel*>(child); label && !label->wordWrap() && !label->text().isEmpty())
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        if (auto* button = qobject_cast<QAbstractButton*>(child); button && !button->text().isEmpty() &&
+                                                                    button->toolTip() != button->text() &&
+                                                                    button->toolTip().isEmpty())
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+                << button->text().toStdString();
+    }
+}
+
+struct LookTest : ::testing::Test {
+    QApplication& app = test::application();
+    ManualMainExecutor main;
+    LookTest() { applyDarkAppearance(app); }
+};
+
+TEST_F(LookTest, InspectorPages) {
+    TimelineDraft draft = test::draftOf({test::clipMedia("a_long_clip_name_from_the_card.mov", 20, 25),
+                                         test::clipMedia("b.mov", 20, 25)},
+                                        {test::cutOf("a_long_clip_name_from_the_card.mov", 0, 10)});
+    VideoLayer layer;
+    layer.source = test::clipUrl("b.mov");
+    layer.offset = 0;
+    layer.end = 5;
+    layer.motion.keys = {{0, LayerPose{}}, {4, LayerPose{}}};
+    draft.canvas.layers = {layer};
+    draft.canvas.bars = 0.128;
+    std::vector<Frame> clips;
+    for (int i = 0; i < 5; ++i) clips.push_back(Frame{test::clipUrl("clip" + std::to_string(i) + ".mov")});
+    for (TimelineTab tab : {TimelineTab::canvas, TimelineTab::transform, TimelineTab::crop}) {
+        const auto target = *draft.target(1, tab == TimelineTab::canvas ? std::nullopt : std::optional(layer.id));
+        TimelineInspector panel(main, {draft, target, 1, clips, tab, false}, {});
+        panel.resize(302, 700);
+        panel.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.width(), 302);
+        expectNothingCut(panel, panel.page(tab));
+        save(panel, QStringLiteral("inspector-%1").arg(QString::fromUtf8(tabTitle(tab).data(), int(tabTitle(tab).size()))));
+    }
+}
+
+TEST_F(LookTest, ChooserHandlesAndRow) {
+    std::vector<Frame> clips;
+    TimelineMediaTable media;
+    std::unordered_map<Url, QImage> pictures;
+    for (int i = 0; i < 20; ++i) {
+        Frame clip{Url::fromFilePath("/Volumes/Card/DCIM/clip_" + std::to_string(i) + ".mov")};
+        if (i % 3) media[clip.url] = test::clipMedia("x.mov", 10 + i * 7.31, 25);
+        if (i % 2) {
+            QImage picture(160, 90, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(i * 17 % 360, 120, 200));
+            pictures[clip.url] = picture;
+        }
+        clips.push_back(clip);
+    }
+    TimelineMovieChooser chooser(main, clips, media, pictures, true, {});
+    chooser.show();
+    QCoreApplication::processEvents();
+    expectNothingCut(chooser, &chooser);
+    save(chooser, QStringLiteral("chooser"));
+
+    QWidget viewer;
+    viewer.resize(640, 360);
+    viewer.setAutoFillBackground(true);
+    QPalette palette = viewer.palette();
+    palette.setColor(QPalette::Window, QColor(60, 70, 80));
+    viewer.setPalette(palette);
+    auto* handles = new TimelineHandles(&viewer);
+    handles->setGeometry(viewer.rect());
+    LayerPose pose;
+    pose.x = 0.6;
+    pose.y = 0.45;
+    pose.scale = 0.5;
+    pose.rotation = 30;
+    handles->setItem(pose, false, {1920, 1080});
+    viewer.show();
+    QCoreApplication::processEvents();
+    save(viewer, QStringLiteral("handles"));
+
+    auto draft = test::stripDraft({10});
+    draft->addMedia(test::stripMedia("layer_with_a_name.mov", 20));
+    VideoLayer one, two;
+    one.source = test::stripClip("layer_with_a_name.mov");
+    one.offset = 1;
+    one.end = 6;
+    one.motion.keys = {{1, LayerPose{}}, {3, LayerPose{}}};
+    two = one;
+    two.id = Uuid::random();
+    two.offset = 10;
+    draft->canvas.layers = {one, two};
+    TimelineRowArea area;
+    area.setLayerRowFactory(makeTimelineLayerRow);
+    test::FakePlayer player;
+    auto context = std::make_shared<TimelineRowContext>();
+    context->layout = test::stripLayout(draft, 900);
+    context->selectedLayer = one.id;
+    context->player = &player;
+    area.setContext(context);
+    area.resize(900, area.height());
+    area.show();
+    QCoreApplication::processEvents();
+    save(area, QStringLiteral("layer-rows"));
+}
+
+}  // namespace
+}  // namespace kelmo
