@@ -36,15 +36,25 @@ std::vector<const MediaTrack*> soundTracksMeeting(const std::vector<const MediaT
     return meeting;
 }
 
+void cancelMovieLoading(const CancellationToken& loading) {
+    ThreadPool::shared().submit([loading] { loading.cancel(); });
+}
+
 MediaAsset checkMovieReadable(const Url& url, const CancellationToken& cancel) {
+    if (cancel.isCancelled()) throw Cancelled{};
+    const CancellationToken loading;
+    cancel.onCancel([loading] { cancelMovieLoading(loading); });
     MediaReadOptions options;
-    options.cancellation = cancel;
+    options.cancellation = loading;
+    std::optional<MediaAsset> asset;
     try {
-        return MediaAsset::open(url, options);
+        asset.emplace(MediaAsset::open(url, options));
     } catch (const Problem&) {
         if (cancel.isCancelled()) throw Cancelled{};
         throw Problem(kMovieUnreadableMessage);
     }
+    if (cancel.isCancelled()) throw Cancelled{};
+    return std::move(*asset);
 }
 
 void verifyWrittenMovie(const std::string& path, const MoviePlan& plan, std::size_t expectedAudioTracks) {

@@ -1,12 +1,15 @@
 #include "delivery/MovieExport.h"
 
 #include "MovieFixtures.h"
+#include "support/BusyPool.h"
 #include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace kelmo {
 namespace {
@@ -119,14 +122,21 @@ TEST_F(MovieExport, ATrimKeepsExactlyTheFramesInsideIt) {
 TEST_F(MovieExport, AQuarterTurnedClipComesOutUprightWithItsSidesSwapped) {
     ClipOptions o = numbered(ClipCodec::h264, 10);
     o.displayMatrix = TrackTransform::quarterTurns(1);
-    const std::string path = exportTo(Frame{clip("portrait.mov", o)}, "portrait.mp4");
-    const test::MovieProbe probe = test::probeMovie(path);
-    EXPECT_EQ(probe.width, 240);
-    EXPECT_EQ(probe.height, 320);
-    std::vector<int> expected(10);
-    for (int i = 0; i < 10; ++i) expected[std::size_t(i)] = i;
-    // The grid was drawn on the stored picture: turned back, it reads again.
-    EXPECT_EQ(test::frameNumbers(path, TrackTransform::quarterTurns(3)), expected);
+    const Url source = clip("portrait.mov", o);
+    // Both roads: the developed frames, and the temporal stream's.
+    for (const bool temporal : {false, true}) {
+        SCOPED_TRACE(temporal ? "temporal" : "developed");
+        Frame item{source};
+        if (temporal) item.grade.temporalAmount = 30;
+        const std::string path = exportTo(item, temporal ? "portrait-t.mp4" : "portrait.mp4");
+        const test::MovieProbe probe = test::probeMovie(path);
+        EXPECT_EQ(probe.width, 240);
+        EXPECT_EQ(probe.height, 320);
+        std::vector<int> expected(10);
+        for (int i = 0; i < 10; ++i) expected[std::size_t(i)] = i;
+        // The grid was drawn on the stored picture: turned back, it reads again.
+        EXPECT_EQ(test::frameNumbers(path, TrackTransform::quarterTurns(3)), expected);
+    }
 }
 
 TEST_F(MovieExport, SizesFollowTheLongEdgeAndTheCrop) {
@@ -261,6 +271,32 @@ TEST_F(MovieExport, ACancelledExportLeavesNothingAndSaysSo) {
     }
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(test::folderEntries(scratch.pathOf("out")).empty());
+}
+
+TEST(MovieLoading, ItsCancellationIsQueuedAndRunsOffTheCancellingThread) {
+    const CancellationToken loading;
+    std::promise<std::thread::id> ran;
+    loading.onCancel([&] { ran.set_value(std::this_thread::get_id()); });
+    std::future<std::thread::id> ranOn = ran.get_future();
+    {
+        test::BusyPool busy;
+        Engine::cancelMovieLoading(loading);  // returns while no worker can take it
+        EXPECT_FALSE(loading.isCancelled());
+    }
+    ASSERT_EQ(ranOn.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(loading.isCancelled());
+    EXPECT_NE(ranOn.get(), std::this_thread::get_id());
+}
+
+TEST_F(MovieExport, TheReadabilityCheckStopsForACancelledExport) {
+    const Url source = clip("check.mov", numbered(ClipCodec::h264, 5));
+    EXPECT_NO_THROW(Engine::checkMovieReadable(source, cancel));
+    cancel.cancel();
+    EXPECT_THROW(Engine::checkMovieReadable(source, cancel), Cancelled);
+    scratch.write("empty.mov", "");
+    EXPECT_THROW(Engine::checkMovieReadable(scratch.urlOf("empty.mov"), cancel), Cancelled);
+    EXPECT_EQ(test::failureText([&] { Engine::checkMovieReadable(scratch.urlOf("empty.mov")); }),
+              Engine::kMovieUnreadableMessage);
 }
 
 TEST_F(MovieExport, BadSourcesFailWithTheirSentenceAndLeaveTheFolderAlone) {
