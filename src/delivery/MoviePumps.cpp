@@ -71,7 +71,7 @@ struct Developed {
 // starts, so it is started once the next has been read.
 template <typename NextFrame, typename Encode>
 void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& grade, const CubeLibrary& library,
-                   const pixel::ColorSpace& space, MovieWriter& writer, const CancellationToken& cancel,
+                   const pixel::ColorSpace& colors, MovieWriter& writer, const CancellationToken& cancel,
                    Encode& encode) {
     ConversionOptions conversion;
     conversion.width = int(std::lround(plan.video->naturalSize.width));
@@ -79,27 +79,50 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
     if (!plan.transform.isIdentity()) conversion.orientation = plan.transform;
     const int displayWidth = int(std::lround(plan.displaySize.width));
     const int displayHeight = int(std::lround(plan.displaySize.height));
+    // A camera conversion wants the clip's code values: frames keep them rather than
+    // being decoded to light only to be encoded again.
+    const bool coded = grade.camera.has_value();
+    ConversionOptions codedConversion = conversion;
+    codedConversion.codeValues = true;
 
-    pixel::Bitmap rendered[2] = {pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16),
-                                 pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16)};
-    int nextBitmap = 0;
-    PoolJob<Developed> inFlight;  // after the bitmaps, so it is given up before them
+    // What one job works in: the converted frame and the rendered picture. Two of
+    // each, so the job started next never writes into the one still running; both are
+    // reused from frame to frame (a 4K frame is 130 MB of floats).
+    struct Workspace {
+        std::shared_ptr<FloatRGBABuffer> converted;
+        pixel::Bitmap rendered;
+    };
+    Workspace spaces[2] = {{nullptr, pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16)},
+                           {nullptr, pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16)}};
+    int nextSpace = 0;
+    PoolJob<Developed> inFlight;  // after the workspaces, so it is given up before them
     const auto start = [&](DecodedFrame frame, const MediaTime& end) {
-        pixel::Bitmap* into = &rendered[nextBitmap];
-        nextBitmap ^= 1;
-        PoolJob<Developed> job = PoolJob<Developed>::start([&, into, frame = std::move(frame), end] {
+        Workspace* space = &spaces[nextSpace];
+        nextSpace ^= 1;
+        PoolJob<Developed> job = PoolJob<Developed>::start([&, space, frame = std::move(frame), end] {
             if (cancel.isCancelled()) throw Cancelled{};
-            auto picture = std::make_shared<FloatRGBABuffer>(convertFrame(frame, conversion));
-            if (picture->width() != displayWidth || picture->height() != displayHeight)
+            // The picture of two frames ago may still be held by whoever kept it.
+            if (!space->converted || space->converted.use_count() > 1)
+                space->converted = std::make_shared<FloatRGBABuffer>();
+            convertFrame(frame, *space->converted, coded ? codedConversion : conversion);
+            std::optional<pixel::Image> picture;
+            if (coded) picture = codedPictureImage(space->converted);
+            if (!picture) {
+                if (coded) convertFrame(frame, *space->converted, conversion);
+                picture = pictureImage(space->converted);
+            }
+            if (space->converted->width() != displayWidth || space->converted->height() != displayHeight)
                 throw Problem(kFrameSizeMessage);
-            const pixel::Image developed =
-                develop(pictureImage(std::move(picture)), grade, library, {}, std::nullopt, frame.seconds());
-            const pixel::Image sized = resizeImage(developed, plan.width, plan.height);
-            rasterContext().render(sized, pixel::Rect{0, 0, double(plan.width), double(plan.height)}, into->data(),
-                                   into->rowBytes(), pixel::PixelFormat::RGBA16, space);
+            pixel::Bitmap& into = space->rendered;
+            {
+                const pixel::Image developed = develop(*picture, grade, library, {}, std::nullopt, frame.seconds());
+                const pixel::Image sized = resizeImage(developed, plan.width, plan.height);
+                rasterContext().render(sized, pixel::Rect{0, 0, double(plan.width), double(plan.height)},
+                                       into.data(), into.rowBytes(), pixel::PixelFormat::RGBA16, colors);
+            }
             if (cancel.isCancelled()) throw Cancelled{};
             Developed done{writer.makePicture(), frame.time(), end};
-            convertToYCbCr(reinterpret_cast<const std::uint16_t*>(into->data()), into->rowBytes(), done.picture);
+            convertToYCbCr(reinterpret_cast<const std::uint16_t*>(into.data()), into.rowBytes(), done.picture);
             return done;
         });
         if (inFlight.valid()) {

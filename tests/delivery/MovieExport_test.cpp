@@ -1,6 +1,10 @@
 #include "delivery/MovieExport.h"
 
 #include "MovieFixtures.h"
+#include "engine/cameras/CameraConversion.h"
+#include "engine/cubes/CubeApply.h"
+#include "engine/develop/Develop.h"
+#include "platform/media/MediaImage.h"
 #include "support/BusyPool.h"
 #include "support/FailureText.h"
 
@@ -271,6 +275,55 @@ TEST_F(MovieExport, ACancelledExportLeavesNothingAndSaysSo) {
     }
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(test::folderEntries(scratch.pathOf("out")).empty());
+}
+
+// Frames of a clip with a camera conversion are developed from their code values,
+// without decoding them to light first; the frames must come out as from light.
+TEST(MovieFrames, ACameraConversionDevelopsCodeValuesAsItDevelopsLight) {
+    const Engine::CubeLibrary cubes(builtInCameraCubes().begin(), builtInCameraCubes().end());
+    Grade grade;
+    grade.camera = "Panasonic V-Log \u2192 SDR";
+    grade.exposure = 0.3;
+    grade.contrastAmount = 20;
+    ASSERT_TRUE(cubes.count(*grade.camera));
+    const ColorTags tags{ColorPrimaries::bt709, ColorTransfer::bt709, ColorMatrix::bt709, ColorRange::limited};
+    // A ramp of codes across the whole range, and the bars below it.
+    const int width = 128, height = 8;
+    std::vector<std::uint16_t> y(width * height), cb(y.size(), 512), cr(y.size(), 512);
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            if (j < 4) {
+                y[std::size_t(j * width + i)] = std::uint16_t(64 + i * 876 / (width - 1));
+                continue;
+            }
+            const auto& c = test::bars75()[test::barAt(i, width)];
+            const auto codes = test::yuvCodes(c[0], c[1], c[2], tags.matrix, tags.range, 10);
+            y[std::size_t(j * width + i)] = codes[0], cb[std::size_t(j * width + i)] = codes[1],
+                                      cr[std::size_t(j * width + i)] = codes[2];
+        }
+    const DecodedFrame::Source planes[] = {{y.data(), 0}, {cb.data(), 0}, {cr.data(), 0}};
+    const DecodedFrame frame = DecodedFrame::fromPlanes(FramePixelFormat::yuv444p10, width, height, planes, tags);
+    ConversionOptions codeValues;
+    codeValues.codeValues = true;
+    const std::optional<pixel::Image> coded =
+        codedPictureImage(std::make_shared<FloatRGBABuffer>(convertFrame(frame, codeValues)));
+    ASSERT_TRUE(coded);
+    const pixel::Image light = pictureImage(std::make_shared<FloatRGBABuffer>(convertFrame(frame)));
+    const auto render = [&](const pixel::Image& image) {
+        return Engine::rasterContext().render(Engine::develop(image, grade, cubes, {}, std::nullopt, 0),
+                                              pixel::Rect{0, 0, double(width), double(height)},
+                                              pixel::PixelFormat::RGBA16, pixel::ColorSpace::rec709());
+    };
+    const pixel::Bitmap a = render(*coded), b = render(light);
+    int worst = 0;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < 4 * width; ++i)
+            worst = std::max(worst, std::abs(int(a.row<std::uint16_t>(j)[i]) - int(b.row<std::uint16_t>(j)[i])));
+    EXPECT_LE(worst, 64) << "16-bit codes apart";  // a tenth of a ten-bit code
+    // And the conversion did run: without it the frame looks otherwise.
+    grade.camera.reset();
+    const pixel::Bitmap plain = render(light);
+    EXPECT_GT(std::abs(int(plain.row<std::uint16_t>(1)[4 * 32]) - int(a.row<std::uint16_t>(1)[4 * 32])), 1000);
 }
 
 TEST(MovieLoading, ItsCancellationIsQueuedAndRunsOffTheCancellingThread) {
