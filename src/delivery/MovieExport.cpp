@@ -2,6 +2,7 @@
 
 #include "delivery/MoviePumps.h"
 #include "delivery/MovieSettings.h"
+#include "delivery/TemporalStream.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/files/FileDescriptor.h"
@@ -117,6 +118,7 @@ void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& li
     const std::string extension = file.name.substr(file.name.rfind('.') + 1);
     const MoviePlan plan = planMovie(item, asset, extension, longEdge);
     if (cancel.isCancelled()) throw Cancelled{};
+    if (plan.temporal && !TemporalStream::kernelAvailable()) throw Problem(kTemporalMissingMessage);
 
     const VideoSettings settings = videoSettings(plan.mp4, plan.video->codecTag == "avc1" ? ColorTransfer::srgb
                                                                                           : ColorTransfer::bt709,

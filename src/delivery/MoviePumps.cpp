@@ -16,7 +16,6 @@
 #include "platform/pixel/Bitmap.h"
 
 #include <cmath>
-#include <future>
 #include <optional>
 
 namespace kelmo::Engine {
