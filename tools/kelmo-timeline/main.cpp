@@ -7,6 +7,7 @@
 //   kelmo-timeline analyze SONG [WAVEFORM.png]
 //   kelmo-timeline mix OUT.wav MUSIC VOICE [VOICE_AT]
 //   kelmo-timeline frame OUT.png [TIME]
+//   kelmo-timeline export OUT.mov CLIP... [--layer CLIP] [--music SONG] [--bars F]
 //
 // The last three are the audio and canvas commands (see AudioCommands.h).
 //
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "AudioCommands.h"
+#include "ExportCommand.h"
 #include "platform/core/Problem.h"
 #include "timeline/model/TimelineDraft.h"
 
@@ -51,6 +53,7 @@ std::vector<double> parseBeats(const std::string& text) {
 
 int main(int argc, char** argv) {
     if (const int status = kelmo::tool::runAudioCommand(argc, argv); status >= 0) return status;
+    if (const int status = kelmo::tool::runExportCommand(argc, argv); status >= 0) return status;
     std::vector<Frame> clips;
     std::vector<double> beats;
     for (int i = 1; i < argc; ++i) {
@@ -68,7 +71,8 @@ int main(int argc, char** argv) {
                      "usage: kelmo-timeline [--beats t1,t2,...] CLIP...\n"
                      "       kelmo-timeline analyze SONG [WAVEFORM.png]\n"
                      "       kelmo-timeline mix OUT.wav MUSIC VOICE [VOICE_AT]\n"
-                     "       kelmo-timeline frame OUT.png [TIME]\n");
+                     "       kelmo-timeline frame OUT.png [TIME]\n"
+                     "       kelmo-timeline export OUT.mov CLIP... [--layer CLIP] [--music SONG] [--bars F]\n");
         return 2;
     }
     try {
