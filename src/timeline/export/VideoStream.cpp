@@ -13,24 +13,32 @@ VideoStream::VideoStream(const TimelineShot& shot, std::optional<MediaTime> end,
     MediaReadOptions options;
     options.cancellation = cancel;
     reader_ = std::make_unique<FrameReader>(*shot.asset, *shot.track, options);
-    const MediaTime until = end ? *end : shot.range.end();
-    reader_->startReading({shot.range.start, until - shot.range.start});
+    until_ = end ? *end : shot.range.end();
+    reached_ = shot.range.start;
+    reader_->startReading({shot.range.start, until_ - shot.range.start});
 }
 
 std::optional<Picture> VideoStream::read() {
     if (cancel_.isCancelled()) throw Cancelled{};
+    const std::string unreadable = "Couldn\u2019t read the selected frames from " + shot_.name() + ".";
     std::optional<DecodedFrame> frame;
     try {
         frame = reader_->nextFrame();
     } catch (const Problem&) {
         if (cancel_.isCancelled()) throw Cancelled{};
-        // A file cut short or damaged under the export: the frames are unreadable.
-        throw Problem("Couldn\u2019t read the selected frames from " + shot_.name() + ".");
+        // A file damaged under the export: the frames are unreadable.
+        throw Problem(unreadable);
     }
-    if (!frame) return std::nullopt;
+    if (!frame) {
+        if (reached_ + shot_.frameDuration < until_) throw Problem(unreadable);
+        return std::nullopt;
+    }
     if (frame->empty()) throw Problem("A video frame has no pixels in " + shot_.name() + ".");
-    Picture picture{*frame, frame->time(), frame->duration()};
-    return picture;
+    const MediaTime lasts = frame->duration().isNumeric() && frame->duration() > MediaTime::zero()
+                                ? frame->duration()
+                                : shot_.frameDuration;
+    if (frame->time() + lasts > reached_) reached_ = frame->time() + lasts;
+    return Picture{*frame, frame->time(), frame->duration()};
 }
 
 pixel::Image uprightImage(const Picture& picture, const TimelineShot& shot) {

@@ -36,7 +36,9 @@ public:
     const TimelineShot& shot() const { return shot_; }
 
     // The next picture, or none once every picture of the range was read. A reader
-    // that breaks off gives "Couldn’t read the selected frames from …".
+    // that breaks off, or that ends more than a frame before the end of its range
+    // (a file cut short: the decoder stops at its last whole sample), gives
+    // "Couldn’t read the selected frames from …".
     std::optional<Picture> read();
 
     // Window state (layer streams) and the picture parked for the next cut (V1).
@@ -47,6 +49,8 @@ private:
     TimelineShot shot_;
     CancellationToken cancel_;
     std::unique_ptr<FrameReader> reader_;
+    MediaTime until_;     // the end of the range read
+    MediaTime reached_;   // the end of the last picture read
 };
 
 // The picture the way it is shown: the track's transform applied, at the origin.
