@@ -60,7 +60,17 @@ AudioMixRenderer::AudioMixRenderer(AudioComposition composition, AudioMixRamps r
 
 AudioMixRenderer::~AudioMixRenderer() = default;
 
-void AudioMixRenderer::setRamps(AudioMixRamps ramps) { ramps_ = std::move(ramps); }
+void AudioMixRenderer::setRamps(AudioMixRamps ramps, std::int64_t transitionFrames) {
+    if (transitionFrames > 0) {
+        previous_ = std::move(ramps_);
+        fadeStart_ = position_;
+        fadeEnd_ = position_ + transitionFrames;
+    } else {
+        previous_ = {};
+        fadeStart_ = fadeEnd_ = 0;
+    }
+    ramps_ = std::move(ramps);
+}
 
 void AudioMixRenderer::cancel() { token_.cancel(); }
 
@@ -174,7 +184,18 @@ void AudioMixRenderer::addTrack(std::size_t index, std::int64_t from, std::int64
             const float* in = a.pending.data() + (s - a.pendingStart) * 2;
             float* o = out + (outSample - from) * 2;
             const std::int64_t n = runEnd - s;
-            for (std::int64_t k = 0; k < n; ++k) {
+            const std::int64_t fading = std::clamp<std::int64_t>(fadeEnd_ - outSample, 0, n);
+            const std::vector<GainRamp>* before = index < previous_.tracks.size() ? &previous_.tracks[index] : nullptr;
+            for (std::int64_t k = 0; k < fading; ++k) {
+                // Within a transition: from the old ramps' gain to the new ones'.
+                const std::int64_t at = outSample + k;
+                const double w = double(at - fadeStart_ + 1) / double(fadeEnd_ - fadeStart_);
+                const double old = before ? gainAt(*before, double(at) * kTicksPerSample) : 1.0;
+                const auto g = float(old + (g0 + step * double(k) - old) * std::clamp(w, 0.0, 1.0));
+                o[2 * k] += g * in[2 * k];
+                o[2 * k + 1] += g * in[2 * k + 1];
+            }
+            for (std::int64_t k = fading; k < n; ++k) {
                 const auto g = float(g0 + step * double(k));
                 o[2 * k] += g * in[2 * k];
                 o[2 * k + 1] += g * in[2 * k + 1];

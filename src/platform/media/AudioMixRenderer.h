@@ -30,8 +30,10 @@ public:
     AudioMixRenderer(const AudioMixRenderer&) = delete;
     AudioMixRenderer& operator=(const AudioMixRenderer&) = delete;
 
-    // New ramps, applied from the next block on.
-    void setRamps(AudioMixRamps ramps);
+    // New ramps, applied from the next block on. With a transition, each track's gain
+    // moves from the old ramps' to the new ramps' linearly over that many sample
+    // frames, so a changed level or a solo is heard without a click.
+    void setRamps(AudioMixRamps ramps, std::int64_t transitionFrames = 0);
 
     // The next block of interleaved stereo samples, `start` counting samples of
     // 1/48,000 s from timeline 0; none once the range is done. Throws Problem (a
@@ -61,6 +63,9 @@ private:
 
     AudioComposition composition_;
     AudioMixRamps ramps_;
+    AudioMixRamps previous_;       // the ramps a transition leaves
+    std::int64_t fadeStart_ = 0;   // the transition's samples: [fadeStart_, fadeEnd_)
+    std::int64_t fadeEnd_ = 0;
     std::int64_t position_;  // next sample to render
     std::int64_t end_;       // first sample not rendered
     MediaReadOptions options_;

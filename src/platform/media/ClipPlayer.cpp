@@ -19,6 +19,8 @@
 #include <deque>
 #include <exception>
 #include <limits>
+#include <map>
+#include <stdexcept>
 #include <mutex>
 #include <thread>
 
@@ -33,8 +35,11 @@ constexpr int kSkipLimit = 2;
 
 class MovieClipPlayer final : public ClipPlayer {
 public:
-    MovieClipPlayer(Url url, Options options)
-        : url_(std::move(url)), options_(std::move(options)), clock_(options_.clock ? *options_.clock : Clock::system()) {
+    MovieClipPlayer(std::vector<PlaybackSegment> segments, bool single, Options options)
+        : segments_(std::move(segments)),
+          single_(single),
+          options_(std::move(options)),
+          clock_(options_.clock ? *options_.clock : Clock::system()) {
         video_ = std::thread([this] { runVideo(); });
     }
 
@@ -190,26 +195,60 @@ private:
 
     // ---- On the decoding thread ----------------------------------------------------------
 
-    void runVideo() {
-        std::optional<MediaAsset> asset;
-        std::unique_ptr<FrameReader> reader;
+    // A segment as the decoding side sees it, once its clip is open.
+    struct Placed {
+        MediaAsset asset;
+        const MediaTrack* track = nullptr;
         ConversionOptions conversion;
+        double start = 0;         // player seconds at which it begins
+        double end = 0;           // … and ends (the track's end for a single clip)
+        double offset = 0;        // player seconds − source seconds
+        double frameDuration = 1.0 / 30.0;
+        // Its decoder, opened when first needed (or ahead of its cut) and kept across seeks.
+        std::shared_ptr<FrameReader> reader;
+    };
+
+    void runVideo() {
+        std::vector<Placed> placed;
         const MediaTrack* sound = nullptr;
         MediaReadOptions read;
         read.cancellation = cancel_;
         read.threads = options_.threads;
         try {
-            asset = MediaAsset::open(url_, read);
-            const MediaTrack* track = asset->firstVideoTrack();
-            if (!track) throw Problem(MediaErrors::unreadable(asset->name()));
-            reader = std::make_unique<FrameReader>(*asset, *track, read);
-            conversion = pictureConversion(*track, options_.longEdge);
-            const auto sounds = asset->tracks(MediaKind::audio);
-            if (!sounds.empty() && options_.audio && options_.audio->available()) sound = sounds.front();
+            std::map<std::string, MediaAsset> opened;  // one open per file
+            for (const PlaybackSegment& segment : segments_) {
+                if (cancel_.isCancelled()) throw Cancelled{};
+                MediaAsset asset = segment.asset ? *segment.asset : [&] {
+                    auto found = opened.find(segment.file.path());
+                    if (found != opened.end()) return found->second;
+                    return opened.emplace(segment.file.path(), MediaAsset::open(segment.file, read)).first->second;
+                }();
+                const MediaTrack* track = asset.firstVideoTrack();
+                if (!track) throw Problem(MediaErrors::unreadable(asset.name()));
+                Placed p{asset, track, options_.conversion ? options_.conversion(*track)
+                                                           : pictureConversion(*track, options_.longEdge)};
+                p.frameDuration = track->frameDurationSeconds();
+                if (segment.source.isValid()) {
+                    p.start = segment.start;
+                    p.end = segment.start + segment.source.duration.seconds();
+                    p.offset = segment.start - segment.source.start.seconds();
+                } else {
+                    p.start = 0;
+                    p.end = track->timeRange.end().seconds();
+                    p.offset = 0;
+                }
+                placed.push_back(std::move(p));
+            }
+            // The first decoder opens with the clip, so a clip that cannot decode fails at once.
+            placed.front().reader = std::make_shared<FrameReader>(placed.front().asset, *placed.front().track, read);
+            if (single_ && !placed.empty()) {
+                const auto sounds = placed.front().asset.tracks(MediaKind::audio);
+                if (!sounds.empty() && options_.audio && options_.audio->available()) sound = sounds.front();
+            }
             std::lock_guard lock(mutex_);
-            duration_ = asset->duration().seconds();
-            pictureEnd_ = track->timeRange.end().seconds();
-            frameDuration_ = track->frameDurationSeconds();
+            duration_ = single_ ? placed.front().asset.duration().seconds() : placed.back().end;
+            pictureEnd_ = placed.back().end;
+            frameDuration_ = placed.front().frameDuration;
             if (!endTime_) endTime_ = duration_;
         } catch (const Cancelled&) {
             return;
@@ -220,6 +259,11 @@ private:
             fail(std::nullopt);
             return;
         }
+        placed_ = &placed;
+        struct Forget {
+            const std::vector<Placed>*& placed;
+            ~Forget() { placed = nullptr; }
+        } forget{placed_};
 
         std::uint64_t served = 0;
         for (;;) {
@@ -232,18 +276,18 @@ private:
                 from = seekTime_;
                 to = std::max(endTime_.value_or(duration_), from);
             }
-            restartSound(*asset, sound, from, to, served);
-            playPictures(*reader, conversion, from, to, served);
+            restartSound(sound, from, to, served);
+            playPictures(placed, from, to, served);
         }
         stopSoundThread();
     }
 
     // Decodes from `from` on a thread of its own, at most kDecodedAhead pictures ahead,
-    // while this thread converts them: the decoder never waits for a conversion.
-    void playPictures(FrameReader& reader, const ConversionOptions& conversion, double from, double to,
-                      std::uint64_t serial) {
+    // segment after segment, while this thread converts them: the decoder never waits
+    // for a conversion.
+    void playPictures(std::vector<Placed>& placed, double from, double to, std::uint64_t serial) {
         Decoded decoded;
-        std::thread decoding([&] { decodePictures(reader, from, to, serial, decoded); });
+        std::thread decoding([&] { decodePictures(placed, from, to, serial, decoded); });
         struct Join {
             MovieClipPlayer& player;
             Decoded& decoded;
@@ -259,10 +303,17 @@ private:
         } join{*this, decoded, decoding};
 
         int skipped = 0;  // late pictures skipped since the last one converted
+        std::optional<std::size_t> current;  // the segment whose pictures came last
         double reached = from;  // where the pictures read so far stop being shown
+        // The pictures of segment `index` ended: short of its end (or of `to`), its data broke off.
+        auto brokeShort = [&](std::size_t index) {
+            const Placed& p = placed[index];
+            const double expected = std::min(to, p.end);
+            return std::isfinite(expected) && reached < expected - 0.5 * p.frameDuration;
+        };
         try {
             for (;;) {
-                DecodedFrame frame;
+                Decoded::Item item;
                 {
                     std::unique_lock lock(mutex_);
                     wake_.wait(lock, [&] { return superseded(serial) || !decoded.frames.empty() || decoded.ended; });
@@ -271,14 +322,30 @@ private:
                         if (decoded.error) std::rethrow_exception(decoded.error);
                         break;
                     }
-                    frame = std::move(decoded.frames.front());
+                    item = std::move(decoded.frames.front());
                     decoded.frames.pop_front();
                 }
                 wake_.notify_all();
-                const double shown = frame.seconds();
+                const Placed& p = placed[item.segment];
+                if (current != item.segment) {
+                    if (current && brokeShort(*current)) {
+                        std::lock_guard lock(mutex_);
+                        if (superseded(serial)) return;
+                        interrupt();
+                        return;
+                    }
+                    current = item.segment;
+                    reached = std::max(reached, std::max(from, p.start));
+                }
+                const DecodedFrame& frame = item.frame;
+                const double source = frame.seconds();
+                // A segment's first picture may begin before its cut: it is shown from the cut on.
+                const double shown = single_ ? source : std::max(source + p.offset, p.start);
                 const MediaTime length = frame.duration();
-                const double until =
-                    shown + (length.isNumeric() && length > MediaTime::zero() ? length.seconds() : frameDuration_);
+                const double until = std::min(
+                    p.end, source + p.offset +
+                               (length.isNumeric() && length > MediaTime::zero() ? length.seconds() : p.frameDuration));
+                if (!(until > shown)) continue;  // wholly outside the segment
                 reached = std::max(reached, until);
                 {
                     std::lock_guard lock(mutex_);
@@ -293,11 +360,11 @@ private:
                     }
                 }
                 skipped = 0;
-                auto picture = std::make_shared<const FloatRGBABuffer>(convertFrame(frame, conversion));
+                auto picture = std::make_shared<const FloatRGBABuffer>(convertFrame(frame, p.conversion));
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [&] { return superseded(serial) || waiting_.size() < kWaitingFrames; });
                 if (superseded(serial)) return;
-                waiting_.push_back({std::move(picture), shown});
+                waiting_.push_back({std::move(picture), shown, item.segment, source});
                 firstPictureReady();
             }
         } catch (const Cancelled&) {
@@ -309,12 +376,12 @@ private:
             brokeOff(serial, std::nullopt);
             return;
         }
-        // The pictures ended. Short of the track's end, the data broke off; otherwise
-        // the clock runs on to the end time (a sound may last longer than the pictures).
+        // The pictures ended. Short of the last segment's end, the data broke off;
+        // otherwise the clock runs on to the end time (a sound may last longer than
+        // the pictures).
         std::lock_guard lock(mutex_);
         if (superseded(serial)) return;
-        const double expected = std::min(to, pictureEnd_);
-        if (std::isfinite(expected) && reached < expected - 0.5 * frameDuration_) {
+        if (current ? brokeShort(*current) : reached < std::min(to, pictureEnd_) - 0.5 * frameDuration_) {
             interrupt();
             return;
         }
@@ -323,32 +390,59 @@ private:
 
     // Pictures decoded and not converted yet, with how their decoding ended; under the lock.
     struct Decoded {
-        std::deque<DecodedFrame> frames;
+        struct Item {
+            DecodedFrame frame;
+            std::size_t segment = 0;
+        };
+        std::deque<Item> frames;
         bool ended = false;        // no more will come (see error)
         std::exception_ptr error;  // why decoding stopped short, if it did
         bool abandoned = false;    // the converting side stopped taking them
     };
     static constexpr std::size_t kDecodedAhead = 2;
 
-    void decodePictures(FrameReader& reader, double from, double to, std::uint64_t serial, Decoded& decoded) {
+    void decodePictures(std::vector<Placed>& placed, double from, double to, std::uint64_t serial,
+                        Decoded& decoded) {
         std::exception_ptr error;
+        MediaReadOptions read;
+        read.cancellation = cancel_;
+        read.threads = options_.threads;
         try {
-            reader.startReading(MediaTimeRange::fromSeconds(from, to));
-            for (;;) {
-                {
-                    std::lock_guard lock(mutex_);
+            for (std::size_t index = 0; index < placed.size(); ++index) {
+                Placed& p = placed[index];
+                if (!(p.end > from) && index + 1 < placed.size()) continue;
+                if (p.start >= to && index > 0) break;
+                if (!p.reader) p.reader = std::make_shared<FrameReader>(p.asset, *p.track, read);
+                // Decoders of the cuts already played are let go.
+                for (std::size_t earlier = 0; earlier < index; ++earlier) placed[earlier].reader.reset();
+                FrameReader* reader = p.reader.get();
+                const double begin = std::max(from, p.start) - p.offset;
+                const double end = std::min(to, p.end) - p.offset;
+                reader->startReading(MediaTimeRange::fromSeconds(begin, std::max(begin, end)));
+                bool first = true;
+                for (;;) {
+                    {
+                        std::lock_guard lock(mutex_);
+                        if (decoded.abandoned || superseded(serial)) return;
+                    }
+                    std::optional<DecodedFrame> frame = reader->nextFrame();
+                    if (first && index + 1 < placed.size() && placed[index + 1].start < to && !placed[index + 1].reader) {
+                        // The next cut's decoder opens while this one plays.
+                        placed[index + 1].reader =
+                            std::make_shared<FrameReader>(placed[index + 1].asset, *placed[index + 1].track, read);
+                    }
+                    first = false;
+                    if (!frame) break;
+                    std::unique_lock lock(mutex_);
+                    wake_.wait(lock, [&] {
+                        return decoded.abandoned || superseded(serial) || decoded.frames.size() < kDecodedAhead;
+                    });
                     if (decoded.abandoned || superseded(serial)) return;
+                    decoded.frames.push_back({std::move(*frame), index});
+                    lock.unlock();
+                    wake_.notify_all();
                 }
-                std::optional<DecodedFrame> frame = reader.nextFrame();
-                if (!frame) break;
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] {
-                    return decoded.abandoned || superseded(serial) || decoded.frames.size() < kDecodedAhead;
-                });
-                if (decoded.abandoned || superseded(serial)) return;
-                decoded.frames.push_back(std::move(*frame));
-                lock.unlock();
-                wake_.notify_all();
+                if (single_) break;
             }
         } catch (...) {
             error = std::current_exception();
@@ -390,10 +484,10 @@ private:
         stopSound();
     }
 
-    void restartSound(const MediaAsset& asset, const MediaTrack* track, double from, double to,
-                      std::uint64_t serial) {
+    void restartSound(const MediaTrack* track, double from, double to, std::uint64_t serial) {
         stopSoundThread();
-        if (!track) return;
+        const bool custom = options_.sound && options_.audio && options_.audio->available();
+        if (!track && !custom) return;
         auto feed = std::make_shared<AudioFeed>();
         {
             std::lock_guard lock(mutex_);
@@ -401,7 +495,20 @@ private:
             feed_ = feed;
         }
         soundFeed_ = feed;
-        sound_ = std::thread([this, asset, track = *track, from, to, feed] { runSound(asset, track, from, to, *feed); });
+        if (custom) {
+            sound_ = std::thread([this, from, to, feed] {
+                try {
+                    options_.sound(from, to, *feed, cancel_);
+                } catch (...) {
+                    // Sound that cannot be made leaves the pictures playing alone.
+                }
+                feed->finish();
+            });
+            return;
+        }
+        sound_ = std::thread([this, asset = placed_->front().asset, track = *track, from, to, feed] {
+            runSound(asset, track, from, to, *feed);
+        });
     }
 
     void stopSoundThread() {
@@ -433,8 +540,10 @@ private:
         feed.finish();
     }
 
-    const Url url_;
+    const std::vector<PlaybackSegment> segments_;
+    const bool single_;  // one whole clip: its own time, its own sound
     const Options options_;
+    const std::vector<Placed>* placed_ = nullptr;  // the decoding thread's, while it runs
     const Clock& clock_;
     CancellationToken cancel_;
     std::thread video_;
@@ -468,7 +577,13 @@ private:
 }  // namespace
 
 std::unique_ptr<ClipPlayer> ClipPlayer::open(const Url& url, Options options) {
-    return std::make_unique<MovieClipPlayer>(url, std::move(options));
+    std::vector<PlaybackSegment> whole{PlaybackSegment{url, std::nullopt, MediaTimeRange{}, 0}};
+    return std::make_unique<MovieClipPlayer>(std::move(whole), true, std::move(options));
+}
+
+std::unique_ptr<ClipPlayer> ClipPlayer::openSegments(std::vector<PlaybackSegment> segments, Options options) {
+    if (segments.empty()) throw std::invalid_argument("a clip player needs at least one segment");
+    return std::make_unique<MovieClipPlayer>(std::move(segments), false, std::move(options));
 }
 
 }  // namespace kelmo

@@ -16,14 +16,20 @@
 // once. Every member is called from one thread (the caller's); the decoding threads
 // touch nothing the caller sees except under the player's lock.
 #include "platform/core/Url.h"
+#include "platform/dispatch/Cancellation.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/media/AudioOutput.h"
 #include "platform/media/FloatRGBABuffer.h"
+#include "platform/media/FrameConversion.h"
+#include "platform/media/MediaAsset.h"
+#include "platform/media/MediaTime.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelmo {
 
@@ -31,8 +37,22 @@ namespace kelmo {
 struct ClipFrame {
     // Float RGBA in the working space, straight alpha, with the clip's colour tags.
     std::shared_ptr<const FloatRGBABuffer> picture;
-    // When it is to be shown: its presentation time in seconds.
+    // When it is to be shown: its presentation time in seconds of the player's time
+    // line (the clip's own time for a single clip).
     double seconds = 0;
+    // The segment it belongs to, and its presentation time in that segment's clip.
+    std::size_t segment = 0;
+    double sourceSeconds = 0;
+};
+
+// One stretch of a clip placed on the player's time line: the clip's frames of
+// `source` are shown from player second `start` on, one after the other. A player of
+// several segments plays them back to back as one time line (a timeline's cuts).
+struct PlaybackSegment {
+    Url file;
+    std::optional<MediaAsset> asset;  // opened already; else opened from `file` on the player's thread
+    MediaTimeRange source;            // the clip's time shown; invalid: the whole video track
+    double start = 0;                 // player seconds at which the segment begins
 };
 
 class ClipPlayer {
@@ -53,6 +73,13 @@ public:
         std::shared_ptr<AudioOutput> audio;  // none: no sound
         const Clock* clock = nullptr;        // the system clock when null
         int threads = 0;                     // decoder threads; 0 lets the decoder choose
+        // The conversion of each segment's pictures, given its video track; empty: the
+        // track's natural size fitted within longEdge, turned upright.
+        std::function<ConversionOptions(const MediaTrack&)> conversion;
+        // Fills `feed` with the sound from player second `from` to `to`, on a thread
+        // of its own, returning when done, when the feed closes or when `cancel` is
+        // cancelled; empty: the first audio track of a single clip.
+        std::function<void(double from, double to, AudioFeed& feed, const CancellationToken& cancel)> sound;
     };
     // At most this many decoded frames wait to be handed out.
     static constexpr std::size_t kWaitingFrames = 3;
@@ -60,6 +87,12 @@ public:
     // A player for the clip at `url`, paused at time 0 until seek and play.
     static std::unique_ptr<ClipPlayer> open(const Url& url, Options options);
     static std::unique_ptr<ClipPlayer> open(const Url& url) { return open(url, Options{}); }
+    // A player of segments played back to back (non-empty, in time order, each
+    // beginning where the one before ends), paused at time 0; its end time is the last
+    // segment's end. Clips are opened on the player's thread only through
+    // MediaAsset::open. While a segment plays, the next one's reader is opened, so the
+    // cut costs no open.
+    static std::unique_ptr<ClipPlayer> openSegments(std::vector<PlaybackSegment> segments, Options options);
 
     virtual ~ClipPlayer() = default;
 
