@@ -2,10 +2,11 @@
 
 #include "engine/develop/Develop.h"
 #include "platform/core/Problem.h"
-#include "timeline/export/CanvasComposition.h"
+#include "timeline/export/TimelineExporter.h"
 #include "timeline/export/LayerStreams.h"
 #include "timeline/export/OutputRenderer.h"
 #include "timeline/export/VideoStream.h"
+#include "timeline/player/TimelineComposition.h"
 
 #include <algorithm>
 #include <memory>
@@ -105,7 +106,7 @@ private:
         if (p_.cancel.isCancelled()) throw Cancelled{};
         const MediaTime remaining = shot.end() - t;
         const MediaTime duration = remaining <= frameDuration_ + kWindowTolerance ? remaining : frameDuration_;
-        std::map<Uuid, pixel::Image> layers;
+        std::unordered_map<Uuid, pixel::Image> layers;
         if (layers_) layers = layers_->advance(p_.library, t.seconds());
 
         const pixel::Image upright = uprightImage(center, shot);
@@ -114,7 +115,11 @@ private:
                                                center.pts.seconds(), Engine::Folding::never);
         if (p_.plan) {
             const double sourceTime = (shot.range.start + (t - shot.start)).seconds();
-            picture = composeCanvas(picture, *p_.plan, index, sourceTime, t.seconds(), layers, p_.width, p_.height);
+            // The player's composition, so that a frame of the movie is the player's still.
+            picture = composeCanvas(*p_.plan, index, picture, sourceTime, layers, t.seconds(),
+                                    MediaSize{double(p_.width), double(p_.height)});
+            if (picture.extent() != pixel::Rect{0, 0, double(p_.width), double(p_.height)})
+                throw Problem(TimelineExporter::kCanvasChangedMessage);
         }
         if (std::optional<RenderedFrame> done = renderer_.render(picture, ticks(t), ticks(t + duration) - ticks(t)))
             encode(std::move(*done));
