@@ -20,6 +20,11 @@ constexpr double kProgressStep = 0.005;
 
 std::int64_t ticks(const MediaTime& time) { return time.convertScale(MediaTime::kDefaultTimescale).value(); }
 
+// The length of the output frame that starts `remaining` before the cut's end.
+MediaTime frameLength(const MediaTime& remaining, const MediaTime& frameDuration) {
+    return remaining <= frameDuration + kWindowTolerance ? remaining : frameDuration;
+}
+
 class Pass {
 public:
     explicit Pass(const VideoPass& pass)
@@ -104,8 +109,7 @@ private:
     MediaTime frame(std::size_t index, const TimelineShot& shot, const MediaTime& t, const std::optional<Picture>& previous,
                     const Picture& center, const std::optional<Picture>& ahead) {
         if (p_.cancel.isCancelled()) throw Cancelled{};
-        const MediaTime remaining = shot.end() - t;
-        const MediaTime duration = remaining <= frameDuration_ + kWindowTolerance ? remaining : frameDuration_;
+        const MediaTime duration = frameLength(shot.end() - t, frameDuration_);
         std::unordered_map<Uuid, pixel::Image> layers;
         if (layers_) layers = layers_->advance(p_.library, t.seconds());
 
@@ -145,8 +149,7 @@ std::vector<std::pair<MediaTime, MediaTime>> outputFrames(const MediaTime& lengt
     std::vector<std::pair<MediaTime, MediaTime>> frames;
     MediaTime t = MediaTime::zero();
     while (t < length) {
-        const MediaTime remaining = length - t;
-        const MediaTime d = remaining <= frameDuration + kWindowTolerance ? remaining : frameDuration;
+        const MediaTime d = frameLength(length - t, frameDuration);
         frames.emplace_back(t, d);
         t = t + d;
     }
