@@ -99,8 +99,8 @@ pixel::Image layerFrame(VideoStream& stream, const MediaTime& time, const Engine
             throw Problem("The video layer ends before its out point in " + shot.name() + ".");
     }
     if (reuse && stream.graded) return *stream.graded;
-    const pixel::Image upright = uprightImage(*stream.center, shot);
-    const std::vector<pixel::Image> neighbours = neighbourImages(stream.previous, *stream.center, stream.next, shot);
+    const pixel::Image upright = uprightImage(*stream.center, shot, stream.buffers);
+    const std::vector<pixel::Image> neighbours = neighbourImages(stream.previous, *stream.center, stream.next, shot, stream.buffers);
     pixel::Image developed = Engine::develop(upright, shot.frame.grade, library, neighbours, upright.colorSpace(),
                                              stream.center->pts.seconds(), Engine::Folding::never);
     if (reuse) stream.graded = developed;

@@ -113,8 +113,8 @@ private:
         std::unordered_map<Uuid, pixel::Image> layers;
         if (layers_) layers = layers_->advance(p_.library, t.seconds());
 
-        const pixel::Image upright = uprightImage(center, shot);
-        const std::vector<pixel::Image> neighbours = neighbourImages(previous, center, ahead, shot);
+        const pixel::Image upright = uprightImage(center, shot, buffers_);
+        const std::vector<pixel::Image> neighbours = neighbourImages(previous, center, ahead, shot, buffers_);
         pixel::Image picture = Engine::develop(upright, shot.frame.grade, p_.library, neighbours, upright.colorSpace(),
                                                center.pts.seconds(), Engine::Folding::never);
         if (p_.plan) {
@@ -136,6 +136,7 @@ private:
     MediaTime frameDuration_;
     double total_;
     std::unique_ptr<LayerStreams> layers_;
+    PictureBuffers buffers_;  // V1's pictures
     double lastReported_ = 0;
 };
 

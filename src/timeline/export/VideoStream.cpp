@@ -41,12 +41,23 @@ std::optional<Picture> VideoStream::read() {
     return Picture{*frame, frame->time(), frame->duration()};
 }
 
-pixel::Image uprightImage(const Picture& picture, const TimelineShot& shot) {
+std::shared_ptr<FloatRGBABuffer> PictureBuffers::take() {
+    // Held by this list alone: no picture recipe (and no render in flight) reads it.
+    for (const auto& buffer : buffers_)
+        if (buffer.use_count() == 1) return buffer;
+    auto buffer = std::make_shared<FloatRGBABuffer>();
+    if (buffers_.size() < kKept) buffers_.push_back(buffer);
+    return buffer;
+}
+
+pixel::Image uprightImage(const Picture& picture, const TimelineShot& shot, PictureBuffers& buffers) {
     ConversionOptions conversion;
     conversion.width = int(std::lround(shot.track->naturalSize.width));
     conversion.height = int(std::lround(shot.track->naturalSize.height));
     if (!shot.transform.isIdentity()) conversion.orientation = shot.transform;
-    return pictureImage(std::make_shared<FloatRGBABuffer>(convertFrame(picture.frame, conversion)));
+    std::shared_ptr<FloatRGBABuffer> buffer = buffers.take();
+    convertFrame(picture.frame, *buffer, conversion);
+    return pictureImage(std::move(buffer));
 }
 
 bool isNeighbour(const Picture& candidate, const Picture& center, const TimelineShot& shot) {
@@ -58,11 +69,12 @@ bool isNeighbour(const Picture& candidate, const Picture& center, const Timeline
 bool wantsTemporal(const Frame& frame) { return frame.grade.temporalAmount && *frame.grade.temporalAmount > 0; }
 
 std::vector<pixel::Image> neighbourImages(const std::optional<Picture>& previous, const Picture& center,
-                                          const std::optional<Picture>& next, const TimelineShot& shot) {
+                                          const std::optional<Picture>& next, const TimelineShot& shot,
+                                          PictureBuffers& buffers) {
     std::vector<pixel::Image> images;
     if (!wantsTemporal(shot.frame)) return images;
-    if (previous && isNeighbour(*previous, center, shot)) images.push_back(uprightImage(*previous, shot));
-    if (next && isNeighbour(*next, center, shot)) images.push_back(uprightImage(*next, shot));
+    if (previous && isNeighbour(*previous, center, shot)) images.push_back(uprightImage(*previous, shot, buffers));
+    if (next && isNeighbour(*next, center, shot)) images.push_back(uprightImage(*next, shot, buffers));
     return images;
 }
 

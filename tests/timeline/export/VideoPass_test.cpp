@@ -79,7 +79,9 @@ TEST(VideoPassNeighbours, WithinOnePointSixFiveFramesInsideTheRangeAndNotTheCent
         EXPECT_EQ(isNeighbour({{}, MediaTime::fromSeconds(c.at), {}}, center, shot), c.used) << c.at;
     shot.frame.grade.temporalAmount = 0;
     EXPECT_FALSE(wantsTemporal(shot.frame));
-    EXPECT_TRUE(neighbourImages(Picture{{}, MediaTime::fromSeconds(1.46), {}}, center, std::nullopt, shot).empty());
+    PictureBuffers buffers;
+    EXPECT_TRUE(
+        neighbourImages(Picture{{}, MediaTime::fromSeconds(1.46), {}}, center, std::nullopt, shot, buffers).empty());
 }
 
 TEST(VideoPassProgress, StepsOfAtLeastAHalfPercentUpTo98) {
@@ -126,6 +128,19 @@ protected:
     }
     ScratchFolder folder;
 };
+
+TEST(PictureBuffers, ABufferIsReusedOnlyOnceNoPictureHoldsIt) {
+    PictureBuffers buffers;
+    std::shared_ptr<FloatRGBABuffer> first = buffers.take();
+    const FloatRGBABuffer* address = first.get();
+    EXPECT_NE(buffers.take().get(), address);  // still held by `first`
+    first.reset();
+    EXPECT_EQ(buffers.take().get(), address);
+    std::vector<std::shared_ptr<FloatRGBABuffer>> held;
+    for (std::size_t i = 0; i < 2 * PictureBuffers::kKept; ++i) held.push_back(buffers.take());
+    for (std::size_t i = 0; i < held.size(); ++i)
+        for (std::size_t j = i + 1; j < held.size(); ++j) EXPECT_NE(held[i].get(), held[j].get());
+}
 
 TEST_F(VideoPassExports, AClipCutShortUnderTheExportCannotBeRead) {
     std::filesystem::resize_file(folder.pathOf("x.mov"), std::filesystem::file_size(folder.pathOf("x.mov")) * 6 / 10);
