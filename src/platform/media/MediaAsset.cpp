@@ -74,6 +74,20 @@ bool firstSampleInFile(AVStream* stream, std::uint64_t fileSize) {
     return first->pos >= 0 && static_cast<std::uint64_t>(first->pos) + static_cast<std::uint64_t>(first->size) <= fileSize;
 }
 
+// The shortest time between two successive samples of the track's index.
+MediaTime minimumSampleDuration(AVStream* stream) {
+    const int count = avformat_index_get_entries_count(stream);
+    std::int64_t shortest = 0;
+    for (int i = 1; i < count; ++i) {
+        const AVIndexEntry* before = avformat_index_get_entry(stream, i - 1);
+        const AVIndexEntry* after = avformat_index_get_entry(stream, i);
+        if (!before || !after) break;
+        const std::int64_t step = after->timestamp - before->timestamp;
+        if (step > 0 && (shortest == 0 || step < shortest)) shortest = step;
+    }
+    return shortest > 0 ? mediaTime(shortest, stream->time_base) : MediaTime::invalid();
+}
+
 MediaTrack describe(AVStream* stream, int index, const QuickTimeMetadata& metadata) {
     const AVCodecParameters* par = stream->codecpar;
     MediaTrack track;
@@ -94,6 +108,7 @@ MediaTrack describe(AVStream* stream, int index, const QuickTimeMetadata& metada
     if (track.kind == MediaKind::video) {
         const AVRational rate = stream->avg_frame_rate;
         if (rate.num > 0 && rate.den > 0) track.nominalFrameRate = static_cast<float>(av_q2d(rate));
+        track.minFrameDuration = minimumSampleDuration(stream);
         track.pixelWidth = par->width;
         track.pixelHeight = par->height;
         double width = par->width;

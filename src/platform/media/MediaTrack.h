@@ -28,6 +28,9 @@ struct MediaTrack {
     // Video. The nominal frame rate is what the file states on average (samples ÷
     // duration), kept in single precision like the platform; 0 when unknown.
     float nominalFrameRate = 0;
+    // The shortest step between successive samples of the index; invalid for a
+    // track of fewer than two samples.
+    MediaTime minFrameDuration;
     MediaSize naturalSize;       // the coded size with the pixel aspect applied
     int pixelWidth = 0;          // coded picture size
     int pixelHeight = 0;

@@ -66,6 +66,9 @@ struct MovieWriter::State {
     std::map<std::int64_t, std::int64_t> durations;  // pts → duration of pictures sent
     std::mutex muxing;
     bool started = false;
+    CancellationToken cancellation;
+
+    static int interrupted(void* opaque) { return static_cast<State*>(opaque)->cancellation.isCancelled() ? 1 : 0; }
 
     ~State() {
         for (Input& input : inputs) {
@@ -314,6 +317,47 @@ std::optional<int> MovieWriter::addSoundEncoder(const SoundEncoding& e) {
     input.packetBase = c->time_base;
     s.inputs.push_back(std::move(input));
     return int(s.inputs.size()) - 1;
+}
+
+int MovieWriter::addSoundPCM24(int sampleRate, int channels) {
+    State& s = *state_;
+    Input input;
+    input.scratch = av_packet_alloc();
+    if (!input.scratch) throw std::bad_alloc();
+    input.stream = avformat_new_stream(s.format, nullptr);
+    if (!input.stream) throw std::bad_alloc();
+    AVCodecParameters* p = input.stream->codecpar;
+    p->codec_type = AVMEDIA_TYPE_AUDIO;
+    p->codec_id = AV_CODEC_ID_PCM_S24LE;
+    p->sample_rate = sampleRate;
+    av_channel_layout_default(&p->ch_layout, channels);
+    p->bits_per_coded_sample = 24;
+    p->block_align = 3 * channels;
+    p->bit_rate = std::int64_t(sampleRate) * 24 * channels;
+    input.stream->time_base = {1, sampleRate};
+    input.packetBase = {1, sampleRate};
+    s.inputs.push_back(std::move(input));
+    return int(s.inputs.size()) - 1;
+}
+
+MediaPacket MovieWriter::pcmPacket(int index, std::size_t frames, std::int64_t position,
+                                   const std::function<void(std::uint8_t*)>& fill) {
+    Input& input = state_->inputs.at(std::size_t(index));
+    const AVCodecParameters* p = input.stream->codecpar;
+    const std::size_t size = frames * std::size_t(p->block_align);
+    AVPacket* packet = input.scratch;
+    av_packet_unref(packet);
+    throwIfFailed(av_new_packet(packet, int(size)));
+    if (size) fill(packet->data);
+    packet->pts = packet->dts = position;
+    packet->duration = std::int64_t(frames);
+    packet->flags |= AV_PKT_FLAG_KEY;
+    return PacketAccess::take(packet, input.packetBase);
+}
+
+void MovieWriter::setCancellation(const CancellationToken& token) {
+    state_->cancellation = token;
+    state_->format->interrupt_callback = {&State::interrupted, state_.get()};
 }
 
 void MovieWriter::start() {

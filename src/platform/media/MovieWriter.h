@@ -11,12 +11,14 @@
 // slowest input that is not finished yet; a finished input never holds anyone back,
 // and the slowest input is always taken. So memory stays bounded however unevenly
 // the tracks run.
+#include "platform/dispatch/Cancellation.h"
 #include "platform/media/ColorTags.h"
 #include "platform/media/MediaPacket.h"
 #include "platform/media/VideoPicture.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +73,12 @@ public:
     int addSoundCopy(const AudioPacketReader& source);
     // Adds an AAC track; none when the encoder refuses the settings.
     std::optional<int> addSoundEncoder(const SoundEncoding& encoding);
+    // Adds a track of packed, interleaved, signed 24-bit little-endian samples
+    // ('in24' in a QuickTime movie), fed by pcmPacket.
+    int addSoundPCM24(int sampleRate, int channels);
+    // The cancellation that also stops the muxer's own reads and writes (FFmpeg's
+    // interrupt callback), for instance while the movie box is moved to the front.
+    void setCancellation(const CancellationToken& token);
     // Writes the file header; inputs can no longer be added.
     void start();
 
@@ -83,6 +91,11 @@ public:
     // An AAC input: interleaved float samples at its rate and channel count.
     std::vector<MediaPacket> encodeSound(int input, const float* samples, std::size_t frames);
     std::vector<MediaPacket> finishSound(int input);
+    // A 24-bit PCM input's packet of `frames` frames starting at sample `position`,
+    // its duration set: `fill` writes the samples (3 bytes each, channels
+    // interleaved) straight into the packet's own buffer, which the muxer then owns.
+    MediaPacket pcmPacket(int input, std::size_t frames, std::int64_t position,
+                          const std::function<void(std::uint8_t*)>& fill);
 
     // Appends a packet of `input` now, or returns false when the input is not ready
     // (see kLead). Throws Problem when the muxer fails.
