@@ -1,5 +1,7 @@
 #include "assist/VisualGradeSheet.h"
 
+#include "assist/GradeSlider.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -28,12 +30,7 @@ std::string wholeNumber(double value) {
 
 }  // namespace
 
-std::optional<double> strengthForDrag(double x, double width) {
-    if (!(width > 20)) return std::nullopt;
-    const double v = (x - 10) / (width - 20);
-    if (v < 0) return 0.0;
-    return roundedStrength(std::min(v, 1.0));
-}
+std::optional<double> strengthForDrag(double x, double width) { return gradeSliderValue(x, width, true); }
 
 std::vector<std::string> adjustmentLines(const Grade& b, const Grade& c) {
     std::vector<std::string> lines;

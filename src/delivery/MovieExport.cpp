@@ -2,6 +2,7 @@
 
 #include "delivery/MoviePumps.h"
 #include "delivery/MovieSettings.h"
+#include "delivery/TemporalStream.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/files/FileDescriptor.h"
@@ -36,15 +37,25 @@ std::vector<const MediaTrack*> soundTracksMeeting(const std::vector<const MediaT
     return meeting;
 }
 
+void cancelMovieLoading(const CancellationToken& loading) {
+    ThreadPool::shared().submit([loading] { loading.cancel(); });
+}
+
 MediaAsset checkMovieReadable(const Url& url, const CancellationToken& cancel) {
+    if (cancel.isCancelled()) throw Cancelled{};
+    const CancellationToken loading;
+    cancel.onCancel([loading] { cancelMovieLoading(loading); });
     MediaReadOptions options;
-    options.cancellation = cancel;
+    options.cancellation = loading;
+    std::optional<MediaAsset> asset;
     try {
-        return MediaAsset::open(url, options);
+        asset.emplace(MediaAsset::open(url, options));
     } catch (const Problem&) {
         if (cancel.isCancelled()) throw Cancelled{};
         throw Problem(kMovieUnreadableMessage);
     }
+    if (cancel.isCancelled()) throw Cancelled{};
+    return std::move(*asset);
 }
 
 void verifyWrittenMovie(const std::string& path, const MoviePlan& plan, std::size_t expectedAudioTracks) {
@@ -107,6 +118,7 @@ void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& li
     const std::string extension = file.name.substr(file.name.rfind('.') + 1);
     const MoviePlan plan = planMovie(item, asset, extension, longEdge);
     if (cancel.isCancelled()) throw Cancelled{};
+    if (plan.temporal && !TemporalStream::kernelAvailable()) throw Problem(kTemporalMissingMessage);
 
     const VideoSettings settings = videoSettings(plan.mp4, plan.video->codecTag == "avc1" ? ColorTransfer::srgb
                                                                                           : ColorTransfer::bt709,

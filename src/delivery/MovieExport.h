@@ -52,8 +52,15 @@ std::vector<const MediaTrack*> soundTracksMeeting(const std::vector<const MediaT
                                                   const MediaTimeRange& range);
 
 // Opens the clip for an export: Problem(kMovieUnreadableMessage) when it cannot be
-// read as a movie; Cancelled when cancelled.
+// read as a movie; Cancelled when cancelled. The clip loads under a token of its own,
+// which a cancellation of `cancel` reaches through cancelMovieLoading.
 MediaAsset checkMovieReadable(const Url& url, const CancellationToken& cancel = CancellationToken::none());
+
+// Cancels the pending loads of a clip being opened (their reads stop at FFmpeg's next
+// interrupt check): queues one cancellation of `loading` on the shared pool and
+// returns at once, so the thread that cancels an export never runs the readers'
+// cancellation work itself. Safe on any thread.
+void cancelMovieLoading(const CancellationToken& loading);
 
 // Writes the movie into the staged file and verifies it. Progress (0 to 0.98) goes
 // through the heartbeat to `progress`. Throws the Problems of MoviePlan.h and above,

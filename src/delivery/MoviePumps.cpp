@@ -1,10 +1,12 @@
 #include "delivery/MoviePumps.h"
 
 #include "delivery/MovieExport.h"
+#include "delivery/TemporalStream.h"
 #include "engine/cubes/CubeApply.h"
 #include "engine/develop/Develop.h"
 #include "engine/sources/Sizing.h"
 #include "platform/core/Problem.h"
+#include "platform/dispatch/PoolJob.h"
 #include "platform/media/AudioPacketReader.h"
 #include "platform/media/FrameConversion.h"
 #include "platform/media/FrameReader.h"
@@ -14,8 +16,6 @@
 #include "platform/pixel/Bitmap.h"
 
 #include <cmath>
-#include <deque>
-#include <future>
 #include <optional>
 
 namespace kelmo::Engine {
@@ -51,10 +51,101 @@ auto finishingInput(MovieWriter& writer, int input, Body&& body) {
     }
 }
 
-struct WindowFrame {
-    DecodedFrame decoded;
-    pixel::Image image;
+// How long a decoded frame is shown: its own duration, or one frame of the clip.
+MediaTime frameLength(const DecodedFrame& frame, double frameDuration) {
+    return frame.duration().isNumeric() && frame.duration() > MediaTime::zero() ? frame.duration()
+                                                                               : MediaTime::fromSeconds(frameDuration);
+}
+
+// A frame of the road without temporal denoise, ready for the encoder.
+struct Developed {
+    VideoPicture picture;
+    MediaTime time;
+    MediaTime end;
 };
+
+// The road without temporal denoise: each frame is converted, developed, rendered
+// and turned into the encoder's Y′CbCr as a job on the pool while the pump encodes
+// the frame before it and decodes the one after. A frame is shown until the next one
+// starts, so it is started once the next has been read.
+template <typename NextFrame, typename Encode>
+void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& grade, const CubeLibrary& library,
+                   const pixel::ColorSpace& colors, MovieWriter& writer, const CancellationToken& cancel,
+                   Encode& encode) {
+    ConversionOptions conversion;
+    conversion.width = int(std::lround(plan.video->naturalSize.width));
+    conversion.height = int(std::lround(plan.video->naturalSize.height));
+    if (!plan.transform.isIdentity()) conversion.orientation = plan.transform;
+    const int displayWidth = int(std::lround(plan.displaySize.width));
+    const int displayHeight = int(std::lround(plan.displaySize.height));
+    // A camera conversion wants the clip's code values: frames keep them rather than
+    // being decoded to light only to be encoded again.
+    const bool coded = grade.camera.has_value();
+    ConversionOptions codedConversion = conversion;
+    codedConversion.codeValues = true;
+
+    // What one job works in: the converted frame and the rendered picture. Two of
+    // each, so the job started next never writes into the one still running; both are
+    // reused from frame to frame (a 4K frame is 130 MB of floats).
+    struct Workspace {
+        std::shared_ptr<FloatRGBABuffer> converted;
+        pixel::Bitmap rendered;
+    };
+    Workspace spaces[2] = {{nullptr, pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16)},
+                           {nullptr, pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16)}};
+    int nextSpace = 0;
+    PoolJob<Developed> inFlight;  // after the workspaces, so it is given up before them
+    const auto start = [&](DecodedFrame frame, const MediaTime& end) {
+        Workspace* space = &spaces[nextSpace];
+        nextSpace ^= 1;
+        PoolJob<Developed> job = PoolJob<Developed>::start([&, space, frame = std::move(frame), end] {
+            if (cancel.isCancelled()) throw Cancelled{};
+            // The picture of two frames ago may still be held by whoever kept it.
+            if (!space->converted || space->converted.use_count() > 1)
+                space->converted = std::make_shared<FloatRGBABuffer>();
+            convertFrame(frame, *space->converted, coded ? codedConversion : conversion);
+            std::optional<pixel::Image> picture;
+            if (coded) picture = codedPictureImage(space->converted);
+            if (!picture) {
+                if (coded) convertFrame(frame, *space->converted, conversion);
+                picture = pictureImage(space->converted);
+            }
+            if (space->converted->width() != displayWidth || space->converted->height() != displayHeight)
+                throw Problem(kFrameSizeMessage);
+            pixel::Bitmap& into = space->rendered;
+            {
+                const pixel::Image developed = develop(*picture, grade, library, {}, std::nullopt, frame.seconds());
+                const pixel::Image sized = resizeImage(developed, plan.width, plan.height);
+                rasterContext().render(sized, pixel::Rect{0, 0, double(plan.width), double(plan.height)},
+                                       into.data(), into.rowBytes(), pixel::PixelFormat::RGBA16, colors);
+            }
+            if (cancel.isCancelled()) throw Cancelled{};
+            Developed done{writer.makePicture(), frame.time(), end};
+            convertToYCbCr(reinterpret_cast<const std::uint16_t*>(into.data()), into.rowBytes(), done.picture);
+            return done;
+        });
+        if (inFlight.valid()) {
+            Developed done = inFlight.get();
+            encode(std::move(done.picture), done.time, done.end, true);
+        }
+        inFlight = std::move(job);
+    };
+
+    std::optional<DecodedFrame> held;  // read, waiting for the next frame to give its end
+    for (;;) {
+        std::optional<DecodedFrame> next = nextFrame();
+        if (held) {
+            const MediaTime end = next ? next->time() : held->time() + frameLength(*held, plan.frameDuration);
+            if (end > held->time()) start(std::move(*held), end);
+        }
+        if (!next) break;
+        held = std::move(next);
+    }
+    if (inFlight.valid()) {
+        Developed done = inFlight.get();
+        encode(std::move(done.picture), done.time, done.end, true);
+    }
+}
 
 }  // namespace
 
@@ -67,12 +158,6 @@ VideoPumpResult pumpVideo(const MediaAsset& asset, const MoviePlan& plan, const 
         FrameReader reader(asset, *plan.video, read);
         reader.startReading(plan.range);
 
-        ConversionOptions conversion;
-        conversion.width = int(std::lround(plan.video->naturalSize.width));
-        conversion.height = int(std::lround(plan.video->naturalSize.height));
-        if (!plan.transform.isIdentity()) conversion.orientation = plan.transform;
-        const int displayWidth = int(std::lround(plan.displaySize.width));
-        const int displayHeight = int(std::lround(plan.displaySize.height));
         const pixel::ColorSpace& space =
             plan.video->codecTag == "avc1" ? pixel::ColorSpace::sRGB() : pixel::ColorSpace::rec709();
         const double rangeSeconds = plan.range.duration.seconds();
@@ -80,95 +165,55 @@ VideoPumpResult pumpVideo(const MediaAsset& asset, const MoviePlan& plan, const 
         PumpProgress progress(report);
         VideoPumpResult result;
 
-        const auto load = [&](DecodedFrame decoded) {
-            auto picture = std::make_shared<FloatRGBABuffer>(convertFrame(decoded, conversion));
-            if (picture->width() != displayWidth || picture->height() != displayHeight)
-                throw Problem(kFrameSizeMessage);
-            return WindowFrame{std::move(decoded), pictureImage(std::move(picture))};
-        };
         // The ticks of the movie's track at a source time.
         const auto ticks = [&](const MediaTime& time) {
             const MediaTime from = time < plan.range.start ? MediaTime::zero() : time - plan.range.start;
             return from.convertScale(plan.timescale).value();
         };
-        // Each frame is developed, rendered and converted on its own thread while the
-        // frame before it goes into the encoder, so the grading overlaps the encoding.
-        struct Prepared {
-            VideoPicture picture;
-            std::int64_t pts = 0;
-            std::int64_t duration = 0;
-        };
-        pixel::Bitmap rendered[2] = {pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16),
-                                     pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16)};
-        std::size_t nextBitmap = 0;
-        std::future<std::optional<Prepared>> inFlight;
-        const auto submitInFlight = [&] {
-            if (!inFlight.valid()) return;
-            std::optional<Prepared> prepared = inFlight.get();
-            if (!prepared) return;
-            std::vector<MediaPacket> packets =
-                writer.encodeVideo(std::move(prepared->picture), prepared->pts, prepared->duration);
+        // Encodes one finished picture shown from `time` until `end` (cut to the range)
+        // and appends what the encoder gives back.
+        const auto encode = [&](VideoPicture picture, const MediaTime& time, const MediaTime& end, bool reporting) {
+            const std::int64_t pts = ticks(time), until = ticks(end < rangeEnd ? end : rangeEnd);
+            if (until <= pts) return;
+            std::vector<MediaPacket> packets = writer.encodeVideo(std::move(picture), pts, until - pts);
             activity.taken();
             ++result.frames;
-            appendAll(packets, writer, input, activity, cancel, &progress, rangeSeconds);
+            appendAll(packets, writer, input, activity, cancel, reporting ? &progress : nullptr, rangeSeconds);
         };
-        const auto encode = [&](const WindowFrame& frame, const WindowFrame* before, const WindowFrame* after,
-                                const MediaTime& end) {
-            const std::int64_t pts = ticks(frame.decoded.time()), until = ticks(end);
-            if (until <= pts) return;
-            std::vector<pixel::Image> neighbours;
-            if (plan.temporal) {
-                if (before) neighbours.push_back(before->image);
-                if (after) neighbours.push_back(after->image);
-            }
-            pixel::Bitmap& into = rendered[nextBitmap];
-            nextBitmap ^= 1;
-            auto job = std::async(std::launch::async, [&, image = frame.image, neighbours = std::move(neighbours),
-                                                       seconds = frame.decoded.seconds(), pts, until]() {
-                if (cancel.isCancelled()) throw Cancelled{};
-                const pixel::Image developed = develop(image, grade, library, neighbours, std::nullopt, seconds);
-                const pixel::Image sized = resizeImage(developed, plan.width, plan.height);
-                rasterContext().render(sized, pixel::Rect{0, 0, double(plan.width), double(plan.height)}, into.data(),
-                                       into.rowBytes(), pixel::PixelFormat::RGBA16, space);
-                if (cancel.isCancelled()) throw Cancelled{};
-                Prepared prepared{writer.makePicture(), pts, until - pts};
-                convertToYCbCr(reinterpret_cast<const std::uint16_t*>(into.data()), into.rowBytes(), prepared.picture);
-                return std::optional<Prepared>(std::move(prepared));
-            });
-            submitInFlight();
-            inFlight = std::move(job);
-        };
-
-        // A window of three frames: the one encoded, the one before it and the one
-        // after, which also gives the encoded frame its end.
-        std::deque<WindowFrame> window;
-        std::size_t current = 0;  // index in `window` of the next frame to encode
-        for (;;) {
+        // The next decoded frame, noting how far the source was read.
+        const auto nextFrame = [&]() -> std::optional<DecodedFrame> {
             if (cancel.isCancelled()) throw Cancelled{};
             std::optional<DecodedFrame> next = reader.nextFrame();
-            if (!next) break;
-            const MediaTime end = next->time() + (next->duration().isNumeric() && next->duration() > MediaTime::zero()
-                                                      ? next->duration()
-                                                      : MediaTime::fromSeconds(plan.frameDuration));
-            result.readUntil = std::max(result.readUntil, (end < rangeEnd ? end : rangeEnd).seconds());
-            window.push_back(load(std::move(*next)));
-            if (window.size() - current < 2) continue;
-            const WindowFrame* before = current > 0 ? &window[current - 1] : nullptr;
-            const MediaTime frameEnd = window[current + 1].decoded.time() < rangeEnd ? window[current + 1].decoded.time()
-                                                                                     : rangeEnd;
-            encode(window[current], before, &window[current + 1], frameEnd);
-            ++current;
-            if (current > 1) {
-                window.pop_front();
-                --current;
+            if (next) {
+                const MediaTime end = next->time() + frameLength(*next, plan.frameDuration);
+                result.readUntil = std::max(result.readUntil, (end < rangeEnd ? end : rangeEnd).seconds());
             }
+            return next;
+        };
+
+        if (plan.temporal) {
+            TemporalStream::Setup setup;
+            setup.file.grade = grade;
+            setup.library = &library;
+            setup.expected = plan.displaySize;
+            setup.transform = plan.transform;
+            setup.width = plan.width;
+            setup.height = plan.height;
+            setup.frame = plan.frameDuration;
+            setup.pool = [&writer] { return writer.makePicture(); };
+            setup.transfer = space;
+            TemporalStream stream(std::move(setup));
+            for (;;) {
+                std::optional<DecodedFrame> next = nextFrame();
+                if (std::optional<StreamFrame> out = stream.push(next))
+                    encode(std::move(out->picture), out->time, out->time + out->duration, true);
+                if (!next) break;
+            }
+            if (std::optional<StreamFrame> last = stream.takePending())
+                encode(std::move(last->picture), last->time, last->time + last->duration, false);
+        } else {
+            pumpDeveloped(nextFrame, plan, grade, library, space, writer, cancel, encode);
         }
-        if (current < window.size()) {
-            const WindowFrame& last = window[current];
-            const MediaTime lastEnd = MediaTime::fromSeconds(result.readUntil);
-            encode(last, current > 0 ? &window[current - 1] : nullptr, nullptr, lastEnd < rangeEnd ? lastEnd : rangeEnd);
-        }
-        submitInFlight();
         std::vector<MediaPacket> rest = writer.finishVideo();
         appendAll(rest, writer, input, activity, cancel, &progress, rangeSeconds);
         return result;

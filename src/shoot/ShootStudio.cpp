@@ -3,6 +3,7 @@
 
 #include "platform/core/Problem.h"
 #include "platform/core/Whitespace.h"
+#include "shoot/ShootLabels.h"
 
 #include <algorithm>
 
@@ -26,7 +27,8 @@ std::string trimmed(const std::string& text) { return std::string(trimmingWhites
 
 }  // namespace
 
-ShootWork ShootWork::standard(std::uint64_t physicalMemory, Clock& clock, decltype(render) render) {
+ShootWork ShootWork::standard(std::uint64_t physicalMemory, Clock& clock, decltype(render) render,
+                              decltype(thumbnail) thumbnail) {
     ShootWork w;
     w.prepare = [](const std::vector<Frame>& frames, bool convert, const CancellationToken& cancel) {
         return CameraInput::prepare(frames, convert, cancel);
@@ -46,6 +48,7 @@ ShootWork ShootWork::standard(std::uint64_t physicalMemory, Clock& clock, declty
         return parseLookPromptNow(text, options, cancel);
     };
     w.render = std::move(render);
+    w.thumbnail = std::move(thumbnail);
     return w;
 }
 
@@ -169,7 +172,7 @@ void ShootStudio::renderPreview(const std::optional<PreviewKey>& key) {
     const Engine::CubeLibrary library = scope_->library;
     const Frame frame = *shot;
     const PreviewKey k = *key;
-    using Pair = std::pair<pixel::Image, pixel::Image>;
+    using Pair = std::pair<pixel::Bitmap, pixel::Bitmap>;
     previewTask_.start<Pair>(
         key, background_, [=](const CancellationToken& t) { return render(frame, k.grade, library, t); },
         [this, k](Pair pictures) {
@@ -318,6 +321,17 @@ void ShootStudio::toggleAttention() {
 
 void ShootStudio::clearSaveError() {
     saveError_.reset();
+    notify();
+}
+
+void ShootStudio::requestSave() {
+    if (replaceCount(*this) < 1) return save(false);
+    setConfirmingReplace(true);
+}
+
+void ShootStudio::setConfirmingReplace(bool value) {
+    if (confirmingReplace_ == value) return;
+    confirmingReplace_ = value;
     notify();
 }
 

@@ -13,6 +13,7 @@
 #include "engine/develop/Looks.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/KeyedTask.h"
+#include "platform/pixel/Bitmap.h"
 #include "projects/ShootSnapshot.h"
 #include "records/Frame.h"
 #include "records/Uuid.h"
@@ -60,10 +61,11 @@ struct PreviewKey {
     friend bool operator==(const PreviewKey&, const PreviewKey&) = default;
 };
 
+// Finished 8-bit sRGB pictures: the main thread shows them as they are.
 struct ShootPicture {
     PreviewKey key;
-    pixel::Image before;
-    pixel::Image after;
+    pixel::Bitmap before;
+    pixel::Bitmap after;
 };
 
 // The slow work, each run off the main thread with the run's token.
@@ -78,14 +80,21 @@ struct ShootWork {
                                    const CancellationToken&)>
         parse;
     // The before and after pictures of a shot under a grade; throws Problem.
-    std::function<std::pair<pixel::Image, pixel::Image>(const Frame&, const Grade&, const Engine::CubeLibrary&,
-                                                        const CancellationToken&)>
+    std::function<std::pair<pixel::Bitmap, pixel::Bitmap>(const Frame&, const Grade&, const Engine::CubeLibrary&,
+                                                          const CancellationToken&)>
         render;
+    // A review tile of a shot under a grade, from its measured preview (at its time)
+    // when there is one; none when the render gives nothing; throws on a load failure.
+    std::function<std::optional<pixel::Bitmap>(const Frame&, const std::optional<pixel::Image>& preview,
+                                               double previewTime, const Grade&, const Engine::CubeLibrary&,
+                                               const CancellationToken&)>
+        thumbnail;
 
     // The real work: the camera preparation, the shoot measured with the frame
     // analysis (two shots at once with at least 12 GB of `physicalMemory`), the
-    // prompt read by the rules with the time-out on `clock`, and the given render.
-    static ShootWork standard(std::uint64_t physicalMemory, Clock& clock, decltype(render) render);
+    // prompt read by the rules with the time-out on `clock`, and the given renders.
+    static ShootWork standard(std::uint64_t physicalMemory, Clock& clock, decltype(render) render,
+                              decltype(thumbnail) thumbnail = nullptr);
 };
 
 class ShootStudio {
@@ -119,6 +128,11 @@ public:
     // Flips the review filter, keeping the focus when the shot is still shown.
     void toggleAttention();
     void clearSaveError();
+    // Saves at once when no existing Version B would be replaced; otherwise asks
+    // first (confirmingReplace), and the answer saves or not.
+    void requestSave();
+    // The replace confirmation is shown (true) or was dismissed in any way (false).
+    void setConfirmingReplace(bool value);
     void save(bool confirmReplace);
 
     // Saved look prompts.
@@ -140,6 +154,7 @@ public:
     const std::optional<std::string>& analysisError() const { return analysisError_; }
     const std::optional<std::string>& promptError() const { return promptError_; }
     const std::optional<std::string>& saveError() const { return saveError_; }
+    bool confirmingReplace() const { return confirmingReplace_; }
     const std::string& promptDraft() const { return promptDraft_; }
     const std::string& prompt() const { return prompt_; }
     const Uuid& promptRun() const { return promptRun_; }
@@ -210,6 +225,7 @@ private:
     std::optional<ShootPicture> picture_;
     std::unordered_map<Url, std::string> renderErrors_;
     bool saving_ = false;
+    bool confirmingReplace_ = false;
     bool promptFocused_ = false;
 
     KeyedTask<Uuid> analysisTask_;

@@ -1,12 +1,19 @@
 #include "delivery/MovieExport.h"
 
 #include "MovieFixtures.h"
+#include "engine/cameras/CameraConversion.h"
+#include "engine/cubes/CubeApply.h"
+#include "engine/develop/Develop.h"
+#include "platform/media/MediaImage.h"
+#include "support/BusyPool.h"
 #include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace kelmo {
 namespace {
@@ -119,14 +126,21 @@ TEST_F(MovieExport, ATrimKeepsExactlyTheFramesInsideIt) {
 TEST_F(MovieExport, AQuarterTurnedClipComesOutUprightWithItsSidesSwapped) {
     ClipOptions o = numbered(ClipCodec::h264, 10);
     o.displayMatrix = TrackTransform::quarterTurns(1);
-    const std::string path = exportTo(Frame{clip("portrait.mov", o)}, "portrait.mp4");
-    const test::MovieProbe probe = test::probeMovie(path);
-    EXPECT_EQ(probe.width, 240);
-    EXPECT_EQ(probe.height, 320);
-    std::vector<int> expected(10);
-    for (int i = 0; i < 10; ++i) expected[std::size_t(i)] = i;
-    // The grid was drawn on the stored picture: turned back, it reads again.
-    EXPECT_EQ(test::frameNumbers(path, TrackTransform::quarterTurns(3)), expected);
+    const Url source = clip("portrait.mov", o);
+    // Both roads: the developed frames, and the temporal stream's.
+    for (const bool temporal : {false, true}) {
+        SCOPED_TRACE(temporal ? "temporal" : "developed");
+        Frame item{source};
+        if (temporal) item.grade.temporalAmount = 30;
+        const std::string path = exportTo(item, temporal ? "portrait-t.mp4" : "portrait.mp4");
+        const test::MovieProbe probe = test::probeMovie(path);
+        EXPECT_EQ(probe.width, 240);
+        EXPECT_EQ(probe.height, 320);
+        std::vector<int> expected(10);
+        for (int i = 0; i < 10; ++i) expected[std::size_t(i)] = i;
+        // The grid was drawn on the stored picture: turned back, it reads again.
+        EXPECT_EQ(test::frameNumbers(path, TrackTransform::quarterTurns(3)), expected);
+    }
 }
 
 TEST_F(MovieExport, SizesFollowTheLongEdgeAndTheCrop) {
@@ -261,6 +275,81 @@ TEST_F(MovieExport, ACancelledExportLeavesNothingAndSaysSo) {
     }
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(test::folderEntries(scratch.pathOf("out")).empty());
+}
+
+// Frames of a clip with a camera conversion are developed from their code values,
+// without decoding them to light first; the frames must come out as from light.
+TEST(MovieFrames, ACameraConversionDevelopsCodeValuesAsItDevelopsLight) {
+    const Engine::CubeLibrary cubes(builtInCameraCubes().begin(), builtInCameraCubes().end());
+    Grade grade;
+    grade.camera = "Panasonic V-Log \u2192 SDR";
+    grade.exposure = 0.3;
+    grade.contrastAmount = 20;
+    ASSERT_TRUE(cubes.count(*grade.camera));
+    const ColorTags tags{ColorPrimaries::bt709, ColorTransfer::bt709, ColorMatrix::bt709, ColorRange::limited};
+    // A ramp of codes across the whole range, and the bars below it.
+    const int width = 128, height = 8;
+    std::vector<std::uint16_t> y(width * height), cb(y.size(), 512), cr(y.size(), 512);
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            if (j < 4) {
+                y[std::size_t(j * width + i)] = std::uint16_t(64 + i * 876 / (width - 1));
+                continue;
+            }
+            const auto& c = test::bars75()[test::barAt(i, width)];
+            const auto codes = test::yuvCodes(c[0], c[1], c[2], tags.matrix, tags.range, 10);
+            y[std::size_t(j * width + i)] = codes[0], cb[std::size_t(j * width + i)] = codes[1],
+                                      cr[std::size_t(j * width + i)] = codes[2];
+        }
+    const DecodedFrame::Source planes[] = {{y.data(), 0}, {cb.data(), 0}, {cr.data(), 0}};
+    const DecodedFrame frame = DecodedFrame::fromPlanes(FramePixelFormat::yuv444p10, width, height, planes, tags);
+    ConversionOptions codeValues;
+    codeValues.codeValues = true;
+    const std::optional<pixel::Image> coded =
+        codedPictureImage(std::make_shared<FloatRGBABuffer>(convertFrame(frame, codeValues)));
+    ASSERT_TRUE(coded);
+    const pixel::Image light = pictureImage(std::make_shared<FloatRGBABuffer>(convertFrame(frame)));
+    const auto render = [&](const pixel::Image& image) {
+        return Engine::rasterContext().render(Engine::develop(image, grade, cubes, {}, std::nullopt, 0),
+                                              pixel::Rect{0, 0, double(width), double(height)},
+                                              pixel::PixelFormat::RGBA16, pixel::ColorSpace::rec709());
+    };
+    const pixel::Bitmap a = render(*coded), b = render(light);
+    int worst = 0;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < 4 * width; ++i)
+            worst = std::max(worst, std::abs(int(a.row<std::uint16_t>(j)[i]) - int(b.row<std::uint16_t>(j)[i])));
+    EXPECT_LE(worst, 64) << "16-bit codes apart";  // a tenth of a ten-bit code
+    // And the conversion did run: without it the frame looks otherwise.
+    grade.camera.reset();
+    const pixel::Bitmap plain = render(light);
+    EXPECT_GT(std::abs(int(plain.row<std::uint16_t>(1)[4 * 32]) - int(a.row<std::uint16_t>(1)[4 * 32])), 1000);
+}
+
+TEST(MovieLoading, ItsCancellationIsQueuedAndRunsOffTheCancellingThread) {
+    const CancellationToken loading;
+    std::promise<std::thread::id> ran;
+    loading.onCancel([&] { ran.set_value(std::this_thread::get_id()); });
+    std::future<std::thread::id> ranOn = ran.get_future();
+    {
+        test::BusyPool busy;
+        Engine::cancelMovieLoading(loading);  // returns while no worker can take it
+        EXPECT_FALSE(loading.isCancelled());
+    }
+    ASSERT_EQ(ranOn.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(loading.isCancelled());
+    EXPECT_NE(ranOn.get(), std::this_thread::get_id());
+}
+
+TEST_F(MovieExport, TheReadabilityCheckStopsForACancelledExport) {
+    const Url source = clip("check.mov", numbered(ClipCodec::h264, 5));
+    EXPECT_NO_THROW(Engine::checkMovieReadable(source, cancel));
+    cancel.cancel();
+    EXPECT_THROW(Engine::checkMovieReadable(source, cancel), Cancelled);
+    scratch.write("empty.mov", "");
+    EXPECT_THROW(Engine::checkMovieReadable(scratch.urlOf("empty.mov"), cancel), Cancelled);
+    EXPECT_EQ(test::failureText([&] { Engine::checkMovieReadable(scratch.urlOf("empty.mov")); }),
+              Engine::kMovieUnreadableMessage);
 }
 
 TEST_F(MovieExport, BadSourcesFailWithTheirSentenceAndLeaveTheFolderAlone) {

@@ -119,7 +119,7 @@ struct Harness {
         w.render = [this](const Frame& f, const Grade&, const Engine::CubeLibrary&, const CancellationToken&) {
             ++renders;
             if (renderFails.count(f.url)) throw Problem("Could not render this preview.");
-            const pixel::Image grey = pixel::Image::constant({0.2, 0.2, 0.2, 1});
+            const pixel::Bitmap grey(4, 3, pixel::PixelFormat::RGBA8);
             return std::pair(grey, grey);
         };
         return w;

@@ -61,7 +61,7 @@ struct ShootOnStudio {
             return parsed;
         };
         w.render = [](const Frame&, const Grade&, const Engine::CubeLibrary&, const CancellationToken&) {
-            const pixel::Image grey = pixel::Image::constant({0.2, 0.2, 0.2, 1});
+            const pixel::Bitmap grey(4, 3, pixel::PixelFormat::RGBA8);
             return std::pair(grey, grey);
         };
         return w;

@@ -1,4 +1,5 @@
 #include "AudioCommands.h"
+#include "PngFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,15 +26,6 @@ namespace kelmo::tool {
 namespace {
 
 Url urlOf(const std::string& path) { return Url::fromFilePath(std::filesystem::absolute(path).string()); }
-
-void writePng(const pixel::Bitmap& bitmap, const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) throw Problem("Couldn’t write " + path + ".");
-    const auto sink = makePngEncoder()->start(fd, {bitmap.width(), bitmap.height(), bitmap.format()}, {});
-    const bool ok = sink && sink->write(bitmap.data(), bitmap.rowBytes(), bitmap.height()) && sink->finish();
-    ::close(fd);
-    if (!ok) throw Problem("Couldn’t write " + path + ".");
-}
 
 // The peaks as a mirrored envelope, the onsets as red ticks along the top and bottom.
 int analyze(const std::string& song, const std::string& out) {

@@ -7,8 +7,11 @@
 //   kelmo-timeline analyze SONG [WAVEFORM.png]
 //   kelmo-timeline mix OUT.wav MUSIC VOICE [VOICE_AT]
 //   kelmo-timeline frame OUT.png [TIME]
+//   kelmo-timeline play OUT_FOLDER CLIP...
+//   kelmo-timeline export OUT.mov CLIP... [--layer CLIP] [--music SONG] [--bars F]
 //
-// The last three are the audio and canvas commands (see AudioCommands.h).
+// The next three are the audio and canvas commands (see AudioCommands.h), then the
+// player's (see PlayerCommands.h) and the movie export's (see ExportCommand.h).
 //
 // The beats are timeline seconds (for example a song's onsets moved onto the
 // timeline); without them the cut-to-the-beat step is skipped.
@@ -20,6 +23,8 @@
 #include <vector>
 
 #include "AudioCommands.h"
+#include "PlayerCommands.h"
+#include "ExportCommand.h"
 #include "platform/core/Problem.h"
 #include "timeline/model/TimelineDraft.h"
 
@@ -51,6 +56,8 @@ std::vector<double> parseBeats(const std::string& text) {
 
 int main(int argc, char** argv) {
     if (const int status = kelmo::tool::runAudioCommand(argc, argv); status >= 0) return status;
+    if (const int status = kelmo::tool::runPlayerCommand(argc, argv); status >= 0) return status;
+    if (const int status = kelmo::tool::runExportCommand(argc, argv); status >= 0) return status;
     std::vector<Frame> clips;
     std::vector<double> beats;
     for (int i = 1; i < argc; ++i) {
@@ -68,7 +75,9 @@ int main(int argc, char** argv) {
                      "usage: kelmo-timeline [--beats t1,t2,...] CLIP...\n"
                      "       kelmo-timeline analyze SONG [WAVEFORM.png]\n"
                      "       kelmo-timeline mix OUT.wav MUSIC VOICE [VOICE_AT]\n"
-                     "       kelmo-timeline frame OUT.png [TIME]\n");
+                     "       kelmo-timeline frame OUT.png [TIME]\n"
+                     "       kelmo-timeline play OUT_FOLDER CLIP...\n"
+                     "       kelmo-timeline export OUT.mov CLIP... [--layer CLIP] [--music SONG] [--bars F]\n");
         return 2;
     }
     try {

@@ -4,110 +4,101 @@
 #include "assist/GradeSlider.h"
 #include "viewer/views/ViewerAccent.h"
 
-#include <QAccessible>
-#include <QKeyEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QPainter>
+#include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 
 namespace kelmo {
-namespace {
-
-constexpr int kRowHeight = 20;
-constexpr int kSpacing = 3;
-constexpr int kTrackHeight = 22;
-
-}  // namespace
 
 QString gradePercentText(double value, const QLocale& locale) {
-    return locale.toString(static_cast<int>(std::lround(value * 100))) + locale.percent();
+    // QLocale writes the number; the percent sign follows the locale's own.
+    return locale.toString(static_cast<qlonglong>(std::lround(value * 100))) + locale.percent();
 }
 
-GradeControl::GradeControl(const QString& label, const QString& help, QWidget* parent)
-    : QWidget(parent), label_(label) {
+AmountSlider::AmountSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+    setRange(0, 100);
+    setSingleStep(1);
+    setPageStep(10);
+    setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 4px; margin: 0 10px; border-radius: 2px;"
+                                 " background: rgba(255,255,255,0.18); }"
+                                 "QSlider::sub-page:horizontal { margin: 0 0 0 10px; border-radius: 2px; background: %1; }"
+                                 "QSlider::sub-page:horizontal:disabled { background: rgba(255,255,255,0.25); }"
+                                 "QSlider::handle:horizontal { width: 18px; height: 18px; margin: -7px -9px;"
+                                 " border-radius: 9px; background: #f2f2f2; }"
+                                 "QSlider::handle:horizontal:disabled { background: #8a8a8a; }")
+                      .arg(accentColor().name()));
+    setMinimumHeight(24);
+}
+
+void AmountSlider::mousePressEvent(QMouseEvent* event) {
+    if (isEnabled() && onPointer) onPointer(event->position().x(), width());
+    event->accept();
+}
+
+void AmountSlider::mouseMoveEvent(QMouseEvent* event) {
+    if (isEnabled() && (event->buttons() & Qt::LeftButton) && onPointer) onPointer(event->position().x(), width());
+    event->accept();
+}
+
+void AmountSlider::mouseReleaseEvent(QMouseEvent* event) {
+    if (isEnabled() && onPointer) onPointer(event->position().x(), width());
+    event->accept();
+}
+
+GradeControl::GradeControl(const QString& label, const QString& help, QWidget* parent) : QWidget(parent) {
     setToolTip(help);
-    setAccessibleName(label);
-    setAccessibleDescription(help);
-    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(3);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    auto* title = new QLabel(label, this);
+    title->setFont(textFont(TextStyle::headline));
+    row->addWidget(title);
+    row->addStretch();
+    percent_ = new QLabel(this);
+    QFont digits = textFont(TextStyle::body);
+    digits.setStyleHint(QFont::Monospace);
+    percent_->setFont(digits);
+    percent_->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryText().name(QColor::HexArgb)));
+    row->addWidget(percent_);
+    column_->addLayout(row);
+    slider_ = new AmountSlider(this);
+    slider_->setAccessibleName(label);
+    slider_->setAccessibleDescription(help);
+    column_->addWidget(slider_);
+    slider_->onPointer = [this](double x, double width) {
+        if (auto v = gradeSliderValue(x, width, isEnabled())) userValue(*v);
+    };
+    connect(slider_, &QSlider::valueChanged, this, [this](int percent) {
+        if (!showing_) userValue(percent / 100.0);
+    });
+    setValue(0);
 }
 
-QSize GradeControl::sizeHint() const { return {220, kRowHeight + kSpacing + kTrackHeight}; }
+void GradeControl::setRowSpacing(int spacing) { column_->setSpacing(spacing); }
 
-QRect GradeControl::trackRect() const { return {0, kRowHeight + kSpacing, width(), kTrackHeight}; }
+void GradeControl::setValue(double value) {
+    value_ = value;
+    showing_ = true;
+    slider_->setValue(static_cast<int>(std::lround(value * 100)));
+    showing_ = false;
+    percent_->setText(percentText());
+}
+
+void GradeControl::userValue(double value) {
+    if (value == value_ || !isEnabled()) return;
+    setValue(value);
+    emit valueChanged(value);
+}
 
 QString GradeControl::percentText() const { return gradePercentText(value_, locale()); }
 
-void GradeControl::setValue(double value) {
-    if (value == value_) return;
-    value_ = value;
-    update();
-}
-
-void GradeControl::pointer(double x) {
-    const std::optional<double> v = gradeSliderValue(x, trackRect().width(), isEnabled());
-    if (!v || *v == value_) return;
-    value_ = *v;
-    update();
-    emit valueChanged(value_);
-}
-
-void GradeControl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) pointer(event->position().x());
-}
-void GradeControl::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton) pointer(event->position().x());
-}
-void GradeControl::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) pointer(event->position().x());
-}
-
-void GradeControl::keyPressEvent(QKeyEvent* event) {
-    double step = 0;
-    if (event->key() == Qt::Key_Up) step = 0.01;
-    else if (event->key() == Qt::Key_Down) step = -0.01;
-    if (step == 0 || !isEnabled()) return QWidget::keyPressEvent(event);
-    const double v = std::clamp(std::round((value_ + step) * 100) / 100, 0.0, 1.0);
-    if (v != value_) {
-        value_ = v;
-        update();
-        emit valueChanged(value_);
-    }
-}
-
-void GradeControl::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) p.setOpacity(0.5);
-    p.setFont(textFont(TextStyle::headline));
-    p.setPen(Qt::white);
-    const QRect row(0, 0, width(), kRowHeight);
-    p.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, label_);
-    QFont digits = textFont(TextStyle::body);
-    digits.setStyleHint(QFont::Monospace);
-    p.setFont(digits);
-    p.setPen(secondaryText());
-    p.drawText(row, Qt::AlignRight | Qt::AlignVCenter, percentText());
-
-    const QRectF track = trackRect();
-    const double cy = track.center().y();
-    const double left = track.left() + 10, right = track.right() - 10;
-    const double x = left + (right - left) * value_;
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 50));
-    p.drawRoundedRect(QRectF(left, cy - 2, right - left, 4), 2, 2);
-    p.setBrush(accentColor());
-    p.drawRoundedRect(QRectF(left, cy - 2, x - left, 4), 2, 2);
-    p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(x, cy), 9, 9);
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(accentColor(), 2));
-        p.drawEllipse(QPointF(x, cy), 11, 11);
-    }
-}
+QRect GradeControl::trackRect() const { return slider_->geometry(); }
 
 }  // namespace kelmo

@@ -22,7 +22,7 @@
 #include "app/LensButton.h"
 #include "app/SheetHost.h"
 #include "assist/VisualGradeSheet.h"
-#include "assist/views/StrengthControl.h"
+#include "assist/views/GradeControl.h"
 #include "assist/views/GradeSheetParts.h"
 #include "assist/views/GradeStudio.h"
 #include "assist/views/GradeWipe.h"
@@ -271,9 +271,11 @@ QWidget* GradeStudioSheet::makeRight() {
     column->addWidget(summary_);
     column->addStretch();
 
-    strength_ = new StrengthControl(right);
-    strength_->setHandlers([this](double value) { model_->setStrength(value); },
-                           [this](double x, double width) { model_->dragStrength(x, width); });
+    // Disabled while there is no blended grade, so presses and keys then change nothing.
+    strength_ = new GradeControl(QStringLiteral("Strength"), {}, right);
+    strength_->setRowSpacing(6);
+    strength_->slider().setAccessibleName(QStringLiteral("Grade strength"));
+    connect(strength_, &GradeControl::valueChanged, this, [this](double value) { model_->setStrength(value); });
     column->addWidget(strength_);
     return right;
 }
@@ -430,7 +432,8 @@ void GradeStudioSheet::refresh() {
     summary.versionLetter = q(m.versionLetter());
     summary_->show(summary, m.showAdjustments());
 
-    strength_->show(m.strength(), blended.has_value());
+    strength_->setValue(m.strength());
+    strength_->setEnabled(blended.has_value());
 
     // The footer.
     fileName_->setText(q(m.fileName()));

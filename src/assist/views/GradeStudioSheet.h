@@ -20,7 +20,7 @@ class QToolButton;
 namespace kelmo {
 
 class ElidedLabel;
-class StrengthControl;
+class GradeControl;
 class GradePreviewBox;
 class GradeStudio;
 class GradeSummary;
@@ -44,7 +44,7 @@ public:
     LensButton& previewButton() const { return *send_; }
     PresetCard& card(int index) const { return *cards_[static_cast<std::size_t>(index)]; }
     GradeSummary& summary() const { return *summary_; }
-    StrengthControl& strength() const { return *strength_; }
+    GradeControl& strength() const { return *strength_; }
     LensButton& saveButton() const { return *save_; }
     LensButton& cancelButton() const { return *cancel_; }
     QToolButton& privacyButton() const { return *privacy_; }
@@ -89,7 +89,7 @@ private:
     LensButton* send_ = nullptr;
     std::array<PresetCard*, 4> cards_{};
     GradeSummary* summary_ = nullptr;
-    StrengthControl* strength_ = nullptr;
+    GradeControl* strength_ = nullptr;
     SymbolLabel* note_ = nullptr;
     LensButton *cancel_ = nullptr, *save_ = nullptr;
     QMessageBox* alert_ = nullptr;

@@ -22,6 +22,7 @@
 #include "app/Icons.h"
 #include "app/Kelmo.h"
 #include "app/LensButton.h"
+#include "app/SheetAlert.h"
 #include "app/SheetHost.h"
 #include "framing/MaskMotion.h"
 #include "framing/views/FramingCanvas.h"

@@ -1,12 +1,17 @@
 #include "platform/media/FloatRGBABuffer.h"
 
+#include "platform/core/LargeBlocks.h"
+
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
 
 namespace kelmo {
 
-void FloatRGBABuffer::Free::operator()(float* p) const { std::free(p); }
+void FloatRGBABuffer::Free::operator()(float* p) const {
+    if (large) freeLargeBlock(p);
+    else std::free(p);
+}
 
 FloatRGBABuffer::FloatRGBABuffer(int width, int height) { resize(width, height); }
 
@@ -16,9 +21,13 @@ void FloatRGBABuffer::resize(int width, int height) {
     const std::size_t rowFloats = (static_cast<std::size_t>(width) * 4 + 15) & ~std::size_t(15);
     const std::size_t needed = rowFloats * static_cast<std::size_t>(height);
     if (needed > capacity_) {
-        void* p = std::aligned_alloc(64, needed * sizeof(float));
+        // A picture of some megabytes comes from huge pages, so writing it the first
+        // time costs a few page faults instead of one for every 4 KB.
+        const std::size_t bytes = needed * sizeof(float);
+        const bool large = bytes >= kLargeBlockBytes;
+        void* p = large ? allocateLargeBlock(bytes) : std::aligned_alloc(64, (bytes + 63) & ~std::size_t(63));
         if (!p) throw std::bad_alloc();
-        data_.reset(static_cast<float*>(p));
+        data_ = std::unique_ptr<float[], Free>(static_cast<float*>(p), Free{large});
         capacity_ = needed;
     }
     width_ = width;

@@ -40,6 +40,9 @@ public:
 
 private:
     struct Free {
+        Free() noexcept : large(false) {}
+        explicit Free(bool fromLargeBlocks) noexcept : large(fromLargeBlocks) {}
+        bool large;  // from allocateLargeBlock
         void operator()(float* p) const;
     };
     int width_ = 0;

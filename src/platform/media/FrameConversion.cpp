@@ -187,7 +187,7 @@ bool planarLayout(const Plan& plan, bool centred) {
     return chroma.shiftX == 0 || !centred;
 }
 
-void buildKernel(Plan& plan, const ColorTags& tags) {
+void buildKernel(Plan& plan, const ColorTags& tags, bool codeValues) {
     const AVPixFmtDescriptor* d = plan.pixel;
     const int depth = d->comp[0].depth;
     const double maxCode = std::ldexp(1.0, depth) - 1.0;
@@ -230,8 +230,8 @@ void buildKernel(Plan& plan, const ColorTags& tags) {
     for (int i = 0; i < 9; ++i) k.matrix[i] = static_cast<float>(m[i]);
     for (int i = 0; i < 3; ++i) k.offset[i] = static_cast<float>(off[i]);
     k.transfer = &TransferTable::forTransfer(tags.transfer);
-    if (k.transfer->isIdentity()) k.transfer = nullptr;
-    k.convertPrimaries = !ColorMath::isSRGBPrimaries(tags.primaries);
+    if (k.transfer->isIdentity() || codeValues) k.transfer = nullptr;
+    k.convertPrimaries = !ColorMath::isSRGBPrimaries(tags.primaries) && !codeValues;
     const ColorMatrix3 p = ColorMath::toLinearSRGB(tags.primaries);
     for (int i = 0; i < 9; ++i) k.primaries[i] = p[i];
     k.alphaScale = static_cast<float>(1.0 / maxCode);
@@ -426,7 +426,7 @@ void convertFrame(const DecodedFrame& decoded, FloatRGBABuffer& into, const Conv
     } else {
         plan.chromaWidth = plan.width;
     }
-    buildKernel(plan, tags);
+    buildKernel(plan, tags, options.codeValues);
     plan.planar = planarLayout(plan, centred);
 
     const bool orient = options.orientation && !options.orientation->isIdentity();

@@ -24,6 +24,11 @@ struct ConversionOptions {
     // Applied after scaling: the track's preferred transform, so the picture comes
     // out the way it is shown.
     std::optional<TrackTransform> orientation;
+    // The clip's own R′G′B′ code values (its curve and primaries kept) instead of
+    // working-space light, for codedPictureImage (MediaImage.h): a develop whose first
+    // step wants those code values (a camera conversion) then does not decode and
+    // re-encode every pixel.
+    bool codeValues = false;
 };
 
 // The output size for a picture of width × height under the options, before the

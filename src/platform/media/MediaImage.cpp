@@ -44,4 +44,15 @@ pixel::Image pictureImage(std::shared_ptr<const FloatRGBABuffer> picture) {
     return image.withColorSpace(space);
 }
 
+std::optional<pixel::Image> codedPictureImage(std::shared_ptr<const FloatRGBABuffer> picture) {
+    if (!picture || picture->empty()) return pixel::Image();
+    const std::optional<pixel::ColorSpace> space = mediaColorSpace(picture->sourceColors);
+    if (!space) return std::nullopt;
+    const float* pixels = picture->data();
+    const int width = picture->width(), height = picture->height();
+    const auto rowBytes = static_cast<std::ptrdiff_t>(picture->rowFloats() * sizeof(float));
+    return pixel::Image::fromBuffer(std::move(picture), pixels, width, height, rowBytes, pixel::PixelFormat::RGBAf,
+                                    *space, pixel::Alpha::straight);
+}
+
 }  // namespace kelmo

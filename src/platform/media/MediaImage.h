@@ -30,4 +30,10 @@ pixel::ColorSpace clipColorSpace(const ColorTags& tags);
 // clipColorSpace of the frame's tags.
 pixel::Image pictureImage(std::shared_ptr<const FloatRGBABuffer> picture);
 
+// The same for a picture converted with ConversionOptions::codeValues: its values are
+// the clip's code values, decoded to working-space light as the picture is drawn, so
+// a step that encodes them back (a camera conversion) cancels that decoding. Only
+// for clips whose tags have a colour space (mediaColorSpace); none otherwise.
+std::optional<pixel::Image> codedPictureImage(std::shared_ptr<const FloatRGBABuffer> picture);
+
 }  // namespace kelmo

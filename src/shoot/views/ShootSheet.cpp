@@ -6,6 +6,7 @@
 #include "app/Kelmo.h"
 #include "app/LensButton.h"
 #include "app/PictureImage.h"
+#include "app/SheetAlert.h"
 #include "app/SheetHost.h"
 #include "app/Spinner.h"
 #include "assist/views/GradeControl.h"
@@ -18,6 +19,7 @@
 #include "shoot/ShootLabels.h"
 #include "shoot/ShootRenderer.h"
 #include "shoot/ShootStudio.h"
+#include "shoot/ShootTileRenders.h"
 #include "shoot/views/ShootSheetWork.h"
 #include "shoot/views/ShootStrip.h"
 #include "studio/Studio.h"
@@ -99,6 +101,50 @@ private:
     QColor fill_;
 };
 
+// The adjustment summary's button: the first rows on one line at the leading edge,
+// elided when long; "+N" for the rows beyond them and a chevron at the trailing edge.
+class SummaryButton : public QAbstractButton {
+public:
+    explicit SummaryButton(QWidget* parent) : QAbstractButton(parent) {
+        QFont f = textFont(TextStyle::body);
+        f.setStyleHint(QFont::Monospace);
+        setFont(f);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void set(const QString& rows, const QString& more) {
+        setText(rows);
+        more_ = more;
+        setToolTip(rows + (more.isEmpty() ? QString() : QStringLiteral("  ") + more));
+        update();
+    }
+    QSize sizeHint() const override { return {200, fontMetrics().height() + 6}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor color = isDown() ? accentColor().darker(130) : accentColor();
+        p.setPen(color);
+        const QRect r = rect();
+        const int chevron = 8;
+        const QPixmap arrow = symbolPixmap("chevron.right", {chevron, chevron}, color, devicePixelRatioF());
+        int right = r.right() - chevron;
+        p.drawPixmap(right, r.center().y() - chevron / 2, arrow);
+        right -= 6;
+        if (!more_.isEmpty()) {
+            const int w = fontMetrics().horizontalAdvance(more_);
+            p.drawText(QRect(right - w, r.top(), w, r.height()), Qt::AlignVCenter | Qt::AlignRight, more_);
+            right -= w + 8;
+        }
+        const QRect line(r.left(), r.top(), std::max(0, right - r.left()), r.height());
+        p.drawText(line, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, line.width()));
+    }
+
+private:
+    QString more_;
+};
+
 // The prompt field: Return submits and never breaks a line; the field grows from
 // one to three lines.
 class PromptEdit : public QPlainTextEdit {
@@ -131,18 +177,6 @@ protected:
     }
 };
 
-QImage displayImage(const pixel::Image& image) {
-    const pixel::Rect extent = image.extent();
-    if (extent.isEmpty() || extent.isInfinite()) return {};
-    try {
-        const Picture picture =
-            pixel::RenderContext::shared().render(image, extent, pixel::PixelFormat::RGBA8, pixel::ColorSpace::sRGB());
-        return pictureImage(picture).copy();
-    } catch (...) {
-        return {};
-    }
-}
-
 }  // namespace
 
 std::optional<int> arrowStep(int key, bool promptFocused) {
@@ -162,9 +196,10 @@ ShootSheet::ShootSheet(Studio& studio, QDialog& dialog, std::optional<ShootWork>
     tileRenderer_ = std::make_shared<ShootRenderer>();
     static MemoryUserDefaults fallback;
     UserDefaults& defaults = studio.userDefaults() ? *studio.userDefaults() : fallback;
-    model_ = std::make_unique<ShootStudio>(*host_, work ? std::move(*work) : engineShootWork(previewRenderer_),
-                                           defaults, studio.main(),
-                                           *background_);
+    ShootWork chosen = work ? std::move(*work) : engineShootWork(previewRenderer_, tileRenderer_);
+    thumbnail_ = chosen.thumbnail;
+    tileRenders_ = std::make_unique<ShootTileRenders>(studio.main(), *tiles_);
+    model_ = std::make_unique<ShootStudio>(*host_, std::move(chosen), defaults, studio.main(), *background_);
     model_->changed = [this] { refresh(); };
     model_->dismiss = [this] { dialog_.accept(); };
 
@@ -217,6 +252,9 @@ ShootSheet::ShootSheet(Studio& studio, QDialog& dialog, std::optional<ShootWork>
     body->addWidget(buildSaveBar());
 
     strip_->tileDelegate().wantsImage = [this](const TileData& t) { renderTile(t); };
+    // A tile scrolled out of view before its render finished stops rendering.
+    connect(strip_, &ShootStripView::visibleRangeChanged, this,
+            [this] { tileRenders_->keepOnly(strip_->visibleUrls()); });
     strip_->tileDelegate().toggled = [this](const Url& url) {
         for (const Frame& f : model_->shots())
             if (f.url == url) return model_->toggleIncluded(f);
@@ -237,6 +275,7 @@ ShootSheet::ShootSheet(Studio& studio, QDialog& dialog, std::optional<ShootWork>
 ShootSheet::~ShootSheet() {
     *alive_ = false;
     qApp->removeEventFilter(this);
+    tileRenders_.reset();  // cancels the tiles' renders
     tiles_->cancelPending();
     model_.reset();  // cancels the runs before the executors go
     background_->cancelPending();
@@ -359,11 +398,13 @@ QWidget* ShootSheet::buildShotPanel() {
     bar->setSpacing(9);
     auto* previous = new LensButton(panel);
     previous->setIconOnly(true);
+    previous->setFramed(true);  // a round glass button
     previous->setSymbol(QStringLiteral("chevron.left"));
     previous->setToolTip(QStringLiteral("Previous shot"));
     previous->setAccessibleName(QStringLiteral("Previous shot"));
     auto* next = new LensButton(panel);
     next->setIconOnly(true);
+    next->setFramed(true);
     next->setSymbol(QStringLiteral("chevron.right"));
     next->setToolTip(QStringLiteral("Next shot"));
     next->setAccessibleName(QStringLiteral("Next shot"));
@@ -413,9 +454,10 @@ void ShootSheet::refreshShotPanel() {
         viewer_->setCurrentIndex(3);
         wipeFor_.reset();
     } else if (model_->picture() && model_->picture()->key.url == shot->url) {
+        // The pictures arrive finished; showing them shares their pixels.
         const ShootPicture& picture = *model_->picture();
         const bool hasAfter = model_->proposals().count(shot->url) != 0;
-        wipe_->setPictures(displayImage(picture.before), hasAfter ? displayImage(picture.after) : QImage());
+        wipe_->setPictures(pictureImage(picture.before), hasAfter ? pictureImage(picture.after) : QImage());
         wipe_->setBeforeLabel(shot->showsVersionB() ? QStringLiteral("B") : QStringLiteral("A"));
         if (wipeFor_ != shot->url.path()) wipe_->setPosition(0.45);  // a wipe shown anew starts at 0.45
         wipeFor_ = shot->url.path();
@@ -515,6 +557,7 @@ QWidget* ShootSheet::buildColumn() {
     fl->addWidget(edit, 1, Qt::AlignBottom);
     send_ = new LensButton(field);
     send_->setIconOnly(true);
+    send_->setFramed(true);
     send_->setProminent(true);
     send_->setSymbol(QStringLiteral("arrow.up"));
     send_->setAccessibleName(QStringLiteral("Preview shoot prompt"));
@@ -552,12 +595,10 @@ QWidget* ShootSheet::buildColumn() {
     noteLine_ = textLabel({}, TextStyle::body, details_);
     noteLine_->setWordWrap(true);
     dl->addWidget(noteLine_);
-    summary_ = new QToolButton(details_);
-    summary_->setAutoRaise(true);
+    auto* summary = new SummaryButton(details_);
+    summary_ = summary;
     summary_->setAccessibleName(QStringLiteral("Show shot adjustments"));
-    summary_->setStyleSheet(QStringLiteral("QToolButton { color: rgb(42,191,255); text-align: left; }"));
-    summary_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(summary_, &QToolButton::clicked, this, [this] { showAdjustments(); });
+    connect(summary_, &QAbstractButton::clicked, this, [this] { showAdjustments(); });
     dl->addWidget(summary_);
     noChange_ = textLabel(QStringLiteral("No change for this shot"), TextStyle::body, details_, true);
     dl->addWidget(noChange_);
@@ -639,9 +680,7 @@ void ShootSheet::refreshColumn() {
                                                                 : adjustmentRows(*shot, proposal->second);
         summary_->setVisible(!rows.empty());
         noChange_->setVisible(proposal != model_->proposals().end() && rows.empty());
-        QString more = qs(adjustmentMore(rows));
-        summary_->setText(qs(adjustmentSummary(rows)) + (more.isEmpty() ? QString() : QStringLiteral("   ") + more) +
-                          QStringLiteral("  ›"));
+        static_cast<SummaryButton*>(summary_)->set(qs(adjustmentSummary(rows)), qs(adjustmentMore(rows)));
     }
     strength_->setValue(model_->strength());
     consistency_->setValue(model_->consistency());
@@ -734,6 +773,14 @@ QWidget* ShootSheet::buildOptionsRow() {
         if (!refreshing_) model_->setKeepExistingB(on);
     });
     rh->addWidget(keepB_);
+    // The checkboxes' boxes stand out from the dark row.
+    for (QCheckBox* box : {logClips_, keepB_})
+        box->setStyleSheet(QStringLiteral(
+            "QCheckBox { spacing: 6px; }"
+            "QCheckBox::indicator { width: 13px; height: 13px; border-radius: 4px;"
+            " border: 1px solid rgba(255,255,255,115); background: rgba(255,255,255,20); }"
+            "QCheckBox::indicator:checked { border-color: rgb(18,92,240); background: rgb(18,92,240);"
+            " image: url(:/icons/checkmark.svg); }"));
     h->addWidget(ready_);
     h->addStretch();
     reference_ = new ElidedLabel(Qt::ElideMiddle, row);
@@ -797,6 +844,10 @@ void ShootSheet::refreshStrip() {
     std::unordered_map<Url, QImage> images;
     for (const TileData& t : old)
         if (!t.image.isNull()) images.emplace(t.url, t.image);
+    // A skipped shot or one without a proposal renders nothing; its render, running
+    // or done, is forgotten so that including it again renders it anew.
+    for (const Frame& f : model_->shots())
+        if (!model_->isIncluded(f) || !model_->proposals().count(f.url)) tileRenders_->forget(f.url);
     std::vector<TileData> tiles;
     tiles.reserve(shown.size());
     const auto& analysis = model_->analysis();
@@ -827,14 +878,11 @@ void ShootSheet::refreshStrip() {
     centredOn_ = focus;
 }
 
-// Renders a painted tile once per proposal; the result is dropped when the tile's
-// proposal or inclusion changed meanwhile.
+// A painted tile asks for its render of the shot's proposal; the tile renders keep
+// one render per tile and grade, and drop the results of cancelled ones.
 void ShootSheet::renderTile(const TileData& tile) {
     const auto proposal = model_->proposals().find(tile.url);
-    if (!tile.isIncluded || proposal == model_->proposals().end() || !model_->scope()) return;
-    auto& requested = tileRequests_;
-    if (auto it = requested.find(tile.url); it != requested.end() && it->second == proposal->second) return;
-    requested[tile.url] = proposal->second;
+    if (!tile.isIncluded || proposal == model_->proposals().end() || !model_->scope() || !thumbnail_) return;
     std::optional<Frame> shot;
     for (const Frame& f : model_->shots())
         if (f.url == tile.url) shot = f;
@@ -846,26 +894,16 @@ void ShootSheet::renderTile(const TileData& tile) {
         if (auto t = a->previewTimes.find(tile.url); t != a->previewTimes.end()) time = t->second;
     }
     const Grade grade = proposal->second;
-    const Engine::CubeLibrary library = model_->scope()->library;
-    std::weak_ptr<bool> alive = alive_;
-    MainExecutor& main = studio_.main();
-    tiles_->post([renderer = tileRenderer_, shot = *shot, preview, time, grade, library, alive, &main, this] {
-        if (alive.expired()) return;
-        QImage image;
-        try {
-            if (auto out = renderer->thumbnail(shot, preview, time, grade, library, CancellationToken::none()))
-                image = displayImage(*out);
-        } catch (...) {
-            // A tile that cannot be loaded or rendered keeps its poster; nothing is reported.
-        }
-        main.post([alive, image, url = shot.url, grade, this] {
-            auto life = alive.lock();
-            if (!life || !*life) return;
-            const auto p = model_->proposals().find(url);
-            if (p == model_->proposals().end() || !(p->second == grade)) return;
-            strip_->stripModel().setImage(url, image);
+    tileRenders_->show(
+        tile.url, grade,
+        [thumbnail = thumbnail_, shot = *shot, preview, time, grade,
+         library = model_->scope()->library](const CancellationToken& cancel) {
+            return thumbnail(shot, preview, time, grade, library, cancel);
+        },
+        [this, url = tile.url](std::optional<pixel::Bitmap> image) {
+            // None shows the poster again.
+            strip_->stripModel().setImage(url, image ? pictureImage(*image) : QImage());
         });
-    });
 }
 
 // ---- Save bar ------------------------------------------------------------------------------
@@ -885,7 +923,7 @@ QWidget* ShootSheet::buildSaveBar() {
     connect(cancel, &QAbstractButton::clicked, &dialog_, &QDialog::reject);
     h->addWidget(cancel);
     save_ = lens({}, bar, ControlSize::large);
-    connect(save_, &QAbstractButton::clicked, this, [this] { requestSave(); });
+    connect(save_, &QAbstractButton::clicked, this, [this] { model_->requestSave(); });
     h->addWidget(save_);
     return bar;
 }
@@ -903,27 +941,63 @@ void ShootSheet::refreshSaveBar() {
     save_->setEnabled(model_->canSave());
 }
 
-void ShootSheet::requestSave() {
-    const std::size_t replace = replaceCount(*model_);
-    if (replace < 1) return model_->save(false);
-    QMessageBox box(QMessageBox::Warning, qs(replaceTitle(replace)), qs(replaceTitle(replace)),
-                    QMessageBox::NoButton, &dialog_);
-    box.setInformativeText(QString::fromUtf8(kReplaceMessage));
-    box.addButton(QMessageBox::Cancel);
-    QPushButton* confirm = box.addButton(qs(saveTitle(model_->gradesToSave().size())), QMessageBox::DestructiveRole);
-    box.exec();
-    if (box.clickedButton() == static_cast<QAbstractButton*>(confirm)) model_->save(true);
+// The replace confirmation is shown while the model asks for it; any way of closing
+// it clears the question, and only the destructive button saves.
+void ShootSheet::showReplaceAlert() {
+    if (!model_->confirmingReplace()) {
+        if (QMessageBox* old = replaceAlert_) {
+            replaceAlert_ = nullptr;
+            old->disconnect(this);
+            old->close();
+            old->deleteLater();
+        }
+        return;
+    }
+    if (replaceAlert_) return;
+    QMessageBox* alert =
+        sheetAlert(&dialog_, qs(replaceTitle(replaceCount(*model_))), QString::fromUtf8(kReplaceMessage));
+    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* confirm =
+        alert->addButton(qs(saveTitle(model_->gradesToSave().size())), QMessageBox::DestructiveRole);
+    // The safe answer is the default one, for Return as for Escape.
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    replaceAlert_ = alert;
+    connect(alert, &QMessageBox::finished, this, [this, alert, confirm] {
+        const bool confirmed = alert->clickedButton() == confirm;
+        replaceAlert_ = nullptr;
+        alert->deleteLater();
+        model_->setConfirmingReplace(false);
+        if (confirmed) model_->save(true);
+    });
+    alert->open();
 }
 
+// "Couldn’t save the shoot" is shown while the model holds a save error; "OK" or any
+// other way of closing it clears the error, and the sheet stays as it was.
 void ShootSheet::showSaveError() {
-    if (alertShown_ || !model_->saveError()) return;
-    alertShown_ = true;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Couldn’t save the shoot"),
-                    QStringLiteral("Couldn’t save the shoot"), QMessageBox::Ok, &dialog_);
-    box.setInformativeText(qs(*model_->saveError()));
-    box.exec();
-    alertShown_ = false;
-    model_->clearSaveError();
+    if (!model_->saveError()) {
+        if (QMessageBox* old = saveErrorAlert_) {
+            saveErrorAlert_ = nullptr;
+            old->disconnect(this);
+            old->close();
+            old->deleteLater();
+        }
+        return;
+    }
+    if (saveErrorAlert_) {
+        saveErrorAlert_->setInformativeText(qs(*model_->saveError()));
+        return;
+    }
+    QMessageBox* alert = sheetAlert(&dialog_, QStringLiteral("Couldn’t save the shoot"), qs(*model_->saveError()));
+    alert->setStandardButtons(QMessageBox::Ok);
+    saveErrorAlert_ = alert;
+    connect(alert, &QMessageBox::finished, this, [this, alert] {
+        saveErrorAlert_ = nullptr;
+        alert->deleteLater();
+        model_->clearSaveError();
+    });
+    alert->open();
 }
 
 // ---- Refresh ---------------------------------------------------------------------------------
@@ -942,7 +1016,8 @@ void ShootSheet::refresh() {
     }
     refreshSaveBar();
     refreshing_ = false;
-    if (model_->saveError()) QMetaObject::invokeMethod(this, [this] { showSaveError(); }, Qt::QueuedConnection);
+    showReplaceAlert();
+    showSaveError();
 }
 
 }  // namespace kelmo::shoot

@@ -13,10 +13,12 @@
 #include "records/Frame.h"
 #include "shoot/ShootStudio.h"
 
+class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QDialog;
 class QLabel;
+class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QStackedWidget;
@@ -38,6 +40,7 @@ namespace shoot {
 
 class ShootRenderer;
 class ShootStripView;
+class ShootTileRenders;
 struct TileData;
 
 // The arrow keys step through the shots (−1, +1) unless the prompt has the focus.
@@ -61,6 +64,8 @@ public:
     ShootStripView* strip() const { return strip_; }
     GradeWipe* wipe() const { return wipe_; }
     QLabel* saveStatus() const { return saveStatus_; }
+    QMessageBox* replaceAlert() const { return replaceAlert_; }
+    QMessageBox* saveErrorAlert() const { return saveErrorAlert_; }
 
     void refresh();
 
@@ -80,9 +85,9 @@ private:
     void refreshStrip();
     void refreshSaveBar();
     void submitPrompt();
-    void requestSave();
     void showAdjustments();
     void renderTile(const TileData& tile);
+    void showReplaceAlert();
     void showSaveError();
 
     Studio& studio_;
@@ -91,10 +96,11 @@ private:
     std::shared_ptr<QueueExecutor> background_, tiles_;
     std::unique_ptr<StudioShootHost> host_;
     std::shared_ptr<ShootRenderer> previewRenderer_, tileRenderer_;
+    decltype(ShootWork::thumbnail) thumbnail_;
     std::unique_ptr<ShootStudio> model_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool refreshing_ = false;
-    bool alertShown_ = false;
+    QPointer<QMessageBox> replaceAlert_, saveErrorAlert_;
 
     // Header
     QLabel* counts_ = nullptr;
@@ -119,7 +125,7 @@ private:
     Spinner* statusSpinner_ = nullptr;
     QWidget* details_ = nullptr;
     QLabel *sourceLine_ = nullptr, *noteLine_ = nullptr, *noChange_ = nullptr;
-    QToolButton* summary_ = nullptr;
+    QAbstractButton* summary_ = nullptr;
     QPointer<QWidget> popover_;
     GradeControl *strength_ = nullptr, *consistency_ = nullptr;
     // Options row and strip
@@ -134,7 +140,7 @@ private:
     LensButton* include_ = nullptr;
     ShootStripView* strip_ = nullptr;
     std::optional<std::string> centredOn_;
-    std::unordered_map<Url, Grade> tileRequests_;  // the proposal each tile was rendered for
+    std::unique_ptr<ShootTileRenders> tileRenders_;
     // Save bar
     QLabel* saveIcon_ = nullptr;
     QLabel* saveStatus_ = nullptr;

@@ -9,7 +9,8 @@
 
 namespace kelmo::shoot {
 
-// `preview` runs the large renders; the sheet keeps it for as long as it is open.
-ShootWork engineShootWork(std::shared_ptr<ShootRenderer> preview);
+// `preview` runs the large renders and `tiles` the review tiles; the sheet keeps
+// both for as long as it is open.
+ShootWork engineShootWork(std::shared_ptr<ShootRenderer> preview, std::shared_ptr<ShootRenderer> tiles);
 
 }  // namespace kelmo::shoot

@@ -2,6 +2,7 @@
 
 #include "app/Appearance.h"
 #include "app/Icons.h"
+#include "app/ShadowBlur.h"
 #include "viewer/views/ViewerAccent.h"
 
 #include <QMouseEvent>
@@ -65,6 +66,14 @@ const QPixmap& ShootTileDelegate::symbol(const char* name, int side, const QColo
     return *it;
 }
 
+const QPixmap& ShootTileDelegate::badge(const char* name, const QColor& color, qreal ratio) const {
+    const QString key = QStringLiteral("badge/%1/%2/%3").arg(QLatin1String(name)).arg(color.rgba()).arg(ratio);
+    auto it = symbols_.find(key);
+    if (it == symbols_.end())
+        it = symbols_.insert(key, withShadow(symbol(name, kBadge, color, ratio), 0.33, 3, kBadgeMargin));
+    return *it;
+}
+
 // The box with its picture (aspect fill) or symbol, clipped to the rounded shape,
 // drawn once per picture and kept while that picture is in use.
 const QPixmap& ShootTileDelegate::face(const TileData& t, qreal ratio) const {
@@ -109,42 +118,58 @@ void ShootTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const TileData& t = model->tiles()[index.row()];
     if (wantsImage) wantsImage(t);
     const qreal ratio = p->device()->devicePixelRatioF();
+    const QPointF origin = option.rect.topLeft();
     p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    p->setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box(option.rect.left(), option.rect.top(), kWidth, kHeight);
     p->setOpacity(t.isIncluded ? 1 : 0.46);
-    p->drawPixmap(box.topLeft(), face(t, ratio));
+    p->drawPixmap(origin, face(t, ratio));
     p->setOpacity(1);
+    p->drawPixmap(origin, overlay(t, ratio));
+    p->restore();
+}
+
+// The badges, the ring and the include button of one kind of tile, drawn once:
+// a strip of thousands of tiles uses a handful of kinds.
+const QPixmap& ShootTileDelegate::overlay(const TileData& t, qreal ratio) const {
+    const bool warned = t.warning || t.problem;
+    const bool button = !t.problem;
+    const int kind = t.isFocused | t.isIncluded << 1 | button << 2 | t.isReference << 3 | t.isClip << 4 | warned << 5;
+    const QString key = QStringLiteral("overlay/%1/%2").arg(kind).arg(ratio);
+    if (auto it = overlays_.find(key); it != overlays_.end()) return *it;
+    QPixmap pm(QSize(kWidth, kHeight) * ratio);
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(0, 0, kWidth, kHeight);
     // Badges at the bottom leading corner.
     double x = box.left() + 6;
-    const double y = box.bottom() - 6 - 12;
-    auto badge = [&](const char* name, const QColor& color) {
-        p->drawPixmap(QPointF(x, y), symbol(name, 12, color, ratio));
-        x += 12 + 5;
+    const double y = box.bottom() - 6 - kBadge;
+    auto drawBadge = [&](const char* name, const QColor& color) {
+        p.drawPixmap(QPointF(x - kBadgeMargin, y - kBadgeMargin), badge(name, color, ratio));
+        x += kBadge + 5;
     };
-    if (t.isReference) badge("star.fill", accentColor());
-    if (t.isClip) badge("video.fill", Qt::white);
-    if (t.warning || t.problem) badge("exclamationmark.triangle.fill", QColor(255, 149, 0));
+    if (t.isReference) drawBadge("star.fill", accentColor());
+    if (t.isClip) drawBadge("video.fill", Qt::white);
+    if (warned) drawBadge("exclamationmark.triangle.fill", QColor(255, 149, 0));
     // The focus ring, stroked inside the border.
     if (t.isFocused)
-        p->setPen(QPen(accentColor(), 2));
+        p.setPen(QPen(accentColor(), 2));
     else
-        p->setPen(QPen(QColor(255, 255, 255, 46), 1));
-    p->setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(255, 255, 255, 46), 1));
+    p.setBrush(Qt::NoBrush);
     const double inset = t.isFocused ? 1 : 0.5;
-    p->drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), 11 - inset, 11 - inset);
-    if (!t.problem) {
-        const QRectF button = includeButtonRect(option.rect);
-        const QPointF c = button.center();
-        p->setPen(Qt::NoPen);
-        p->setBrush(QColor(0, 0, 0, 128));
-        p->drawEllipse(c, 9, 9);
-        p->drawPixmap(QPointF(c.x() - 8, c.y() - 8),
-                      symbol(t.isIncluded ? "checkmark.circle.fill" : "circle", 16,
-                             t.isIncluded ? accentColor() : QColor(Qt::white), ratio));
+    p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), 11 - inset, 11 - inset);
+    if (button) {
+        const QPointF c = QRectF(includeButtonRect(QRect(0, 0, kWidth, kHeight))).center();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 128));
+        p.drawEllipse(c, 9, 9);
+        p.drawPixmap(QPointF(c.x() - 8, c.y() - 8), symbol(t.isIncluded ? "checkmark.circle.fill" : "circle", 16,
+                                                        t.isIncluded ? accentColor() : QColor(Qt::white), ratio));
     }
-    p->restore();
+    p.end();
+    return *overlays_.insert(key, pm);
 }
 
 bool ShootTileDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -182,6 +207,8 @@ ShootStripView::ShootStripView(QWidget* parent) : QListView(parent), model_(this
     setModel(&model_);
     setItemDelegate(&delegate_);
     setMouseTracking(true);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &ShootStripView::visibleRangeChanged);
+    connect(&model_, &QAbstractItemModel::modelReset, this, &ShootStripView::visibleRangeChanged);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (delegate_.swallowClick) {
             delegate_.swallowClick = false;
@@ -189,6 +216,25 @@ ShootStripView::ShootStripView(QWidget* parent) : QListView(parent), model_(this
         }
         if (index.isValid()) emit tileClicked(model_.tiles()[index.row()].url);
     });
+}
+
+std::unordered_set<Url> ShootStripView::visibleUrls() const {
+    std::unordered_set<Url> urls;
+    const int rows = model_.rowCount();
+    if (rows == 0) return urls;
+    const QRect view = viewport()->rect();
+    const QModelIndex first = indexAt(QPoint(view.left(), view.center().y()));
+    const QModelIndex last = indexAt(QPoint(view.right(), view.center().y()));
+    const int from = first.isValid() ? first.row() : 0;
+    const int to = last.isValid() ? last.row() : rows - 1;
+    for (int row = from; row <= to; ++row)
+        if (visualRect(model_.index(row)).intersects(view)) urls.insert(model_.tiles()[row].url);
+    return urls;
+}
+
+void ShootStripView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    emit visibleRangeChanged();
 }
 
 void ShootStripView::centre(const Url& url) {

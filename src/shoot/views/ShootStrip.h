@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Url.h"
@@ -67,6 +68,10 @@ public:
 
     // The include button's square inside a tile's rectangle.
     static QRect includeButtonRect(const QRect& tile);
+    // A 12-point badge symbol over its shadow (black at 0.33, radius 3, no offset),
+    // kBadgeMargin points larger on every side.
+    static constexpr int kBadge = 12, kBadgeMargin = 4;
+    const QPixmap& badge(const char* name, const QColor& color, qreal ratio) const;
     // Called when a painted tile wants its render.
     std::function<void(const TileData&)> wantsImage;
     std::function<void(const Url&)> toggled;
@@ -76,8 +81,10 @@ private:
     // The symbols drawn once per name, size, colour and pixel ratio.
     const QPixmap& symbol(const char* name, int side, const QColor& color, qreal ratio) const;
     const QPixmap& face(const TileData& tile, qreal ratio) const;
+    const QPixmap& overlay(const TileData& tile, qreal ratio) const;
     mutable QHash<QString, QPixmap> symbols_;
     mutable QHash<QString, QPixmap> faces_;
+    mutable QHash<QString, QPixmap> overlays_;  // a few dozen kinds at most
 };
 
 class ShootStripView : public QListView {
@@ -89,9 +96,16 @@ public:
     ShootTileDelegate& tileDelegate() { return delegate_; }
     // Scrolls the tile of `url` to the centre, without animation.
     void centre(const Url& url);
+    // The shots whose tiles are at least partly in view.
+    std::unordered_set<Url> visibleUrls() const;
 
 signals:
     void tileClicked(const Url& url);
+    // The tiles in view may have changed (a scroll, a resize, new rows).
+    void visibleRangeChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     ShootStripModel model_;

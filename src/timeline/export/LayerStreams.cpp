@@ -5,6 +5,7 @@
 #include "platform/files/SafeFile.h"
 #include "records/FileKinds.h"
 #include "timeline/export/TimelineExporter.h"
+#include "timeline/player/LayerSamples.h"
 
 #include <cmath>
 #include <limits>
@@ -12,15 +13,6 @@
 namespace kelmo::timeline_export {
 
 std::int64_t ticksOf(double seconds) { return std::int64_t(std::round(seconds * MediaTime::kDefaultTimescale)); }
-
-bool layerActive(const VideoLayer& layer, double t) {
-    const std::int64_t now = ticksOf(t);
-    return now >= ticksOf(layer.offset) && now < ticksOf(layer.end - layer.start + layer.offset);
-}
-
-double layerSourceTime(const VideoLayer& layer, double t) {
-    return std::min(layer.end, std::max(layer.start, t + layer.start - layer.offset));
-}
 
 LayerStreams::LayerStreams(const TimelinePlan& plan, const CancellationToken& cancel) : plan_(plan), cancel_(cancel) {
     for (const VideoLayer& layer : plan_.canvas.layers) {
@@ -53,18 +45,18 @@ std::unique_ptr<VideoStream> LayerStreams::open(const VideoLayer& layer) {
     return std::make_unique<VideoStream>(shot, std::nullopt, cancel_);
 }
 
-std::map<Uuid, pixel::Image> LayerStreams::advance(const Engine::CubeLibrary& library, double t) {
+std::unordered_map<Uuid, pixel::Image> LayerStreams::advance(const Engine::CubeLibrary& library, double t) {
     library_ = &library;
     for (const auto& group : groups_) {
         const VideoLayer& first = group.front();
-        if (!layerActive(first, t)) {
+        if (!isLayerActive(first, t)) {
             active_.erase(first.id);
             continue;
         }
         if (cancel_.isCancelled()) throw Cancelled{};
         if (!active_.count(first.id)) active_.emplace(first.id, open(first));
     }
-    std::map<Uuid, pixel::Image> pictures;
+    std::unordered_map<Uuid, pixel::Image> pictures;
     for (const auto& group : groups_) {
         const auto stream = active_.find(group.front().id);
         if (stream == active_.end()) continue;
@@ -107,8 +99,8 @@ pixel::Image layerFrame(VideoStream& stream, const MediaTime& time, const Engine
             throw Problem("The video layer ends before its out point in " + shot.name() + ".");
     }
     if (reuse && stream.graded) return *stream.graded;
-    const pixel::Image upright = uprightImage(*stream.center, shot);
-    const std::vector<pixel::Image> neighbours = neighbourImages(stream.previous, *stream.center, stream.next, shot);
+    const pixel::Image upright = uprightImage(*stream.center, shot, stream.buffers);
+    const std::vector<pixel::Image> neighbours = neighbourImages(stream.previous, *stream.center, stream.next, shot, stream.buffers);
     pixel::Image developed = Engine::develop(upright, shot.frame.grade, library, neighbours, upright.colorSpace(),
                                              stream.center->pts.seconds(), Engine::Folding::never);
     if (reuse) stream.graded = developed;

@@ -3,13 +3,15 @@
 // show the same footage at the same times (same source, offset, in and out point)
 // form one group and share one decoder; a group's decoder opens at the first output
 // frame at which its layer is active and closes at the first one after. Every
-// output frame gets the graded picture of each active layer.
+// output frame gets the graded picture of each active layer. When a layer is active
+// and at which source time is the player's rule (LayerSamples.h).
 #include "engine/develop/Looks.h"
 #include "platform/dispatch/Cancellation.h"
 #include "timeline/export/VideoStream.h"
 #include "timeline/model/TimelineDraft.h"
 
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,17 +22,12 @@ namespace kelmo::timeline_export {
 // Ticks of 600,000 a second nearest to `seconds`, halves away from zero.
 std::int64_t ticksOf(double seconds);
 
-// Whether a layer is drawn at output time `t` (seconds): offset ≤ t < offset + length, in ticks.
-bool layerActive(const VideoLayer& layer, double t);
-// The layer's source time at output time `t`, held inside its in and out points.
-double layerSourceTime(const VideoLayer& layer, double t);
-
 class LayerStreams {
 public:
     LayerStreams(const TimelinePlan& plan, const CancellationToken& cancel);
 
     // The graded picture of every layer active at `t` (seconds), by layer id.
-    std::map<Uuid, pixel::Image> advance(const Engine::CubeLibrary& library, double t);
+    std::unordered_map<Uuid, pixel::Image> advance(const Engine::CubeLibrary& library, double t);
 
     // Throws "The layer “…” falls between output frames…" for the first visible layer
     // that starts before `end` (seconds) and was never drawn.

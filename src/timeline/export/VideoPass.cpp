@@ -2,10 +2,11 @@
 
 #include "engine/develop/Develop.h"
 #include "platform/core/Problem.h"
-#include "timeline/export/CanvasComposition.h"
+#include "timeline/export/TimelineExporter.h"
 #include "timeline/export/LayerStreams.h"
 #include "timeline/export/OutputRenderer.h"
 #include "timeline/export/VideoStream.h"
+#include "timeline/player/TimelineComposition.h"
 
 #include <algorithm>
 #include <memory>
@@ -18,6 +19,11 @@ constexpr double kProgressLimit = 0.98;
 constexpr double kProgressStep = 0.005;
 
 std::int64_t ticks(const MediaTime& time) { return time.convertScale(MediaTime::kDefaultTimescale).value(); }
+
+// The length of the output frame that starts `remaining` before the cut's end.
+MediaTime frameLength(const MediaTime& remaining, const MediaTime& frameDuration) {
+    return remaining <= frameDuration + kWindowTolerance ? remaining : frameDuration;
+}
 
 class Pass {
 public:
@@ -103,18 +109,21 @@ private:
     MediaTime frame(std::size_t index, const TimelineShot& shot, const MediaTime& t, const std::optional<Picture>& previous,
                     const Picture& center, const std::optional<Picture>& ahead) {
         if (p_.cancel.isCancelled()) throw Cancelled{};
-        const MediaTime remaining = shot.end() - t;
-        const MediaTime duration = remaining <= frameDuration_ + kWindowTolerance ? remaining : frameDuration_;
-        std::map<Uuid, pixel::Image> layers;
+        const MediaTime duration = frameLength(shot.end() - t, frameDuration_);
+        std::unordered_map<Uuid, pixel::Image> layers;
         if (layers_) layers = layers_->advance(p_.library, t.seconds());
 
-        const pixel::Image upright = uprightImage(center, shot);
-        const std::vector<pixel::Image> neighbours = neighbourImages(previous, center, ahead, shot);
+        const pixel::Image upright = uprightImage(center, shot, buffers_);
+        const std::vector<pixel::Image> neighbours = neighbourImages(previous, center, ahead, shot, buffers_);
         pixel::Image picture = Engine::develop(upright, shot.frame.grade, p_.library, neighbours, upright.colorSpace(),
                                                center.pts.seconds(), Engine::Folding::never);
         if (p_.plan) {
             const double sourceTime = (shot.range.start + (t - shot.start)).seconds();
-            picture = composeCanvas(picture, *p_.plan, index, sourceTime, t.seconds(), layers, p_.width, p_.height);
+            // The player's composition, so that a frame of the movie is the player's still.
+            picture = composeCanvas(*p_.plan, index, picture, sourceTime, layers, t.seconds(),
+                                    MediaSize{double(p_.width), double(p_.height)});
+            if (picture.extent() != pixel::Rect{0, 0, double(p_.width), double(p_.height)})
+                throw Problem(TimelineExporter::kCanvasChangedMessage);
         }
         if (std::optional<RenderedFrame> done = renderer_.render(picture, ticks(t), ticks(t + duration) - ticks(t)))
             encode(std::move(*done));
@@ -127,6 +136,7 @@ private:
     MediaTime frameDuration_;
     double total_;
     std::unique_ptr<LayerStreams> layers_;
+    PictureBuffers buffers_;  // V1's pictures
     double lastReported_ = 0;
 };
 
@@ -140,8 +150,7 @@ std::vector<std::pair<MediaTime, MediaTime>> outputFrames(const MediaTime& lengt
     std::vector<std::pair<MediaTime, MediaTime>> frames;
     MediaTime t = MediaTime::zero();
     while (t < length) {
-        const MediaTime remaining = length - t;
-        const MediaTime d = remaining <= frameDuration + kWindowTolerance ? remaining : frameDuration;
+        const MediaTime d = frameLength(length - t, frameDuration);
         frames.emplace_back(t, d);
         t = t + d;
     }

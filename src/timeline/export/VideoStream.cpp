@@ -13,32 +13,51 @@ VideoStream::VideoStream(const TimelineShot& shot, std::optional<MediaTime> end,
     MediaReadOptions options;
     options.cancellation = cancel;
     reader_ = std::make_unique<FrameReader>(*shot.asset, *shot.track, options);
-    const MediaTime until = end ? *end : shot.range.end();
-    reader_->startReading({shot.range.start, until - shot.range.start});
+    until_ = end ? *end : shot.range.end();
+    reached_ = shot.range.start;
+    reader_->startReading({shot.range.start, until_ - shot.range.start});
 }
 
 std::optional<Picture> VideoStream::read() {
     if (cancel_.isCancelled()) throw Cancelled{};
+    const std::string unreadable = "Couldn\u2019t read the selected frames from " + shot_.name() + ".";
     std::optional<DecodedFrame> frame;
     try {
         frame = reader_->nextFrame();
     } catch (const Problem&) {
         if (cancel_.isCancelled()) throw Cancelled{};
-        // A file cut short or damaged under the export: the frames are unreadable.
-        throw Problem("Couldn\u2019t read the selected frames from " + shot_.name() + ".");
+        // A file damaged under the export: the frames are unreadable.
+        throw Problem(unreadable);
     }
-    if (!frame) return std::nullopt;
+    if (!frame) {
+        if (reached_ + shot_.frameDuration < until_) throw Problem(unreadable);
+        return std::nullopt;
+    }
     if (frame->empty()) throw Problem("A video frame has no pixels in " + shot_.name() + ".");
-    Picture picture{*frame, frame->time(), frame->duration()};
-    return picture;
+    const MediaTime lasts = frame->duration().isNumeric() && frame->duration() > MediaTime::zero()
+                                ? frame->duration()
+                                : shot_.frameDuration;
+    if (frame->time() + lasts > reached_) reached_ = frame->time() + lasts;
+    return Picture{*frame, frame->time(), frame->duration()};
 }
 
-pixel::Image uprightImage(const Picture& picture, const TimelineShot& shot) {
+std::shared_ptr<FloatRGBABuffer> PictureBuffers::take() {
+    // Held by this list alone: no picture recipe (and no render in flight) reads it.
+    for (const auto& buffer : buffers_)
+        if (buffer.use_count() == 1) return buffer;
+    auto buffer = std::make_shared<FloatRGBABuffer>();
+    if (buffers_.size() < kKept) buffers_.push_back(buffer);
+    return buffer;
+}
+
+pixel::Image uprightImage(const Picture& picture, const TimelineShot& shot, PictureBuffers& buffers) {
     ConversionOptions conversion;
     conversion.width = int(std::lround(shot.track->naturalSize.width));
     conversion.height = int(std::lround(shot.track->naturalSize.height));
     if (!shot.transform.isIdentity()) conversion.orientation = shot.transform;
-    return pictureImage(std::make_shared<FloatRGBABuffer>(convertFrame(picture.frame, conversion)));
+    std::shared_ptr<FloatRGBABuffer> buffer = buffers.take();
+    convertFrame(picture.frame, *buffer, conversion);
+    return pictureImage(std::move(buffer));
 }
 
 bool isNeighbour(const Picture& candidate, const Picture& center, const TimelineShot& shot) {
@@ -50,11 +69,12 @@ bool isNeighbour(const Picture& candidate, const Picture& center, const Timeline
 bool wantsTemporal(const Frame& frame) { return frame.grade.temporalAmount && *frame.grade.temporalAmount > 0; }
 
 std::vector<pixel::Image> neighbourImages(const std::optional<Picture>& previous, const Picture& center,
-                                          const std::optional<Picture>& next, const TimelineShot& shot) {
+                                          const std::optional<Picture>& next, const TimelineShot& shot,
+                                          PictureBuffers& buffers) {
     std::vector<pixel::Image> images;
     if (!wantsTemporal(shot.frame)) return images;
-    if (previous && isNeighbour(*previous, center, shot)) images.push_back(uprightImage(*previous, shot));
-    if (next && isNeighbour(*next, center, shot)) images.push_back(uprightImage(*next, shot));
+    if (previous && isNeighbour(*previous, center, shot)) images.push_back(uprightImage(*previous, shot, buffers));
+    if (next && isNeighbour(*next, center, shot)) images.push_back(uprightImage(*next, shot, buffers));
     return images;
 }
 

@@ -98,8 +98,10 @@ pixel::Image TimelineLayerStream::read(double time, const Engine::CubeLibrary& l
         const pixel::Image image = shrinkToEdge(picture(*pending), edge_);
         const double pts = pending->seconds();
         const LiveWindow::Pushed pushed = history_.push(image, temporal, pts, interval_);
+        // Layers are small, but a stream develops every frame with one grade, and the
+        // folded lattice is baked once per grade and cached: it pays at any size.
         frame_ = Engine::develop(pushed.frame, file_.grade, library, pushed.neighbours, image.colorSpace(), pts,
-                                 Engine::Folding::automatic);
+                                 Engine::Folding::always);
         ++graded_;
     }
     if (!frame_) throw Problem("No video at the selected point in " + nameOf(file_) + ".");

@@ -83,6 +83,8 @@ public:
     double duration() const { return duration_; }
     bool scrubbing() const { return scrubbing_; }
     bool hasProgram() const { return program_ != nullptr; }
+    // The program being played, or null.
+    const TimelineProgram* program() const { return program_.get(); }
     bool preparing() const { return preparing_; }
     const std::optional<TimelinePlan>& plan() const { return plan_; }
     std::uint64_t planRevision() const { return planRevision_; }

@@ -30,7 +30,8 @@ double posterTime(const TimelineCut& cut, int i, int count) {
 }
 
 TimelineArtworkEntry loadPosters(const TimelineCut& cut, const TimelineMedia& media,
-                                 const Engine::CubeLibrary& library, int count, const CancellationToken& token) {
+                                 const Engine::CubeLibrary& library, int count, const CancellationToken& token,
+                                 const std::function<void(const pixel::Bitmap&)>& first) {
     TimelineArtworkEntry entry;
     if (token.isCancelled()) return entry;
     MediaReadOptions options;
@@ -80,7 +81,9 @@ TimelineArtworkEntry loadPosters(const TimelineCut& cut, const TimelineMedia& me
             }
         }
         if (token.isCancelled()) return entry;
-        if (!poster.empty()) entry.images.emplace(i, std::move(poster));
+        if (poster.empty()) continue;
+        if (i == 0 && first) first(poster);
+        entry.images.emplace(i, std::move(poster));
     }
     return entry;
 }

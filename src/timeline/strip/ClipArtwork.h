@@ -34,9 +34,11 @@ double posterTolerance(double length, int count);
 double posterTime(const TimelineCut& cut, int i, int count);
 
 // `count` posters of the cut, graded with the clip's grade at each frame's own time;
-// on cancellation the posters made so far.
+// on cancellation the posters made so far. `first`, when given, receives the first
+// poster as soon as it is made (on the worker), so a cell can show it meanwhile.
 TimelineArtworkEntry loadPosters(const TimelineCut& cut, const TimelineMedia& media,
-                                 const Engine::CubeLibrary& library, int count, const CancellationToken& token);
+                                 const Engine::CubeLibrary& library, int count, const CancellationToken& token,
+                                 const std::function<void(const pixel::Bitmap&)>& first = {});
 
 // The next block of 48 kHz stereo samples, none at the end; throws on a read error.
 using BlockSource = std::function<std::optional<AudioBlock>()>;

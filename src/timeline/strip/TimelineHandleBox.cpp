@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "framing/FramingGeometry.h"
+#include "timeline/model/TimelineDraft.h"
+
 namespace kelmo {
 
 namespace {
@@ -80,6 +83,12 @@ TimelineHandleBox::Grip TimelineHandleBox::gripAt(HandlePoint point) const {
     for (const HandlePoint& grip : cornerGrips())
         if (distance(point, grip) < 12) return Grip::scale;
     return Grip::move;
+}
+
+HandleSize handlePictureSize(const TimelineMedia& media, const ClipMotion& motion) {
+    if (!motion.crop) return {media.size.width, media.size.height};
+    const auto kept = cropSize(*motion.crop, media.size.width, media.size.height);
+    return {kept.width, kept.height};
 }
 
 }  // namespace kelmo

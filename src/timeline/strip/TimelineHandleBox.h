@@ -7,6 +7,10 @@
 #include "timeline/model/ClipMotion.h"
 
 namespace kelmo {
+struct TimelineMedia;
+}
+
+namespace kelmo {
 
 struct HandlePoint {
     double x = 0;
@@ -47,5 +51,9 @@ struct TimelineHandleBox {
     // anywhere else moves.
     Grip gripAt(HandlePoint point) const;
 };
+
+// The picture size the handles fit, as the compositor sees it: the clip's display
+// size, or the size its crop keeps when the motion crops.
+HandleSize handlePictureSize(const TimelineMedia& media, const ClipMotion& motion);
 
 }  // namespace kelmo

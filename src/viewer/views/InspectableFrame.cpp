@@ -15,6 +15,7 @@
 #include "app/Appearance.h"
 #include "app/Icons.h"
 #include "app/LensButton.h"
+#include "app/ShadowBlur.h"
 #include "app/Spinner.h"
 #include "viewer/views/ClippingStripes.h"
 
@@ -47,38 +48,6 @@ protected:
         paintGlass(painter, QRectF(rect()), height() / 2.0);
     }
 };
-
-// Blurs the alpha of a premultiplied black image with three box passes each way,
-// close to a Gaussian of the given radius.
-void blurAlpha(QImage& image, int radius) {
-    const int w = image.width(), h = image.height();
-    const int r = std::max(1, radius / 3);
-    std::vector<int> line(std::size_t(std::max(w, h)));
-    auto pass = [&](int count, int length, auto at) {
-        for (int i = 0; i < count; ++i) {
-            for (int k = 0; k < length; ++k) line[std::size_t(k)] = at(i, k);
-            int sum = 0;
-            for (int k = -r; k <= r; ++k) sum += line[std::size_t(std::clamp(k, 0, length - 1))];
-            for (int k = 0; k < length; ++k) {
-                at(i, k) = sum / (2 * r + 1);
-                sum += line[std::size_t(std::min(k + r + 1, length - 1))] - line[std::size_t(std::max(k - r, 0))];
-            }
-        }
-    };
-    std::vector<int> alpha(std::size_t(w) * std::size_t(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] = qAlpha(image.pixel(x, y));
-    auto rows = [&](int y, int x) -> int& { return alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)]; };
-    auto columns = [&](int x, int y) -> int& { return alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)]; };
-    for (int n = 0; n < 3; ++n) {
-        pass(h, w, rows);
-        pass(w, h, columns);
-    }
-    for (int y = 0; y < h; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) out[x] = qRgba(0, 0, 0, rows(y, x));
-    }
-}
 
 }  // namespace
 

@@ -18,7 +18,7 @@
 
 #include "app/LensButton.h"
 #include "app/TestApplication.h"
-#include "assist/views/StrengthControl.h"
+#include "assist/views/GradeControl.h"
 #include "assist/views/GradeSheetParts.h"
 #include "assist/views/GradeStudio.h"
 #include "assist/views/GradeWipe.h"
@@ -241,10 +241,10 @@ TEST(GradeStudioSheet, AChangedShotShowsItsScreen) {
 TEST(GradeStudioSheet, PercentagesFollowTheLocale) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    const QString french = StrengthControl::percent(0.46);
+    const QString french = gradePercentText(0.46);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(StrengthControl::percent(0.46), QStringLiteral("46%"));
-    EXPECT_EQ(StrengthControl::percent(1), QStringLiteral("100%"));
+    EXPECT_EQ(gradePercentText(0.46), QStringLiteral("46%"));
+    EXPECT_EQ(gradePercentText(1), QStringLiteral("100%"));
     QLocale::setDefault(saved);
     EXPECT_TRUE(french.startsWith(QStringLiteral("46")));
 }

@@ -104,5 +104,43 @@ TEST(MediaImage, ImageShowsThePictureUprightAndEncodesBackToItsCodeValues) {
     }
 }
 
+TEST(MediaImage, ACodedPictureKeepsTheCodeValuesAndShowsTheSameLight) {
+    using P = ColorPrimaries;
+    using T = ColorTransfer;
+    const pixel::RenderContext& context = pixel::RenderContext::shared();
+    for (const ColorTags& tags : {ColorTags{P::bt709, T::bt709, ColorMatrix::bt709, ColorRange::limited},
+                                  ColorTags{P::bt2020, T::bt2020_10, ColorMatrix::bt2020, ColorRange::limited},
+                                  ColorTags{P::displayP3, T::srgb, ColorMatrix::bt709, ColorRange::full}}) {
+        SCOPED_TRACE(int(tags.primaries));
+        const DecodedFrame frame = barsOverBlack(tags, 64, 8);
+        ConversionOptions codeValues;
+        codeValues.codeValues = true;
+        auto coded = std::make_shared<FloatRGBABuffer>(convertFrame(frame, codeValues));
+        auto light = std::make_shared<FloatRGBABuffer>(convertFrame(frame));
+        // The code values are the R′G′B′ the Y′CbCr stands for: the bars, within the
+        // rounding of their 10-bit codes.
+        for (int bar = 0; bar < 8; ++bar)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(coded->pixel(bar * 8 + 4, 1)[c], test::bars75()[bar][c], 1.5 / 1023) << bar << " " << c;
+        const std::optional<pixel::Image> image = codedPictureImage(coded);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->colorSpace(), pictureImage(light).colorSpace());
+        const pixel::Bitmap drawn =
+            context.render(*image, image->extent(), pixel::PixelFormat::RGBAf, pixel::ColorSpace::extendedLinearSRGB());
+        for (int y : {1, 6})
+            for (int x = 0; x < 64; x += 3)
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(drawn.row<float>(y)[4 * x + c], light->pixel(x, y)[c], 2e-4) << x << "," << y;
+        // Encoded back into the clip's space, the code values return as they were.
+        const pixel::Bitmap codes = context.render(*image, image->extent(), pixel::PixelFormat::RGBAf, *image->colorSpace());
+        for (int x = 0; x < 64; x += 5)
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(codes.row<float>(1)[4 * x + c], coded->pixel(x, 1)[c], 1e-6) << x;
+    }
+    // A curve the engine has no form for has no coded picture.
+    auto pq = std::make_shared<FloatRGBABuffer>(2, 2);
+    pq->sourceColors = {P::bt2020, T::pq};
+    EXPECT_FALSE(codedPictureImage(pq));
+}
+
 }  // namespace
 }  // namespace kelmo

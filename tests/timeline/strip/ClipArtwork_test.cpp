@@ -127,8 +127,16 @@ TEST_F(ClipArtworkFiles, PostersFitIn200PixelsAndAreGraded) {
     const TimelineCut cut = clip("posters.mov", 0.25);
     TimelineMedia media;
     media.frame.url = cut.source;
-    const TimelineArtworkEntry plain = ClipArtwork::loadPosters(cut, media, {}, 3, CancellationToken::none());
+    int firsts = 0;
+    int firstWidth = 0;
+    const TimelineArtworkEntry plain = ClipArtwork::loadPosters(cut, media, {}, 3, CancellationToken::none(),
+                                                                [&](const pixel::Bitmap& b) {
+                                                                    ++firsts;
+                                                                    firstWidth = b.width();
+                                                                });
     ASSERT_EQ(plain.images.size(), 3u);
+    EXPECT_EQ(firsts, 1);  // the first poster, handed over before the others are made
+    EXPECT_EQ(firstWidth, 200);
     for (const auto& [i, image] : plain.images) {
         EXPECT_EQ(image.width(), 200);  // 320 × 240 fitted into 200 × 200
         EXPECT_EQ(image.height(), 150);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <numbers>
 
+#include "timeline/model/TimelineDraftFixtures.h"
 #include "timeline/strip/TimelineHandleBox.h"
 #include "timeline/strip/TimelineHandleDrag.h"
 
@@ -188,6 +189,36 @@ TEST(TimelineHandleGesture, AClickSendsNothingAndADragIsOneStep) {
     gesture.began(box, {700, 150});
     gesture.cancel();
     EXPECT_FALSE(gesture.ended({800, 150}, true, box.pose));
+}
+
+TEST(TimelineHandleGesture, OneDragIsOneUndoStepInTheDraft) {
+    // The editor applies each change at the playhead and records a step for `first`.
+    TimelineDraft draft = test::draftOf({test::clipMedia("a.mov", 20, 25)}, {test::cutOf("a.mov", 0, 10)});
+    const TimelineTarget target = *draft.target(1, std::nullopt);
+    TimelineHandleGesture gesture;
+    const TimelineHandleBox box = TimelineHandleBox::make(target.motion.pose, false,
+                                                          handlePictureSize(target.media, target.motion), {640, 360});
+    gesture.began(box, {500, 300});
+    std::vector<HandleChange> changes;
+    for (double dx : {10.0, 20.0, 30.0})
+        if (auto change = gesture.changed({500 + dx, 300}, false)) changes.push_back(*change);
+    if (auto change = gesture.ended({540, 300}, false, changes.back().pose)) changes.push_back(*change);
+    for (const HandleChange& change : changes) {
+        const TimelineTarget now = *draft.target(1, std::nullopt);
+        ASSERT_TRUE(draft.setMotion(now.applyingPose(change.pose), 0, change.first, 1));
+    }
+    EXPECT_EQ(changes.size(), 4u);
+    EXPECT_EQ(draft.undo.size(), 1u);
+    ASSERT_TRUE(draft.undoRedo(true, 1));
+    EXPECT_FALSE(draft.cuts[0].motion);
+}
+
+TEST(TimelineHandleBox, PictureSizeFollowsTheCrop) {
+    const TimelineMedia media = test::clipMedia("a.mov", 20, 25);
+    EXPECT_EQ(handlePictureSize(media, ClipMotion{}), (HandleSize{1920, 1080}));
+    ClipMotion square;
+    square.crop = Framing{1, 1, 0, 0.5, 0.5};
+    EXPECT_EQ(handlePictureSize(media, square), (HandleSize{1080, 1080}));
 }
 
 TEST(TimelineHandleAccess, ActionsStayInRange) {

@@ -1,5 +1,7 @@
 #include "timeline/player/views/TimelinePlayer.h"
 
+#include "viewer/views/InspectableFrame.h"
+
 namespace kelmo {
 
 TimelinePlayer::TimelinePlayer(MainExecutor& main, QObject* parent) : TimelinePlayer(main, Options{}, parent) {}
@@ -34,6 +36,8 @@ void TimelinePlayer::load(std::vector<Frame> frames, std::vector<bool> mutes, Ti
                           double time) {
     playback_.load(std::move(frames), std::move(mutes), std::move(mix), std::move(plan), std::move(library), time);
 }
+
+QImage TimelinePlayer::picture() const { return image() ? viewerTileImage(*image()) : QImage(); }
 
 void TimelinePlayer::unload() { playback_.unload(); }
 void TimelinePlayer::updateMix(const TimelineMix& mix) { playback_.updateMix(mix); }

@@ -8,6 +8,7 @@
 #include "timeline/player/LayerSamples.h"
 #include "timeline/player/TimelinePlayback.h"
 
+#include <QImage>
 #include <QObject>
 #include <QTimer>
 
@@ -34,6 +35,8 @@ public:
 
     // ---- Published values (each with its signal) ------------------------------------
     const std::optional<pixel::Bitmap>& image() const { return playback_.image(); }
+    // The same picture as a QImage (premultiplied RGBA8, copied); null without one.
+    QImage picture() const;
     double time() const { return playback_.time(); }
     bool playing() const { return playback_.playing(); }
     const std::optional<std::string>& issue() const { return playback_.issue(); }

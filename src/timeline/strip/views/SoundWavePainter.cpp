@@ -35,6 +35,9 @@ void paintSoundWave(QPainter& painter, const TimelineSound& sound, const AudioAn
         return std::clamp(t, 0.0, std::max(length, 0.0));
     };
     const bool bars = analysis && !analysis->peaks.empty() && analysis->duration > 0;
+    // Columns step × 0.68 wide, on whole device pixels so the gaps between them stay open.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const double barPixels = std::max(1.0, std::floor(step * 0.68 * ratio));
     const double rate = bars ? double(analysis->peaks.size()) / analysis->duration : 0;
     QPainterPath envelope, columns;
     double lastColumn = 0;
@@ -55,9 +58,8 @@ void paintSoundWave(QPainter& painter, const TimelineSound& sound, const AudioAn
             float p = 0;
             for (std::size_t k = lo; k < std::max(hi, lo + 1); ++k) p = std::max(p, analysis->peaks[k]);
             const double half = std::max(std::sqrt(std::max(gain, 0.0) * p) * 10, 0.5);
-            const double x = left + t + step / 2;
-            columns.moveTo(x, 29 - half);
-            columns.lineTo(x, 29 + half);
+            const double x = std::floor((left + t + step / 2) * ratio - barPixels / 2) / ratio;
+            columns.addRect(QRectF(x, 29 - half, barPixels / ratio, 2 * half));
         }
         lastColumn = t;
     }
@@ -66,8 +68,9 @@ void paintSoundWave(QPainter& painter, const TimelineSound& sound, const AudioAn
     painter.setClipRect(QRectF(left, 0, W, 42), Qt::IntersectClip);
     painter.setBrush(Qt::NoBrush);
     if (bars) {
-        painter.setPen(QPen(StripColors::withAlpha(color, 0.94), step * 0.68, Qt::SolidLine, Qt::FlatCap));
-        painter.drawPath(columns);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillPath(columns, StripColors::withAlpha(color, 0.94));
+        painter.setRenderHint(QPainter::Antialiasing, true);
     }
     painter.setPen(QPen(StripColors::withAlpha(Qt::white, 0.55), 0.8));
     painter.drawPath(envelope);

@@ -150,11 +150,14 @@ TimelineMovieChooser::TimelineMovieChooser(MainExecutor& main, std::vector<Frame
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setAccessibleName(QString::fromStdString(ClipChooser::title(forLayers)));
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    list_->setFixedHeight(int(ClipChooser::listHeight(count)));
+    // An empty project would give the list no height at all, hiding its note.
+    list_->setFixedHeight(count == 0 ? 28 : int(ClipChooser::listHeight(count)));
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) { choose(index.row()); });
-    empty_ = secondaryNote(QStringLiteral("No matching clips"), this, false);
+    // The note stands inside the list, where the rows would be.
+    empty_ = secondaryNote(QStringLiteral("No matching clips"), list_->viewport(), false);
+    empty_->move(8, 6);
+    empty_->adjustSize();
     empty_->setVisible(count == 0);
-    column->addWidget(empty_);
     column->addWidget(list_);
     if (forLayers) {
         auto* note = secondaryNote(QStringLiteral("Picture only. Use Add audio for sound."), this);

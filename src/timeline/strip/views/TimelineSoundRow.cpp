@@ -45,6 +45,7 @@ TimelineSoundRow::TimelineSoundRow(const Uuid& id, QWidget* parent)
     : TimelineRow(parent), id_(id), pointer_(new TimelinePointer(this)), moveButton_(new LensButton("Move to start", this)) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setToolTip(kHelp);
+    moveButton_->setFramed(true);
     moveButton_->setControlSize(ControlSize::small);
     moveButton_->hide();
     connect(moveButton_, &QAbstractButton::clicked, this, [this] { moveToStart(); });
@@ -74,10 +75,13 @@ void TimelineSoundRow::refresh(const TimelineRowContext& context, std::size_t in
     const bool off = offTimeline();
     moveButton_->setVisible(off);
     if (off) {
-        const QSize hint = moveButton_->sizeHint();
-        moveButton_->move(std::min(width() - hint.width() - 10, 10 + 24 + fontMetrics().horizontalAdvance(
-                                                                            QString::fromStdString(sound_.source.lastPathComponent())) + 110),
-                          (kHeight - hint.height()) / 2);
+        // After the symbol, the name and, past the end, "Outside movie", 10 points apart.
+        const QFontMetrics metrics(textFont(TextStyle::caption));
+        const QString name = metrics.elidedText(QString::fromStdString(sound_.source.lastPathComponent()), Qt::ElideMiddle, 240);
+        int x = 30 + metrics.horizontalAdvance(name) + 10;
+        if (sound_.offset >= draft.duration) x += metrics.horizontalAdvance("Outside movie") + 10;
+        moveButton_->resize(moveButton_->sizeHint());
+        moveButton_->move(x, (kHeight - moveButton_->height()) / 2);
     }
     setToolTip(off ? QString() : QString(kHelp));
     setAccessibleName(accessibleLabel());
@@ -169,9 +173,7 @@ void TimelineSoundRow::paintEvent(QPaintEvent*) {
         if (shown.offset >= layout_->draft->duration) {
             painter.setPen(secondaryText());
             painter.drawText(QRectF(x, 0, 120, kHeight), Qt::AlignVCenter | Qt::AlignLeft, "Outside movie");
-            x += painter.fontMetrics().horizontalAdvance("Outside movie") + 10;
         }
-        moveButton_->move(int(x), (kHeight - moveButton_->height()) / 2);
         return;
     }
     const double left = layout_->xPosition(shown.offset);
@@ -189,7 +191,34 @@ void TimelineSoundRow::paintClip(QPainter& painter, const TimelineSound& s, doub
     painter.setClipPath(shape);
     painter.fillPath(shape, StripColors::withAlpha(color, selected_ ? 0.26 : 0.16));
     painter.setOpacity(s.muted ? 0.35 : 1);
-    paintSoundWave(painter, s, analysis_, *layout_, visible);
+    {
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        const bool same = waveKey_ && waveKey_->sound == s && waveKey_->length == visible &&
+                          waveKey_->spacing == layout_->spacing.get() && waveKey_->window == layout_->window &&
+                          waveKey_->ratio == ratio && waveKey_->analysis.has_value() == (analysis_ != nullptr) &&
+                          (!analysis_ || (waveKey_->analysis->duration == analysis_->duration &&
+                                          waveKey_->analysis->peaks == analysis_->peaks &&
+                                          waveKey_->analysis->hits == analysis_->hits));
+        if (!same) {
+            const double origin = layout_->xPosition(s.offset);
+            waveLeft_ = std::max(origin, layout_->window.start);
+            const double right = std::min(layout_->window.end, layout_->xPosition(s.offset + visible));
+            const int w = int(std::ceil(std::max(right - waveLeft_, 0.0) * ratio)) + 2;
+            wave_ = QPixmap(w, int(std::ceil(kHeight * ratio)));
+            wave_.setDevicePixelRatio(ratio);
+            wave_.fill(Qt::transparent);
+            QPainter p(&wave_);
+            p.translate(-waveLeft_, 0);
+            paintSoundWave(p, s, analysis_, *layout_, visible);
+            WaveKey key{s, visible, layout_->spacing.get(), layout_->window, std::nullopt, ratio};
+            if (analysis_) {
+                key.analysis = *analysis_;
+                key.analysis->tempo.reset();
+            }
+            waveKey_ = std::move(key);
+        }
+        painter.drawPixmap(QPointF(waveLeft_, 0), wave_);
+    }
     painter.setOpacity(1);
 
     if (w > 36) {

@@ -4,6 +4,7 @@
 // timeline form with its "Move to start" button when the sound lies past the end.
 // Presses select, drags move and trim (TimelineSoundLane); the edited sound goes to
 // the context's soundChange once, on release.
+#include <QPixmap>
 #include <QString>
 
 #include <memory>
@@ -64,6 +65,20 @@ private:
     std::function<void(double)> onSeek_;
     std::function<void(const TimelineSound&)> onEdit_;
     TimelineSoundLane lane_;
+    // The wave as last drawn, kept while what it shows is equal: the sound, the length
+    // inside the timeline, the spacing (by identity), the window and the analysis's
+    // duration, peaks and hits.
+    struct WaveKey {
+        TimelineSound sound;
+        double length = 0;
+        const TimelineSpacing* spacing = nullptr;
+        TimelineWindow window;
+        std::optional<AudioAnalysis> analysis;  // without its tempo
+        qreal ratio = 1;
+    };
+    std::optional<WaveKey> waveKey_;
+    QPixmap wave_;
+    double waveLeft_ = 0;
     TimelinePointer* pointer_;
     LensButton* moveButton_;
 };

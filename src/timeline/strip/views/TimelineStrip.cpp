@@ -197,6 +197,9 @@ void TimelineStrip::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
     if (model_.player()) model_.playheadMoved(model_.player()->time());
     rebuild();
+    // Once when first shown, the row list shows the selected row.
+    if (model_.selectedLayer()) rows_->scrollToRow(*model_.selectedLayer());
+    if (model_.selectedSound()) rows_->scrollToRow(*model_.selectedSound());
 }
 
 }  // namespace kelmo

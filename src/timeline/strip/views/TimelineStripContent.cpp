@@ -1,6 +1,8 @@
 #include "timeline/strip/views/TimelineStripContent.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QPointer>
 #include <QHelpEvent>
 #include <QLinearGradient>
 #include <QMenu>
@@ -85,10 +87,29 @@ void TimelineStripContent::startLoads(CellState& state, const TimelineCut& cut, 
         const int count = state.count;
         auto library = library_ ? library_ : std::make_shared<const Engine::CubeLibrary>();
         const TimelineMedia facts = *media;
+        // Without a thumbnail to show meanwhile, the first poster shows as soon as it is made.
+        std::function<void(const pixel::Bitmap&)> first;
+        if (!thumbnails_ || !thumbnails_->contains(cut.source)) {
+            QPointer<TimelineStripContent> self(this);
+            first = [self, id, count](const pixel::Bitmap& poster) {
+                QMetaObject::invokeMethod(
+                    qApp, [self, id, count, poster] {
+                        if (!self) return;
+                        const auto found = self->cells_.find(id);
+                        if (found == self->cells_.end() || found->second.count != count) return;
+                        CellState& s = found->second;
+                        if (!s.images.empty() && !s.images[0].isNull()) return;
+                        s.images.assign(std::size_t(count), QImage());
+                        s.images[0] = imageOf(poster);
+                        self->update();
+                    },
+                    Qt::QueuedConnection);
+            };
+        }
         state.posterLoad = artwork_.load(
             cut, count,
-            [cut, facts, library, count](const CancellationToken& token) {
-                return ClipArtwork::loadPosters(cut, facts, *library, count, token);
+            [cut, facts, library, count, first](const CancellationToken& token) {
+                return ClipArtwork::loadPosters(cut, facts, *library, count, token, first);
             },
             [this, id, count](ArtworkEntryPtr entry) {
                 const auto found = cells_.find(id);

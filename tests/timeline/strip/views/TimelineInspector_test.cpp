@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -218,6 +219,54 @@ TEST_F(InspectorTest, KeyframesAndPresetsMenu) {
     EXPECT_TRUE(panel->previousKeyButton()->isEnabled());
     panel->previousKeyButton()->click();
     EXPECT_EQ(seeks, std::vector<double>{0});
+}
+
+TEST_F(InspectorTest, ResetAsksOnlyWithKeysAndKeepsTheCrop) {
+    ClipMotion motion;
+    motion.pose.scale = 2;
+    motion.crop = Framing{1, 2, 0, 0.5, 0.5};
+    TimelineCut cut = draft.cuts[0];
+    cut.motion = motion;
+    draft = draftOf({clipMedia("a.mov", 20, 25), clipMedia("b.mov", 20, 25)}, {cut});
+    build(3, TimelineTab::transform);
+    panel->resetTransform();  // no keys: at once
+    ASSERT_EQ(motions.size(), 1u);
+    EXPECT_EQ(motions[0].first.crop, motion.crop);
+    EXPECT_EQ(motions[0].first.pose, LayerPose{});
+
+    motion.keys = {{1, LayerPose{}}};
+    cut.motion = motion;
+    draft = draftOf({clipMedia("a.mov", 20, 25), clipMedia("b.mov", 20, 25)}, {cut});
+    panel->update(inputs(3, TimelineTab::transform));
+    QString asked;
+    test::whenShown([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == "Reset transform") button->click();
+    });
+    panel->resetTransform();
+    EXPECT_EQ(asked, "Reset this transform and remove its keyframes?");
+    ASSERT_EQ(motions.size(), 2u);
+    EXPECT_TRUE(motions[1].first.keys.empty());
+    EXPECT_EQ(motions[1].first.crop, motion.crop);
+}
+
+TEST_F(InspectorTest, ChoosingV1MovesToTransform) {
+    draft.canvas.layers = {layerOf(0, 5)};
+    std::vector<TimelineTab> tabs;
+    std::vector<std::optional<Uuid>> chosen;
+    TimelineInspector::Callbacks callbacks;
+    callbacks.onTab = [&](TimelineTab t) { tabs.push_back(t); };
+    callbacks.onSelect = [&](std::optional<Uuid> id) { chosen.push_back(id); };
+    TimelineInspector inspector(main, inputs(3, TimelineTab::canvas), callbacks);
+    inspector.layerMenu()->actions().back()->trigger();
+    EXPECT_EQ(chosen, std::vector<std::optional<Uuid>>{std::nullopt});
+    EXPECT_EQ(tabs, std::vector<TimelineTab>{TimelineTab::transform});
+    inspector.layerMenu()->actions().front()->trigger();
+    EXPECT_EQ(chosen.back(), draft.canvas.layers[0].id);
+    EXPECT_EQ(tabs.size(), 1u);
 }
 
 TEST_F(InspectorTest, CropTabRows) {

@@ -98,12 +98,14 @@ struct StripWindowTest : ::testing::Test {
 
     TimelineStripContent& content() { return *strip->content(); }
 
-    // Waits until every cell in the window has its posters and peaks (or `timeout`).
+    // Waits until every cell of the window has its posters and peaks (or `timeout`).
     bool waitForArtwork(int timeoutMs = 15000) {
         return QTest::qWaitFor(
             [&] {
-                for (const TimelineCut& cut : draft->cuts) {
-                    const auto* state = content().cellState(cut.id);
+                if (!strip->currentLayout()) return false;
+                const TimelineLayout& layout = *strip->currentLayout();
+                for (const TimelineLayout::Cell& cell : layout.visibleCells()) {
+                    const auto* state = content().cellState(cell.id);
                     if (!state || state->images.empty() || state->images[0].isNull() || state->peaks.empty()) return false;
                 }
                 return true;
@@ -313,6 +315,34 @@ TEST_F(StripWindowTest, HeightsWithoutRowsAndWithManyRows) {
     strip->setSelection(std::nullopt, many->sounds[3].id);
     QApplication::processEvents();
     screenshot("strip-sound-rows");
+}
+
+TEST_F(StripWindowTest, KeyframesMutesAndASoundPastTheEndAtZoomThree) {
+    auto edit = std::make_shared<TimelineDraft>(*draft);
+    edit->cuts.update(0, [](TimelineCut& cut) {
+        ClipMotion motion;
+        for (double t : {0.2, 1.0, 1.02, 2.9}) motion.keys.push_back({t, {}});
+        cut.motion = motion;
+    });
+    edit->cuts.update(2, [](TimelineCut& cut) { cut.muted = true; });
+    TimelineSound late = edit->sounds[0];
+    late.id = Uuid::random();
+    late.offset = 40;
+    late.role = TimelineRole::effect;
+    edit->sounds.push_back(late);
+    strip->setDraft(edit);
+    strip->setZoom(3);
+    strip->setSelection(std::nullopt, edit->sounds[0].id);
+    ASSERT_TRUE(waitForArtwork());
+    EXPECT_TRUE(strip->horizontalScrollBar()->isVisible());
+    ASSERT_EQ(strip->rowArea()->rows().size(), 2u);
+    auto* lateRow = dynamic_cast<TimelineSoundRow*>(strip->rowArea()->rows()[1]);
+    ASSERT_TRUE(lateRow);
+    EXPECT_TRUE(lateRow->offTimeline());
+    // With a sound selected no cell is selected, so no cut shows trim handles.
+    EXPECT_FALSE(strip->model().cellSelected(0));
+    QApplication::processEvents();
+    screenshot("strip-zoom-three");
 }
 
 TEST_F(StripWindowTest, AMissingClipShowsGreyCellsAndLoadsOnceItIsBack) {

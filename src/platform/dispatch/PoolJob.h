@@ -1,0 +1,79 @@
+#pragma once
+// One job handed to the shared thread pool whose result is awaited later, like a
+// future. Whoever gets to it first runs it: a pool worker, or the thread that waits
+// for it when no worker has started it yet. So waiting never depends on a free
+// worker, even when every worker is busy or blocked (a caller that is itself a pool
+// task, sound pumps sleeping on the pool). A job dropped unawaited (destroyed, or
+// replaced) is waited for when it is running and never started when it is not, so
+// what it refers to may go with it.
+#include "platform/dispatch/ThreadPool.h"
+
+#include <atomic>
+#include <exception>
+#include <future>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace kelmo {
+
+template <typename Result>
+class PoolJob {
+public:
+    PoolJob() = default;
+    ~PoolJob() { drop(); }
+    PoolJob(PoolJob&& other) noexcept = default;
+    PoolJob& operator=(PoolJob&& other) noexcept {
+        if (this != &other) {
+            drop();
+            state_ = std::move(other.state_);
+            future_ = std::move(other.future_);
+        }
+        return *this;
+    }
+
+    // Starts `body` on the shared pool.
+    template <typename Body>
+    static PoolJob start(Body&& body, bool urgent = false) {
+        PoolJob job;
+        job.state_ = std::make_shared<State>(std::forward<Body>(body));
+        job.future_ = job.state_->task.get_future();
+        ThreadPool::shared().submit([state = job.state_] { state->runOnce(); }, urgent);
+        return job;
+    }
+
+    bool valid() const { return future_.valid(); }
+
+    // Waits for the job (running it here when nobody has started it) and returns its
+    // result, or throws what it threw. The job is spent afterwards.
+    Result get() {
+        state_->runOnce();
+        state_.reset();
+        return future_.get();
+    }
+
+    // Gives the job up: it never starts when nobody has started it yet, else it is
+    // waited for; its result or error is dropped.
+    void drop() noexcept {
+        if (!valid()) return;
+        const bool started = state_->claimed.exchange(true, std::memory_order_acq_rel);
+        state_.reset();
+        if (started) future_.wait();
+        future_ = {};
+    }
+
+private:
+    struct State {
+        template <typename Body>
+        explicit State(Body&& body) : task(std::forward<Body>(body)) {}
+        void runOnce() {
+            if (!claimed.exchange(true, std::memory_order_acq_rel)) task();
+        }
+        std::packaged_task<Result()> task;
+        std::atomic<bool> claimed{false};
+    };
+    std::shared_ptr<State> state_;
+    std::future<Result> future_;
+};
+
+}  // namespace kelmo
