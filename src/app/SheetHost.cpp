@@ -52,17 +52,6 @@ std::string_view sheetTitle(SheetKind kind) {
     return "";
 }
 
-QMessageBox* sheetAlert(QWidget* parent, const QString& title, const QString& message) {
-    auto* alert = new QMessageBox(parent);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setWindowTitle(title);
-    alert->setText(title);
-    if (!message.isEmpty()) alert->setInformativeText(message);
-    alert->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: 600; font-size: 15px; min-width: 280px; }"
-                                        "QLabel#qt_msgbox_informativelabel { min-width: 280px; }"));
-    return alert;
-}
-
 SheetHost::SheetHost(Kelmo& kelmo, QWidget* window) : QObject(window), kelmo_(kelmo), window_(window) {}
 
 SheetHost::~SheetHost() {

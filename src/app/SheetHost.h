@@ -28,10 +28,6 @@ enum class SheetKind { timeline, lutBrowser, shot, shoot, trim, crop, masks, noi
 std::optional<SheetKind> requestedSheet(const Kelmo& kelmo);
 std::string_view sheetTitle(SheetKind kind);
 
-// An alert over a sheet, window-modal: its question stands out above the message and
-// it keeps a readable width. The caller adds the buttons and opens it.
-QMessageBox* sheetAlert(QWidget* parent, const QString& title, const QString& message);
-
 class SheetHost : public QObject {
     Q_OBJECT
 

@@ -22,6 +22,7 @@
 #include "app/PictureImage.h"
 #include "app/LensButton.h"
 #include "app/RevealInFiles.h"
+#include "app/SheetAlert.h"
 #include "app/SheetHost.h"
 #include "app/Spinner.h"
 #include "delivery/views/ExportShareButton.h"
