@@ -30,6 +30,7 @@
 #include "assist/views/GradeStudioSheet.h"
 #include "viewer/views/TrimSheet.h"
 #include "shoot/views/ShootSheet.h"
+#include "timeline/editor/views/TimelineEditorSheet.h"
 #include "delivery/views/DeliverySheet.h"
 #include "platform/core/Product.h"
 
@@ -120,6 +121,7 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     registerLUTBrowserSheet(*sheets_);
     registerFramingSheets(*sheets_);
     registerVisualGradeSheet(*sheets_);
+    registerTimelineSheet(*sheets_);
     Studio& studio = kelmo_.studio();
     inspector_->setCameraSection(
         new CameraControls(studio, [&studio] { studio.view().setLutBrowser(LUTRole::camera); }));

@@ -290,6 +290,20 @@ public:
     void applyDenoise(std::optional<double> temporal, const std::vector<Frame>& targets,
                       const GradeSnapshot& snapshot, double reduction, double detail);
 
+    // --- The timeline editor's result (StudioTimeline.cpp) ---------------------------------
+    static constexpr const char* kCheckTimelineAudio = "Check the volume and timing of your audio tracks.";
+    static constexpr const char* kTimelineProjectChanged =
+        "The project changed. Reopen the timeline to use the current clips.";
+    // Stores the editor's cuts, sounds, master level and canvas as one undo step. The
+    // per-cut levels must be empty or equal what the cuts carry; the stored mix is none
+    // for master 1 without sounds and never repeats the levels; a default canvas is
+    // stored as none. Throws Problem kCheckTimelineAudio for a mix out of range and
+    // kTimelineProjectChanged while a long task runs or a project opens, or when a cut
+    // or the canvas no longer fits the project's items. Changing nothing records and
+    // posts nothing.
+    void updateTimeline(const std::vector<TimelineCut>& cuts, const std::vector<TimelineLevel>& levels,
+                        const std::vector<TimelineSound>& sounds, const TimelineCanvas& canvas, double master);
+
     // --- The export sheet ----------------------------------------------------------------
     // Opens the export sheet with its scope preset: the picks (`picks`), the whole set
     // or, while choosing shots, the marked ones (`setWide`; `wholeSet` keeps the whole

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/core/Problem.h"
+#include "platform/dispatch/CancelledFailure.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/SafeFile.h"
 #include "projects/ProjectMessages.h"
@@ -28,15 +29,6 @@ constexpr const char* kSnapshotPaused = "Save a Kelmo copy to edit this JSON sna
 constexpr const char* kRelinkedPaused = "Save a copy to keep your new media links and turn on autosave.";
 constexpr const char* kChangedDuringOpen = "The project changed. Open it again.";
 
-bool isCancellation(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Cancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 std::string withoutExtension(const Url& url) {
     std::string name = url.lastPathComponent();

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cmath>
+
+#include "app/TestApplication.h"
+#include "platform/dispatch/ManualMainExecutor.h"
+#include "studio/StudioFixtures.h"
+#include "support/SyntheticClip.h"
+#include "support/SyntheticSound.h"
+#include "timeline/editor/TimelineStudio.h"
+#include "timeline/editor/views/FirstFitLabel.h"
+#include "timeline/editor/views/TimelineEditorSheet.h"
+#include "timeline/editor/views/TimelineOpenPanels.h"
+
+namespace kelmo {
+namespace {
+
+using C = TimelineControl;
+
+// The editor window over a studio holding two short clips, on a hand-run main thread.
+// The main thread of every window of this program. It is never destroyed: the timeline
+// player's program builds post their results to it from their own threads, and one
+// may still be on its way when a test ends.
+ManualMainExecutor& mainThread() {
+    static ManualMainExecutor* main = new ManualMainExecutor;
+    return *main;
+}
+
+struct Window {
+    ManualMainExecutor& main = mainThread();
+    test::ScratchFolder scratch;
+    std::unique_ptr<Studio> studio;
+    QDialog* dialog = nullptr;
+    TimelineEditorSheet* sheet = nullptr;
+    bool finished = false;
+
+    Window() {
+        test::application();
+        test::ClipOptions clip;
+        clip.frames = 50;  // 2 s at 25 fps
+        for (const char* name : {"a.mov", "b.mov"}) test::writeSyntheticClip(scratch.pathOf(name), clip);
+        std::vector<float> samples(48000 * 2 * 3, 0.1f);
+        test::writeSound(scratch.pathOf("music.wav"), test::SoundFormat::wav16, {{samples, 2}});
+        studio = std::make_unique<Studio>(test::greyEnvironment(main));
+        Session session;
+        for (const char* name : {"a.mov", "b.mov"}) session.items.push_back(Frame{url(name)});
+        studio->replaceSession(session);
+        main.runPending();
+        dialog = new QDialog;
+        dialog->setWindowModality(Qt::WindowModal);
+        auto* layout = new QVBoxLayout(dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        sheet = new TimelineEditorSheet(*studio, *dialog, main);
+        layout->addWidget(sheet);
+        QObject::connect(dialog, &QDialog::finished, [this] { finished = true; });
+        dialog->show();
+    }
+    ~Window() {
+        delete dialog;
+        main.runPending();
+    }
+    Url url(const std::string& name) const { return Url::fromFilePath(scratch.pathOf(name)); }
+    TimelineStudio& editor() const { return sheet->editor(); }
+    template <class Predicate>
+    bool waitFor(Predicate done, int milliseconds = 10000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > milliseconds) return false;
+            main.runPending();
+            QTest::qWait(5);
+        }
+        return true;
+    }
+    bool opened() { return waitFor([&] { return editor().draft().has_value(); }); }
+    QLabel* label(const QString& text) const {
+        for (QLabel* l : dialog->findChildren<QLabel*>())
+            if (l->text() == text) return l;
+        return nullptr;
+    }
+};
+
+TEST(TimelineEditorSheet, OpensWithItsSizesAndShowsTheOpeningFirst) {
+    Window w;
+    EXPECT_EQ(w.dialog->minimumSize(), QSize(850, 615));
+    EXPECT_EQ(w.dialog->size(), QSize(1080, 764));
+    QLabel* opening = w.label(QStringLiteral("Opening clips\u2026"));
+    ASSERT_TRUE(opening);
+    EXPECT_TRUE(opening->isVisible());
+    EXPECT_FALSE(w.sheet->action(C::split)->isEnabled());
+    EXPECT_TRUE(w.sheet->action(C::cancel)->isEnabled());
+    ASSERT_TRUE(w.opened());
+    EXPECT_FALSE(opening->isVisible());
+    EXPECT_EQ(w.editor().cutCount(), 2u);
+    EXPECT_EQ(w.sheet->action(C::split)->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+}
+
+TEST(TimelineEditorSheet, CtrlBSplitsAndEscapeAsksBeforeDiscarding) {
+    Window w;
+    ASSERT_TRUE(w.opened());
+    w.editor().player().seek(1);
+    w.editor().playerChanged();
+    QCoreApplication::sendPostedEvents();  // the window reads the editor once the command returned
+    ASSERT_TRUE(w.sheet->action(C::split)->isEnabled());
+    QTest::keyClick(w.dialog, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(w.editor().cutCount(), 3u);
+    // The window's own close is refused with an edit to lose.
+    w.dialog->close();
+    EXPECT_TRUE(w.dialog->isVisible());
+    QTest::keyClick(w.dialog, Qt::Key_Escape);
+    EXPECT_TRUE(w.editor().confirmsDiscard());
+    QCoreApplication::sendPostedEvents();
+    auto* alert = w.dialog->findChild<QMessageBox*>(QStringLiteral("discardAlert"));
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), QStringLiteral("Discard timeline edits?"));
+    EXPECT_FALSE(w.finished);
+}
+
+TEST(TimelineEditorSheet, EscapeWithoutEditsCloses) {
+    Window w;
+    ASSERT_TRUE(w.opened());
+    QTest::keyClick(w.dialog, Qt::Key_Escape);
+    EXPECT_TRUE(w.finished);
+    EXPECT_FALSE(w.studio->album().timeline);  // nothing written back
+}
+
+TEST(TimelineEditorSheet, DroppingAWavAddsALaneAndShowsTheMixer) {
+    Window w;
+    ASSERT_TRUE(w.opened());
+    // What a drop from the file manager hands the window.
+    const QList<QUrl> dropped = {QUrl::fromLocalFile(QString::fromStdString(w.scratch.pathOf("music.wav")))};
+    EXPECT_TRUE(w.sheet->acceptDrops());
+    EXPECT_TRUE(w.sheet->dropURLs(dropped));
+    ASSERT_TRUE(w.waitFor([&] { return !w.editor().importing(); }));
+    ASSERT_EQ(w.editor().draft()->sounds.size(), 1u);
+    EXPECT_TRUE(w.editor().showsMixer());
+    EXPECT_NEAR(w.editor().draft()->sounds[0].end, 3, 0.01);
+    // A second drop during an import is refused.
+    w.editor().addAudio({w.url("music.wav")});
+    EXPECT_FALSE(w.sheet->dropURLs(dropped));
+    w.waitFor([&] { return !w.editor().importing(); });
+}
+
+TEST(TimelineEditorSheet, SingleKeysLeaveTextFieldsAlone) {
+    Window w;
+    ASSERT_TRUE(w.opened());
+    auto* field = new QLineEdit(w.sheet);
+    field->show();
+    field->setFocus();
+    w.dialog->activateWindow();
+    field->setFocus();
+    w.editor().player().seek(0.5);
+    QTest::keyClick(field, Qt::Key_M);
+    QTest::keyClick(field, Qt::Key_Space);
+    EXPECT_EQ(field->text(), QStringLiteral("m "));
+    EXPECT_FALSE(w.editor().draft()->cuts[0].muted);
+    EXPECT_FALSE(w.editor().player().playing());
+}
+
+TEST(TimelineOpenPanels, TheSoundFilterTakesAnyLetterCase) {
+    const QString filter = soundFileFilter();
+    const QString patterns = filter.section(QLatin1Char('('), 1).chopped(1);
+    auto matches = [&](const QString& name) {
+        for (const QString& pattern : patterns.split(QLatin1Char(' ')))
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch())
+                return true;
+        return false;
+    };
+    EXPECT_EQ(patterns.split(QLatin1Char(' ')).size(), 13);
+    for (const char* name : {"SONG.MP3", "song.mp3", "Take.Wav", "voice.AIFF", "clip.M4V"})
+        EXPECT_TRUE(matches(QString::fromLatin1(name))) << name;
+    for (const char* name : {"notes.txt", "song.mp3.part", "photo.jpg"})
+        EXPECT_FALSE(matches(QString::fromLatin1(name))) << name;
+}
+
+TEST(FirstFitLabel, NarrowsByWholeCandidatesToNothing) {
+    test::application();
+    FirstFitLabel label;
+    const QStringList candidates = {QStringLiteral("Trip  \u00b7  4 clips  \u00b7  00:16.00"),
+                                    QStringLiteral("4 clips  \u00b7  00:16.00"), QStringLiteral("4 clips")};
+    label.setCandidates(candidates);
+    const QFontMetrics m = label.fontMetrics();
+    struct Case {
+        int width;
+        QString shown;
+    };
+    for (const Case& c : {Case{m.horizontalAdvance(candidates[0]), candidates[0]},
+                          Case{m.horizontalAdvance(candidates[0]) - 1, candidates[1]},
+                          Case{m.horizontalAdvance(candidates[2]), candidates[2]},
+                          Case{m.horizontalAdvance(candidates[2]) - 1, QString()}}) {
+        label.resize(c.width, 20);
+        EXPECT_EQ(label.shownText(), c.shown) << c.width;
+    }
+    EXPECT_EQ(label.minimumSizeHint().width(), 0);
+}
+
+}  // namespace
+}  // namespace kelmo
