@@ -4,8 +4,11 @@
 // a run of 512 values in the first-level cache, as the renderer drives them.
 //
 // - ours_precise, ours_float: kernels::at::encode / decode, and powSigned (float only).
-// - sleef: SLEEF's 1-ULP powf (Sleef_powf4_u10sse4, _powf8_u10avx2, _powf16_u10avx512f)
-//   with the curve's linear piece and mirroring around it.
+// - sleef_float: SLEEF's 1-ULP powf (Sleef_powf4_u10sse4, _powf8_u10avx2,
+//   _powf16_u10avx512f) with the curve's linear piece and mirroring around it.
+// - sleef_double: the same curve in double lanes with SLEEF's 1-ULP pow (powd2_u10sse4,
+//   powd4_u10avx2, powd8_u10avx512f); sleef_exp2log2 with its cheaper 3.5-ULP exp2 and
+//   log2 instead (exp2(p·log2 x)), both as accurate as the precise kernels need.
 // - highway: Highway's contrib maths, Exp(p·Log(x)) in float and in double precision
 //   (it has no pow), at its SSE4, AVX2 and AVX-512 targets.
 //
@@ -91,6 +94,11 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 
+// The SLEEF rows pass AVX vectors between functions that are each built for their
+// width and always inlined into one loop of that width; GCC's note that such vectors
+// would change the calling convention of a baseline caller does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "platform/pixel/ColorSpace.h"
 #include "platform/pixel/Kernels.h"
 
@@ -108,6 +116,15 @@ extern "C" {
 __m128 Sleef_powf4_u10sse4(__m128, __m128);
 __m256 Sleef_powf8_u10avx2(__m256, __m256);
 __m512 Sleef_powf16_u10avx512f(__m512, __m512);
+__m128d Sleef_powd2_u10sse4(__m128d, __m128d);
+__m256d Sleef_powd4_u10avx2(__m256d, __m256d);
+__m512d Sleef_powd8_u10avx512f(__m512d, __m512d);
+__m128d Sleef_exp2d2_u35sse4(__m128d);
+__m256d Sleef_exp2d4_u35avx2(__m256d);
+__m512d Sleef_exp2d8_u35avx512f(__m512d);
+__m128d Sleef_log2d2_u35sse4(__m128d);
+__m256d Sleef_log2d4_u35avx2(__m256d);
+__m512d Sleef_log2d8_u35avx512f(__m512d);
 }
 
 namespace curves_bench {
@@ -197,6 +214,111 @@ __attribute__((target("avx512f"))) void sleefAvx512(int kind, float* v, std::siz
     }
 }
 
+// ---- SLEEF in double lanes: the curve computed in double, rounded once to float ------
+
+// One form for every width: `D` is the double vector, `Ops` its operations.
+// Always inlined into the loops below, which are built for the width's instructions.
+template <class Ops, bool viaExp2>
+__attribute__((always_inline)) inline typename Ops::D sleefDoubleCurve(int kind, typename Ops::D ax, double power) {
+    using D = typename Ops::D;
+    auto pw = [](D x, double p) __attribute__((always_inline)) -> D {
+        if constexpr (viaExp2) return Ops::exp2(Ops::mul(Ops::set(p), Ops::log2(x)));
+        else return Ops::pow(x, Ops::set(p));
+    };
+    if (kind == encodeKind) {
+        const D p = Ops::sub(Ops::mul(Ops::set(1.055), pw(ax, 1 / 2.4)), Ops::set(0.055));
+        return Ops::select(Ops::le(ax, Ops::set(kBreak)), Ops::mul(ax, Ops::set(12.92)), p);
+    }
+    if (kind == decodeKind) {
+        const D p = pw(Ops::mul(Ops::add(ax, Ops::set(0.055)), Ops::set(1 / 1.055)), 2.4);
+        return Ops::select(Ops::le(ax, Ops::set(12.92 * kBreak)), Ops::mul(ax, Ops::set(1 / 12.92)), p);
+    }
+    return Ops::select(Ops::le(ax, Ops::set(0.0)), Ops::set(0.0), pw(ax, power));
+}
+
+struct Sse4 {
+    using D = __m128d;
+    __attribute__((target("sse4.1"))) static D set(double x) { return _mm_set1_pd(x); }
+    __attribute__((target("sse4.1"))) static D add(D a, D b) { return _mm_add_pd(a, b); }
+    __attribute__((target("sse4.1"))) static D sub(D a, D b) { return _mm_sub_pd(a, b); }
+    __attribute__((target("sse4.1"))) static D mul(D a, D b) { return _mm_mul_pd(a, b); }
+    __attribute__((target("sse4.1"))) static D le(D a, D b) { return _mm_cmple_pd(a, b); }
+    __attribute__((target("sse4.1"))) static D select(D m, D yes, D no) { return _mm_blendv_pd(no, yes, m); }
+    __attribute__((target("sse4.1"))) static D pow(D x, D p) { return Sleef_powd2_u10sse4(x, p); }
+    __attribute__((target("sse4.1"))) static D exp2(D x) { return Sleef_exp2d2_u35sse4(x); }
+    __attribute__((target("sse4.1"))) static D log2(D x) { return Sleef_log2d2_u35sse4(x); }
+};
+
+template <bool viaExp2>
+__attribute__((target("sse4.1"))) void sleefDoubleSse(int kind, float* v, std::size_t n, double power) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (std::size_t i = 0; i < n; i += 4) {
+        const __m128 x = _mm_loadu_ps(v + i), ax = _mm_andnot_ps(sign, x);
+        const __m128d lo = sleefDoubleCurve<Sse4, viaExp2>(kind, _mm_cvtps_pd(ax), power);
+        const __m128d hi = sleefDoubleCurve<Sse4, viaExp2>(kind, _mm_cvtps_pd(_mm_movehl_ps(ax, ax)), power);
+        const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+        _mm_storeu_ps(v + i, _mm_or_ps(r, _mm_and_ps(x, sign)));
+    }
+}
+
+struct Avx2 {
+    using D = __m256d;
+    __attribute__((target("avx2,fma"))) static D set(double x) { return _mm256_set1_pd(x); }
+    __attribute__((target("avx2,fma"))) static D add(D a, D b) { return _mm256_add_pd(a, b); }
+    __attribute__((target("avx2,fma"))) static D sub(D a, D b) { return _mm256_sub_pd(a, b); }
+    __attribute__((target("avx2,fma"))) static D mul(D a, D b) { return _mm256_mul_pd(a, b); }
+    __attribute__((target("avx2,fma"))) static D le(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
+    __attribute__((target("avx2,fma"))) static D select(D m, D yes, D no) { return _mm256_blendv_pd(no, yes, m); }
+    __attribute__((target("avx2,fma"))) static D pow(D x, D p) { return Sleef_powd4_u10avx2(x, p); }
+    __attribute__((target("avx2,fma"))) static D exp2(D x) { return Sleef_exp2d4_u35avx2(x); }
+    __attribute__((target("avx2,fma"))) static D log2(D x) { return Sleef_log2d4_u35avx2(x); }
+};
+
+template <bool viaExp2>
+__attribute__((target("avx2,fma"))) void sleefDoubleAvx2(int kind, float* v, std::size_t n, double power) {
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    for (std::size_t i = 0; i < n; i += 8) {
+        const __m256 x = _mm256_loadu_ps(v + i), ax = _mm256_andnot_ps(sign, x);
+        const __m256d lo = sleefDoubleCurve<Avx2, viaExp2>(kind, _mm256_cvtps_pd(_mm256_castps256_ps128(ax)), power);
+        const __m256d hi = sleefDoubleCurve<Avx2, viaExp2>(kind, _mm256_cvtps_pd(_mm256_extractf128_ps(ax, 1)), power);
+        const __m256 r = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo)), _mm256_cvtpd_ps(hi), 1);
+        _mm256_storeu_ps(v + i, _mm256_or_ps(r, _mm256_and_ps(x, sign)));
+    }
+}
+
+struct Avx512 {
+    using D = __m512d;
+    __attribute__((target("avx512f"))) static D set(double x) { return _mm512_set1_pd(x); }
+    __attribute__((target("avx512f"))) static D add(D a, D b) { return _mm512_add_pd(a, b); }
+    __attribute__((target("avx512f"))) static D sub(D a, D b) { return _mm512_sub_pd(a, b); }
+    __attribute__((target("avx512f"))) static D mul(D a, D b) { return _mm512_mul_pd(a, b); }
+    // Masks as all-ones lanes, so that select works as it does at the other widths.
+    __attribute__((target("avx512f"))) static D le(D a, D b) {
+        return _mm512_castsi512_pd(_mm512_maskz_set1_epi64(_mm512_cmp_pd_mask(a, b, _CMP_LE_OQ), -1));
+    }
+    __attribute__((target("avx512f"))) static D select(D m, D yes, D no) {
+        return _mm512_mask_blend_pd(_mm512_test_epi64_mask(_mm512_castpd_si512(m), _mm512_castpd_si512(m)), no, yes);
+    }
+    __attribute__((target("avx512f"))) static D pow(D x, D p) { return Sleef_powd8_u10avx512f(x, p); }
+    __attribute__((target("avx512f"))) static D exp2(D x) { return Sleef_exp2d8_u35avx512f(x); }
+    __attribute__((target("avx512f"))) static D log2(D x) { return Sleef_log2d8_u35avx512f(x); }
+};
+
+template <bool viaExp2>
+__attribute__((target("avx512f"))) void sleefDoubleAvx512(int kind, float* v, std::size_t n, double power) {
+    const __m512i sign = _mm512_set1_epi32(int(0x80000000u));
+    for (std::size_t i = 0; i < n; i += 16) {
+        const __m512 x = _mm512_loadu_ps(v + i), ax = _mm512_abs_ps(x);
+        const __m512d lo = sleefDoubleCurve<Avx512, viaExp2>(kind, _mm512_cvtps_pd(_mm512_castps512_ps256(ax)), power);
+        const __m512d hi = sleefDoubleCurve<Avx512, viaExp2>(
+            kind, _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(ax), 1))), power);
+        const __m512 r = _mm512_castpd_ps(_mm512_insertf64x4(
+            _mm512_castps_pd(_mm512_castps256_ps512(_mm512_cvtpd_ps(lo))), _mm256_castps_pd(_mm512_cvtpd_ps(hi)), 1));
+        const __m512i s = _mm512_and_si512(_mm512_castps_si512(x), sign);
+        _mm512_storeu_ps(v + i, _mm512_castsi512_ps(_mm512_or_si512(_mm512_castps_si512(r), s)));
+    }
+}
+
 // ---- The rows ------------------------------------------------------------------------
 
 using Loop = void (*)(int kind, float* v, std::size_t n, double power);
@@ -272,6 +394,12 @@ bool registerRows() {
         {"sleef_float/sse4", sleefSse, true},
         {"sleef_float/avx2", sleefAvx2, v3},
         {"sleef_float/avx512", sleefAvx512, v4},
+        {"sleef_double/sse4", sleefDoubleSse<false>, true},
+        {"sleef_double/avx2", sleefDoubleAvx2<false>, v3},
+        {"sleef_double/avx512", sleefDoubleAvx512<false>, v4},
+        {"sleef_exp2log2/sse4", sleefDoubleSse<true>, true},
+        {"sleef_exp2log2/avx2", sleefDoubleAvx2<true>, v3},
+        {"sleef_exp2log2/avx512", sleefDoubleAvx512<true>, v4},
         {"highway_float/sse4", N_SSE4::HighwayFloat, (hwy & HWY_SSE4) != 0},
         {"highway_double/sse4", N_SSE4::HighwayDouble, (hwy & HWY_SSE4) != 0},
         {"highway_float/avx2", N_AVX2::HighwayFloat, (hwy & HWY_AVX2) != 0},
