@@ -42,6 +42,10 @@ struct AudioReader::State {
     bool demuxDone = false, decoderDone = false, drained = false, positioned = false;
     bool readAny = false;  // whether the demuxer has moved from where it opened
     int failedPackets = 0;
+    std::int64_t priming = 0;  // unstated encoder delay, in output samples
+    // A bare ADTS stream's packets carry no times, so after a seek by time nothing
+    // tells where decoding resumed: it is only ever read from its start.
+    bool untimed = false;
 
     State(const MediaAsset& a, const MediaTrack& t, const MediaReadOptions& options)
         : asset(a), track(t), stop(std::make_shared<MediaStop>(options)) {}
@@ -158,7 +162,9 @@ struct AudioReader::State {
                 stream->start_time > 0)
                 pts -= stream->start_time;
             const MediaTime at = mediaTime(pts, stream->time_base);
-            position = at.isNumeric() ? samplesAt(at) : 0;
+            // A bare ADTS stream's priming comes out as sound before time 0, and is
+            // dropped as lying before the sound's first sample.
+            position = (at.isNumeric() ? samplesAt(at) : 0) - priming;
         }
         const int room = swr_get_out_samples(resampler, f->nb_samples);
         AudioBlock block;
@@ -199,13 +205,17 @@ struct AudioReader::State {
         const double seconds =
             sample == std::numeric_limits<std::int64_t>::min() ? 0.0 : double(sample) / kSampleRate - kPreroll;
         const std::int64_t ts = ticksFloor(MediaTime::fromSeconds(std::max(seconds, 0.0)), stream->time_base);
-        // Raw streams without an index (ADTS AAC) cannot seek by time; a fresh
-        // demuxer already stands at the start, and byte 0 is the start otherwise.
-        const bool atStart = !readAny && ts <= 0;
-        if (!atStart && av_seek_frame(demuxer->context(), streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
-            av_seek_frame(demuxer->context(), streamIndex, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 &&
-            av_seek_frame(demuxer->context(), -1, 0, AVSEEK_FLAG_BYTE) < 0)
+        // Raw streams without an index cannot always seek by time; a fresh demuxer
+        // already stands at the start, and byte 0 is the start otherwise. An untimed
+        // stream goes back to its start and its samples are counted from there.
+        const bool atStart = !readAny && (ts <= 0 || untimed);
+        if (!atStart && untimed) {
+            if (av_seek_frame(demuxer->context(), -1, 0, AVSEEK_FLAG_BYTE) < 0) demuxer->fail(false);
+        } else if (!atStart && av_seek_frame(demuxer->context(), streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+                   av_seek_frame(demuxer->context(), streamIndex, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 &&
+                   av_seek_frame(demuxer->context(), -1, 0, AVSEEK_FLAG_BYTE) < 0) {
             demuxer->fail(false);
+        }
         avcodec_flush_buffers(codec);
         swr_free(&resampler);
         position.reset();
@@ -236,6 +246,9 @@ AudioReader::AudioReader(const MediaAsset& asset, const MediaTrack& track, const
     if (!s.codec || !s.packet || !s.frame) throw std::bad_alloc();
     if (avcodec_parameters_to_context(s.codec, par) < 0) throw Problem(MediaErrors::undecodable(s.name()));
     s.codec->pkt_timebase = s.stream->time_base;
+    // Taken from probing: a fresh raw-stream demuxer knows nothing of the codec yet.
+    s.priming = track.priming.isNumeric() ? State::samplesAt(track.priming) : 0;
+    s.untimed = asset.file()->demuxer() == "aac";
     if (avcodec_open2(s.codec, decoder, nullptr) < 0) throw Problem(MediaErrors::undecodable(s.name()));
 }
 
@@ -254,6 +267,8 @@ void AudioReader::startReading(const MediaTimeRange& range) {
         s.rangeStart = std::numeric_limits<std::int64_t>::min();
         s.rangeEnd = std::numeric_limits<std::int64_t>::max();
     }
+    // Priming that was taken out of the sound's time stays out of its samples.
+    if (s.priming > 0) s.rangeStart = std::max<std::int64_t>(s.rangeStart, 0);
     s.seekTo(s.rangeStart);
 }
 

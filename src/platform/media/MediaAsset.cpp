@@ -224,6 +224,7 @@ MediaAsset MediaAsset::openSound(const Url& url, const MediaReadOptions& options
     const QuickTimeMetadata none;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         MediaTrack track = describe(format->streams[i], static_cast<int>(i), none);
+        track.priming = mediaTime(unstatedPriming(*demuxerName, format->streams[i]), format->streams[i]->time_base);
         if (track.kind == MediaKind::audio) state->tracks.push_back(std::move(track));
     }
     if (state->tracks.empty()) throw Problem(MediaErrors::unreadable(name));
@@ -245,7 +246,10 @@ MediaAsset MediaAsset::openSound(const Url& url, const MediaReadOptions& options
         MediaTime longest = MediaTime::zero();
         for (MediaTrack& track : state->tracks) {
             const AVStream* stream = format->streams[track.index];
-            const MediaTime end = mediaTime(ends[static_cast<std::size_t>(track.index)], stream->time_base);
+            // Priming the reader leaves out is no part of the sound's length.
+            const std::int64_t counted = ends[static_cast<std::size_t>(track.index)];
+            const std::int64_t priming = unstatedPriming(*demuxerName, stream);
+            const MediaTime end = mediaTime(std::max<std::int64_t>(counted - priming, 0), stream->time_base);
             track.timeRange = {MediaTime::zero(), end};
             if (end > longest) longest = end;
         }

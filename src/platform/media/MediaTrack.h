@@ -45,6 +45,9 @@ struct MediaTrack {
     // Audio.
     int sampleRate = 0;
     int channels = 0;
+    // Encoder delay the file does not state and the reader leaves out before time 0
+    // (a bare ADTS AAC stream's priming frame); zero for every other track.
+    MediaTime priming = MediaTime::zero();
 
     std::vector<MetadataItem> metadata;
 
