@@ -43,9 +43,11 @@ struct AudioReader::State {
     bool readAny = false;  // whether the demuxer has moved from where it opened
     int failedPackets = 0;
     std::int64_t priming = 0;  // unstated encoder delay, in output samples
-    // A bare ADTS stream's packets carry no times, so after a seek by time nothing
-    // tells where decoding resumed: it is only ever read from its start.
+    // A bare ADTS stream's packets carry no times, so a seek by time would leave
+    // nothing to tell where decoding resumed: it seeks to a byte offset whose time
+    // probing noted instead, and counts its samples on from there.
     bool untimed = false;
+    std::int64_t resumeAt = 0;  // output sample of the packet reading resumes at
 
     State(const MediaAsset& a, const MediaTrack& t, const MediaReadOptions& options)
         : asset(a), track(t), stop(std::make_shared<MediaStop>(options)) {}
@@ -164,7 +166,7 @@ struct AudioReader::State {
             const MediaTime at = mediaTime(pts, stream->time_base);
             // A bare ADTS stream's priming comes out as sound before time 0, and is
             // dropped as lying before the sound's first sample.
-            position = (at.isNumeric() ? samplesAt(at) : 0) - priming;
+            position = (at.isNumeric() ? samplesAt(at) : resumeAt) - priming;
         }
         const int room = swr_get_out_samples(resampler, f->nb_samples);
         AudioBlock block;
@@ -197,6 +199,24 @@ struct AudioReader::State {
         return block;
     }
 
+    // Moves an untimed stream to the last noted packet at or before `time`; a fresh
+    // demuxer asked for the start stays where it stands.
+    void seekUntimed(const MediaTime& time) {
+        const std::vector<ByteSeekPoint>* points = track.seekPoints.get();
+        const ByteSeekPoint* chosen = nullptr;
+        if (points)
+            for (const ByteSeekPoint& p : *points) {
+                if (p.time > time) break;
+                chosen = &p;
+            }
+        const bool first = !chosen || chosen == &points->front();
+        if (first && !readAny) return;
+        if (av_seek_frame(demuxer->context(), -1, chosen ? chosen->offset : 0, AVSEEK_FLAG_BYTE) < 0)
+            demuxer->fail(false);
+        readAny = true;
+        resumeAt = chosen ? samplesAt(chosen->time) : 0;
+    }
+
     void seekTo(std::int64_t sample) {
         stop->throwIfStopped(name());
         // Decoders of overlapping transforms (AAC, Opus) need the packets before a
@@ -206,11 +226,11 @@ struct AudioReader::State {
             sample == std::numeric_limits<std::int64_t>::min() ? 0.0 : double(sample) / kSampleRate - kPreroll;
         const std::int64_t ts = ticksFloor(MediaTime::fromSeconds(std::max(seconds, 0.0)), stream->time_base);
         // Raw streams without an index cannot always seek by time; a fresh demuxer
-        // already stands at the start, and byte 0 is the start otherwise. An untimed
-        // stream goes back to its start and its samples are counted from there.
-        const bool atStart = !readAny && (ts <= 0 || untimed);
-        if (!atStart && untimed) {
-            if (av_seek_frame(demuxer->context(), -1, 0, AVSEEK_FLAG_BYTE) < 0) demuxer->fail(false);
+        // already stands at the start, and byte 0 is the start otherwise.
+        const bool atStart = !readAny && ts <= 0;
+        resumeAt = 0;
+        if (untimed) {
+            seekUntimed(MediaTime::fromSeconds(std::max(seconds, 0.0)));
         } else if (!atStart && av_seek_frame(demuxer->context(), streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
                    av_seek_frame(demuxer->context(), streamIndex, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 &&
                    av_seek_frame(demuxer->context(), -1, 0, AVSEEK_FLAG_BYTE) < 0) {

@@ -211,10 +211,15 @@ TEST(SoundTiming, AClickAtOneSecondReadsAtOneSecondInEveryKind) {
 namespace kelmo {
 namespace {
 
-// The whole sound of a file's first track from `from` seconds on, as the reader gives it.
-std::vector<float> readAll(const Url& url, double from, double length) {
+// `length` seconds of a file's first track from `from` on, as the reader gives them;
+// with `again`, by a reader that has read elsewhere first and has to find its way back.
+std::vector<float> readAll(const Url& url, double from, double length, bool again = false) {
     const MediaAsset asset = MediaAsset::openSound(url);
     AudioReader reader(asset, asset.tracks().front());
+    if (again) {
+        reader.startReading(MediaTimeRange::fromSeconds(2, 2.4));
+        EXPECT_TRUE(reader.nextBlock());
+    }
     reader.startReading(MediaTimeRange::fromSeconds(from, from + length));
     std::vector<float> all;
     std::int64_t expected = std::llround(from * 48000);
@@ -239,10 +244,17 @@ TEST(SoundTiming, ABareAacStreamLinesUpWithTheSameSoundInMpeg4) {
     test::writeSound(folder.pathOf("s.aac"), SoundFormat::adts, {{sound, 2}});
     test::writeSound(folder.pathOf("s.m4a"), SoundFormat::m4a, {{sound, 2}});
     // The same packets from the same encoder: both decode to the same samples from the
-    // file's start, and from a point inside it up to the MPEG-4 decoder's warm-up
-    // after its seek (a shift by the priming frame would differ by about 0.7).
-    for (double from : {0.0, 0.77, 1.5}) {
-        const std::vector<float> adts = readAll(folder.urlOf("s.aac"), from, 0.9);
+    // file's start; from a point inside it, and after reading elsewhere, up to the
+    // decoders' warm-up (a shift by the priming frame would differ by about 0.7).
+    struct Read {
+        double from;
+        bool again;
+        double tolerance;
+    };
+    for (auto [from, again, tolerance] : {Read{0, false, 1e-4}, Read{0, true, 0.02}, Read{0.77, false, 0.02},
+                                          Read{0.77, true, 0.02}, Read{1.5, true, 0.02}}) {
+        SCOPED_TRACE(again ? "read again" : "read once");
+        const std::vector<float> adts = readAll(folder.urlOf("s.aac"), from, 0.9, again);
         const std::vector<float> mpeg4 = readAll(folder.urlOf("s.m4a"), from, 0.9);
         ASSERT_EQ(adts.size(), std::size_t(0.9 * 48000) * 2) << from;
         ASSERT_EQ(mpeg4.size(), adts.size()) << from;
@@ -252,7 +264,7 @@ TEST(SoundTiming, ABareAacStreamLinesUpWithTheSameSoundInMpeg4) {
             level = std::max(level, std::abs(double(adts[i])));
         }
         EXPECT_GT(level, 0.2) << from;
-        EXPECT_LT(worst, from == 0 ? 1e-4 : 0.02) << from;
+        EXPECT_LT(worst, tolerance) << from;
     }
     // The priming is no part of the length either: both last the 2.5 s they were
     // given, ADTS up to the padding of its last frame.
