@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "platform/core/Problem.h"
@@ -18,9 +19,11 @@
 #include "platform/pixel/Image.h"
 #include "platform/pixel/RenderContext.h"
 #include "platform/stills/StillEncoder.h"
+#include "projects/Projects.h"
 #include "timeline/model/AudioAnalysis.h"
 #include "timeline/model/TimelineAudioMix.h"
 #include "timeline/model/TimelineCanvas.h"
+#include "timeline/player/SavedTimeline.h"
 
 namespace kelmo::tool {
 namespace {
@@ -69,10 +72,27 @@ void writeWav(const std::string& path, const std::vector<float>& samples) {
     if (!f) throw Problem("Couldn’t write " + path + ".");
 }
 
+// The mixdown's figures: its length, the ramps per lane, and the level of every half
+// second beside the first lane's gain there.
+void report(const std::string& out, const std::vector<float>& all, std::size_t lanes, const AudioMixRamps& ramps) {
+    std::printf("%s: %.3f s on %zu lanes\n", out.c_str(), double(all.size() / 2) / 48000, lanes);
+    for (std::size_t lane = 0; lane < ramps.tracks.size(); ++lane)
+        std::printf("  lane %zu: %zu ramps\n", lane + 1, ramps.tracks[lane].size());
+    for (double t = 0; t + 0.5 <= double(all.size() / 2) / 48000; t += 0.5) {
+        double sum = 0;
+        const auto from = std::size_t(t * 48000) * 2, to = std::size_t((t + 0.5) * 48000) * 2;
+        for (std::size_t i = from; i < to; ++i) sum += double(all[i]) * all[i];
+        const double rms = std::sqrt(sum / double(to - from));
+        std::printf("  %6.1f s  %7.1f dB  lane 1 gain %.3f\n", t, 20 * std::log10(std::max(rms, 1e-9)),
+                    ramps.tracks.empty() ? 0.0 : gainAt(ramps.tracks[0], (t + 0.25) * 600000));
+    }
+}
+
 // Music from 0 with ducking on, a voice-over from `voiceAt`, both whole.
 int mix(const std::string& out, const std::string& music, const std::string& voice, double voiceAt) {
-    const MediaAsset musicAsset = MediaAsset::openSound(urlOf(music));
-    const MediaAsset voiceAsset = MediaAsset::openSound(urlOf(voice));
+    std::map<std::string, MediaAsset> assets;  // every file opened once, for the lanes and the renderer
+    const MediaAsset musicAsset = assets.emplace(urlOf(music).path(), MediaAsset::openSound(urlOf(music))).first->second;
+    const MediaAsset voiceAsset = assets.emplace(urlOf(voice).path(), MediaAsset::openSound(urlOf(voice))).first->second;
     TimelineSound m;
     m.source = urlOf(music);
     m.end = musicAsset.duration().seconds();
@@ -88,25 +108,37 @@ int mix(const std::string& out, const std::string& music, const std::string& voi
     TimelineMix timelineMix{{}, {m, v}, 1};
     const MediaTime duration = MediaTime::fromSeconds(std::max(m.end, voiceAt + v.end));
     AudioComposition composition;
-    const TimelineAudioMix lanes = TimelineAudioMix::build(composition, {}, duration, timelineMix);
+    const TimelineAudioMix lanes =
+        TimelineAudioMix::build(composition, {}, duration, timelineMix, CancellationToken::none(), &assets);
     const std::optional<AudioMixRamps> ramps = lanes.audioMix(timelineMix);
     if (!ramps) throw Problem("Check the timeline audio settings.");
     AudioMixRenderer renderer(composition, *ramps, 0, duration.value());
+    renderer.shareAssets(assets);
     std::vector<float> all, block;
     while (renderer.nextBlock(block)) all.insert(all.end(), block.begin(), block.end());
     writeWav(out, all);
-    std::printf("%s: %.3f s on %zu lanes\n", out.c_str(), double(all.size() / 2) / 48000, lanes.lanes.size());
-    for (std::size_t lane = 0; lane < ramps->tracks.size(); ++lane)
-        std::printf("  lane %zu: %zu ramps\n", lane + 1, ramps->tracks[lane].size());
-    for (double t = 0; t + 0.5 <= double(all.size() / 2) / 48000; t += 0.5) {
-        double sum = 0;
-        const auto from = std::size_t(t * 48000) * 2, to = std::size_t((t + 0.5) * 48000) * 2;
-        for (std::size_t i = from; i < to; ++i) sum += double(all[i]) * all[i];
-        const double rms = std::sqrt(sum / double(to - from));
-        std::printf("  %6.1f s  %7.1f dB  music gain %.3f\n", t, 20 * std::log10(std::max(rms, 1e-9)),
-                    gainAt(ramps->tracks[0], (t + 0.25) * 600000));
-    }
+    report(out, all, lanes.lanes.size(), *ramps);
     return 0;
+}
+
+// A saved project's timeline, mixed as the player plays it: its cuts' sound at their
+// levels and mutes, its sounds, master and ducking, from 0 to the end of the cuts.
+int mixProject(const std::string& out, const std::string& project) {
+    const SavedShoot saved = readSavedShoot(urlOf(project), {});
+    const SavedTimeline timeline = SavedTimeline::open(saved.shoot);
+    const std::vector<float> all = programMixdown(timeline.program);
+    writeWav(out, all);
+    std::printf("%s: %zu cuts, %zu sounds, master %.3f\n", project.c_str(), timeline.draft.cuts.size(),
+                timeline.draft.sounds.size(), timeline.draft.master);
+    report(out, all, timeline.program.mix.lanes.size(), timeline.program.audioMix.value_or(AudioMixRamps{}));
+    return 0;
+}
+
+bool isProject(const std::string& path) {
+    const auto endsWith = [&](const std::string& tail) {
+        return path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return endsWith(".kelmo") || endsWith(".kelmo.json");
 }
 
 pixel::Image gradient(int w, int h, float r, float g, float b) {
@@ -154,6 +186,7 @@ int runAudioCommand(int argc, char** argv) {
     const std::string command = argv[1];
     try {
         if (command == "analyze") return analyze(argv[2], argc > 3 ? argv[3] : "waveform.png");
+        if (command == "mix" && argc == 4 && isProject(argv[3])) return mixProject(argv[2], argv[3]);
         if (command == "mix" && argc >= 5) return mix(argv[2], argv[3], argv[4], argc > 5 ? std::atof(argv[5]) : 2.0);
         if (command == "frame") return frame(argv[2], argc > 3 ? std::atof(argv[3]) : 2.0);
     } catch (const Problem& p) {

@@ -6,6 +6,7 @@
 //   kelmo-timeline [--beats 1.2,2.4,...] CLIP...
 //   kelmo-timeline analyze SONG [WAVEFORM.png]
 //   kelmo-timeline mix OUT.wav MUSIC VOICE [VOICE_AT]
+//   kelmo-timeline mix OUT.wav PROJECT.kelmo
 //   kelmo-timeline frame OUT.png [TIME]
 //   kelmo-timeline play OUT_FOLDER CLIP...
 //   kelmo-timeline export OUT.mov CLIP... [--layer CLIP] [--music SONG] [--bars F]
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
                      "usage: kelmo-timeline [--beats t1,t2,...] CLIP...\n"
                      "       kelmo-timeline analyze SONG [WAVEFORM.png]\n"
                      "       kelmo-timeline mix OUT.wav MUSIC VOICE [VOICE_AT]\n"
+                     "       kelmo-timeline mix OUT.wav PROJECT.kelmo\n"
                      "       kelmo-timeline frame OUT.png [TIME]\n"
                      "       kelmo-timeline play OUT_FOLDER CLIP...\n"
                      "       kelmo-timeline export OUT.mov CLIP... [--layer CLIP] [--music SONG] [--bars F]\n");

@@ -42,6 +42,12 @@ struct AudioReader::State {
     bool demuxDone = false, decoderDone = false, drained = false, positioned = false;
     bool readAny = false;  // whether the demuxer has moved from where it opened
     int failedPackets = 0;
+    std::int64_t priming = 0;  // unstated encoder delay, in output samples
+    // A bare ADTS stream's packets carry no times, so a seek by time would leave
+    // nothing to tell where decoding resumed: it seeks to a byte offset whose time
+    // probing noted instead, and counts its samples on from there.
+    bool untimed = false;
+    std::int64_t resumeAt = 0;  // output sample of the packet reading resumes at
 
     State(const MediaAsset& a, const MediaTrack& t, const MediaReadOptions& options)
         : asset(a), track(t), stop(std::make_shared<MediaStop>(options)) {}
@@ -158,7 +164,9 @@ struct AudioReader::State {
                 stream->start_time > 0)
                 pts -= stream->start_time;
             const MediaTime at = mediaTime(pts, stream->time_base);
-            position = at.isNumeric() ? samplesAt(at) : 0;
+            // A bare ADTS stream's priming comes out as sound before time 0, and is
+            // dropped as lying before the sound's first sample.
+            position = (at.isNumeric() ? samplesAt(at) : resumeAt) - priming;
         }
         const int room = swr_get_out_samples(resampler, f->nb_samples);
         AudioBlock block;
@@ -191,6 +199,24 @@ struct AudioReader::State {
         return block;
     }
 
+    // Moves an untimed stream to the last noted packet at or before `time`; a fresh
+    // demuxer asked for the start stays where it stands.
+    void seekUntimed(const MediaTime& time) {
+        const std::vector<ByteSeekPoint>* points = track.seekPoints.get();
+        const ByteSeekPoint* chosen = nullptr;
+        if (points)
+            for (const ByteSeekPoint& p : *points) {
+                if (p.time > time) break;
+                chosen = &p;
+            }
+        const bool first = !chosen || chosen == &points->front();
+        if (first && !readAny) return;
+        if (av_seek_frame(demuxer->context(), -1, chosen ? chosen->offset : 0, AVSEEK_FLAG_BYTE) < 0)
+            demuxer->fail(false);
+        readAny = true;
+        resumeAt = chosen ? samplesAt(chosen->time) : 0;
+    }
+
     void seekTo(std::int64_t sample) {
         stop->throwIfStopped(name());
         // Decoders of overlapping transforms (AAC, Opus) need the packets before a
@@ -199,13 +225,17 @@ struct AudioReader::State {
         const double seconds =
             sample == std::numeric_limits<std::int64_t>::min() ? 0.0 : double(sample) / kSampleRate - kPreroll;
         const std::int64_t ts = ticksFloor(MediaTime::fromSeconds(std::max(seconds, 0.0)), stream->time_base);
-        // Raw streams without an index (ADTS AAC) cannot seek by time; a fresh
-        // demuxer already stands at the start, and byte 0 is the start otherwise.
+        // Raw streams without an index cannot always seek by time; a fresh demuxer
+        // already stands at the start, and byte 0 is the start otherwise.
         const bool atStart = !readAny && ts <= 0;
-        if (!atStart && av_seek_frame(demuxer->context(), streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
-            av_seek_frame(demuxer->context(), streamIndex, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 &&
-            av_seek_frame(demuxer->context(), -1, 0, AVSEEK_FLAG_BYTE) < 0)
+        resumeAt = 0;
+        if (untimed) {
+            seekUntimed(MediaTime::fromSeconds(std::max(seconds, 0.0)));
+        } else if (!atStart && av_seek_frame(demuxer->context(), streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+                   av_seek_frame(demuxer->context(), streamIndex, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 &&
+                   av_seek_frame(demuxer->context(), -1, 0, AVSEEK_FLAG_BYTE) < 0) {
             demuxer->fail(false);
+        }
         avcodec_flush_buffers(codec);
         swr_free(&resampler);
         position.reset();
@@ -236,6 +266,9 @@ AudioReader::AudioReader(const MediaAsset& asset, const MediaTrack& track, const
     if (!s.codec || !s.packet || !s.frame) throw std::bad_alloc();
     if (avcodec_parameters_to_context(s.codec, par) < 0) throw Problem(MediaErrors::undecodable(s.name()));
     s.codec->pkt_timebase = s.stream->time_base;
+    // Taken from probing: a fresh raw-stream demuxer knows nothing of the codec yet.
+    s.priming = track.priming.isNumeric() ? State::samplesAt(track.priming) : 0;
+    s.untimed = asset.file()->demuxer() == "aac";
     if (avcodec_open2(s.codec, decoder, nullptr) < 0) throw Problem(MediaErrors::undecodable(s.name()));
 }
 
@@ -254,6 +287,8 @@ void AudioReader::startReading(const MediaTimeRange& range) {
         s.rangeStart = std::numeric_limits<std::int64_t>::min();
         s.rangeEnd = std::numeric_limits<std::int64_t>::max();
     }
+    // Priming that was taken out of the sound's time stays out of its samples.
+    if (s.priming > 0) s.rangeStart = std::max<std::int64_t>(s.rangeStart, 0);
     s.seekTo(s.rangeStart);
 }
 

@@ -222,4 +222,19 @@ std::int64_t ticksFloor(const MediaTime& time, AVRational timeBase) {
     return static_cast<std::int64_t>(q);
 }
 
+std::int64_t unstatedPriming(const std::string& demuxer, const AVStream* stream) {
+    const AVCodecParameters* par = stream->codecpar;
+    if (demuxer != "aac" || par->codec_id != AV_CODEC_ID_AAC || par->sample_rate <= 0) return 0;
+    switch (par->profile) {
+        case FF_PROFILE_UNKNOWN:
+        case FF_PROFILE_AAC_MAIN:
+        case FF_PROFILE_AAC_LOW:
+        case FF_PROFILE_AAC_SSR:
+        case FF_PROFILE_AAC_LTP: break;
+        default: return 0;
+    }
+    constexpr int kFrameSamples = 1024;
+    return av_rescale_q(kFrameSamples, AVRational{1, par->sample_rate}, stream->time_base);
+}
+
 }  // namespace kelmo::media

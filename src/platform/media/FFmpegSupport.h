@@ -14,6 +14,7 @@ extern "C" {
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace kelmo::media {
 
@@ -87,5 +88,12 @@ MediaTime mediaTime(std::int64_t ticks, AVRational timeBase);
 // A media time as ticks of a time base, rounded down (so a frame starting exactly
 // at the time counts as at or before it).
 std::int64_t ticksFloor(const MediaTime& time, AVRational timeBase);
+
+// The encoder delay a sound stream carries without saying so, in the stream's time
+// base: a bare ADTS AAC stream (the "aac" demuxer) has no edit list and no delay
+// field, yet every AAC encoder puts one frame of priming (1,024 samples of an LC
+// frame) before the first input sample, which a decoder hands out as sound. 0 for
+// every other stream, and for the AAC profiles whose delay differs (HE, LD, ELD).
+std::int64_t unstatedPriming(const std::string& demuxer, const AVStream* stream);
 
 }  // namespace kelmo::media

@@ -224,6 +224,7 @@ MediaAsset MediaAsset::openSound(const Url& url, const MediaReadOptions& options
     const QuickTimeMetadata none;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         MediaTrack track = describe(format->streams[i], static_cast<int>(i), none);
+        track.priming = mediaTime(unstatedPriming(*demuxerName, format->streams[i]), format->streams[i]->time_base);
         if (track.kind == MediaKind::audio) state->tracks.push_back(std::move(track));
     }
     if (state->tracks.empty()) throw Problem(MediaErrors::unreadable(name));
@@ -232,11 +233,18 @@ MediaAsset MediaAsset::openSound(const Url& url, const MediaReadOptions& options
         // A duration guessed from the bit rate is not exact enough to check in and out
         // points against: the packets are counted once instead.
         std::vector<std::int64_t> ends(format->nb_streams, 0);
+        // A bare ADTS stream's packets carry no times when read again, so the count
+        // also notes where every 16th packet begins, for readers to resume there.
+        const bool untimed = *demuxerName == "aac";
+        std::vector<std::vector<ByteSeekPoint>> points(format->nb_streams);
+        std::vector<std::int64_t> packets(format->nb_streams, 0);
         AVPacket* packet = av_packet_alloc();
         if (!packet) throw std::bad_alloc();
         while (av_read_frame(format, packet) >= 0) {
             const auto index = static_cast<std::size_t>(packet->stream_index);
             const std::int64_t start = packet->pts != AV_NOPTS_VALUE ? packet->pts : ends[index];
+            if (untimed && packet->pos >= 0 && packets[index]++ % 16 == 0)
+                points[index].push_back({mediaTime(start, format->streams[index]->time_base), packet->pos});
             if (packet->duration > 0) ends[index] = std::max(ends[index], start + packet->duration);
             av_packet_unref(packet);
         }
@@ -245,7 +253,13 @@ MediaAsset MediaAsset::openSound(const Url& url, const MediaReadOptions& options
         MediaTime longest = MediaTime::zero();
         for (MediaTrack& track : state->tracks) {
             const AVStream* stream = format->streams[track.index];
-            const MediaTime end = mediaTime(ends[static_cast<std::size_t>(track.index)], stream->time_base);
+            // Priming the reader leaves out is no part of the sound's length.
+            const std::int64_t counted = ends[static_cast<std::size_t>(track.index)];
+            const std::int64_t priming = unstatedPriming(*demuxerName, stream);
+            const MediaTime end = mediaTime(std::max<std::int64_t>(counted - priming, 0), stream->time_base);
+            if (untimed)
+                track.seekPoints = std::make_shared<const std::vector<ByteSeekPoint>>(
+                    std::move(points[static_cast<std::size_t>(track.index)]));
             track.timeRange = {MediaTime::zero(), end};
             if (end > longest) longest = end;
         }

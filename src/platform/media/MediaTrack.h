@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,13 @@
 namespace kelmo {
 
 enum class MediaKind { video, audio, metadata, timecode, text, other };
+
+// A place to resume reading a stream whose packets carry no times: the packet at this
+// byte offset begins at this time (counted from the stream's first packet).
+struct ByteSeekPoint {
+    MediaTime time;
+    std::int64_t offset = 0;
+};
 
 struct MediaTrack {
     int index = 0;               // position among the asset's tracks
@@ -45,6 +53,12 @@ struct MediaTrack {
     // Audio.
     int sampleRate = 0;
     int channels = 0;
+    // Encoder delay the file does not state and the reader leaves out before time 0
+    // (a bare ADTS AAC stream's priming frame); zero for every other track.
+    MediaTime priming = MediaTime::zero();
+    // For such an untimed stream, points to resume reading at, ascending, counted
+    // once when the file is opened; none for every other track.
+    std::shared_ptr<const std::vector<ByteSeekPoint>> seekPoints;
 
     std::vector<MetadataItem> metadata;
 

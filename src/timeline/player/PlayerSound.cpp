@@ -41,12 +41,13 @@ void prepareForDevice(float* samples, std::size_t count) {
 }
 
 void playMix(const AudioComposition& composition, MixSwitch& mix, double from, double to, AudioFeed& feed,
-             const CancellationToken& cancel) {
+             const CancellationToken& cancel, const std::map<std::string, MediaAsset>& assets) {
     MediaReadOptions options;
     options.cancellation = cancel;
     const std::int64_t start = timelineTicks(from).value_or(0);
     const std::int64_t end = std::max(start, timelineTicks(to).value_or(start));
     AudioMixRenderer renderer(composition, mix.current(), start, end, options);
+    renderer.shareAssets(assets);
     std::vector<float> block;
     for (;;) {
         if (cancel.isCancelled()) return;

@@ -8,10 +8,13 @@
 #include "platform/dispatch/Cancellation.h"
 #include "platform/media/AudioComposition.h"
 #include "platform/media/AudioFeed.h"
+#include "platform/media/MediaAsset.h"
 
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace kelmo {
 
@@ -36,7 +39,8 @@ private:
     AudioMixRamps current_;
     std::optional<AudioMixRamps> pending_;
     std::size_t blocks_ = 0;
-    friend void playMix(const AudioComposition&, MixSwitch&, double, double, AudioFeed&, const CancellationToken&);
+    friend void playMix(const AudioComposition&, MixSwitch&, double, double, AudioFeed&, const CancellationToken&,
+                        const std::map<std::string, MediaAsset>&);
 };
 
 // Limits samples to what the device may get: NaN and infinities become 0, the rest
@@ -46,7 +50,9 @@ void prepareForDevice(float* samples, std::size_t count);
 // Fills `feed` with the mix of `composition` from timeline second `from` to `to`,
 // block by block, taking new ramps from `mix` before each block. Returns at the end,
 // when the feed closes, or when `cancel` is cancelled. Throws the renderer's Problem.
+// `assets` are files opened already (the program's), by path: they are read as they
+// are, and only the others are opened.
 void playMix(const AudioComposition& composition, MixSwitch& mix, double from, double to, AudioFeed& feed,
-             const CancellationToken& cancel);
+             const CancellationToken& cancel, const std::map<std::string, MediaAsset>& assets = {});
 
 }  // namespace kelmo

@@ -236,9 +236,9 @@ void TimelinePlayback::startPlayback() {
     mixSwitch_.reset();
     if (program_->audioMix && !program_->composition.tracks.empty()) {
         mixSwitch_ = std::make_shared<MixSwitch>(*program_->audioMix);
-        player.sound = [composition = program_->composition, mix = mixSwitch_](
+        player.sound = [composition = program_->composition, assets = program_->assets, mix = mixSwitch_](
                            double from, double to, AudioFeed& feed, const CancellationToken& cancel) {
-            playMix(composition, *mix, from, to, feed, cancel);
+            playMix(composition, *mix, from, to, feed, cancel, assets);
         };
     }
     player_ = options_.player ? options_.player(std::move(segments), std::move(player))

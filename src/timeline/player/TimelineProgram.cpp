@@ -78,7 +78,9 @@ TimelineProgram TimelineProgram::build(const std::vector<Frame>& frames, const s
         cursor += length;
     }
     if (program.shots.empty()) throw Problem("Add a clip to preview the timeline.");
-    program.mix = TimelineAudioMix::build(program.composition, cuts, MediaTime::fromSeconds(cursor), mix, cancel);
+    for (const auto& [path, media] : table) program.assets.emplace(path, media.asset);
+    program.mix = TimelineAudioMix::build(program.composition, cuts, MediaTime::fromSeconds(cursor), mix, cancel,
+                                          &program.assets);
     program.audioMix = program.mix.audioMix(mix);
     return program;
 }

@@ -17,7 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kelmo {
@@ -42,6 +44,9 @@ struct TimelineProgram {
     TimelineAudioMix mix;                 // which cut or sound owns each lane region
     std::optional<AudioMixRamps> audioMix;  // the current volume automation
     std::vector<Shot> shots;              // one per cut, in timeline order; never empty
+    // Every file the program opened (the cuts' clips and the sounds), by path, for
+    // the sound's renderer to read without opening them again.
+    std::map<std::string, MediaAsset> assets;
 
     // The timeline's length: the last shot's end.
     double duration() const { return shots.empty() ? 0 : shots.back().end; }
@@ -50,7 +55,8 @@ struct TimelineProgram {
     using Opener = std::function<MediaAsset(const Url&, const CancellationToken&)>;
 
     // The program of `frames` (each with `trim` set to its cut's source range), their
-    // cuts' mute flags (missing entries play) and the mix. Each file is opened once.
+    // cuts' mute flags (missing entries play) and the mix. Each file is opened once,
+    // a sound of a cut's clip reading the cut's opened file.
     // Throws Problem with the sentence for the user: "Add a clip to preview the
     // timeline.", "No video track in NAME.", "Check the in and out points of NAME.",
     // "Keep at least one frame in NAME.", or a media or audio lane error unchanged;

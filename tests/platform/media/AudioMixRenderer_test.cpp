@@ -187,11 +187,10 @@ TEST(SoundTiming, AClickAtOneSecondReadsAtOneSecondInEveryKind) {
         SoundFormat format;
         double at;
     };
-    // ADTS states no encoder delay, so its 1,024 priming samples play as sound (as
-    // every decoder of a bare ADTS stream does); the MPEG-4 edit list and the MP3's
-    // LAME tag hide theirs.
-    const Kind kinds[] = {{"click.wav", SoundFormat::wav16, 1},     {"click.m4a", SoundFormat::m4a, 1},
-                          {"click.aac", SoundFormat::adts, 1 + 1024.0 / 48000}, {"click.mp3", SoundFormat::mp3, 1},
+    // The MPEG-4 edit list and the MP3's LAME tag state their encoder delay; a bare
+    // ADTS stream states none, and its one frame of priming is left out all the same.
+    const Kind kinds[] = {{"click.wav", SoundFormat::wav16, 1}, {"click.m4a", SoundFormat::m4a, 1},
+                          {"click.aac", SoundFormat::adts, 1},  {"click.mp3", SoundFormat::mp3, 1},
                           {"click.flac", SoundFormat::flac, 1}};
     for (auto [name, format, expected] : kinds) {
         test::writeSound(folder.pathOf(name), format, {{click, 2}});
@@ -204,6 +203,76 @@ TEST(SoundTiming, AClickAtOneSecondReadsAtOneSecondInEveryKind) {
             if (std::abs(out[i]) > std::abs(out[loudest])) loudest = i;
         EXPECT_NEAR(double(loudest / 2) / 48000, expected, 0.001) << name;
     }
+}
+
+}  // namespace
+}  // namespace kelmo
+
+namespace kelmo {
+namespace {
+
+// `length` seconds of a file's first track from `from` on, as the reader gives them;
+// with `again`, by a reader that has read elsewhere first and has to find its way back.
+std::vector<float> readAll(const Url& url, double from, double length, bool again = false) {
+    const MediaAsset asset = MediaAsset::openSound(url);
+    AudioReader reader(asset, asset.tracks().front());
+    if (again) {
+        reader.startReading(MediaTimeRange::fromSeconds(2, 2.4));
+        EXPECT_TRUE(reader.nextBlock());
+    }
+    reader.startReading(MediaTimeRange::fromSeconds(from, from + length));
+    std::vector<float> all;
+    std::int64_t expected = std::llround(from * 48000);
+    while (auto block = reader.nextBlock()) {
+        EXPECT_EQ(block->start, expected);
+        expected += std::int64_t(block->frameCount());
+        all.insert(all.end(), block->samples.begin(), block->samples.end());
+    }
+    return all;
+}
+
+TEST(SoundTiming, ABareAacStreamLinesUpWithTheSameSoundInMpeg4) {
+    test::ScratchFolder folder;
+    // A gliding tone with a burst every 0.3 s: any shift between the two shows.
+    std::vector<float> sound(std::size_t(48000 * 2.5) * 2);
+    for (std::size_t k = 0; k < sound.size() / 2; ++k) {
+        const double t = double(k) / 48000;
+        const double burst = std::fmod(t, 0.3) < 0.02 ? 0.5 : 0.1;
+        sound[2 * k] = float(burst * std::sin(2 * std::numbers::pi * (300 + 200 * t) * t));
+        sound[2 * k + 1] = float(0.3 * std::sin(2 * std::numbers::pi * 700 * t));
+    }
+    test::writeSound(folder.pathOf("s.aac"), SoundFormat::adts, {{sound, 2}});
+    test::writeSound(folder.pathOf("s.m4a"), SoundFormat::m4a, {{sound, 2}});
+    // The same packets from the same encoder: both decode to the same samples from the
+    // file's start; from a point inside it, and after reading elsewhere, up to the
+    // decoders' warm-up (a shift by the priming frame would differ by about 0.7).
+    struct Read {
+        double from;
+        bool again;
+        double tolerance;
+    };
+    for (auto [from, again, tolerance] : {Read{0, false, 1e-4}, Read{0, true, 0.02}, Read{0.77, false, 0.02},
+                                          Read{0.77, true, 0.02}, Read{1.5, true, 0.02}}) {
+        SCOPED_TRACE(again ? "read again" : "read once");
+        const std::vector<float> adts = readAll(folder.urlOf("s.aac"), from, 0.9, again);
+        const std::vector<float> mpeg4 = readAll(folder.urlOf("s.m4a"), from, 0.9);
+        ASSERT_EQ(adts.size(), std::size_t(0.9 * 48000) * 2) << from;
+        ASSERT_EQ(mpeg4.size(), adts.size()) << from;
+        double worst = 0, level = 0;
+        for (std::size_t i = 0; i < adts.size(); ++i) {
+            worst = std::max(worst, std::abs(double(adts[i]) - mpeg4[i]));
+            level = std::max(level, std::abs(double(adts[i])));
+        }
+        EXPECT_GT(level, 0.2) << from;
+        EXPECT_LT(worst, tolerance) << from;
+    }
+    // The priming is no part of the length either: both last the 2.5 s they were
+    // given, ADTS up to the padding of its last frame.
+    const double adtsLength = MediaAsset::openSound(folder.urlOf("s.aac")).duration().seconds();
+    const double mpeg4Length = MediaAsset::openSound(folder.urlOf("s.m4a")).duration().seconds();
+    EXPECT_NEAR(mpeg4Length, 2.5, 1e-6);
+    EXPECT_GE(adtsLength, 2.5);
+    EXPECT_LT(adtsLength, 2.5 + 1024.0 / 48000);
 }
 
 }  // namespace

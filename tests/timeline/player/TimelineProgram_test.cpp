@@ -2,11 +2,13 @@
 
 #include "platform/core/Problem.h"
 #include "support/SyntheticSound.h"
+#include "timeline/player/PlayerSound.h"
 #include "timeline/player/PlayerFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -102,6 +104,57 @@ TEST_F(TimelineProgramTest, ShortMuteListsLeaveTheOtherCutsHeard) {
     for (const auto& lane : program.mix.lanes) regions += lane.regions.size();
     EXPECT_EQ(regions, 1u);
     ASSERT_TRUE(program.audioMix);
+}
+
+TEST_F(TimelineProgramTest, ASoundOfACutsClipAndTheSoundsPlayFromTheFilesOpenedOnce) {
+    test::ClipOptions loud = test::numberedClip(50, 25);  // 2 s with a 440 Hz tone
+    loud.audioTracks = 1;
+    const Url shared = test::writeClip(*folder, "Shared.mov", loud);
+    test::writeSound(folder->pathOf("Over.m4a"), test::SoundFormat::m4a, {{std::vector<float>(2 * 96000, 0.2f), 2}});
+    const Url over = Url::fromFilePath(folder->pathOf("Over.m4a"));
+    // Each clip moves away the moment it has been opened: a second open by its
+    // name would fail.
+    test::CountingOpener counter;
+    const TimelineProgram::Opener opener = [&](const Url& url, const CancellationToken& cancel) {
+        MediaAsset asset = counter.opener()(url, cancel);
+        std::filesystem::rename(url.path(), url.path() + ".moved");
+        return asset;
+    };
+    TimelineSound again;  // the cut's own clip as a sound, under the cut
+    again.source = shared;
+    again.start = 1;
+    again.end = 2;
+    TimelineSound voice;
+    voice.source = over;
+    voice.offset = 0.5;
+    voice.end = 1;
+    const TimelineMix mix{{}, {again, voice}, 1};
+    const TimelineProgram program =
+        TimelineProgram::build({cutFrame(shared, 0, 2)}, {}, mix, CancellationToken::none(), opener);
+    EXPECT_EQ(counter.count("Shared.mov"), 1);
+    ASSERT_EQ(program.assets.size(), 2u);
+    EXPECT_EQ(program.assets.at(shared.path()).file(), program.shots[0].asset.file());
+    ASSERT_EQ(program.mix.lanes.size(), 3u);
+    ASSERT_TRUE(program.audioMix);
+    std::filesystem::rename(over.path(), over.path() + ".moved");
+
+    // Playing reads the program's files as they are.
+    MixSwitch ramps(*program.audioMix);
+    AudioFeed feed(2 * 48000);
+    playMix(program.composition, ramps, 0, 2, feed, CancellationToken::none(), program.assets);
+    std::vector<float> heard(2 * 96000);
+    ASSERT_EQ(feed.read(heard.data(), 96000), 96000u);
+    // The 0.25 tone of the cut, the same tone in phase from the sound over 0–1 s, and
+    // the voice's steady 0.2 over 0.5–1.5 s.
+    const auto peak = [&](double from, double to) {
+        float m = 0;
+        for (auto i = std::size_t(from * 48000); i < std::size_t(to * 48000); ++i) m = std::max(m, heard[2 * i]);
+        return m;
+    };
+    EXPECT_NEAR(peak(0.1, 0.4), 0.5, 0.02);
+    EXPECT_NEAR(peak(0.6, 0.9), 0.7, 0.02);
+    EXPECT_NEAR(peak(1.1, 1.4), 0.45, 0.02);
+    EXPECT_NEAR(peak(1.6, 1.9), 0.25, 0.02);
 }
 
 TEST_F(TimelineProgramTest, ShotIndexFindsTheShotOfATime) {
