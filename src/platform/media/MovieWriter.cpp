@@ -30,6 +30,13 @@ namespace {
 constexpr const char* kEncodingFailed = "Video encoding did not complete.";
 constexpr int kIOBufferSize = 1 << 18;
 
+// Debian's libx265 3.5 writes past its own buffers in the lookahead's cost
+// propagation (cutree) when the half-size picture it plans on is less than four
+// 8-pixel blocks wide: at every even width from 16 to 48 under valgrind, at every
+// preset, and it aborts outright at 40, 46 and 48. Heights are not affected. Below
+// this width the propagation is switched off (a small loss of quality, nothing more).
+constexpr int kSafeCutreeWidth = 50;
+
 struct Input {
     AVStream* stream = nullptr;
     AVCodecContext* encoder = nullptr;  // none for a copied track
@@ -227,7 +234,8 @@ std::optional<int> MovieWriter::addVideo(const VideoEncoding& e) {
     av_dict_set(&options, "preset", e.preset.c_str(), 0);
     if (hevc) {
         av_dict_set(&options, "profile", "main10", 0);
-        av_dict_set(&options, "x265-params", "log-level=none", 0);
+        av_dict_set(&options, "x265-params",
+                    e.width < kSafeCutreeWidth ? "log-level=none:cutree=0" : "log-level=none", 0);
     } else {
         av_dict_set(&options, "profile", "high", 0);
     }
