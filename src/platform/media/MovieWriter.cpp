@@ -1,6 +1,7 @@
 #include "platform/media/MovieWriter.h"
 
 #include "platform/core/Problem.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/media/FFmpegSupport.h"
 #include "platform/media/PacketAccess.h"
 #include "platform/media/PictureAccess.h"
@@ -14,6 +15,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -74,6 +76,22 @@ struct MovieWriter::State {
     std::mutex muxing;
     bool started = false;
     CancellationToken cancellation;
+    std::atomic<int> ioError{0};  // the system's error number of the first failed read, write or seek
+
+    static int failedIO(void* opaque, int code) {
+        int none = 0;
+        static_cast<State*>(opaque)->ioError.compare_exchange_strong(none, code);
+        return AVERROR(code);
+    }
+
+    // A muxer call's result: the file named in the sentence when its reads or writes
+    // failed, else the encoding sentence.
+    void throwIfMuxFailed(int code) {
+        if (code >= 0 && (!io || io->error >= 0)) return;
+        const int failed = ioError.load();
+        if (failed != 0 && !layout.fileName.empty()) throw FileError::saving(failed, layout.fileName);
+        throw Problem(kEncodingFailed);
+    }
 
     static int interrupted(void* opaque) { return static_cast<State*>(opaque)->cancellation.isCancelled() ? 1 : 0; }
 
@@ -97,7 +115,7 @@ struct MovieWriter::State {
         while (left > 0) {
             const ssize_t wrote = ::write(fd, data, std::size_t(left));
             if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) return AVERROR(errno ? errno : EIO);
+            if (wrote <= 0) return failedIO(opaque, wrote < 0 && errno ? errno : EIO);
             data += wrote;
             left -= int(wrote);
         }
@@ -109,7 +127,7 @@ struct MovieWriter::State {
         for (;;) {
             const ssize_t got = ::read(fd, data, std::size_t(size));
             if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return AVERROR(errno);
+            if (got < 0) return failedIO(opaque, errno ? errno : EIO);
             return got == 0 ? AVERROR_EOF : int(got);
         }
     }
@@ -118,10 +136,10 @@ struct MovieWriter::State {
         const int fd = static_cast<State*>(opaque)->fd;
         if (whence == AVSEEK_SIZE) {
             struct stat info {};
-            return ::fstat(fd, &info) == 0 ? std::int64_t(info.st_size) : AVERROR(errno);
+            return ::fstat(fd, &info) == 0 ? std::int64_t(info.st_size) : failedIO(opaque, errno ? errno : EIO);
         }
         const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
-        return at < 0 ? AVERROR(errno) : std::int64_t(at);
+        return at < 0 ? failedIO(opaque, errno ? errno : EIO) : std::int64_t(at);
     }
 
     // The packets the encoder has ready.
@@ -376,7 +394,7 @@ void MovieWriter::start() {
     if (s.video >= 0) av_dict_set_int(&options, "video_track_timescale", s.videoEncoding.timescale, 0);
     const int written = avformat_write_header(s.format, &options);
     av_dict_free(&options);
-    throwIfFailed(written);
+    s.throwIfMuxFailed(written);
     s.started = true;
 }
 
@@ -458,7 +476,7 @@ bool MovieWriter::tryAppend(int index, MediaPacket& packet) {
     if (std::isfinite(time)) input.position = std::max(input.position, time);
     const int wrote = av_interleaved_write_frame(s.format, p);
     packet = MediaPacket();
-    throwIfFailed(wrote);
+    s.throwIfMuxFailed(wrote);
     return true;
 }
 
@@ -470,10 +488,10 @@ void MovieWriter::finishInput(int index) {
 void MovieWriter::finish() {
     State& s = *state_;
     std::lock_guard lock(s.muxing);
-    throwIfFailed(av_interleaved_write_frame(s.format, nullptr));
-    throwIfFailed(av_write_trailer(s.format));
+    s.throwIfMuxFailed(av_interleaved_write_frame(s.format, nullptr));
+    s.throwIfMuxFailed(av_write_trailer(s.format));
     avio_flush(s.io);
-    if (s.io->error < 0) throw Problem(kEncodingFailed);
+    s.throwIfMuxFailed(0);
 }
 
 std::string MovieWriter::videoDescription() const {

@@ -52,6 +52,10 @@ struct MovieLayout {
     bool mp4 = false;        // an MPEG-4 file, else a QuickTime movie
     bool faststart = false;  // the movie box before the media data
     int movieTimescale = 0;  // of the movie header; 0 keeps the muxer's own (1,000)
+    // The name a failed write gives the file in its sentence (FileError::saving: "The
+    // file “Trip.mov” couldn’t be saved because the disk is full."); when empty, a
+    // failed write is reported as encoding that did not complete.
+    std::string fileName;
 };
 
 class MovieWriter {
@@ -98,12 +102,14 @@ public:
                           const std::function<void(std::uint8_t*)>& fill);
 
     // Appends a packet of `input` now, or returns false when the input is not ready
-    // (see kLead). Throws Problem when the muxer fails.
+    // (see kLead). Throws Problem when the muxer fails, FileError when writing the
+    // file fails and the layout names it.
     bool tryAppend(int input, MediaPacket& packet);
     // The input will append nothing more.
     void finishInput(int input);
     // Writes the rest of the file (interleaving buffers, the movie box); every input
-    // must be finished. Throws Problem when writing fails.
+    // must be finished. Throws Problem, or FileError when writing the file fails and
+    // the layout names it.
     void finish();
 
     // "libx265 preset fast, 14929920 bit/s, main10, yuv420p10le" and the like.
