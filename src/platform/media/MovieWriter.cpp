@@ -73,6 +73,7 @@ struct MovieWriter::State {
     int lineSizes[3] = {0, 0, 0};
     int planeOffsets[3] = {0, 0, 0};
     std::map<std::int64_t, std::int64_t> durations;  // pts → duration of pictures sent
+    std::optional<std::int64_t> dtsShift;            // decided on the first coded picture
     std::mutex muxing;
     bool started = false;
     CancellationToken cancellation;
@@ -151,6 +152,14 @@ struct MovieWriter::State {
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) break;
             if (got < 0) throw Problem(kEncodingFailed);
             if (video) {
+                // A decode time at most 10 s before its picture: B-frame delays are far shorter.
+                if (!dtsShift) {
+                    const std::int64_t pending = durations.empty() ? 0 : durations.rbegin()->first - durations.begin()->first;
+                    // A B-frame delay is far shorter than 10 s.
+                    dtsShift = MovieWriter::decodeShift(scratch->dts, scratch->pts, pending,
+                                                        10 * std::int64_t(input.encoder->time_base.den));
+                }
+                if (scratch->dts != AV_NOPTS_VALUE) scratch->dts += *dtsShift;
                 const auto duration = durations.find(scratch->pts);
                 if (duration != durations.end()) {
                     scratch->duration = duration->second;
@@ -492,6 +501,12 @@ void MovieWriter::finish() {
     s.throwIfMuxFailed(av_write_trailer(s.format));
     avio_flush(s.io);
     s.throwIfMuxFailed(0);
+}
+
+std::int64_t MovieWriter::decodeShift(std::int64_t dts, std::int64_t pts, std::int64_t pending, std::int64_t span) {
+    if (pts == AV_NOPTS_VALUE || (dts != AV_NOPTS_VALUE && dts <= pts && dts >= pts - span)) return 0;
+    if (dts == AV_NOPTS_VALUE) return 0;
+    return (pts - pending) - dts;
 }
 
 std::string MovieWriter::videoDescription() const {

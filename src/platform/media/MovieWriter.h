@@ -112,6 +112,18 @@ public:
     // the layout names it.
     void finish();
 
+    // What to add to every decode time the video encoder gives, decided on its first
+    // coded picture: decode time `dts` (INT64_MIN when none), presentation time `pts`,
+    // while pictures spanning `pending` ticks (first to last presentation time) are
+    // still inside the encoder. 0 when the decode time is plausible: at most `span`
+    // ticks before the presentation time and not after it. libx265 leaves its B-frame
+    // delay unset when the encode ends before the delay fills (a clip of a frame or
+    // two), and every decode time then carries the same garbage, which the muxer
+    // refuses ("pts/dts pair unsupported"). The shift then puts the first decode time
+    // `pending` before its picture, which no reordering among the pending pictures can
+    // put after its own presentation.
+    static std::int64_t decodeShift(std::int64_t dts, std::int64_t pts, std::int64_t pending, std::int64_t span);
+
     // "libx265 preset fast, 14929920 bit/s, main10, yuv420p10le" and the like.
     std::string videoDescription() const;
 

@@ -111,5 +111,29 @@ TEST(MovieWriterSizes, NarrowAndSmallHEVCPicturesEncodeWhole) {
     }
 }
 
+TEST(MovieWriterTiming, AnImpossibleFirstDecodeTimeShiftsEveryDecodeTimeBeforeThePendingPictures) {
+    const std::int64_t span = 6'000'000;  // 10 s at 600,000
+    const struct {
+        std::int64_t dts, pts, pending, shift;
+    } cases[] = {
+        {-40000, 0, 96000, 0},                                  // a B-frame delay: kept
+        {0, 0, 24000, 0},                                       // none: kept
+        {-6'000'000, 0, 24000, 0},                              // exactly 10 s early: kept
+        {-28992364989579367, 0, 24000, 28992364989579367 - 24000},  // libx265's unset delay
+        {-6'000'001, 0, 24000, 6'000'001 - 24000},              // more than 10 s early
+        {30000, 24000, 0, -6000},                               // after its own presentation
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MovieWriter::decodeShift(c.dts, c.pts, c.pending, span), c.shift) << c.dts;
+        // Shifted, the first decode time is at or before its picture.
+        EXPECT_LE(c.dts + MovieWriter::decodeShift(c.dts, c.pts, c.pending, span), c.pts);
+    }
+    // The two-frame encode that showed it: both decode times carry the same garbage.
+    const std::int64_t garbage = -57703250707415245;
+    const std::int64_t shift = MovieWriter::decodeShift(garbage, 0, 24000, span);
+    EXPECT_EQ(garbage + shift, -24000);
+    EXPECT_EQ(garbage + 24000 + shift, 0);
+}
+
 }  // namespace
 }  // namespace kelmo

@@ -208,6 +208,8 @@ TEST_F(TimelineExportDriverTest, OutputSizes) {
         {"wide.mov", 4000, "w2.mp4", 1920, 960},
         {"wide.mov", 1000, "w3.mp4", 1000, 500},
         {"portrait.mov", std::nullopt, "p.mov", 48, 96},
+        // Full size HEVC; a cut of two frames, shorter than libx265's B-frame delay.
+        {"wide.mov", std::nullopt, "w4.mov", 4000, 2000},
     };
     for (const auto& c : cases) {
         TimelineExportRequest request = requestOf({cutOf(folder.urlOf(c.clip), 0, 0.05)}, folder.urlOf(c.destination));
