@@ -1,6 +1,7 @@
 #include "platform/media/MovieWriter.h"
 
 #include "platform/core/Problem.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/media/FFmpegSupport.h"
 #include "platform/media/PacketAccess.h"
 #include "platform/media/PictureAccess.h"
@@ -14,6 +15,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -29,6 +31,13 @@ namespace {
 
 constexpr const char* kEncodingFailed = "Video encoding did not complete.";
 constexpr int kIOBufferSize = 1 << 18;
+
+// Debian's libx265 3.5 writes past its own buffers in the lookahead's cost
+// propagation (cutree) when the half-size picture it plans on is less than four
+// 8-pixel blocks wide: at every even width from 16 to 48 under valgrind, at every
+// preset, and it aborts outright at 40, 46 and 48. Heights are not affected. Below
+// this width the propagation is switched off (a small loss of quality, nothing more).
+constexpr int kSafeCutreeWidth = 50;
 
 struct Input {
     AVStream* stream = nullptr;
@@ -64,9 +73,26 @@ struct MovieWriter::State {
     int lineSizes[3] = {0, 0, 0};
     int planeOffsets[3] = {0, 0, 0};
     std::map<std::int64_t, std::int64_t> durations;  // pts → duration of pictures sent
+    std::optional<std::int64_t> dtsShift;            // decided on the first coded picture
     std::mutex muxing;
     bool started = false;
     CancellationToken cancellation;
+    std::atomic<int> ioError{0};  // the system's error number of the first failed read, write or seek
+
+    static int failedIO(void* opaque, int code) {
+        int none = 0;
+        static_cast<State*>(opaque)->ioError.compare_exchange_strong(none, code);
+        return AVERROR(code);
+    }
+
+    // A muxer call's result: the file named in the sentence when its reads or writes
+    // failed, else the encoding sentence.
+    void throwIfMuxFailed(int code) {
+        if (code >= 0 && (!io || io->error >= 0)) return;
+        const int failed = ioError.load();
+        if (failed != 0 && !layout.fileName.empty()) throw FileError::saving(failed, layout.fileName);
+        throw Problem(kEncodingFailed);
+    }
 
     static int interrupted(void* opaque) { return static_cast<State*>(opaque)->cancellation.isCancelled() ? 1 : 0; }
 
@@ -90,7 +116,7 @@ struct MovieWriter::State {
         while (left > 0) {
             const ssize_t wrote = ::write(fd, data, std::size_t(left));
             if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) return AVERROR(errno ? errno : EIO);
+            if (wrote <= 0) return failedIO(opaque, wrote < 0 && errno ? errno : EIO);
             data += wrote;
             left -= int(wrote);
         }
@@ -102,7 +128,7 @@ struct MovieWriter::State {
         for (;;) {
             const ssize_t got = ::read(fd, data, std::size_t(size));
             if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return AVERROR(errno);
+            if (got < 0) return failedIO(opaque, errno ? errno : EIO);
             return got == 0 ? AVERROR_EOF : int(got);
         }
     }
@@ -111,10 +137,10 @@ struct MovieWriter::State {
         const int fd = static_cast<State*>(opaque)->fd;
         if (whence == AVSEEK_SIZE) {
             struct stat info {};
-            return ::fstat(fd, &info) == 0 ? std::int64_t(info.st_size) : AVERROR(errno);
+            return ::fstat(fd, &info) == 0 ? std::int64_t(info.st_size) : failedIO(opaque, errno ? errno : EIO);
         }
         const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
-        return at < 0 ? AVERROR(errno) : std::int64_t(at);
+        return at < 0 ? failedIO(opaque, errno ? errno : EIO) : std::int64_t(at);
     }
 
     // The packets the encoder has ready.
@@ -126,6 +152,14 @@ struct MovieWriter::State {
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) break;
             if (got < 0) throw Problem(kEncodingFailed);
             if (video) {
+                // A decode time at most 10 s before its picture: B-frame delays are far shorter.
+                if (!dtsShift) {
+                    const std::int64_t pending = durations.empty() ? 0 : durations.rbegin()->first - durations.begin()->first;
+                    // A B-frame delay is far shorter than 10 s.
+                    dtsShift = MovieWriter::decodeShift(scratch->dts, scratch->pts, pending,
+                                                        10 * std::int64_t(input.encoder->time_base.den));
+                }
+                if (scratch->dts != AV_NOPTS_VALUE) scratch->dts += *dtsShift;
                 const auto duration = durations.find(scratch->pts);
                 if (duration != durations.end()) {
                     scratch->duration = duration->second;
@@ -227,7 +261,8 @@ std::optional<int> MovieWriter::addVideo(const VideoEncoding& e) {
     av_dict_set(&options, "preset", e.preset.c_str(), 0);
     if (hevc) {
         av_dict_set(&options, "profile", "main10", 0);
-        av_dict_set(&options, "x265-params", "log-level=none", 0);
+        av_dict_set(&options, "x265-params",
+                    e.width < kSafeCutreeWidth ? "log-level=none:cutree=0" : "log-level=none", 0);
     } else {
         av_dict_set(&options, "profile", "high", 0);
     }
@@ -368,7 +403,7 @@ void MovieWriter::start() {
     if (s.video >= 0) av_dict_set_int(&options, "video_track_timescale", s.videoEncoding.timescale, 0);
     const int written = avformat_write_header(s.format, &options);
     av_dict_free(&options);
-    throwIfFailed(written);
+    s.throwIfMuxFailed(written);
     s.started = true;
 }
 
@@ -450,7 +485,7 @@ bool MovieWriter::tryAppend(int index, MediaPacket& packet) {
     if (std::isfinite(time)) input.position = std::max(input.position, time);
     const int wrote = av_interleaved_write_frame(s.format, p);
     packet = MediaPacket();
-    throwIfFailed(wrote);
+    s.throwIfMuxFailed(wrote);
     return true;
 }
 
@@ -462,10 +497,16 @@ void MovieWriter::finishInput(int index) {
 void MovieWriter::finish() {
     State& s = *state_;
     std::lock_guard lock(s.muxing);
-    throwIfFailed(av_interleaved_write_frame(s.format, nullptr));
-    throwIfFailed(av_write_trailer(s.format));
+    s.throwIfMuxFailed(av_interleaved_write_frame(s.format, nullptr));
+    s.throwIfMuxFailed(av_write_trailer(s.format));
     avio_flush(s.io);
-    if (s.io->error < 0) throw Problem(kEncodingFailed);
+    s.throwIfMuxFailed(0);
+}
+
+std::int64_t MovieWriter::decodeShift(std::int64_t dts, std::int64_t pts, std::int64_t pending, std::int64_t span) {
+    if (pts == AV_NOPTS_VALUE || (dts != AV_NOPTS_VALUE && dts <= pts && dts >= pts - span)) return 0;
+    if (dts == AV_NOPTS_VALUE) return 0;
+    return (pts - pending) - dts;
 }
 
 std::string MovieWriter::videoDescription() const {

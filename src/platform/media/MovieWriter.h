@@ -52,6 +52,10 @@ struct MovieLayout {
     bool mp4 = false;        // an MPEG-4 file, else a QuickTime movie
     bool faststart = false;  // the movie box before the media data
     int movieTimescale = 0;  // of the movie header; 0 keeps the muxer's own (1,000)
+    // The name a failed write gives the file in its sentence (FileError::saving: "The
+    // file “Trip.mov” couldn’t be saved because the disk is full."); when empty, a
+    // failed write is reported as encoding that did not complete.
+    std::string fileName;
 };
 
 class MovieWriter {
@@ -98,13 +102,27 @@ public:
                           const std::function<void(std::uint8_t*)>& fill);
 
     // Appends a packet of `input` now, or returns false when the input is not ready
-    // (see kLead). Throws Problem when the muxer fails.
+    // (see kLead). Throws Problem when the muxer fails, FileError when writing the
+    // file fails and the layout names it.
     bool tryAppend(int input, MediaPacket& packet);
     // The input will append nothing more.
     void finishInput(int input);
     // Writes the rest of the file (interleaving buffers, the movie box); every input
-    // must be finished. Throws Problem when writing fails.
+    // must be finished. Throws Problem, or FileError when writing the file fails and
+    // the layout names it.
     void finish();
+
+    // What to add to every decode time the video encoder gives, decided on its first
+    // coded picture: decode time `dts` (INT64_MIN when none), presentation time `pts`,
+    // while pictures spanning `pending` ticks (first to last presentation time) are
+    // still inside the encoder. 0 when the decode time is plausible: at most `span`
+    // ticks before the presentation time and not after it. libx265 leaves its B-frame
+    // delay unset when the encode ends before the delay fills (a clip of a frame or
+    // two), and every decode time then carries the same garbage, which the muxer
+    // refuses ("pts/dts pair unsupported"). The shift then puts the first decode time
+    // `pending` before its picture, which no reordering among the pending pictures can
+    // put after its own presentation.
+    static std::int64_t decodeShift(std::int64_t dts, std::int64_t pts, std::int64_t pending, std::int64_t span);
 
     // "libx265 preset fast, 14929920 bit/s, main10, yuv420p10le" and the like.
     std::string videoDescription() const;

@@ -104,7 +104,7 @@ void TimelineExporter::exportMovie(const TimelineExportRequest& request, const s
     if (hooks.move) write.move = hooks.move;
     write.write = [&](const StagedFile& file) {
         MovieJob job{shots, int(size.width), int(size.height), mp4, request.library, request.mix, request.plan,
-                     progress, hooks.clock};
+                     progress, hooks.clock, request.destination.lastPathComponent()};
         writeTimelineMovie(job, file, cancel);
         if (hooks.written) hooks.written(file.path);
     };

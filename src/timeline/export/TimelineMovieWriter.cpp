@@ -107,12 +107,13 @@ void writeTimelineMovie(const MovieJob& job, const StagedFile& file, const Cance
         Engine::videoSettings(job.mp4, ColorTransfer::bt709, job.width, job.height, frameRate);
     const FileDescriptor fd(
         ::openat(file.folder, file.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd) throw FileError::saving(errno, file.name);
+    if (!fd) throw FileError::saving(errno, job.fileName);
 
     MovieLayout layout;
     layout.mp4 = job.mp4;
     layout.faststart = true;
     layout.movieTimescale = MediaTime::kDefaultTimescale;
+    layout.fileName = job.fileName;
     MovieWriter writer(fd.get(), file.path, layout);
     writer.setCancellation(cancel);
 
@@ -176,7 +177,7 @@ void writeTimelineMovie(const MovieJob& job, const StagedFile& file, const Cance
 
     writer.finish();
     if (cancel.isCancelled()) throw Cancelled{};
-    if (::fsync(fd.get()) != 0) throw FileError::saving(errno, file.name);
+    if (::fsync(fd.get()) != 0) throw FileError::saving(errno, job.fileName);
     verifyTimelineMovie(file.path, {job.mp4, job.width, job.height, total.seconds(), sound.has_value()});
 }
 

@@ -27,6 +27,7 @@ struct MovieJob {
     const std::optional<TimelinePlan>& plan;
     std::function<void(double)> progress;
     const Engine::PumpClock* clock = nullptr;  // the system's when null
+    std::string fileName;  // the destination's name, for the sentence of a failed write
 };
 
 void writeTimelineMovie(const MovieJob& job, const StagedFile& file, const CancellationToken& cancel);

@@ -24,10 +24,11 @@ std::string valueText(double peak);
 // The button: "Cancel check" while a check runs without a result, "Check peaks"
 // when idle, else the value with a warning in orange from full scale up.
 Label label(std::optional<double> peak, bool checking);
-// The first of: could clip (p ≥ 1), close to full scale (p above the target),
-// silent (p = 0), no samples at full scale.
+// The first of: could clip (p ≥ 1), close to full scale (p reads above the target's
+// "-1.0 dBFS" at the value text's tenths of a dB), silent (p = 0), no samples at full
+// scale.
 std::string verdict(double peak);
-// Whether "Lower master to peak at −1 dBFS" is offered.
+// Whether "Lower master to peak at −1 dBFS" is offered: p reads above "-1.0 dBFS".
 bool offersLowering(double peak);
 // The mix with its master times target ÷ peak; levels and sounds unchanged.
 TimelineMix loweredMix(TimelineMix mix, double peak);

@@ -1,5 +1,7 @@
 #include "platform/media/MovieWriter.h"
 
+#include "platform/core/Problem.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/media/YCbCrConversion.h"
 #include "support/BoxWriter.h"
 
@@ -114,6 +116,55 @@ TEST_F(Writer, RenderedColoursBecomeRec709LimitedRangeCodes) {
         ycbcrCodes(1, 1, 1, 8, white);
         EXPECT_EQ(white[0], 235);
     }
+}
+
+// A movie written where every write fails for want of space (/dev/full): the writer's
+// sentence names the file the layout names, and without a name says the encoding
+// did not complete.
+std::string fullDiskFailure(const std::string& fileName) {
+    const int fd = ::open("/dev/full", O_RDWR | O_CLOEXEC);
+    if (fd < 0) return "no /dev/full";
+    std::string failure = "(no failure)";
+    try {
+        MovieLayout layout;
+        layout.fileName = fileName;
+        MovieWriter writer(fd, "/dev/full", layout);
+        VideoEncoding e;
+        e.codec = VideoCodec::h264;
+        e.width = 64;
+        e.height = 48;
+        e.frameRate = 25;
+        e.timescale = 25;
+        e.bitRate = 1'000'000;
+        e.preset = "ultrafast";
+        const int video = *writer.addVideo(e);
+        writer.start();
+        std::vector<MediaPacket> packets;
+        for (int i = 0; i < 10; ++i) {
+            VideoPicture picture = writer.makePicture();
+            for (int p = 0; p < 3; ++p)
+                std::fill(picture.plane(p), picture.plane(p) + picture.bytesPerRow(p) * (p ? 24 : 48),
+                          std::uint8_t(16 + 20 * i));
+            for (MediaPacket& m : writer.encodeVideo(std::move(picture), i, 1)) packets.push_back(std::move(m));
+        }
+        for (MediaPacket& m : writer.finishVideo()) packets.push_back(std::move(m));
+        for (MediaPacket& m : packets) writer.tryAppend(video, m);
+        writer.finishInput(video);
+        writer.finish();
+    } catch (const FileError& error) {
+        failure = std::string("FileError ") + std::to_string(error.code()) + ": " + error.what();
+    } catch (const Problem& problem) {
+        failure = std::string("Problem: ") + problem.what();
+    }
+    ::close(fd);
+    return failure;
+}
+
+TEST(MovieWriterDisk, AFailedWriteNamesTheFileItWasWriting) {
+    EXPECT_EQ(fullDiskFailure("Trip.mov"), "FileError " + std::to_string(ENOSPC) +
+                                               ": The file \u201cTrip.mov\u201d couldn\u2019t be saved because the "
+                                               "disk is full.");
+    EXPECT_EQ(fullDiskFailure(""), "Problem: Video encoding did not complete.");
 }
 
 }  // namespace

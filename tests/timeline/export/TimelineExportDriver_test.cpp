@@ -183,11 +183,11 @@ TEST_F(TimelineExportDriverTest, OutputSizes) {
     wide.frames = 2;
     writeSyntheticClip(folder.pathOf("wide.mov"), wide);
     ClipOptions portrait;
-    // 64 wide once turned: libx265 writes past its own buffers on narrower pictures.
+    // 48 wide once turned: a width libx265 can only encode with its cost propagation off.
     portrait.width = 96;
-    portrait.height = 64;
+    portrait.height = 48;
     portrait.frames = 2;
-    portrait.displayMatrix = TrackTransform{0, 1, -1, 0, 64, 0};
+    portrait.displayMatrix = TrackTransform{0, 1, -1, 0, 48, 0};
     writeSyntheticClip(folder.pathOf("portrait.mov"), portrait);
 
     timeline_export::AssetTable assets;
@@ -195,7 +195,7 @@ TEST_F(TimelineExportDriverTest, OutputSizes) {
         return timeline_export::openShot(assets, cutOf(folder.urlOf(name), 0, 0.05), false, 0, 0.05,
                                          MediaTime::zero(), CancellationToken());
     };
-    EXPECT_EQ(shot("portrait.mov").size.width, 64);
+    EXPECT_EQ(shot("portrait.mov").size.width, 48);
     EXPECT_EQ(shot("portrait.mov").size.height, 96);
 
     const struct {
@@ -207,7 +207,9 @@ TEST_F(TimelineExportDriverTest, OutputSizes) {
         {"wide.mov", std::nullopt, "w1.mp4", 1920, 960},
         {"wide.mov", 4000, "w2.mp4", 1920, 960},
         {"wide.mov", 1000, "w3.mp4", 1000, 500},
-        {"portrait.mov", std::nullopt, "p.mov", 64, 96},
+        {"portrait.mov", std::nullopt, "p.mov", 48, 96},
+        // Full size HEVC; a cut of two frames, shorter than libx265's B-frame delay.
+        {"wide.mov", std::nullopt, "w4.mov", 4000, 2000},
     };
     for (const auto& c : cases) {
         TimelineExportRequest request = requestOf({cutOf(folder.urlOf(c.clip), 0, 0.05)}, folder.urlOf(c.destination));

@@ -7,11 +7,10 @@
 #include "timeline/model/TimelineAudioMix.h"
 #include "timeline/player/MixerFixtures.h"
 
+#include "support/FilterGraph.h"
+
 extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
 #include <libavutil/dict.h>
-#include <libavutil/frame.h>
 }
 
 #include <gtest/gtest.h>
@@ -24,33 +23,14 @@ extern "C" {
 namespace kelmo {
 namespace {
 
-// Runs the graph (which ends in one open output) and returns astats' overall peak
-// level in dBFS from the last frame.
+// astats' overall peak level in dBFS from the graph's last frame.
 std::optional<double> astatsPeak(const std::string& description) {
-    AVFilterGraph* graph = avfilter_graph_alloc();
-    AVFilterInOut* inputs = nullptr;
-    AVFilterInOut* outputs = nullptr;
-    AVFilterContext* sink = nullptr;
     std::optional<double> peak;
-    const auto done = [&] {
-        avfilter_inout_free(&inputs);
-        avfilter_inout_free(&outputs);
-        avfilter_graph_free(&graph);
-        return peak;
-    };
-    if (avfilter_graph_parse_ptr(graph, description.c_str(), &inputs, &outputs, nullptr) < 0 || !outputs) return done();
-    if (avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, graph) < 0)
-        return done();
-    if (avfilter_link(outputs->filter_ctx, unsigned(outputs->pad_idx), sink, 0) < 0) return done();
-    if (avfilter_graph_config(graph, nullptr) < 0) return done();
-    AVFrame* frame = av_frame_alloc();
-    while (av_buffersink_get_frame(sink, frame) >= 0) {
-        if (const AVDictionaryEntry* e = av_dict_get(frame->metadata, "lavfi.astats.Overall.Peak_level", nullptr, 0))
+    const bool ran = test::runFilterGraph(description, [&](const AVFrame& frame) {
+        if (const AVDictionaryEntry* e = av_dict_get(frame.metadata, "lavfi.astats.Overall.Peak_level", nullptr, 0))
             peak = std::strtod(e->value, nullptr);
-        av_frame_unref(frame);
-    }
-    av_frame_free(&frame);
-    return done();
+    });
+    return ran ? peak : std::nullopt;
 }
 
 TEST(PeakAgainstFFmpeg, OverlappingSoundsWithFadesAndDuckingAtMaster07) {

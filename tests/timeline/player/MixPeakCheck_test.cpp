@@ -74,6 +74,10 @@ TEST_F(Check, LoweringTheMasterClearsTheResultAndARecheckReadsMinusOne) {
     ASSERT_TRUE(check.peak());
     EXPECT_EQ(MixPeakText::valueText(*check.peak()), "-1.0 dBFS");
     EXPECT_NEAR(*check.peak(), MixPeak::kTarget, 1e-6);
+    // The recheck is clean: no verdict of a peak above the target, nothing to lower.
+    EXPECT_EQ(MixPeakText::verdict(*check.peak()), "No samples reached full scale.");
+    EXPECT_FALSE(MixPeakText::offersLowering(*check.peak()));
+    EXPECT_FALSE(check.lowerMaster());
 }
 
 TEST_F(Check, AFailureOpensTheDetailsWithItsSentenceAndAPressStartsAgain) {

@@ -152,15 +152,37 @@ TEST(PeakKernel, FindsTheLargestMagnitudeAndFlagsNonFiniteSamples) {
     EXPECT_EQ(MixPeak::largestMagnitudeBits(&one, 0), 0u);
 }
 
-TEST(PeakText, TheTargetIsMinusOneDBFSAndOnlyAPeakAboveItIsLowered) {
+TEST(PeakText, TheTargetIsMinusOneDBFSAndOnlyAPeakReadingAboveItIsLowered) {
     const double target = MixPeak::kTarget;
     EXPECT_DOUBLE_EQ(target, std::pow(10.0, -1.0 / 20));
     EXPECT_FALSE(MixPeakText::offersLowering(target));
     EXPECT_EQ(MixPeakText::verdict(target), "No samples reached full scale.");
-    const double above = std::nextafter(target, 2.0);
-    EXPECT_TRUE(MixPeakText::offersLowering(above));
-    EXPECT_EQ(MixPeakText::verdict(above), "Close to full scale. You can leave a little extra headroom.");
     EXPECT_EQ(MixPeakText::valueText(target), "-1.0 dBFS");
+    // The comparison is at the shown tenths of a dB: what reads "-1.0 dBFS" is at the
+    // target (a lowered master lands a float rounding above it), "-0.9 dBFS" is above.
+    const struct {
+        double dB;
+        const char* text;
+        bool lowered;
+    } cases[] = {
+        {-1.0 + 1e-7, "-1.0 dBFS", false},  // 0.8912510 after lowering in float
+        {-0.951, "-1.0 dBFS", false},
+        {-0.949, "-0.9 dBFS", true},
+        {-0.9, "-0.9 dBFS", true},
+        {-1.049, "-1.0 dBFS", false},
+        {-0.04, "-0.0 dBFS", true},
+    };
+    for (const auto& c : cases) {
+        const double peak = std::pow(10.0, c.dB / 20);
+        EXPECT_EQ(MixPeakText::valueText(peak), c.text) << c.dB;
+        EXPECT_EQ(MixPeakText::offersLowering(peak), c.lowered) << c.dB;
+        EXPECT_EQ(MixPeakText::verdict(peak), c.lowered ? "Close to full scale. You can leave a little extra headroom."
+                                                        : "No samples reached full scale.")
+            << c.dB;
+    }
+    EXPECT_FALSE(MixPeakText::offersLowering(std::nextafter(target, 2.0)));
+    EXPECT_EQ(MixPeakText::verdict(1.0), "This mix could clip. Lower the master to leave room for loud sounds.");
+    EXPECT_TRUE(MixPeakText::offersLowering(1.0));
 
     TimelineMix mix{{TimelineLevel{0.5, 1, 1}}, {}, 0.8};
     const TimelineMix lowered = MixPeakText::loweredMix(mix, 1.2);

@@ -14,6 +14,7 @@
 #include "app/Icons.h"
 #include "timeline/model/TimelineDraft.h"
 #include "timeline/strip/MotionMarkers.h"
+#include "timeline/strip/views/MotionMarkersPainter.h"
 #include "timeline/strip/views/TimelineRowArea.h"
 #include "timeline/strip/views/TimelinePointer.h"
 
@@ -265,21 +266,9 @@ void TimelineLayerRow::paintBar(QPainter& painter) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(frame.adjusted(border / 2, border / 2, -border / 2, -border / 2), 6, 6);
     if (bar.markers) {
-        const auto place = MotionMarkers::place(shown.motion.keys, shown.start, shown.end, shown.offset, *layout_);
-        QPainterPath diamonds;
-        const double left = bar.startX + place.shift;
-        const double top = kHeight - 2 - MotionMarkers::kHeight;
-        for (double mx : place.xs) {
-            const double x = left + mx;
-            diamonds.moveTo(x, top + 1);
-            diamonds.lineTo(x + 4, top + 5);
-            diamonds.lineTo(x, top + 9);
-            diamonds.lineTo(x - 4, top + 5);
-            diamonds.closeSubpath();
-        }
-        painter.setPen(QPen(QColor(0, 0, 0, 178), 2));
-        painter.setBrush(QColor(255, 214, 10));
-        painter.drawPath(diamonds);
+        const MotionMarkers::Placement placed =
+            MotionMarkers::place(shown.motion.keys, shown.start, shown.end, shown.offset, *layout_);
+        paintMotionMarkers(painter, placed, QPointF(bar.startX + placed.shift, kHeight - 2 - MotionMarkers::kHeight));
     }
 }
 

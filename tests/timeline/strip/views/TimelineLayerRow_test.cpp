@@ -7,7 +7,10 @@
 #include <QPushButton>
 
 #include "app/TestApplication.h"
+#include "timeline/strip/MotionMarkers.h"
 #include "timeline/strip/StripFixtures.h"
+#include "timeline/strip/TimelineLayerGesture.h"
+#include "timeline/strip/views/StripColors.h"
 #include "timeline/strip/views/TimelineLayerRow.h"
 #include "timeline/strip/views/TimelineRowArea.h"
 
@@ -108,6 +111,29 @@ TEST_F(LayerRowTest, OutsideTheMovieIsALineWithMoveToStart) {
     row()->moveToStartButton()->click();
     ASSERT_EQ(edits.size(), 1u);
     EXPECT_EQ(edits[0].offset, 0);
+}
+
+TEST_F(LayerRowTest, KeyDiamondsSitWhereTheStripPlacesThemInTheStripsYellow) {
+    draft->canvas.layers[0].motion.keys = {{1, LayerPose{}}, {3, LayerPose{}}};
+    setContext();
+    const QImage image = row()->grab().toImage();
+    const VideoLayer& layer = draft->canvas.layers[0];
+    const TimelineLayout layout = test::stripLayout(draft, 1000);
+    const TimelineLayerBar bar = TimelineLayerBar::of(layer, false, layout, false, false);
+    ASSERT_TRUE(bar.markers);
+    const MotionMarkers::Placement placed = MotionMarkers::place(layer.motion.keys, layer.start, layer.end,
+                                                                 layer.offset, layout);
+    ASSERT_EQ(placed.xs.size(), 2u);
+    const double top = TimelineRowArea::kLayerRowHeight - 2 - MotionMarkers::kHeight;
+    const double scale = image.devicePixelRatio();
+    const auto at = [&](double x, double y) { return image.pixelColor(int(x * scale), int(y * scale)); };
+    for (const double x : placed.xs) {
+        const double centre = bar.startX + placed.shift + x;
+        EXPECT_EQ(at(centre, top + 5), StripColors::keyYellow()) << centre;
+        // Outside the diamond's 4-point half width, beside it, there is no yellow.
+        EXPECT_NE(at(centre + 7, top + 5), StripColors::keyYellow()) << centre;
+        EXPECT_NE(at(centre, top + 5).rgb(), at(centre, top - 4).rgb()) << centre;
+    }
 }
 
 }  // namespace
