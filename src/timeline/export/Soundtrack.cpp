@@ -57,7 +57,7 @@ std::vector<AudioSlice> buildSoundtrack(const std::vector<TimelineShot>& shots, 
     for (const TimelineShot& shot : shots)
         cuts.push_back({shot.frame.url, shot.range, shot.start, shot.audioTracks.empty()});
     AudioSlice slice;
-    const TimelineAudioMix built = TimelineAudioMix::build(slice.composition, cuts, duration, mix, cancel);
+    const TimelineAudioMix built = TimelineAudioMix::build(slice.composition, cuts, duration, mix, cancel, &slice.assets);
     if (built.tracks().empty()) return slices;
     const std::optional<AudioMixRamps> ramps = built.audioMix(mix);
     if (!ramps) throw Problem("Check the timeline audio settings.");
@@ -91,6 +91,7 @@ void mixdownSoundtrack(const std::vector<AudioSlice>& slices, const MediaTime& d
         const std::int64_t endFrame = AudioMixRenderer::sampleOfTick(slice.end);
         appendSilence(startFrame, position, sink, cancel);
         AudioMixRenderer renderer(slice.composition, slice.ramps, slice.start, slice.end, options);
+        renderer.shareAssets(slice.assets);
         while (const std::optional<std::int64_t> at = renderer.nextBlock(block)) {
             if (cancel.isCancelled()) throw Cancelled{};
             const std::int64_t sampleFrame = *at;

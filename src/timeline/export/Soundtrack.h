@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct AudioSlice {
     std::int64_t start = 0;
     std::int64_t end = 0;
     std::string name;  // the clip's file name, or "the timeline"
+    std::map<std::string, MediaAsset> assets;  // files the build opened, by path, for the renderer to reuse
 };
 
 // Where the mixdown's buffers go: `frames` interleaved stereo frames (finite, within

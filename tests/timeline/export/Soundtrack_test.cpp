@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace kelmo {
@@ -136,6 +137,9 @@ TEST_F(SoundtrackClips, AnyChangeToTheMixReadsTheWholeTimelineAsOneSlice) {
     EXPECT_EQ(slices[0].name, "the timeline");
     EXPECT_EQ(slices[0].start, 0);
     EXPECT_EQ(slices[0].end, 600000);
+    // The mixdown reads the files the build opened: with the clip moved away, a
+    // second open by name would fail.
+    std::filesystem::rename(folder.pathOf("sound.mov"), folder.pathOf("sound.moved"));
     RecordingSink sink;
     mixdownSoundtrack(slices, total, sink, CancellationToken());
     ASSERT_EQ(sink.samples.size(), 2u * 48000);
