@@ -63,10 +63,21 @@ Executor& editorWorker() {
 }
 
 QFrame* divider(Qt::Orientation orientation, int length, QWidget* parent) {
+    // A one-pixel plain frame filled with the separator colour: a styled HLine/VLine
+    // takes the colour by name, which drops its alpha and draws the hairline white.
     auto* line = new QFrame(parent);
-    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(separatorColor().name()));
-    if (orientation == Qt::Vertical && length > 0) line->setFixedHeight(length);
+    const QColor colour = separatorColor();
+    line->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border: none;")
+                            .arg(colour.red())
+                            .arg(colour.green())
+                            .arg(colour.blue())
+                            .arg(colour.alpha()));
+    if (orientation == Qt::Horizontal) {
+        line->setFixedHeight(1);
+    } else {
+        line->setFixedWidth(1);
+        if (length > 0) line->setFixedHeight(length);
+    }
     return line;
 }
 
