@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -17,7 +19,7 @@ namespace {
 TEST(CrashHarness, AShortRunOfKillsLosesNothingAndLeavesNoStaleTemporary) {
     test::ScratchFolder scratch;
     const std::string command = std::string(KELMO_CRASH_TEST) + " --kills 6 --shots 300 --dir " + scratch.path() +
-                                "/run 2>/dev/null";
+                                "/run 2>" + scratch.path() + "/harness.log";
     std::unique_ptr<FILE, int (*)(FILE*)> output(::popen(command.c_str(), "r"), ::pclose);
     ASSERT_TRUE(output);
     std::string last, line;
@@ -31,7 +33,13 @@ TEST(CrashHarness, AShortRunOfKillsLosesNothingAndLeavesNoStaleTemporary) {
     }
     const int status = ::pclose(output.release());
     const auto summary = nlohmann::json::parse(last, nullptr, false);
-    ASSERT_TRUE(summary.is_object()) << last;
+    // The harness's own account (kills, losses, what failed) goes to its log; shown
+    // when the run ends without its summary line.
+    const auto log = [&] {
+        std::ifstream in(scratch.path() + "/harness.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ASSERT_TRUE(summary.is_object()) << "status " << status << ", last line: " << last << "\n" << log();
     EXPECT_EQ(summary["kills"], 6);
     EXPECT_EQ(summary["terms"], 1);
     EXPECT_EQ(summary["losses"], 0);
