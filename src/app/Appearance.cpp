@@ -7,6 +7,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QWidget>
 
 #include <array>
 
@@ -20,6 +21,22 @@ QColor welcomeNavy() { return QColor::fromRgbF(0.024f, 0.075f, 0.165f); }
 QColor secondaryText() { return QColor(235, 235, 245, 153); }
 QColor warningOrange() { return QColor(255, 159, 10); }
 QColor separatorColor() { return QColor(255, 255, 255, 46); }
+
+QWidget* separatorLine(Qt::Orientation orientation, QWidget* parent, int length) {
+    // Filled from the palette: a style sheet colour given by name would lose the alpha.
+    auto* line = new QWidget(parent);
+    if (orientation == Qt::Horizontal) {
+        line->setFixedHeight(1);
+    } else {
+        line->setFixedWidth(1);
+        if (length > 0) line->setFixedHeight(length);
+    }
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, separatorColor());
+    line->setPalette(palette);
+    return line;
+}
 
 namespace {
 constexpr std::array<TextStyleSpec, 6> kTextStyles = {{

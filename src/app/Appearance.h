@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QRectF>
 
+class QWidget;
+
 class QApplication;
 class QPainter;
 
@@ -27,6 +29,9 @@ QColor secondaryText();
 QColor warningOrange();
 // The hairline between groups of menu items, light enough to read on the dark menus.
 QColor separatorColor();
+// A one-pixel line in the separator colour (alpha kept), across `orientation`'s
+// direction; a vertical one is `length` tall when length > 0.
+QWidget* separatorLine(Qt::Orientation orientation, QWidget* parent, int length = 0);
 
 // Fusion with the dark palette, and the text styles' base font.
 void applyDarkAppearance(QApplication& app);

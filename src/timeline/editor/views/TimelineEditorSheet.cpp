@@ -62,23 +62,8 @@ Executor& editorWorker() {
     return *queue;
 }
 
-QFrame* divider(Qt::Orientation orientation, int length, QWidget* parent) {
-    // A one-pixel plain frame filled with the separator colour: a styled HLine/VLine
-    // takes the colour by name, which drops its alpha and draws the hairline white.
-    auto* line = new QFrame(parent);
-    const QColor colour = separatorColor();
-    line->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border: none;")
-                            .arg(colour.red())
-                            .arg(colour.green())
-                            .arg(colour.blue())
-                            .arg(colour.alpha()));
-    if (orientation == Qt::Horizontal) {
-        line->setFixedHeight(1);
-    } else {
-        line->setFixedWidth(1);
-        if (length > 0) line->setFixedHeight(length);
-    }
-    return line;
+QWidget* divider(Qt::Orientation orientation, int length, QWidget* parent) {
+    return separatorLine(orientation, parent, length);
 }
 
 QToolButton* toolButton(QAction* action, QWidget* parent, bool textBeside = true) {
@@ -580,7 +565,7 @@ void TimelineEditorSheet::refresh() {
             side = 1;
         side_->setCurrentIndex(side);
         side_->setVisible(side != 0);
-        findChild<QFrame*>(QStringLiteral("sideDivider"))->setVisible(side != 0);
+        findChild<QWidget*>(QStringLiteral("sideDivider"))->setVisible(side != 0);
         if (side == 1) {
             TimelineMixerSnapshot snapshot{*e.draft()};
             snapshot.cutIndex = e.cutIndexAtPlayhead();

@@ -31,15 +31,7 @@ QColor colorOf(const MixerColor& c) { return QColor::fromRgbF(float(c.red), floa
 
 QFont calloutFont() { return systemFont(12); }
 
-QWidget* divider(QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, separatorColor());
-    line->setPalette(p);
-    return line;
-}
+QWidget* divider(QWidget* parent) { return separatorLine(Qt::Horizontal, parent); }
 
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette p = widget->palette();
