@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
@@ -36,6 +37,17 @@ QWidget* separatorLine(Qt::Orientation orientation, QWidget* parent, int length)
     palette.setColor(QPalette::Window, separatorColor());
     line->setPalette(palette);
     return line;
+}
+
+QPushButton* linkButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    // Colours as rgba(): a colour by name would drop the alpha that dims the disabled state.
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }"
+                                         "QPushButton:disabled { color: rgba(235,235,245,110); }")
+                              .arg(lensCyan().name()));
+    return button;
 }
 
 namespace {

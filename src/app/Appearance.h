@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QRectF>
 
+class QPushButton;
+class QString;
 class QWidget;
 
 class QApplication;
@@ -32,6 +34,9 @@ QColor separatorColor();
 // A one-pixel line in the separator colour (alpha kept), across `orientation`'s
 // direction; a vertical one is `length` tall when length > 0.
 QWidget* separatorLine(Qt::Orientation orientation, QWidget* parent, int length = 0);
+// A flat cyan text button, left-aligned, for actions that read as links ("Remove",
+// "Reset canvas"); dimmed when disabled.
+QPushButton* linkButton(const QString& text, QWidget* parent);
 
 // Fusion with the dark palette, and the text styles' base font.
 void applyDarkAppearance(QApplication& app);

@@ -29,16 +29,6 @@ QLabel* secondaryLabel(QWidget* parent, bool wrap) {
     return label;
 }
 
-QPushButton* linkButton(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }"
-                                         "QPushButton:disabled { color: %2; }")
-                              .arg(lensCyan().name(), secondaryText().name()));
-    return button;
-}
-
 QPushButton* menuButton(QWidget* parent, const QString& accessibleName) {
     auto* button = new QPushButton(parent);
     button->setAccessibleName(accessibleName);

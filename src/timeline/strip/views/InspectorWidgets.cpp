@@ -16,16 +16,6 @@ QLabel* secondaryNote(const QString& text, QWidget* parent, bool wrap) {
     return label;
 }
 
-QPushButton* linkButton(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }"
-                                         "QPushButton:disabled { color: %2; }")
-                              .arg(lensCyan().name(), QStringLiteral("rgba(235,235,245,110)")));
-    return button;
-}
-
 void setSymbol(QPushButton* button, const QString& symbol, const QString& words) {
     button->setIcon(symbolIcon(symbol));
     button->setToolTip(words);

@@ -1,9 +1,11 @@
 #pragma once
-// Small pieces that the timeline inspector's pages share: secondary notes, link
-// buttons and symbol buttons (dividers come from the export sheet's pieces).
+// Small pieces that the timeline inspector's pages share: secondary notes and symbol
+// buttons (link buttons come from the look, dividers from the export sheet's pieces).
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+
+#include "app/Appearance.h"
 
 class QLabel;
 class QFrame;
@@ -11,7 +13,6 @@ class QFrame;
 namespace kelmo {
 
 QLabel* secondaryNote(const QString& text, QWidget* parent, bool wrap = true);
-QPushButton* linkButton(const QString& text, QWidget* parent);
 // A flat button showing one of the program's symbols, its help and accessibility
 // label set to `words`.
 QPushButton* symbolButton(const QString& symbol, const QString& words, QWidget* parent);
