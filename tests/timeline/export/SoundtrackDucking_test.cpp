@@ -4,13 +4,11 @@
 // normalising): sample for sample within a few steps of the MOV's 24 bits.
 #include "support/FilterGraph.h"
 #include "timeline/export/ExportFixtures.h"
-#include "timeline/model/TimelineAudioMix.h"
 #include "timeline/player/MixerFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,43 +39,15 @@ TEST(SoundtrackDucking, FadesAndDuckingMatchFFmpegsFiltersWithinAFewSteps) {
     o.frames = 60;
     o.rateNum = 10;
     writeSyntheticClip(folder.pathOf("silent.mov"), o);
-    const Url music = writeFloatSound(folder, "music.wav", samplesOf(8, sine(0.6, 220)));
-    const Url voice = writeFloatSound(folder, "voice.wav", samplesOf(3, sine(0.9, 500)));
-
-    TimelineDraft draft = draftOver({folder.urlOf("silent.mov")});
+    TimelineDraft draft = duckedPairOver(folder, folder.urlOf("silent.mov"));
     ASSERT_DOUBLE_EQ(draft.duration, 6);
-    // Music 1 … 7 s of its file from 0.5 s on the timeline (cut by the movie's end at
-    // 6 s), fading in over 1 s and out over 1.5 s, ducked; voice 0 … 2 s of its file
-    // at 2 s, with short fades.
-    TimelineSound m = soundAt(music, 0.5, 1, 7);
-    m.level = {0.9, 1, 1.5};
-    m.ducking = true;
-    TimelineSound v = soundAt(voice, 2, 0, 2);
-    v.level = {0.9, 0.2, 0.3};
-    v.role = TimelineRole::voice;
-    draft.sounds = {m, v};
-    draft.master = 0.7;
 
     TimelineExportRequest request = requestOf(draft.trimmedFrames(), folder.urlOf("out.mov"));
     request.mix = draft.mix();
     const TimelineExportResult result = TimelineExporter::run(request, {}, CancellationToken());
     ASSERT_TRUE(result) << result.problem;
 
-    // The ducking gain of the music in its own time (the voice at 1.5 … 3.5 s there).
-    const double lead = TimelineAudioMix::kDuckLead, release = TimelineAudioMix::kDuckRelease;
-    const double floor = TimelineAudioMix::kDuckFloor;
-    char duck[256];
-    std::snprintf(duck, sizeof duck, "if(between(t,%g,%g),%g+%g*max(0,max((%g-t)/%g,(t-%g)/%g)),1)", 1.5 - lead,
-                  3.5 + release, floor, 1 - floor, 1.5, lead, 3.5, release);
-    const std::string reference =
-        "amovie=" + folder.pathOf("music.wav") +
-        ",atrim=start=1:end=6.5,asetpts=PTS-STARTPTS"
-        ",aeval=exprs='val(0)*" + duck + "|val(1)*" + duck + "'"
-        ",afade=t=in:st=0:d=1:curve=tri,afade=t=out:st=4:d=1.5:curve=tri,volume=0.9,adelay=delays=500:all=1[m];"
-        "amovie=" + folder.pathOf("voice.wav") +
-        ",atrim=start=0:end=2,asetpts=PTS-STARTPTS"
-        ",afade=t=in:st=0:d=0.2:curve=tri,afade=t=out:st=1.7:d=0.3:curve=tri,volume=0.9,adelay=delays=2000:all=1[v];"
-        "[m][v]amix=inputs=2:normalize=0:duration=longest,volume=0.7,atrim=end=6";
+    const std::string reference = duckedPairGraph(folder);
     const std::vector<float> ours = samplesOfGraph("amovie=" + folder.pathOf("out.mov") );
     const std::vector<float> theirs = samplesOfGraph(reference);
     ASSERT_EQ(ours.size(), 2u * 6 * 48000);
