@@ -23,6 +23,13 @@ QColor secondaryText() { return QColor(235, 235, 245, 153); }
 QColor warningOrange() { return QColor(255, 159, 10); }
 QColor separatorColor() { return QColor(255, 255, 255, 46); }
 
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}
+
 QWidget* separatorLine(Qt::Orientation orientation, QWidget* parent, int length) {
     // Filled from the palette: a style sheet colour given by name would lose the alpha.
     auto* line = new QWidget(parent);

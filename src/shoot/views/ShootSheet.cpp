@@ -68,12 +68,6 @@ QLabel* textLabel(const QString& text, TextStyle style, QWidget* parent, bool se
     return l;
 }
 
-void setColor(QLabel* label, const QColor& color) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-}
-
 LensButton* lens(const QString& title, QWidget* parent, ControlSize size = ControlSize::small) {
     auto* b = new LensButton(title, parent);
     b->setFramed(true);
@@ -379,7 +373,7 @@ QWidget* ShootSheet::buildShotPanel() {
     skl->setContentsMargins(0, 0, 0, 0);
     skl->addWidget(symbolLabel("exclamationmark.triangle", 16, kOrange, skipped));
     auto* skt = textLabel(QStringLiteral("Skipped"), TextStyle::headline, skipped);
-    setColor(skt, kOrange);
+    setTextColor(skt, kOrange);
     skl->addWidget(skt);
     pl->addWidget(skipped, 0, Qt::AlignHCenter);
     problemText_ = textLabel({}, TextStyle::body, problemPage, true);
@@ -652,7 +646,7 @@ void ShootSheet::refreshColumn() {
     statusSpinner_->setVisible(line.kind == StatusKind::reading);
     status_->setVisible(line.kind != StatusKind::details);
     status_->setText(qs(line.text));
-    setColor(status_, line.kind == StatusKind::promptError ? kOrange : secondaryText());
+    setTextColor(status_, line.kind == StatusKind::promptError ? kOrange : secondaryText());
     details_->setVisible(line.kind == StatusKind::details);
     if (line.kind == StatusKind::details) {
         const ShootGrade& a = *model_->analysis();
@@ -665,12 +659,12 @@ void ShootSheet::refreshColumn() {
         if (warning != a.warnings.end() && !model_->problem(shot->url)) {
             noteLine_->setText(QStringLiteral("⚠ ") + qs(warning->second));
             noteLine_->setToolTip(qs(warning->second));
-            setColor(noteLine_, kOrange);
+            setTextColor(noteLine_, kOrange);
             noteLine_->show();
         } else if (note != a.notes.end()) {
             noteLine_->setText(qs(noteLine(note->second, clip, readings)));
             noteLine_->setToolTip({});
-            setColor(noteLine_, Qt::white);
+            setTextColor(noteLine_, Qt::white);
             noteLine_->show();
         } else {
             noteLine_->hide();
@@ -728,7 +722,7 @@ QWidget* ShootSheet::buildOptionsRow() {
     fh->setContentsMargins(0, 0, 0, 0);
     fh->addWidget(symbolLabel("exclamationmark.triangle", 14, kOrange, failed_));
     failedText_ = textLabel({}, TextStyle::body, failed_);
-    setColor(failedText_, kOrange);
+    setTextColor(failedText_, kOrange);
     fh->addWidget(failedText_);
     auto* retry = lens(QStringLiteral("Retry"), failed_, ControlSize::mini);
     connect(retry, &QAbstractButton::clicked, this, [this] { model_->changeScope(model_->selectionOnly()); });
@@ -936,7 +930,7 @@ void ShootSheet::refreshSaveBar() {
     const QColor color = s.kind == SaveStatusKind::intact ? secondaryText() : kOrange;
     saveIcon_->setPixmap(symbolPixmap(symbol, {16, 16}, color, devicePixelRatioF()));
     saveStatus_->setText(qs(s.text));
-    setColor(saveStatus_, color);
+    setTextColor(saveStatus_, color);
     save_->setText(qs(saveTitle(model_->gradesToSave().size())));
     save_->setEnabled(model_->canSave());
 }

@@ -31,12 +31,6 @@ QToolButton* symbolButton(QWidget* parent, int width) {
     return button;
 }
 
-void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
-
 // A fraction of the clip as a step of the playhead.
 int stepOf(double fraction) {
     if (!std::isfinite(fraction)) return 0;
@@ -63,7 +57,7 @@ Transport::Transport(Studio& studio, Playback& playback, double duration, std::f
     trimButton_->setAccessibleName("Trim clip");
     trimButton_->setToolTip("Trim clip  T");
     elapsed_ = new QLabel(this);
-    setTextColour(elapsed_, Qt::white);
+    setTextColor(elapsed_, Qt::white);
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setAccessibleName("Playhead");
     slider_->setFocusPolicy(Qt::NoFocus);
@@ -76,7 +70,7 @@ Transport::Transport(Studio& studio, Playback& playback, double duration, std::f
     divider_->setFrameShape(QFrame::VLine);
     divider_->setFixedHeight(13);
     size_ = new QLabel(this);
-    setTextColour(size_, secondaryText());
+    setTextColor(size_, secondaryText());
 
     row->addWidget(play_);
     row->addWidget(trimButton_);
@@ -127,7 +121,7 @@ void Transport::refresh() {
 
     elapsed_->setText(QString::fromStdString(state.elapsed));
     total_->setText(QString::fromStdString(state.total));
-    setTextColour(total_, state.trimmed ? lensCyan() : secondaryText());
+    setTextColor(total_, state.trimmed ? lensCyan() : secondaryText());
 
     slider_->setVisible(state.timed);
     if (state.timed && !slider_->isSliderDown()) {

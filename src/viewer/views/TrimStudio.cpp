@@ -37,12 +37,6 @@ QFont digitsFont(int pixelSize, QFont::Weight weight = QFont::Medium) {
     return font;
 }
 
-void setTextColour(QWidget* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
-
 LensButton* glassButton(const QString& title, QWidget* parent, ControlSize size = ControlSize::regular) {
     auto* button = new LensButton(title, parent);
     button->setFramed(true);
@@ -164,7 +158,7 @@ TrimStudio::TrimStudio(Studio& studio, GradeSnapshot snapshot, Source source, QD
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     kept_ = new QLabel(this);
     kept_->setFont(digitsFont(14, QFont::DemiBold));
-    setTextColour(kept_, lensCyan());
+    setTextColor(kept_, lensCyan());
     header->addWidget(symbol);
     header->addWidget(title);
     header->addWidget(name_, 1);
@@ -189,7 +183,7 @@ TrimStudio::TrimStudio(Studio& studio, GradeSnapshot snapshot, Source source, QD
         button->setToolTip(help);
         time = new QLabel(this);
         time->setFont(digitsFont(12));
-        setTextColour(time, lensCyan());
+        setTextColor(time, lensCyan());
         stepper = makeStepper(stepperName, this, [this, which](int direction) { stepPoint(which, direction); });
         row->addWidget(button);
         row->addWidget(time);
@@ -209,7 +203,7 @@ TrimStudio::TrimStudio(Studio& studio, GradeSnapshot snapshot, Source source, QD
     connect(play_, &LensButton::clicked, this, &TrimStudio::togglePlay);
     current_ = new QLabel(this);
     current_->setFont(digitsFont(12));
-    setTextColour(current_, Qt::white);
+    setTextColor(current_, Qt::white);
     sound_ = new QToolButton(this);
     sound_->setAutoRaise(true);
     sound_->setFixedSize(22, 22);
@@ -241,7 +235,7 @@ TrimStudio::TrimStudio(Studio& studio, GradeSnapshot snapshot, Source source, QD
     connect(fullClip_, &LensButton::clicked, this, &TrimStudio::fullClip);
     auto* note = new QLabel(QStringLiteral("Applies to A and B. Your original stays intact."), this);
     note->setFont(systemFont(13));
-    setTextColour(note, secondaryText());
+    setTextColor(note, secondaryText());
     cancel_ = glassButton(QStringLiteral("Cancel"), this, ControlSize::large);
     connect(cancel_, &LensButton::clicked, &sheet_, &QDialog::reject);
     apply_ = new LensButton(QStringLiteral("Apply trim"), this);

@@ -33,13 +33,6 @@ QFont calloutFont() { return systemFont(12); }
 
 QWidget* divider(QWidget* parent) { return separatorLine(Qt::Horizontal, parent); }
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::ButtonText, color);
-    widget->setPalette(p);
-}
-
 QLabel* secondaryLabel(const QString& text, QWidget* parent, bool wrap) {
     auto* label = new QLabel(text, parent);
     label->setFont(calloutFont());
