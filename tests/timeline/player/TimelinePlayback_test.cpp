@@ -1,5 +1,6 @@
 #include "timeline/player/TimelinePlayback.h"
 
+#include "platform/media/FloatRGBABuffer.h"
 #include "timeline/player/PlaybackHarness.h"
 #include "timeline/player/PlayerFixtures.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -196,6 +198,91 @@ TEST_F(TimelinePlaybackTest, FailuresWhilePlayingStopWithTheirSentence) {
         EXPECT_FALSE(playback.playing());
         EXPECT_EQ(playback.issue(), c.issue);
     }
+}
+
+// A grey frame of one linear level, as the decoder hands it over.
+std::shared_ptr<const FloatRGBABuffer> greyPicture(float level) {
+    auto picture = std::make_shared<FloatRGBABuffer>(32, 24);
+    for (int y = 0; y < picture->height(); ++y) {
+        float* row = picture->row(y);
+        for (int x = 0; x < picture->width(); ++x) {
+            row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = level;
+            row[4 * x + 3] = 1;
+        }
+    }
+    return picture;
+}
+
+int centreRed(const pixel::Bitmap& bitmap) {
+    return int(bitmap.row<std::uint8_t>(bitmap.height() / 2)[4 * (bitmap.width() / 2)]);
+}
+
+TEST_F(TimelinePlaybackTest, TheFirstFrameOfACutIsNotFilteredWithThePreviousShot) {
+    // Two cuts of one clip whose source times follow each other, so only the cut
+    // separates them; both ask for strong temporal denoise. The two grey levels lie
+    // within the filter's threshold of each other, so frames of one blend into the other.
+    constexpr float kEarlier = 0.07f, kLater = 0.05f;
+    struct Handed {
+        float level;
+        std::size_t segment;
+        double seconds;  // timeline seconds; the first cut runs 0 … 0.6 from source 0.4
+    };
+    // Plays the frames one by one and gives the centre's red of the last one shown.
+    auto lastShown = [&](const std::vector<Handed>& frames) {
+        auto log = std::make_shared<test::FakeClipPlayer::Log>();
+        test::FakeClipPlayer* fake = nullptr;
+        TimelinePlayback::Options o = options();
+        o.player = [&](std::vector<PlaybackSegment>, ClipPlayer::Options) {
+            auto made = std::make_unique<test::FakeClipPlayer>(log);
+            fake = made.get();
+            return made;
+        };
+        TimelinePlayback playback(main, o);
+        Frame first = cutFrame(clip25, 0.4, 1.0), second = cutFrame(clip25, 1.0, 1.6);
+        first.grade.temporalAmount = second.grade.temporalAmount = 100;
+        playback.load({first, second}, {}, {}, std::nullopt, nullptr, frames.front().seconds);
+        EXPECT_TRUE(main.runUntil([&] { return playback.image().has_value(); }));
+        playback.togglePlayback();
+        EXPECT_TRUE(fake);
+        if (!fake) return -1;
+        for (const Handed& f : frames) {
+            const int before = playback.publishedFrames();
+            fake->now = f.seconds;
+            fake->frame = ClipFrame{greyPicture(f.level), f.seconds, f.segment, 0};
+            EXPECT_TRUE(tickUntil(main, playback, [&] { return playback.publishedFrames() > before; }));
+        }
+        EXPECT_FALSE(playback.issue()) << playback.issue().value_or("");
+        return playback.image() ? centreRed(*playback.image()) : -1;
+    };
+    const int alone = lastShown({{kLater, 0, 0.48}});
+    const int earlier = lastShown({{kEarlier, 0, 0.48}});
+    ASSERT_GT(earlier - alone, 5) << "the two levels show apart";
+    const int withinTheCut = lastShown({{kEarlier, 0, 0.48}, {kEarlier, 0, 0.52}, {kLater, 0, 0.56}});
+    EXPECT_GT(withinTheCut - alone, 3) << "within a cut the frames before are blended in";
+    const int afterTheCut = lastShown({{kEarlier, 0, 0.52}, {kEarlier, 0, 0.56}, {kLater, 1, 0.60}});
+    EXPECT_EQ(afterTheCut, alone) << "the next cut's first frame has no neighbours";
+}
+
+TEST_F(TimelinePlaybackTest, AFrameThatCannotBeRenderedStopsNamingItsFile) {
+    auto log = std::make_shared<test::FakeClipPlayer::Log>();
+    test::FakeClipPlayer* fake = nullptr;
+    TimelinePlayback::Options o = options();
+    o.player = [&](std::vector<PlaybackSegment>, ClipPlayer::Options) {
+        auto made = std::make_unique<test::FakeClipPlayer>(log);
+        fake = made.get();
+        return made;
+    };
+    TimelinePlayback playback(main, o);
+    loadAndShow(playback, {cutFrame(clip25, 0, 1), cutFrame(clip30, 0, 1)});
+    playback.togglePlayback();
+    ASSERT_TRUE(fake);
+    // A frame of the second cut with no pixels: nothing can be drawn from it.
+    fake->now = 1.2;
+    fake->frame = ClipFrame{std::make_shared<FloatRGBABuffer>(), 1.2, 1, 0.2};
+    ASSERT_TRUE(tickUntil(main, playback, [&] { return playback.issue().has_value(); }));
+    EXPECT_EQ(playback.issue(), "Cannot render Rate30.mov.");
+    EXPECT_FALSE(playback.playing());
+    EXPECT_EQ(playback.publishedFrames(), 0);
 }
 
 TEST_F(TimelinePlaybackTest, TransportEdgeCases) {
