@@ -217,6 +217,17 @@ int centreRed(const pixel::Bitmap& bitmap) {
     return int(bitmap.row<std::uint8_t>(bitmap.height() / 2)[4 * (bitmap.width() / 2)]);
 }
 
+// The brightest colour value in rows `top` … `bottom` − 1.
+int rowsPeak(const pixel::Bitmap& bitmap, int top, int bottom) {
+    int peak = 0;
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* row = bitmap.row<std::uint8_t>(y);
+        for (int x = 0; x < bitmap.width(); ++x)
+            for (int c = 0; c < 3; ++c) peak = std::max(peak, int(row[4 * x + c]));
+    }
+    return peak;
+}
+
 TEST_F(TimelinePlaybackTest, TheFirstFrameOfACutIsNotFilteredWithThePreviousShot) {
     // Two cuts of one clip whose source times follow each other, so only the cut
     // separates them; both ask for strong temporal denoise. The two grey levels lie
@@ -430,6 +441,45 @@ TEST_F(TimelinePlaybackTest, LayerStreamsOpenBeforeThePicturesRunAndAPauseCancel
     main.runUntil([] { return false; }, seconds(0.5));
     EXPECT_EQ(log->plays, 1) << "nothing started";
     EXPECT_FALSE(playback.playing());
+}
+
+TEST_F(TimelinePlaybackTest, ACanvasWithBarsAndOneLayerPlaysAgainAfterAStop) {
+    // One layer sample at most is due at the start, so the pictures start at once,
+    // without opening the layer streams first.
+    TimelinePlan plan;
+    plan.size = {320, 240};
+    plan.cutCount = 1;
+    plan.canvas.bars = 0.1;
+    VideoLayer layer;
+    layer.source = clip30;
+    layer.offset = 1;
+    layer.end = 0.5;
+    layer.motion.pose.scale = 0.3;
+    plan.canvas.layers.push_back(layer);
+    plan.frames[clip30] = cutFrame(clip30, 0, 1);
+    TimelinePlayback playback(main, options());
+    loadAndShow(playback, {cutFrame(clip25, 0, 2)}, 0, plan);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        startPlaying(playback);
+        const double from = playback.time();
+        for (int step = 0; step < 10; ++step) {
+            main.manualClock().advance(seconds(0.04));
+            const int before = playback.publishedFrames();
+            tickUntil(main, playback, [&] { return playback.publishedFrames() > before; }, 2);
+        }
+        EXPECT_GE(playback.publishedFrames(), 5);
+        EXPECT_GT(playback.time(), from + 0.2);
+        ASSERT_TRUE(playback.image());
+        // The bars cover the top tenth of the 320 × 240 canvas; the picture shows below them.
+        const pixel::Bitmap& shown = *playback.image();
+        EXPECT_EQ(shown.height(), 240);
+        EXPECT_LT(rowsPeak(shown, 0, 24), 3);
+        EXPECT_LT(rowsPeak(shown, 216, 240), 3);
+        EXPECT_GT(rowsPeak(shown, 24, 216), 100);
+        playback.togglePlayback();  // pause: the next round starts a new playback
+        EXPECT_FALSE(playback.playing());
+    }
 }
 
 TEST_F(TimelinePlaybackTest, ALateScrubStillIsShownInTheSameCutAndAskedAgain) {
