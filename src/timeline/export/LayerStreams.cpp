@@ -89,8 +89,9 @@ pixel::Image layerFrame(VideoStream& stream, const MediaTime& time, const Engine
         stream.graded.reset();
         stream.next = stream.read();
     }
-    if (!stream.center || stream.center->pts > time + kWindowTolerance)
-        throw Problem("No video at the requested layer time in " + shot.name() + ".");
+    // Before its first frame a layer shows that frame, as a cut does: a clip's video
+    // often starts a little after zero (a phone's first frame at 0.017 s).
+    if (!stream.center) throw Problem("No video at the requested layer time in " + shot.name() + ".");
     if (!stream.next) {
         const MediaTime lasts = stream.center->duration.isNumeric() && stream.center->duration > MediaTime::zero()
                                     ? stream.center->duration

@@ -220,6 +220,8 @@ void TimelinePlayback::togglePlayback() {
 void TimelinePlayback::startPlayback() {
     if (!program_) return;
     ++playback_;
+    // Each playback has its own token: the one of the last playback was cancelled when it stopped.
+    compositeCancel_ = CancellationToken();
     published_ = skipped_ = 0;
     std::vector<PlaybackSegment> segments;
     for (const TimelineProgram::Shot& shot : program_->shots)
@@ -254,7 +256,6 @@ void TimelinePlayback::prewarmThenPlay() {
     }
     // Several layers are due at the start: their streams open before the pictures run.
     compositing_ = true;
-    compositeCancel_ = CancellationToken();
     const CancellationToken cancel = compositeCancel_;
     const std::size_t index = TimelineProgram::shotIndex(program_->shots, time_);
     std::weak_ptr<int> alive = life_;

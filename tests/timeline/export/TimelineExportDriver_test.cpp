@@ -5,11 +5,17 @@
 #include "timeline/export/ExportFixtures.h"
 #include "timeline/export/TimelineShot.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 namespace kelmo {
@@ -239,6 +245,58 @@ TEST_F(TimelineExportDriverTest, CutsOfOneFileShareOneAssetAndAMutedCutHasNoSoun
     EXPECT_EQ(first.audioTracks.size(), 1u);
     EXPECT_TRUE(second.audioTracks.empty());
     EXPECT_EQ(second.start, MediaTime::fromSeconds(0.2));
+}
+
+// Exports a second of a noisy clip with sound, under a layer and bars, while the
+// system refuses to let any file of this process grow past 64 KB (writes then fail
+// with EFBIG, as on a volume that cannot take the movie), and prints the sentence
+// and whether anything but the clip is left in the folder. Runs in a child process
+// of its own, so the limit touches nothing else.
+[[noreturn]] void exportOntoAFullVolume(const std::string& name) {
+    std::string report;
+    {
+        ScratchFolder folder;
+        ClipOptions o;
+        o.pattern = ClipPattern::bars75;
+        o.lumaNoise = 30;
+        o.frames = 30;
+        o.rateNum = 30;
+        o.audioTracks = 1;
+        writeSyntheticClip(folder.pathOf("clip.mov"), o);
+        const Url clip = folder.urlOf("clip.mov");
+        TimelineExportRequest request = requestOf({cutOf(clip, 0, 1)}, folder.urlOf(name));
+        TimelinePlan plan;
+        plan.cutCount = 1;
+        plan.frames[clip] = Frame{clip};
+        plan.canvas.bars = 0.1;
+        VideoLayer layer;
+        layer.source = clip;
+        layer.end = 1;
+        layer.motion.pose.scale = 0.4;
+        plan.canvas.layers.push_back(layer);
+        request.plan = plan;
+
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 << 10, 64 << 10};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+        report = TimelineExporter::run(request, {}, CancellationToken()).problem;
+        report += folderEntries(folder.path()) == std::vector<std::string>{"clip.mov"} ? " | nothing left"
+                                                                                         : " | left behind";
+    }
+    std::fprintf(stderr, "%s\n", report.c_str());
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+TEST(TimelineExportFullVolume, TheWriteFailureNamesTheDestinationAndLeavesNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const std::string name : {"full.mov", "full.mp4"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EXIT(exportOntoAFullVolume(name), ::testing::ExitedWithCode(0),
+                    ::testing::HasSubstr("The file \u201c" + name +
+                                         "\u201d couldn\u2019t be saved because it is too large for the volume. | "
+                                         "nothing left"));
+    }
 }
 
 TEST(TimelineShotFrameDuration, FromTheIndexWhenItAgreesElseFromTheRate) {

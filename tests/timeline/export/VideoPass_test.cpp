@@ -167,6 +167,26 @@ TEST_F(VideoPassExports, ALayerBetweenTwoOutputFramesIsReported) {
     EXPECT_EQ(folderEntries(folder.path()).size(), 4u);
 }
 
+TEST_F(VideoPassExports, ALayerWhoseVideoStartsAfterZeroShowsItsFirstFrameBeforeIt) {
+    ClipOptions o;
+    o.width = 64;
+    o.height = 48;
+    o.frames = 5;
+    o.rateNum = 10;
+    for (int i = 0; i < o.frames; ++i) o.frameTimes.push_back(0.0174 + 0.1 * i);  // as a phone clip's
+    writeSyntheticClip(folder.pathOf("late.mov"), o);
+    VideoLayer layer;
+    layer.source = folder.urlOf("late.mov");
+    layer.end = 0.5;
+    layer.motion.pose.scale = 0.5;
+    TimelineExportRequest r = requestOf({cutOf(folder.urlOf("x.mov"), 0, 1)}, folder.urlOf("out.mp4"));
+    r.plan = planWith(layer);
+    EXPECT_EQ(exported(r), "");
+    EXPECT_EQ(ffprobe("-count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0",
+                      folder.pathOf("out.mp4")),
+              "10\n");
+}
+
 TEST_F(VideoPassExports, ALayerWhoseClipLeftTheProjectIsMissingWhenItFirstShows) {
     VideoLayer layer;
     layer.source = folder.urlOf("l.mov");

@@ -1,5 +1,6 @@
 #include "timeline/player/TimelinePlayback.h"
 
+#include "platform/media/FloatRGBABuffer.h"
 #include "timeline/player/PlaybackHarness.h"
 #include "timeline/player/PlayerFixtures.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -198,6 +200,102 @@ TEST_F(TimelinePlaybackTest, FailuresWhilePlayingStopWithTheirSentence) {
     }
 }
 
+// A grey frame of one linear level, as the decoder hands it over.
+std::shared_ptr<const FloatRGBABuffer> greyPicture(float level) {
+    auto picture = std::make_shared<FloatRGBABuffer>(32, 24);
+    for (int y = 0; y < picture->height(); ++y) {
+        float* row = picture->row(y);
+        for (int x = 0; x < picture->width(); ++x) {
+            row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = level;
+            row[4 * x + 3] = 1;
+        }
+    }
+    return picture;
+}
+
+int centreRed(const pixel::Bitmap& bitmap) {
+    return int(bitmap.row<std::uint8_t>(bitmap.height() / 2)[4 * (bitmap.width() / 2)]);
+}
+
+// The brightest colour value in rows `top` … `bottom` − 1.
+int rowsPeak(const pixel::Bitmap& bitmap, int top, int bottom) {
+    int peak = 0;
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* row = bitmap.row<std::uint8_t>(y);
+        for (int x = 0; x < bitmap.width(); ++x)
+            for (int c = 0; c < 3; ++c) peak = std::max(peak, int(row[4 * x + c]));
+    }
+    return peak;
+}
+
+TEST_F(TimelinePlaybackTest, TheFirstFrameOfACutIsNotFilteredWithThePreviousShot) {
+    // Two cuts of one clip whose source times follow each other, so only the cut
+    // separates them; both ask for strong temporal denoise. The two grey levels lie
+    // within the filter's threshold of each other, so frames of one blend into the other.
+    constexpr float kEarlier = 0.07f, kLater = 0.05f;
+    struct Handed {
+        float level;
+        std::size_t segment;
+        double seconds;  // timeline seconds; the first cut runs 0 … 0.6 from source 0.4
+    };
+    // Plays the frames one by one and gives the centre's red of the last one shown.
+    auto lastShown = [&](const std::vector<Handed>& frames) {
+        auto log = std::make_shared<test::FakeClipPlayer::Log>();
+        test::FakeClipPlayer* fake = nullptr;
+        TimelinePlayback::Options o = options();
+        o.player = [&](std::vector<PlaybackSegment>, ClipPlayer::Options) {
+            auto made = std::make_unique<test::FakeClipPlayer>(log);
+            fake = made.get();
+            return made;
+        };
+        TimelinePlayback playback(main, o);
+        Frame first = cutFrame(clip25, 0.4, 1.0), second = cutFrame(clip25, 1.0, 1.6);
+        first.grade.temporalAmount = second.grade.temporalAmount = 100;
+        playback.load({first, second}, {}, {}, std::nullopt, nullptr, frames.front().seconds);
+        EXPECT_TRUE(main.runUntil([&] { return playback.image().has_value(); }));
+        playback.togglePlayback();
+        EXPECT_TRUE(fake);
+        if (!fake) return -1;
+        for (const Handed& f : frames) {
+            const int before = playback.publishedFrames();
+            fake->now = f.seconds;
+            fake->frame = ClipFrame{greyPicture(f.level), f.seconds, f.segment, 0};
+            EXPECT_TRUE(tickUntil(main, playback, [&] { return playback.publishedFrames() > before; }));
+        }
+        EXPECT_FALSE(playback.issue()) << playback.issue().value_or("");
+        return playback.image() ? centreRed(*playback.image()) : -1;
+    };
+    const int alone = lastShown({{kLater, 0, 0.48}});
+    const int earlier = lastShown({{kEarlier, 0, 0.48}});
+    ASSERT_GT(earlier - alone, 5) << "the two levels show apart";
+    const int withinTheCut = lastShown({{kEarlier, 0, 0.48}, {kEarlier, 0, 0.52}, {kLater, 0, 0.56}});
+    EXPECT_GT(withinTheCut - alone, 3) << "within a cut the frames before are blended in";
+    const int afterTheCut = lastShown({{kEarlier, 0, 0.52}, {kEarlier, 0, 0.56}, {kLater, 1, 0.60}});
+    EXPECT_EQ(afterTheCut, alone) << "the next cut's first frame has no neighbours";
+}
+
+TEST_F(TimelinePlaybackTest, AFrameThatCannotBeRenderedStopsNamingItsFile) {
+    auto log = std::make_shared<test::FakeClipPlayer::Log>();
+    test::FakeClipPlayer* fake = nullptr;
+    TimelinePlayback::Options o = options();
+    o.player = [&](std::vector<PlaybackSegment>, ClipPlayer::Options) {
+        auto made = std::make_unique<test::FakeClipPlayer>(log);
+        fake = made.get();
+        return made;
+    };
+    TimelinePlayback playback(main, o);
+    loadAndShow(playback, {cutFrame(clip25, 0, 1), cutFrame(clip30, 0, 1)});
+    playback.togglePlayback();
+    ASSERT_TRUE(fake);
+    // A frame of the second cut with no pixels: nothing can be drawn from it.
+    fake->now = 1.2;
+    fake->frame = ClipFrame{std::make_shared<FloatRGBABuffer>(), 1.2, 1, 0.2};
+    ASSERT_TRUE(tickUntil(main, playback, [&] { return playback.issue().has_value(); }));
+    EXPECT_EQ(playback.issue(), "Cannot render Rate30.mov.");
+    EXPECT_FALSE(playback.playing());
+    EXPECT_EQ(playback.publishedFrames(), 0);
+}
+
 TEST_F(TimelinePlaybackTest, TransportEdgeCases) {
     auto log = std::make_shared<test::FakeClipPlayer::Log>();
     TimelinePlayback::Options o = options();
@@ -343,6 +441,45 @@ TEST_F(TimelinePlaybackTest, LayerStreamsOpenBeforeThePicturesRunAndAPauseCancel
     main.runUntil([] { return false; }, seconds(0.5));
     EXPECT_EQ(log->plays, 1) << "nothing started";
     EXPECT_FALSE(playback.playing());
+}
+
+TEST_F(TimelinePlaybackTest, ACanvasWithBarsAndOneLayerPlaysAgainAfterAStop) {
+    // One layer sample at most is due at the start, so the pictures start at once,
+    // without opening the layer streams first.
+    TimelinePlan plan;
+    plan.size = {320, 240};
+    plan.cutCount = 1;
+    plan.canvas.bars = 0.1;
+    VideoLayer layer;
+    layer.source = clip30;
+    layer.offset = 1;
+    layer.end = 0.5;
+    layer.motion.pose.scale = 0.3;
+    plan.canvas.layers.push_back(layer);
+    plan.frames[clip30] = cutFrame(clip30, 0, 1);
+    TimelinePlayback playback(main, options());
+    loadAndShow(playback, {cutFrame(clip25, 0, 2)}, 0, plan);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        startPlaying(playback);
+        const double from = playback.time();
+        for (int step = 0; step < 10; ++step) {
+            main.manualClock().advance(seconds(0.04));
+            const int before = playback.publishedFrames();
+            tickUntil(main, playback, [&] { return playback.publishedFrames() > before; }, 2);
+        }
+        EXPECT_GE(playback.publishedFrames(), 5);
+        EXPECT_GT(playback.time(), from + 0.2);
+        ASSERT_TRUE(playback.image());
+        // The bars cover the top tenth of the 320 × 240 canvas; the picture shows below them.
+        const pixel::Bitmap& shown = *playback.image();
+        EXPECT_EQ(shown.height(), 240);
+        EXPECT_LT(rowsPeak(shown, 0, 24), 3);
+        EXPECT_LT(rowsPeak(shown, 216, 240), 3);
+        EXPECT_GT(rowsPeak(shown, 24, 216), 100);
+        playback.togglePlayback();  // pause: the next round starts a new playback
+        EXPECT_FALSE(playback.playing());
+    }
 }
 
 TEST_F(TimelinePlaybackTest, ALateScrubStillIsShownInTheSameCutAndAskedAgain) {

@@ -201,6 +201,8 @@ TimelineEditorSheet::TimelineEditorSheet(Studio& studio, QDialog& sheet, MainExe
                       image->rowBytes(), QImage::Format_RGBA8888);
     }, editing);
     connect(viewer_, &TimelineViewer::locateRequested, this, [this] { locate(); });
+    // The side panel opening or the window resizing moves the canvas after a refresh placed the handles.
+    connect(viewer_, &TimelineViewer::resized, this, [this] { placeHandles(); });
     work->addWidget(viewer_, 1);
     side_ = new QStackedWidget(editing);
     side_->addWidget(new QWidget(side_));

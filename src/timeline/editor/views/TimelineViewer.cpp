@@ -132,7 +132,10 @@ void TimelineViewer::refresh() {
     update();
 }
 
-void TimelineViewer::resizeEvent(QResizeEvent*) { placeChildren(); }
+void TimelineViewer::resizeEvent(QResizeEvent*) {
+    placeChildren();
+    emit resized();
+}
 
 void TimelineViewer::placeChildren() {
     const QRect r = rect();

@@ -31,6 +31,8 @@ public:
 
 signals:
     void locateRequested();
+    // The viewer changed size, so the canvas moved within it.
+    void resized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

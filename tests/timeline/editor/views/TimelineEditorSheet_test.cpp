@@ -20,6 +20,8 @@
 #include "timeline/editor/views/FirstFitLabel.h"
 #include "timeline/editor/views/TimelineEditorSheet.h"
 #include "timeline/editor/views/TimelineOpenPanels.h"
+#include "timeline/editor/views/TimelineViewer.h"
+#include "timeline/strip/views/TimelineHandles.h"
 
 namespace kelmo {
 namespace {
@@ -164,6 +166,27 @@ TEST(TimelineEditorSheet, SingleKeysLeaveTextFieldsAlone) {
     EXPECT_EQ(field->text(), QStringLiteral("m "));
     EXPECT_FALSE(w.editor().draft()->cuts[0].muted);
     EXPECT_FALSE(w.editor().player().playing());
+}
+
+TEST(TimelineEditorSheet, TheHandlesFollowTheCanvasWhenTheInspectorNarrowsTheViewer) {
+    Window w;
+    ASSERT_TRUE(w.opened());
+    auto* viewer = w.dialog->findChild<TimelineViewer*>();
+    auto* handles = w.dialog->findChild<TimelineHandles*>();
+    ASSERT_TRUE(viewer && handles);
+    const int wide = viewer->width();
+    // The inspector opens beside the viewer: the viewer narrows after the window
+    // placed the handles for the canvas it had.
+    w.sheet->action(C::canvas)->trigger();
+    ASSERT_TRUE(w.waitFor([&] { return viewer->width() < wide && handles->isVisible(); }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(handles->geometry(), viewer->canvasRect().toAlignedRect());
+    // And again when the window itself is resized.
+    const QSize narrow = viewer->size();
+    w.dialog->resize(w.dialog->width() + 120, w.dialog->height() + 60);
+    ASSERT_TRUE(w.waitFor([&] { return viewer->size() != narrow; }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(handles->geometry(), viewer->canvasRect().toAlignedRect());
 }
 
 TEST(TimelineOpenPanels, TheSoundFilterTakesAnyLetterCase) {
