@@ -351,6 +351,9 @@ Image Image::blendedWithAlphaMask(const Image& background, const Image& mask) co
 Image Image::dissolved(const Image& target, double t) const {
     if (!(t > 0)) return *this;  // NaN too
     if (t >= 1) return target;
+    // A target that only runs further steps over this picture mixes within one chain.
+    if (node_ && target.node_)
+        if (PixelOpPtr mixed = mixedSteps(*node_, *target.node_, float(t))) return applying(mixed);
     return Image(std::make_shared<BlendNode>(Combine::dissolve, orEmpty(target), orEmpty(*this), nullptr, float(t)),
                  space_);
 }

@@ -105,6 +105,13 @@ private:
     int prefixDepth_ = 0;
 };
 
+// The dissolve of `base` towards `target` by `amount` (0 < amount < 1) as one step
+// that continues base's own chain, when target is base run through further per-pixel
+// steps that leave alpha alone (a look below full strength); null otherwise. The step
+// runs those steps on a copy of each run of pixels and mixes the two as the dissolve
+// blend does.
+PixelOpPtr mixedSteps(const Node& base, const Node& target, float amount);
+
 // ---- Geometry ---------------------------------------------------------------------
 
 class CropNode final : public Node {

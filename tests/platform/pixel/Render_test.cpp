@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "platform/pixel/ColorOps.h"
 #include "platform/pixel/Node.h"
+#include "platform/pixel/Nodes.h"
 #include "PixelTestSupport.h"
 
 namespace kelmo::pixel {
@@ -626,6 +628,45 @@ TEST(Render, AStageReadTwiceIsComputedOnce) {
         const Image two = source.applying(ops::exposureAdjust(0.3));
         expectNear(v, render(two.blurred(2).blendedWithMask(source.applying(ops::exposureAdjust(0.3)), mask), r),
                    0);
+    }
+}
+
+TEST(Render, ADissolveTowardsFurtherStepsRunsInTheSameChain) {
+    // A look below full strength: the picture mixed with itself run through more
+    // steps. Where those steps leave alpha alone the mix becomes a step of the
+    // picture's own chain, with the values of the blend of separately built pictures.
+    const int w = 45, h = 30;
+    const std::vector<float> pixels = noise(w, h, true, 5);
+    const Image source = imageOf(pixels, w, h);
+    auto sourceTwin = [&] { return imageOf(pixels, w, h); };
+    auto base = [&] { return source.applying({ops::exposureAdjust(0.4), ops::gammaAdjust(0.9)}); };
+    const std::vector<PixelOpPtr> look = {ops::colorControls(1.3), ops::gammaAdjust(1.2)};
+    struct Case {
+        const char* name;
+        Image bottom;
+        std::function<Image()> twin;  // the same picture as a recipe of its own
+        std::function<Image(const Image&)> further;
+        bool oneChain;
+    };
+    const Case cases[] = {
+        {"steps over a chain", base(), base, [&](const Image& i) { return i.applying(look); }, true},
+        {"steps added one call at a time", base(), base,
+         [&](const Image& i) { return i.applying(look[0]).applying(look[1]).applying(ops::exposureAdjust(-0.2)); },
+         true},
+        {"steps over a source", source, sourceTwin, [&](const Image& i) { return i.applying(look); }, true},
+        {"a step that writes alpha", base(), base,
+         [](const Image& i) {
+             return i.applying(ops::colorMatrix({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0.5}));
+         },
+         false},
+        {"steps over another picture", base(), base, [&](const Image&) { return base().applying(look); }, false},
+    };
+    for (const Case& c : cases) {
+        const Image mixed = c.bottom.dissolved(c.further(c.bottom), 0.35);
+        EXPECT_EQ(dynamic_cast<const detail::BlendNode*>(mixed.node().get()) == nullptr, c.oneChain) << c.name;
+        const Image reference = c.bottom.dissolved(c.further(c.twin()), 0.35);
+        ASSERT_NE(dynamic_cast<const detail::BlendNode*>(reference.node().get()), nullptr) << c.name;
+        expectNear(render(mixed, source.extent()), render(reference, source.extent()), 1e-6f);
     }
 }
 
