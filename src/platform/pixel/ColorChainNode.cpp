@@ -1,3 +1,4 @@
+#include "platform/pixel/ColorOps.h"
 #include "platform/pixel/Kernels.h"
 #include "platform/pixel/Nodes.h"
 #include "platform/pixel/Schedule.h"
@@ -31,6 +32,24 @@ ColorChainNode::ColorChainNode(NodePtr input, std::vector<PixelOpPtr> ops, const
         prefix_ = std::move(prefix);
         tail_ = std::move(tail);
     }
+}
+
+void encodeRun(const PixelOp& encode, const Planes& p, int n) {
+    const auto count = std::size_t(n);
+    const bool opaque = kernels::allOnes(p.a, count);
+    if (!opaque) kernels::unpremultiply(p.r, p.g, p.b, p.a, count);
+    encode.apply(PixelSpan{p.r, p.g, p.b, p.a, count});
+    if (!opaque) kernels::premultiply(p.r, p.g, p.b, p.a, count);
+}
+
+NodePtr ColorChainNode::encodedIn(const TransferCurve& curve, const PixelOpPtr&) const {
+    const TransferCurve* decoded = ops::decodedCurve(*ops_.back());
+    if (!decoded || !(*decoded == curve) || curve.isLinear()) return nullptr;
+    if (ops_.size() > 1)
+        return std::make_shared<ColorChainNode>(input_, std::vector<PixelOpPtr>(ops_.begin(), ops_.end() - 1),
+                                                extent(), opaque());
+    if (input_->extent() == extent()) return input_;
+    return std::make_shared<CropNode>(input_, extent());
 }
 
 void ColorChainNode::run(const Planes& p, int n) const {

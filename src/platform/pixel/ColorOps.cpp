@@ -85,6 +85,8 @@ public:
         run(curve_, precise_, px.b, px.count);
     }
     bool isIdentity() const override { return curve_.isLinear(); }
+    const TransferCurve* encodes() const { return encode_ ? &curve_ : nullptr; }
+    const TransferCurve* decodes() const { return encode_ ? nullptr : &curve_; }
     PixelOpPtr fusedWith(const PixelOp& next) const override {
         auto* t = dynamic_cast<const TransferOp*>(&next);
         if (t && t->curve_ == curve_ && t->encode_ != encode_) return std::make_shared<IdentityOp>();
@@ -255,6 +257,16 @@ PixelOpPtr linearMatrix(const Matrix3& m) {
 
 PixelOpPtr transferEncode(const TransferCurve& curve, bool precise) {
     return std::make_shared<TransferOp>(curve, true, precise);
+}
+
+const TransferCurve* encodedCurve(const PixelOp& op) {
+    auto* t = dynamic_cast<const TransferOp*>(&op);
+    return t ? t->encodes() : nullptr;
+}
+
+const TransferCurve* decodedCurve(const PixelOp& op) {
+    auto* t = dynamic_cast<const TransferOp*>(&op);
+    return t ? t->decodes() : nullptr;
 }
 
 PixelOpPtr transferDecode(const TransferCurve& curve, bool precise) {

@@ -79,6 +79,10 @@ std::vector<PixelOpPtr> convertToWorking(const ColorSpace& space);
 PixelOpPtr transferEncode(const TransferCurve& curve, bool precise = true);
 PixelOpPtr transferDecode(const TransferCurve& curve, bool precise = true);
 PixelOpPtr linearMatrix(const Matrix3& m);
+// The curve `op` encodes in when it is a transfer encoding, else null; and the one it
+// decodes from when it is a transfer decoding.
+const TransferCurve* encodedCurve(const PixelOp& op);
+const TransferCurve* decodedCurve(const PixelOp& op);
 
 // Alpha handling, for the picture-level helpers of Image: the colour of an
 // unpremultiplied-as-stored picture (rgb divided by alpha), and alpha set to 1 with

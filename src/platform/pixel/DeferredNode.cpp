@@ -4,6 +4,7 @@
 
 #include "platform/pixel/Image.h"
 #include "platform/pixel/Node.h"
+#include "platform/pixel/PixelOp.h"
 
 namespace kelmo::pixel {
 
@@ -15,7 +16,7 @@ using detail::NodePtr;
 using detail::Planes;
 using detail::Tile;
 
-class DeferredNode final : public Node {
+class DeferredNode final : public Node, public std::enable_shared_from_this<DeferredNode> {
 public:
     DeferredNode(int width, int height, std::function<Image()> make)
         : Node(IRect{0, 0, width, height}, false), make_(std::move(make)) {}
@@ -23,8 +24,8 @@ public:
     bool rowCapable() const override { return true; }
     void fetchRowInside(int x, int y, int n, const Planes& out) const override { recipe().fetchRow(x, y, n, out); }
     void renderInside(const Tile& tile) const override { recipe().render(tile); }
+    NodePtr encodedIn(const TransferCurve& curve, const PixelOpPtr& encode) const override;
 
-private:
     const Node& recipe() const {
         std::call_once(once_, [this] {
             try {
@@ -38,10 +39,48 @@ private:
         return *built_;
     }
 
+private:
     mutable std::function<Image()> make_;
     mutable std::once_flag once_;
     mutable NodePtr built_;
 };
+
+// A deferred picture's pixels encoded in a curve: the built recipe's own encoded
+// pixels where it has them (Node::encodedIn), else its pixels encoded here.
+class EncodedDeferredNode final : public Node {
+public:
+    EncodedDeferredNode(std::shared_ptr<const DeferredNode> deferred, const TransferCurve& curve, PixelOpPtr encode)
+        : Node(deferred->extent(), false), deferred_(std::move(deferred)), curve_(curve), encode_(std::move(encode)) {}
+
+    bool rowCapable() const override { return true; }
+    void fetchRowInside(int x, int y, int n, const Planes& out) const override {
+        const Node& source = chosen();
+        source.fetchRow(x, y, n, out);
+        if (!encoded_) detail::encodeRun(*encode_, out, n);
+    }
+    void renderInside(const Tile& tile) const override {
+        const Node& source = chosen();
+        if (encoded_) return source.render(tile);
+        Node::renderInside(tile);
+    }
+
+private:
+    const Node& chosen() const {
+        std::call_once(once_, [this] { encoded_ = deferred_->recipe().encodedIn(curve_, encode_); });
+        return encoded_ ? *encoded_ : deferred_->recipe();
+    }
+
+    std::shared_ptr<const DeferredNode> deferred_;
+    TransferCurve curve_;
+    PixelOpPtr encode_;
+    mutable std::once_flag once_;
+    mutable NodePtr encoded_;
+};
+
+NodePtr DeferredNode::encodedIn(const TransferCurve& curve, const PixelOpPtr& encode) const {
+    if (curve.isLinear()) return nullptr;
+    return std::make_shared<EncodedDeferredNode>(shared_from_this(), curve, encode);
+}
 
 }  // namespace
 

@@ -22,8 +22,9 @@ std::array<float, 4> premultiplied(const Color& c) {
     return {float(c[0] * c[3]), float(c[1] * c[3]), float(c[2] * c[3]), float(c[3])};
 }
 
-// Tables from integer code values to values, one per curve and depth, built once.
-const float* codeTable(const TransferCurve& curve, int bits) {
+}  // namespace
+
+const float* detail::codeTable(const TransferCurve& curve, int bits) {
     static std::mutex mutex;
     static std::map<std::tuple<int, double, int>, std::vector<float>> tables;
     std::lock_guard lock(mutex);
@@ -36,6 +37,8 @@ const float* codeTable(const TransferCurve& curve, int bits) {
     }
     return table.data();
 }
+
+namespace {
 
 bool isIntegerFormat(PixelFormat f) {
     return f != PixelFormat::RGBAh && f != PixelFormat::RGBAf && f != PixelFormat::RGBf;
@@ -72,6 +75,7 @@ Image Image::fromBuffer(std::shared_ptr<const void> owner, const void* pixels, i
     if (isIntegerFormat(format)) {
         if (!alphaChannel || straight) {
             layout.lut = codeTable(curve, bitsOf(format));
+            layout.decoded = curve;
             decodedAtLoad = true;
         } else {
             layout.lut = codeTable(TransferCurve{}, bitsOf(format));
@@ -146,6 +150,14 @@ Image Image::applying(const std::vector<PixelOpPtr>& steps) const {
         if (prefix) appendFused(tail, op);
     }
     if (!changed) return *this;
+    // The first step encodes in a curve the input can give its pixels in for less
+    // (integer codes decoded through a source's table): the input gives them, the
+    // step goes.
+    if (const TransferCurve* curve = !list.empty() && !prefix ? ops::encodedCurve(*list.front()) : nullptr)
+        if (NodePtr encoded = input->encodedIn(*curve, list.front())) {
+            input = std::move(encoded);
+            list.erase(list.begin());
+        }
     if (list.empty()) {
         // Everything cancelled: the chain's input, cut to the chain's extent.
         if (input->extent() == extent) return Image(input, space_);
@@ -351,6 +363,9 @@ Image Image::blendedWithAlphaMask(const Image& background, const Image& mask) co
 Image Image::dissolved(const Image& target, double t) const {
     if (!(t > 0)) return *this;  // NaN too
     if (t >= 1) return target;
+    // A target that only runs further steps over this picture mixes within one chain.
+    if (node_ && target.node_)
+        if (PixelOpPtr mixed = mixedSteps(*node_, *target.node_, float(t))) return applying(mixed);
     return Image(std::make_shared<BlendNode>(Combine::dissolve, orEmpty(target), orEmpty(*this), nullptr, float(t)),
                  space_);
 }

@@ -217,6 +217,17 @@ KELMO_PIXEL_KERNEL void highlightShadow(float* __restrict r, float* __restrict g
     }
 }
 
+KELMO_PIXEL_KERNEL void mixTowards(float* __restrict r, float* __restrict g, float* __restrict b,
+                                   const float* __restrict topR, const float* __restrict topG,
+                                   const float* __restrict topB, std::size_t n, float k) {
+    const float j = 1 - k;
+    for (std::size_t i = 0; i < n; ++i) {
+        r[i] = topR[i] * k + r[i] * j;
+        g[i] = topG[i] * k + g[i] * j;
+        b[i] = topB[i] * k + b[i] * j;
+    }
+}
+
 KELMO_PIXEL_KERNEL void clamp4(float* __restrict r, float* __restrict g, float* __restrict b, float* __restrict a,
                                std::size_t n, const float* lo, const float* hi) {
     const float l0 = lo[0], l1 = lo[1], l2 = lo[2], l3 = lo[3], h0 = hi[0], h1 = hi[1], h2 = hi[2], h3 = hi[3];

@@ -39,6 +39,9 @@ void scaleBias3(float* r, float* g, float* b, std::size_t n, const float* gain, 
 void matrix3(float* r, float* g, float* b, std::size_t n, const float* m, const float* bias);
 void matrix4(float* r, float* g, float* b, float* a, std::size_t n, const float* m, const float* bias);
 void highlightShadow(float* r, float* g, float* b, std::size_t n, float highlight, float shadow);
+// Each plane mixed towards a second set: r = top_r·k + r·(1 − k), and so for g and b.
+void mixTowards(float* r, float* g, float* b, const float* topR, const float* topG, const float* topB, std::size_t n,
+                float k);
 void clamp4(float* r, float* g, float* b, float* a, std::size_t n, const float* lo, const float* hi);
 void premultiply(float* r, float* g, float* b, const float* a, std::size_t n);
 void unpremultiply(float* r, float* g, float* b, const float* a, std::size_t n);

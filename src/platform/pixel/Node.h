@@ -16,6 +16,11 @@
 
 #include "platform/pixel/Geometry.h"
 
+namespace kelmo::pixel {
+struct TransferCurve;
+class PixelOp;
+}  // namespace kelmo::pixel
+
 namespace kelmo::pixel::detail {
 
 // Pixels per row run: four planes of this many floats fit the first-level cache.
@@ -95,6 +100,16 @@ public:
         (void)index;
         return rect;
     }
+    // This node's pixels with their colour encoded by `curve` (the step `encode`):
+    // straight colour encoded, alpha kept, stored premultiplied as always. Null unless
+    // the node can give them for less than running the step after it (a source that
+    // decodes that very curve through its table reads its codes as they are).
+    virtual std::shared_ptr<const Node> encodedIn(const TransferCurve& curve,
+                                                  const std::shared_ptr<const PixelOp>& encode) const {
+        (void)curve;
+        (void)encode;
+        return nullptr;
+    }
     // Whether keeping the node's pixels for a second consumer beats computing them
     // again (not for sources and generators, which cost less than the copy).
     virtual bool cacheable() const { return true; }
@@ -113,6 +128,11 @@ private:
 };
 
 using NodePtr = std::shared_ptr<const Node>;
+
+// Runs a transfer encoding over planes of premultiplied colour as a chain would: on
+// straight colour, alpha kept (for nodes that take over a chain's first step,
+// Node::encodedIn).
+void encodeRun(const PixelOp& encode, const Planes& p, int n);
 
 void zero(const Tile& tile);
 void zero(const Planes& p, int n);

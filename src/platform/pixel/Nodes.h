@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/pixel/Bitmap.h"
+#include "platform/pixel/ColorSpace.h"
 #include "platform/pixel/Node.h"
 #include "platform/pixel/PixelOp.h"
 
@@ -23,18 +24,25 @@ public:
         PixelFormat format;
         bool premultiplyAtLoad;  // straight-alpha colour is premultiplied as it is read
         const float* lut;        // integer formats: code → value (normalised, maybe decoded)
+        TransferCurve decoded;   // the curve `lut` decodes (linear for plain fractions)
     };
     SourceNode(std::shared_ptr<const void> owner, const Layout& layout);
     bool rowCapable() const override { return true; }
     bool cacheable() const override { return false; }
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
+    NodePtr encodedIn(const TransferCurve& curve, const PixelOpPtr& encode) const override;
     // For the plain-copy path of the renderer.
     const Layout& layout() const { return layout_; }
+    const std::shared_ptr<const void>& owner() const { return owner_; }
 
 private:
     std::shared_ptr<const void> owner_;
     Layout layout_;
 };
+
+// The table from integer codes of `bits` bits to values decoded by `curve` (the
+// fractions themselves for a linear curve), built once.
+const float* codeTable(const TransferCurve& curve, int bits);
 
 // One colour everywhere (premultiplied).
 class ConstantNode final : public Node {
@@ -84,6 +92,8 @@ public:
     bool streamsRows() const override { return true; }
     std::size_t inputCount() const override { return 1; }
     const Node* inputAt(std::size_t) const override { return input_.get(); }
+    // A chain that ends in decoding that very curve gives its pixels from before.
+    NodePtr encodedIn(const TransferCurve& curve, const PixelOpPtr& encode) const override;
     const NodePtr& input() const { return input_; }
     const std::vector<PixelOpPtr>& ops() const { return ops_; }
     const std::shared_ptr<const ColorChainNode>& prefix() const { return prefix_; }
@@ -104,6 +114,13 @@ private:
     std::vector<PixelOpPtr> tail_;
     int prefixDepth_ = 0;
 };
+
+// The dissolve of `base` towards `target` by `amount` (0 < amount < 1) as one step
+// that continues base's own chain, when target is base run through further per-pixel
+// steps that leave alpha alone (a look below full strength); null otherwise. The step
+// runs those steps on a copy of each run of pixels and mixes the two as the dissolve
+// blend does.
+PixelOpPtr mixedSteps(const Node& base, const Node& target, float amount);
 
 // ---- Geometry ---------------------------------------------------------------------
 

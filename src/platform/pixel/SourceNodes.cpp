@@ -41,6 +41,14 @@ void SourceNode::fetchRowInside(int x, int y, int n, const Planes& o) const {
     }
 }
 
+NodePtr SourceNode::encodedIn(const TransferCurve& curve, const PixelOpPtr&) const {
+    if (!layout_.lut || curve.isLinear() || !(layout_.decoded == curve)) return nullptr;
+    Layout codes = layout_;
+    codes.lut = codeTable(TransferCurve{}, bytesPerPixel(codes.format) >= 6 ? 16 : 8);
+    codes.decoded = TransferCurve{};
+    return std::make_shared<SourceNode>(owner_, codes);
+}
+
 ConstantNode::ConstantNode(const std::array<float, 4>& c) : Node(IRect::infinite(), c[3] == 1), c_(c) {}
 
 void ConstantNode::fetchRowInside(int, int, int n, const Planes& o) const {

@@ -1,8 +1,11 @@
 // The node behind Image::streamed and the rows it waits for (RowArrival.h).
 #include "platform/pixel/Node.h"
+#include "platform/pixel/PixelOp.h"
 #include "platform/pixel/RowArrival.h"
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 
 namespace kelmo::pixel {
 
@@ -45,26 +48,50 @@ using detail::Tile;
 
 class StreamedNode final : public Node {
 public:
-    explicit StreamedNode(std::shared_ptr<const RowArrival> arrival)
-        : Node(IRect{0, 0, arrival->width(), arrival->height()}, false), arrival_(std::move(arrival)) {}
+    // `encode`, when given, is a transfer encoding in `curve` that the node applies to
+    // the picture's colour itself (Node::encodedIn).
+    explicit StreamedNode(std::shared_ptr<const RowArrival> arrival, std::optional<TransferCurve> curve = std::nullopt,
+                          PixelOpPtr encode = nullptr)
+        : Node(IRect{0, 0, arrival->width(), arrival->height()}, false), arrival_(std::move(arrival)),
+          curve_(curve), encode_(std::move(encode)) {}
 
     bool rowCapable() const override { return true; }
     // Picture space grows upwards: row y is the (height − y)-th row from the top.
     void fetchRowInside(int x, int y, int n, const Planes& out) const override {
-        picture(arrival_->height() - y).node()->fetchRow(x, y, n, out);
+        const Node& picture = pictureNode(arrival_->height() - y);
+        picture.fetchRow(x, y, n, out);
+        if (&picture == picture_.get() && encode_) detail::encodeRun(*encode_, out, n);
     }
     void renderInside(const Tile& tile) const override {
-        picture(arrival_->height() - tile.rect.y0).node()->render(tile);
+        const Node& picture = pictureNode(arrival_->height() - tile.rect.y0);
+        if (&picture == picture_.get() && encode_) return Node::renderInside(tile);
+        picture.render(tile);
     }
     bool cacheable() const override { return false; }
-
-private:
-    const Image& picture(int rows) const {
-        const Image& picture = arrival_->waitFor(rows);
-        return picture.node() ? picture : empty_;
+    detail::NodePtr encodedIn(const TransferCurve& curve, const PixelOpPtr& encode) const override {
+        if (encode_ || curve.isLinear()) return nullptr;
+        return std::make_shared<StreamedNode>(arrival_, curve, encode);
     }
 
+private:
+    // The node that gives the rows: the picture's own, or, when encoding, the one the
+    // picture gives its encoded colour by (else the picture's own, and the rows are
+    // encoded here). The picture is set once, so the choice is made once.
+    const Node& pictureNode(int rows) const {
+        const Image& picture = arrival_->waitFor(rows);
+        if (!picture.node()) return *empty_.node();
+        if (!encode_) return *picture.node();
+        std::call_once(chosen_, [&] {
+            encoded_ = picture.node()->encodedIn(*curve_, encode_);
+            picture_ = picture.node();
+        });
+        return encoded_ ? *encoded_ : *picture_;
+    }
     std::shared_ptr<const RowArrival> arrival_;
+    std::optional<TransferCurve> curve_;
+    PixelOpPtr encode_;
+    mutable std::once_flag chosen_;
+    mutable detail::NodePtr encoded_, picture_;
     Image empty_ = Image::clear().cropped({0, 0, 1, 1});
 };
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "platform/pixel/ColorOps.h"
 #include "platform/pixel/Node.h"
+#include "platform/pixel/Nodes.h"
+#include "platform/pixel/RowArrival.h"
 #include "PixelTestSupport.h"
 
 namespace kelmo::pixel {
@@ -82,6 +85,84 @@ TEST(Render, IntegerSourcesAreDecodedFromTheirColourSpace) {
     v = render(Image::fromBitmap(p3, ColorSpace::displayP3()), {0, 0, 1, 1});
     EXPECT_GT(v[0], 1.0f);  // P3 red lies outside sRGB
     EXPECT_LT(v[1], 0.0f);
+}
+
+// A picture as it is, as a streamed picture whose rows have all arrived, as a
+// deferred one, and deferred over streamed.
+std::vector<std::pair<const char*, std::function<Image(const Image&)>>> wrappers(int w, int h) {
+    auto streamed = [w, h](const Image& picture) {
+        auto arrival = std::make_shared<RowArrival>(w, h);
+        arrival->begin(picture);
+        arrival->end();
+        return Image::streamed(arrival, picture.colorSpace());
+    };
+    auto deferred = [w, h](const Image& picture) {
+        return Image::deferred(w, h, picture.colorSpace(), [picture] { return picture; });
+    };
+    return {{"as it is", [](const Image& i) { return i; }},
+            {"streamed", streamed},
+            {"deferred", deferred},
+            {"deferred and streamed", [=](const Image& i) { return deferred(streamed(i)); }}};
+}
+
+TEST(Render, CodesEncodedAgainInTheirOwnCurveAreReadAsTheyAreStored) {
+    // A step that reads an integer source in its own curve (a cube, a look) gets the
+    // stored codes themselves, exactly, whether the colour was decoded through the table
+    // (straight or no alpha) or is decoded in the chain (premultiplied).
+    struct Case {
+        const char* name;
+        PixelFormat format;
+        ColorSpace space;
+        Alpha alpha;
+    };
+    const Case cases[] = {
+        {"16-bit sRGB", PixelFormat::RGB16, ColorSpace::sRGB(), Alpha::straight},
+        {"16-bit Rec.709 with straight alpha", PixelFormat::RGBA16, ColorSpace::rec709(), Alpha::straight},
+        {"8-bit sRGB with premultiplied alpha", PixelFormat::RGBA8, ColorSpace::sRGB(), Alpha::premultiplied},
+    };
+    const int w = 64, h = 3;
+    for (const Case& c : cases) {
+        Bitmap bitmap(w, h, c.format);
+        const bool sixteen = c.format != PixelFormat::RGBA8;
+        const int channels = c.format == PixelFormat::RGB16 ? 3 : 4;
+        const double max = sixteen ? 65535 : 255;
+        std::vector<double> codes;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < channels; ++k) {
+                    // Every channel its own code; alpha 1 (the codes stay straight).
+                    const double code = k == 3 ? max : std::fmod(97.0 * (x + w * y) + 31.0 * k, max + 1);
+                    if (sixteen)
+                        bitmap.row<std::uint16_t>(y)[x * channels + k] = std::uint16_t(code);
+                    else
+                        bitmap.row<std::uint8_t>(y)[x * channels + k] = std::uint8_t(code);
+                    if (k < 3) codes.push_back(code / max);
+                }
+        const Image stored = Image::fromBitmap(bitmap, c.space, c.alpha);
+        for (const auto& [how, wrapped] : wrappers(w, h)) {
+            const Image source = wrapped(stored);
+            const Image encoded = source.applying(ops::transferEncode(c.space.transfer(), false));
+            const std::vector<float> v = render(encoded, source.extent());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_EQ(v[(std::size_t(y) * w + x) * 4 + k], float(codes[(std::size_t(y) * w + x) * 3 + k]))
+                            << c.name << ", " << how << ", at " << x << ", " << y;
+            // Steps after the encoding still run, on the codes.
+            const std::vector<float> further =
+                render(source.applying({ops::transferEncode(c.space.transfer(), false), ops::gammaAdjust(2)}),
+                       source.extent());
+            for (std::size_t i = 0; i < further.size(); i += 4)
+                ASSERT_NEAR(further[i], v[i] * v[i], 1e-6) << c.name << ", " << how;
+        }
+    }
+    // Pictures without such codes (floats, translucent) are encoded as the step does it.
+    const std::vector<float> pixels = noise(w, h, true, 3);
+    const Image floats = imageOf(pixels, w, h);
+    const PixelOpPtr encode = ops::transferEncode(TransferCurve{TransferCurve::Kind::sRGB}, false);
+    const std::vector<float> want = render(floats.applying(encode), floats.extent());
+    for (const auto& [how, wrapped] : wrappers(w, h))
+        expectNear(render(wrapped(floats).applying(encode), floats.extent()), want, 1e-6f);
 }
 
 TEST(Render, OutputFormatsEncodeAndPremultiply) {
@@ -626,6 +707,45 @@ TEST(Render, AStageReadTwiceIsComputedOnce) {
         const Image two = source.applying(ops::exposureAdjust(0.3));
         expectNear(v, render(two.blurred(2).blendedWithMask(source.applying(ops::exposureAdjust(0.3)), mask), r),
                    0);
+    }
+}
+
+TEST(Render, ADissolveTowardsFurtherStepsRunsInTheSameChain) {
+    // A look below full strength: the picture mixed with itself run through more
+    // steps. Where those steps leave alpha alone the mix becomes a step of the
+    // picture's own chain, with the values of the blend of separately built pictures.
+    const int w = 45, h = 30;
+    const std::vector<float> pixels = noise(w, h, true, 5);
+    const Image source = imageOf(pixels, w, h);
+    auto sourceTwin = [&] { return imageOf(pixels, w, h); };
+    auto base = [&] { return source.applying({ops::exposureAdjust(0.4), ops::gammaAdjust(0.9)}); };
+    const std::vector<PixelOpPtr> look = {ops::colorControls(1.3), ops::gammaAdjust(1.2)};
+    struct Case {
+        const char* name;
+        Image bottom;
+        std::function<Image()> twin;  // the same picture as a recipe of its own
+        std::function<Image(const Image&)> further;
+        bool oneChain;
+    };
+    const Case cases[] = {
+        {"steps over a chain", base(), base, [&](const Image& i) { return i.applying(look); }, true},
+        {"steps added one call at a time", base(), base,
+         [&](const Image& i) { return i.applying(look[0]).applying(look[1]).applying(ops::exposureAdjust(-0.2)); },
+         true},
+        {"steps over a source", source, sourceTwin, [&](const Image& i) { return i.applying(look); }, true},
+        {"a step that writes alpha", base(), base,
+         [](const Image& i) {
+             return i.applying(ops::colorMatrix({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0.5}));
+         },
+         false},
+        {"steps over another picture", base(), base, [&](const Image&) { return base().applying(look); }, false},
+    };
+    for (const Case& c : cases) {
+        const Image mixed = c.bottom.dissolved(c.further(c.bottom), 0.35);
+        EXPECT_EQ(dynamic_cast<const detail::BlendNode*>(mixed.node().get()) == nullptr, c.oneChain) << c.name;
+        const Image reference = c.bottom.dissolved(c.further(c.twin()), 0.35);
+        ASSERT_NE(dynamic_cast<const detail::BlendNode*>(reference.node().get()), nullptr) << c.name;
+        expectNear(render(mixed, source.extent()), render(reference, source.extent()), 1e-6f);
     }
 }
 
