@@ -219,6 +219,17 @@ public:
 
 private:
     void loadPrepared(const TilePlanes& planes, const IRect& read) const {
+        if (input_->rowCapable()) {
+            // Rows straight into the planes, without a tile in between.
+            for (int y = read.y0; y < read.y1; ++y)
+                for (int x = read.x0; x < read.x1; x += detail::kChunk) {
+                    const int n = std::min(detail::kChunk, read.x1 - x);
+                    input_->fetchRow(x, y, n,
+                                     {planes.at(kPr, x, y), planes.at(kPg, x, y), planes.at(kPb, x, y),
+                                      planes.spare(0) + (x - read.x0)});
+                }
+            return;
+        }
         std::optional<Scratch> storage;
         const Tile in = input_->read(read, storage);
         const std::size_t n = std::size_t(read.width());

@@ -261,7 +261,8 @@ Image denoisedBySeparateFilters(const Image& image, double reduction, double ret
     const double F = plan->chromaShare;
     const Image combined = mixWithLuma(smoothed, 1 - F, F)
                                .blended(pixel::BlendMode::add, mixWithLuma(smoothed.blurred(plan->chromaRadius), F, -F));
-    return dissolveImage(prepared, combined, plan->finalAmount).settingAlphaOne(extent);
+    const Image solid = dissolveImage(prepared, combined, plan->finalAmount).settingAlphaOne(extent);
+    return image.isOpaque() ? solid : solid.blendedWithAlphaMask(Image::clear(), image).cropped(extent);
 }
 
 TEST(SpatialDenoise, AgreesWithTheSeparateFilters) {
@@ -277,9 +278,12 @@ TEST(SpatialDenoise, AgreesWithTheSeparateFilters) {
     struct Case {
         double reduction, detail;
     } cases[] = {{10, 75}, {30, 50}, {50, 45}, {64, 0}, {69, 100}, {85, 45}, {100, 0}};
-    for (const auto& c : cases) {
-        const Bitmap ours = renderLinear(spatialDenoise(input, c.reduction, c.detail));
-        const Bitmap theirs = renderLinear(denoisedBySeparateFilters(input, c.reduction, c.detail));
+    // Read row by row, and (resampled first) tile by tile.
+    const Image resampled = input.scaled(0.8, 0.8);
+    for (const auto& c : cases)
+        for (const Image& picture : {input, resampled}) {
+        const Bitmap ours = renderLinear(spatialDenoise(picture, c.reduction, c.detail));
+        const Bitmap theirs = renderLinear(denoisedBySeparateFilters(picture, c.reduction, c.detail));
         ASSERT_EQ(ours.width(), theirs.width());
         ASSERT_EQ(ours.height(), theirs.height());
         float worst = 0;
@@ -287,7 +291,7 @@ TEST(SpatialDenoise, AgreesWithTheSeparateFilters) {
             for (int x = 0; x < ours.width(); ++x)
                 for (int ch = 0; ch < 4; ++ch) worst = std::max(worst, std::fabs(at(ours, x, y, ch) - at(theirs, x, y, ch)));
         EXPECT_LT(worst, 1e-6) << c.reduction << " / " << c.detail;
-    }
+        }
 }
 
 TEST(NoiseReductionMixes, LumaSplitAndDissolve) {
