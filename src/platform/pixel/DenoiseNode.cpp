@@ -275,11 +275,11 @@ private:
                 rows.r[k] = planes.at(from, source.x0, sy);
                 rows.g[k] = planes.at(from + 1, source.x0, sy);
                 rows.b[k] = planes.at(from + 2, source.x0, sy);
-                rows.a[k] = planes.ones();
+                rows.a[k] = nullptr;  // opaque
             }
             kernels::edgeKeepingSmooth(rows, std::size_t(area.width()), weights, inverseLevel, 0,
                                        planes.at(to, area.x0, y), planes.at(to + 1, area.x0, y),
-                                       planes.at(to + 2, area.x0, y), planes.spare(0));
+                                       planes.at(to + 2, area.x0, y), nullptr);
         }
     }
 
