@@ -164,14 +164,19 @@ enum Plane { kPr, kPg, kPb, kBr, kBg, kBb, kFr, kFg, kFb, kSr, kSg, kSb, kLuma, 
 class SpatialDenoiseNode final : public Node {
 public:
     SpatialDenoiseNode(NodePtr prepared, const IRect& extent, const DenoiseStages& s)
-        : Node(extent, true), input_(std::move(prepared)), stages_(s), blurReach_(blurReach(s.chromaSigma)) {
-        // What each stage reads beyond its pixels: the median 1, each smoothing 2.
-        margin_ = (s.medianAmount ? 1 : 0) + 2 + (s.secondLevel ? 2 : 0) + blurReach_;
-        // The Gaussian's weights as the blur filter takes them.
-        std::vector<double> w(std::size_t(2 * blurReach_ + 1));
-        double sum = 0;
+        : Node(extent, true), input_(std::move(prepared)), stages_(s) {
+        // A mix by nothing (or by NaN) leaves its stage out, as a dissolve returns its
+        // first picture then; a blur of no width is no blur.
+        if (stages_.medianAmount && !(*stages_.medianAmount > 0)) stages_.medianAmount.reset();
+        if (!(stages_.secondAmount > 0)) stages_.secondLevel.reset();
         const double sigma = s.chromaSigma;
-        for (int i = -blurReach_; i <= blurReach_; ++i)
+        blurReach_ = sigma > 0 && std::isfinite(sigma) ? blurReach(sigma) : 0;
+        // What each stage reads beyond its pixels: the median 1, each smoothing 2.
+        margin_ = (stages_.medianAmount ? 1 : 0) + 2 + (stages_.secondLevel ? 2 : 0) + blurReach_;
+        // The Gaussian's weights as the blur filter takes them.
+        std::vector<double> w(std::size_t(2 * blurReach_ + 1), 1.0);
+        double sum = blurReach_ == 0 ? 1 : 0;
+        for (int i = -blurReach_; blurReach_ > 0 && i <= blurReach_; ++i)
             sum += w[std::size_t(i + blurReach_)] = std::exp(-0.5 * i * i / (sigma * sigma));
         for (double v : w) blur_.push_back(float(v / sum));
         // The smoothing's binomial weights.
@@ -335,7 +340,7 @@ private:
 
     NodePtr input_;
     DenoiseStages stages_;
-    int blurReach_, margin_ = 0;
+    int blurReach_ = 0, margin_ = 0;
     std::vector<float> blur_;
     float smoothing_[25];
     float luma_[3][3];
