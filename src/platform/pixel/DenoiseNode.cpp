@@ -6,21 +6,13 @@
 #include <vector>
 
 #include "platform/pixel/Denoise.h"
+#include "platform/pixel/Float8.h"
 #include "platform/pixel/Kernels.h"
 #include "platform/pixel/Node.h"
 
 namespace kelmo::pixel {
 
 namespace kernels::denoise {
-
-// Eight floats as one value (one AVX register, two SSE registers).
-using Float8 = float __attribute__((vector_size(32)));
-inline Float8 load8(const float* p) {
-    Float8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store8(float* p, Float8 v) { std::memcpy(p, &v, sizeof v); }
 
 // out[i] = Σ_k w[k]·row(k)[i] for i below n rounded up to 8 (the rows and the output
 // must hold that many floats). Blocks of 32 keep their sums in registers while every
@@ -32,24 +24,24 @@ __attribute__((always_inline)) inline void sumTaps(Row row, const float* w, int 
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) {
         const float* p = row(0) + i;
-        Float8 a0 = w[0] * load8(p), a1 = w[0] * load8(p + 8), a2 = w[0] * load8(p + 16), a3 = w[0] * load8(p + 24);
+        Float8 a0 = w[0] * loadV8(p), a1 = w[0] * loadV8(p + 8), a2 = w[0] * loadV8(p + 16), a3 = w[0] * loadV8(p + 24);
         for (int k = 1; k < taps; ++k) {
             p = row(k) + i;
             const float wk = w[k];
-            a0 += wk * load8(p);
-            a1 += wk * load8(p + 8);
-            a2 += wk * load8(p + 16);
-            a3 += wk * load8(p + 24);
+            a0 += wk * loadV8(p);
+            a1 += wk * loadV8(p + 8);
+            a2 += wk * loadV8(p + 16);
+            a3 += wk * loadV8(p + 24);
         }
-        store8(out + i, a0);
-        store8(out + i + 8, a1);
-        store8(out + i + 16, a2);
-        store8(out + i + 24, a3);
+        storeV8(out + i, a0);
+        storeV8(out + i + 8, a1);
+        storeV8(out + i + 16, a2);
+        storeV8(out + i + 24, a3);
     }
     for (; i < n; i += 8) {
-        Float8 a = w[0] * load8(row(0) + i);
-        for (int k = 1; k < taps; ++k) a += w[k] * load8(row(k) + i);
-        store8(out + i, a);
+        Float8 a = w[0] * loadV8(row(0) + i);
+        for (int k = 1; k < taps; ++k) a += w[k] * loadV8(row(k) + i);
+        storeV8(out + i, a);
     }
 }
 

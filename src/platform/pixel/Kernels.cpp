@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/pixel/Float8.h"
 #include "platform/pixel/Half.h"
 #include "platform/pixel/KernelLevels.h"
 
@@ -522,15 +523,6 @@ KELMO_PIXEL_KERNEL void luma(const float* __restrict r, const float* __restrict 
 }
 
 namespace {
-// Eight floats as one value (one AVX register, two SSE registers).
-using Float8 = float __attribute__((vector_size(32)));
-inline Float8 loadV8(const float* p) {
-    Float8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void storeV8(float* p, Float8 v) { std::memcpy(p, &v, sizeof v); }
-
 template <bool sharpen, bool alpha>
 __attribute__((always_inline)) inline void smoothBlocks(const SmoothingRows& s, std::size_t n, const float* weights, float inverseLevel,
                          float sharpness, float* __restrict ro, float* __restrict go, float* __restrict bo,
