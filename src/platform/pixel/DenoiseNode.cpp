@@ -1,5 +1,6 @@
 // The node behind denoisedByStages (Denoise.h) and its planar inner loops.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -119,17 +120,21 @@ namespace dk = kernels::denoise;
 
 int blurReach(double sigma) { return std::max(1, int(std::ceil(3 * sigma))); }
 
+// The planes of one tile: the prepared picture, B (the median mixed in), the first and
+// the second smoothing, and a luma plane.
+enum Plane { kPr, kPg, kPb, kBr, kBg, kBb, kFr, kFg, kFb, kSr, kSg, kSb, kLuma, kPlaneCount };
+
 // Every stage's pixels of one tile, in planes over the rectangle the first stage reads
 // (rows `stride` floats apart, padded so that blocks of 8 and the smoothing's reach
 // stay inside the row). Floats beyond a stage's pixels in a row hold whatever was there
 // and only ever feed values beyond its pixels in the next stage, which nothing keeps.
 class TilePlanes {
 public:
-    TilePlanes(const IRect& area, int count)
+    explicit TilePlanes(const IRect& area)
         : area_(area), stride_((std::size_t(area.width()) + 31) & ~std::size_t(15)),
-          scratch_(stride_ * std::size_t(area.height()) * std::size_t(count) + 4 * stride_) {
-        for (int i = 0; i < count; ++i) planes_.push_back(scratch_.data() + plane() * std::size_t(i));
-        ones_ = scratch_.data() + plane() * std::size_t(count);
+          scratch_(stride_ * std::size_t(area.height()) * kPlaneCount + 4 * stride_) {
+        for (std::size_t i = 0; i < kPlaneCount; ++i) planes_[i] = scratch_.data() + plane() * i;
+        ones_ = scratch_.data() + plane() * kPlaneCount;
         std::fill(ones_, ones_ + stride_, 1.0f);
         spare_ = ones_ + stride_;
     }
@@ -146,12 +151,10 @@ private:
     IRect area_;
     std::size_t stride_;
     Scratch scratch_;
-    std::vector<float*> planes_;
+    std::array<float*, kPlaneCount> planes_;
     float* ones_;
     float* spare_;
 };
-
-enum Plane { kPr, kPg, kPb, kBr, kBg, kBb, kFr, kFg, kFb, kSr, kSg, kSb, kLuma, kPlaneCount };
 
 class SpatialDenoiseNode final : public Node {
 public:
@@ -189,7 +192,7 @@ public:
     void renderInside(const Tile& tile) const override {
         const IRect o = tile.rect;
         const IRect read = o.outset(margin_, margin_);
-        TilePlanes planes(read, kPlaneCount);
+        TilePlanes planes(read);
         loadPrepared(planes, read);
 
         // B: the prepared picture, or the median mixed into it.
@@ -303,7 +306,10 @@ private:
         }
         const int reach = blurReach_, taps = 2 * reach + 1;
         const std::size_t n = std::size_t(o.width());
-        std::vector<const float*> rows(static_cast<std::size_t>(taps));
+        // The rows of one vertical pass: on the stack for every blur the filter asks for.
+        const float* onStack[128];
+        std::vector<const float*> onHeap(taps > 128 ? std::size_t(taps) : 0);
+        const float** rows = taps > 128 ? onHeap.data() : onStack;
         float* vertical = planes.spare(0);
         float* blurred[2] = {planes.spare(1), planes.spare(2)};
         // The results go to planes nothing reads again.
@@ -315,8 +321,8 @@ private:
         for (int y = o.y0; y < o.y1; ++y) {
             for (int channel = 0; channel < 2; ++channel) {
                 const int plane = channel == 0 ? kBr : kBb;
-                for (int k = 0; k < taps; ++k) rows[std::size_t(k)] = planes.at(plane, area.x0, y - reach + k);
-                dk::sumRows(rows.data(), blur_.data(), taps, width, vertical);
+                for (int k = 0; k < taps; ++k) rows[k] = planes.at(plane, area.x0, y - reach + k);
+                dk::sumRows(rows, blur_.data(), taps, width, vertical);
                 dk::correlateRow(vertical, blur_.data(), taps, n, blurred[channel]);
             }
             c.r = planes.at(d, o.x0, y), c.g = planes.at(d + 1, o.x0, y), c.b = planes.at(d + 2, o.x0, y);
