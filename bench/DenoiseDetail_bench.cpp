@@ -3,7 +3,7 @@
 // denoised 944 x 692 patch) beside `djpeg` decoding the same file alone, run by run;
 // and an amount change (only the denoised patch renders again) beside the patch's
 // share of the spatial filter's full-frame time, the 3,840 x 2,160 frame of
-// Noise_bench at the same reduction, measured in the same run.
+// Noise_bench at the same reduction, measured in turn with it in the same run.
 #include "BenchContext.h"
 #include "PeerProcess.h"
 
@@ -95,50 +95,68 @@ void firstPairWithoutFilter(benchmark::State& state) {
     }
 }
 
-// The patch's share of a full 4K frame through the spatial filter at the same
-// reduction, as Noise_bench renders it (half floats in and out).
-double fullFrameShare(int iterations) {
-    constexpr int w = 3840, h = 2160;
-    std::mt19937 random(7);
-    std::normal_distribution<float> noise(0, 0.02f);
-    const pixel::Bitmap frame = test::bitmapOf(w, h, pixel::PixelFormat::RGBAh, [&](int x, int) {
-        const float base = 0.1f + 0.4f * float(x) / w;
-        test::Rgba p;
-        for (int c = 0; c < 3; ++c) p[c] = base + noise(random);
-        p[3] = 1.0f;
-        return p;
-    });
-    const pixel::Image input = pixel::Image::fromBitmap(frame, std::nullopt);
-    pixel::Bitmap out(w, h, pixel::PixelFormat::RGBAh);
-    double seconds = 0;
-    for (int i = 0; i < iterations; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        pixel::RenderContext::shared().render(spatialDenoise(input, kReduction, 50), input.extent(), out.data(),
-                                              out.rowBytes(), pixel::PixelFormat::RGBAh,
+// A full 4K frame (half floats, as Noise_bench renders it) through the spatial filter
+// at the same reduction.
+class FullFrame {
+public:
+    static constexpr int kW = 3840, kH = 2160;
+    FullFrame()
+        : frame_(noisyFrame()), input_(pixel::Image::fromBitmap(frame_, std::nullopt)),
+          out_(kW, kH, pixel::PixelFormat::RGBAh) {}
+    void render() {
+        pixel::RenderContext::shared().render(spatialDenoise(input_, kReduction, 50), input_.extent(), out_.data(),
+                                              out_.rowBytes(), pixel::PixelFormat::RGBAh,
                                               pixel::ColorSpace::extendedLinearSRGB());
-        seconds += since(start);
     }
-    return seconds / iterations * (kPatch.width * kPatch.height) / (double(w) * h);
-}
+    // The patch's part of the frame's pixels.
+    static double patchShare() { return double(kPatch.width) * kPatch.height / (double(kW) * kH); }
+
+private:
+    static pixel::Bitmap noisyFrame() {
+        std::mt19937 random(7);
+        std::normal_distribution<float> noise(0, 0.02f);
+        return test::bitmapOf(kW, kH, pixel::PixelFormat::RGBAh, [&](int x, int) {
+            const float base = 0.1f + 0.4f * float(x) / kW;
+            test::Rgba p;
+            for (int c = 0; c < 3; ++c) p[c] = base + noise(random);
+            p[3] = 1.0f;
+            return p;
+        });
+    }
+    pixel::Bitmap frame_;
+    pixel::Image input_;
+    pixel::Bitmap out_;
+};
 
 // With the source loaded and the unfiltered patch kept, moving the reduction between
-// 84 and 85 renders only the denoised patch.
+// 84 and 85 renders only the denoised patch. Each run times a few amount changes and
+// one full frame in turn, so that both sides see the same load; the share is the full
+// frame's time scaled to the patch's pixels.
 void amountChangeBesideFullFrameShare(benchmark::State& state) {
     const BenchFile& file = benchFile();
     NoiseReader reader;
     reader.render(file.snapshot(), kPatch);
+    FullFrame frame;
     DetailPatch patch = kPatch;
-    double ours = 0;
+    constexpr int kChanges = 4;
+    bench::Tally ours, share;
     for (auto _ : state) {
-        patch.reduction = patch.reduction == 85 ? 84 : 85;
+        for (int i = 0; i < kChanges; ++i) {
+            patch.reduction = patch.reduction == 85 ? 84 : 85;
+            const auto start = std::chrono::steady_clock::now();
+            const double cpu = bench::processCpuSeconds();
+            benchmark::DoNotOptimize(reader.render(file.snapshot(), patch).denoised.data());
+            ours.add(since(start) / kChanges, (bench::processCpuSeconds() - cpu) / kChanges);
+        }
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(reader.render(file.snapshot(), patch).denoised.data());
-        ours += since(start);
+        const double cpu = bench::processCpuSeconds();
+        frame.render();
+        share.add(since(start) * FullFrame::patchShare(),
+                  (bench::processCpuSeconds() - cpu) * FullFrame::patchShare());
     }
-    const double share = fullFrameShare(5);
-    state.counters["ours_ms"] = ours / double(state.iterations()) * 1000;
-    state.counters["share_ms"] = share * 1000;
-    state.counters["ratio"] = ours / double(state.iterations()) / share;
+    bench::reportTally(state, "ours", ours);
+    bench::reportTally(state, "share", share);
+    state.counters["ratio"] = ours.wallSeconds / share.wallSeconds;
     state.counters["renders"] = double(reader.patchRenders());
     state.counters["loads"] = double(reader.loadCount());
 }
@@ -159,7 +177,7 @@ void movedPatchWithoutFilter(benchmark::State& state) {
 
 BENCHMARK(firstPairBesideDjpeg)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(firstPairWithoutFilter)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(amountChangeBesideFullFrameShare)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(amountChangeBesideFullFrameShare)->Unit(benchmark::kMillisecond)->Iterations(12)->UseRealTime();
 BENCHMARK(movedPatchWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(1)->UseRealTime();
 
 }  // namespace

@@ -19,8 +19,11 @@ bool sameRect(const pixel::Rect& a, const pixel::Rect& b) {
 }  // namespace
 
 NoiseReader::NoiseReader()
-    : NoiseReader([](const Frame& f, double edge, double position, const CancellationToken& cancel) {
-          return Engine::loadSource(f, edge, position, cancel);
+    : NoiseReader([](const Frame& f, double edge, double position, const CancellationToken& cancel) -> LoadedSource {
+          const std::string path = f.url.path();
+          if (edge > 0 || isClipFile(path) || isRawFile(path)) return Engine::loadSource(f, edge, position, cancel);
+          Engine::ExportSource still = Engine::loadExportSource(f, cancel);
+          return {std::move(still.source), std::move(still.finished)};
       }) {}
 
 NoiseReader::NoiseReader(Loader loader, KernelCheck kernel)
@@ -51,7 +54,9 @@ DetailPair NoiseReader::render(const GradeSnapshot& snapshot, const DetailPatch&
         // A clip's source comes with its neighbour frames, whatever the amounts.
         if (isClipFile(frame.url.path())) frame.grade.temporalAmount = 1;
         ++loads_;
-        full_ = loader_(frame, 0, frame.position.value_or(0), cancel);
+        LoadedSource loaded = loader_(frame, 0, frame.position.value_or(0), cancel);
+        full_ = std::move(loaded.source);
+        decodeFinished_ = std::move(loaded.finished);
     }
     if (cancel.isCancelled()) throw Cancelled{};
     if (!full_ || full_->image.extent().isEmpty()) throw Problem(kNoSourcePixels);
@@ -75,6 +80,18 @@ DetailPair NoiseReader::render(const GradeSnapshot& snapshot, const DetailPatch&
     if (patch.reduction > 0 || patch.temporalAmount > 0) {
         ++renders_;
         pair.denoised = renderPatch(denoisedGrade(base, patch), *full_, snapshot, rect);
+    }
+    if (decodeFinished_) {
+        // Only the end of the decode tells whether the rows drawn were sound.
+        const std::function<void()> finished = std::move(decodeFinished_);
+        decodeFinished_ = nullptr;
+        try {
+            finished();
+        } catch (...) {
+            full_.reset();
+            unfiltered_.reset();
+            throw;
+        }
     }
     return pair;
 }

@@ -33,11 +33,25 @@ struct DetailPair {
     int neighbourCount = 0;
 };
 
+// What a load gives: the source and, for a picture still being decoded while it is
+// drawn, the wait for the end of its decode, which throws Problem when the pixels
+// turned out broken.
+struct LoadedSource {
+    LoadedSource(Source loaded, std::function<void()> finish = {})
+        : source(std::move(loaded)), finished(std::move(finish)) {}
+    Source source;
+    std::function<void()> finished;
+};
+
 class NoiseReader {
 public:
-    // Decodes a frame at a long edge (0: full size) and position; Engine::loadSource
-    // unless a test or benchmark hands in its own.
-    using Loader = std::function<Source(const Frame&, double longEdge, double position, const CancellationToken&)>;
+    // Decodes a frame at a long edge (0: full size) and position. By default a still
+    // is decoded from the top on a thread of its own while the first patch is drawn
+    // (Engine::loadExportSource), so a patch in the middle renders while the rows
+    // below it are still decoding; clips and RAW files load by Engine::loadSource. A
+    // test or benchmark may hand in its own.
+    using Loader =
+        std::function<LoadedSource(const Frame&, double longEdge, double position, const CancellationToken&)>;
     // Whether the temporal kernel can run (TemporalStream::kernelAvailable).
     using KernelCheck = std::function<bool()>;
 
@@ -45,8 +59,9 @@ public:
     explicit NoiseReader(Loader loader, KernelCheck kernel = {});
 
     // The pair for the patch. Throws Problem with the sentence to show (or the load's
-    // own), or Cancelled when `cancel` fires before the load, after it or after the
-    // unfiltered patch.
+    // own, also when a still's decode turns out broken once the pair is drawn: the
+    // source is then dropped), or Cancelled when `cancel` fires before the load, after
+    // it or after the unfiltered patch.
     DetailPair render(const GradeSnapshot& snapshot, const DetailPatch& patch,
                       const CancellationToken& cancel = CancellationToken::none());
     // The rectangle (bottom-left origin, picture pixels) of the source developed with
@@ -67,6 +82,7 @@ private:
     Loader loader_;
     KernelCheck kernel_;
     std::optional<Source> full_;
+    std::function<void()> decodeFinished_;  // until the first pair is done
     std::optional<std::pair<pixel::Rect, pixel::Bitmap>> unfiltered_;
     std::atomic<std::size_t> loads_{0}, renders_{0};
 };

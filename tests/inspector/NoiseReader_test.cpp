@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/develop/Develop.h"
+#include "engine/sources/SourceLoading.h"
 #include "framing/FramingGeometry.h"
 #include "inspector/NoiseDetailTask.h"
 #include "inspector/NoiseReader.h"
@@ -14,6 +15,9 @@
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "platform/dispatch/QueueExecutor.h"
 #include "platform/pixel/RenderContext.h"
+#include "platform/stills/StillFile.h"
+#include "support/BoxWriter.h"
+#include "support/PictureFiles.h"
 #include "support/Pictures.h"
 
 namespace kelmo {
@@ -187,6 +191,42 @@ TEST(NoiseReader, FailuresSaySentences) {
     cancelled.cancel();
     NoiseReader reader(reading.loader());
     EXPECT_THROW(reader.render(snapshotOf("a.jpg"), DetailPatch{}, cancelled), Cancelled);
+}
+
+TEST(NoiseReader, AStillDecodesWhileItsFirstPatchRendersAndABrokenOneFails) {
+    // The default load draws a still while it decodes: the pair is the one a picture
+    // decoded whole gives.
+    const std::string photo = std::string(KELMO_TEST_DATA) + "/photos/recurser_Landscape_1.jpg";
+    GradeSnapshot snapshot;
+    snapshot.frame = Frame{Url::fromFilePath(photo)};
+    const DetailPatch patch{0.5, 0.7, 300, 200, 85, 45, 0};
+    NoiseReader streaming;
+    NoiseReader whole([](const Frame& f, double edge, double position, const CancellationToken& cancel) {
+        return Engine::loadSource(f, edge, position, cancel);
+    });
+    const DetailPair a = streaming.render(snapshot, patch), b = whole.render(snapshot, patch);
+    EXPECT_EQ(a.fullSize, b.fullSize);
+    EXPECT_EQ(maxDifference(a.unfiltered, b.unfiltered), 0);
+    EXPECT_EQ(maxDifference(a.denoised, b.denoised), 0);
+    EXPECT_TRUE(streaming.holdsSource());
+
+    // A file cut short draws, but its pair ends with the open message and the source
+    // is dropped, so the next render loads again.
+    test::ScratchFolder folder;
+    const auto bytes = test::readBytes(photo);
+    test::writeBytes(folder.pathOf("half.jpg"), {bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)});
+    snapshot.frame = Frame{Url::fromFilePath(folder.pathOf("half.jpg"))};
+    NoiseReader broken;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        try {
+            broken.render(snapshot, patch);
+            ADD_FAILURE() << "a broken picture rendered";
+        } catch (const Problem& problem) {
+            EXPECT_EQ(std::string(problem.what()), stillOpenMessage("half.jpg"));
+        }
+        EXPECT_FALSE(broken.holdsSource());
+        EXPECT_EQ(broken.loadCount(), std::size_t(attempt));
+    }
 }
 
 TEST(NoiseDetailTask, WaitsThenKeepsOnlyTheCurrentPatchsPair) {

@@ -1,6 +1,7 @@
 #include "engine/develop/NoiseReduction.h"
 
 #include "platform/pixel/ColorOps.h"
+#include "platform/pixel/Denoise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,27 +50,23 @@ pixel::Image spatialDenoise(const pixel::Image& image, double reduction, double 
     const auto plan = denoisePlan(reduction, retainedDetail);
     if (!plan || extent.isEmpty() || extent.isInfinite()) return image;
 
-    // Opaque and clamped, so the neighbourhood filters see the edge pixels repeated
-    // instead of a transparent border. Several stages below are read twice (the
-    // prepared picture by the smoothing and by the final mix, the smoothed picture by
-    // the luma part and by the chroma blur): the renderer computes each once per tile.
+    // Opaque and clamped, so the neighbourhood stages see the edge pixels repeated
+    // instead of a transparent border. The stages run together, tile by tile: the
+    // median mixed in, the smoothing (twice for strong settings), then a result that
+    // keeps the smoothed picture's luma and whose chroma is (1 − F) of the smoothed
+    // picture's plus F of its blurred copy's, mixed back into the prepared picture.
     const pixel::Image prepared = image.unpremultiplyingAlpha().settingAlphaOne(extent).clampedToExtent();
-    const pixel::Image base = plan->medianAmount ? dissolveImage(prepared, prepared.median(), *plan->medianAmount)
-                                                 : prepared;
-    const pixel::Image first = base.noiseReduced(plan->noiseLevel, 0);
-    const pixel::Image smoothed =
-        plan->secondLevel ? dissolveImage(first, first.noiseReduced(*plan->secondLevel, 0), *plan->secondAmount)
-                          : first;
-    // C keeps the luma of the smoothed picture; its chroma is (1 − F) of the smoothed
-    // picture's plus F of the blurred copy's.
-    const double F = plan->chromaShare;
-    const pixel::Image lumaPart = mixWithLuma(smoothed, 1 - F, F);
-    const pixel::Image chromaPart = mixWithLuma(smoothed.blurred(plan->chromaRadius), F, -F);
-    const pixel::Image combined = lumaPart.blended(pixel::BlendMode::add, chromaPart);
-    const pixel::Image mixed = dissolveImage(prepared, combined, plan->finalAmount);
-    // The sum doubled alpha: set it to 1 again, then take the input's alpha back
-    // (nothing to take back from an opaque input).
-    const pixel::Image solid = mixed.settingAlphaOne(extent);
+    pixel::DenoiseStages stages;
+    stages.medianAmount = plan->medianAmount;
+    stages.noiseLevel = plan->noiseLevel;
+    stages.secondLevel = plan->secondLevel;
+    stages.secondAmount = plan->secondAmount.value_or(0);
+    stages.chromaShare = plan->chromaShare;
+    stages.chromaSigma = plan->chromaRadius;
+    stages.finalAmount = plan->finalAmount;
+    const pixel::Image solid = pixel::denoisedByStages(prepared, extent, stages);
+    // The result is opaque: take the input's alpha back (nothing to take back from an
+    // opaque input).
     if (image.isOpaque()) return solid.withColorSpace(image.colorSpace());
     return solid.blendedWithAlphaMask(pixel::Image::clear(), image).cropped(extent).withColorSpace(image.colorSpace());
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/pixel/Float8.h"
 #include "platform/pixel/Half.h"
 #include "platform/pixel/KernelLevels.h"
 
@@ -533,16 +534,7 @@ KELMO_PIXEL_KERNEL void luma(const float* __restrict r, const float* __restrict 
 }
 
 namespace {
-// Eight floats as one value (one AVX register, two SSE registers).
-using Float8 = float __attribute__((vector_size(32)));
-inline Float8 loadV8(const float* p) {
-    Float8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void storeV8(float* p, Float8 v) { std::memcpy(p, &v, sizeof v); }
-
-template <bool sharpen>
+template <bool sharpen, bool alpha>
 __attribute__((always_inline)) inline void smoothBlocks(const SmoothingRows& s, std::size_t n, const float* weights, float inverseLevel,
                          float sharpness, float* __restrict ro, float* __restrict go, float* __restrict bo,
                          float* __restrict ao) {
@@ -557,7 +549,7 @@ __attribute__((always_inline)) inline void smoothBlocks(const SmoothingRows& s, 
             const float* pr = s.r[k] + i;
             const float* pg = s.g[k] + i;
             const float* pb = s.b[k] + i;
-            const float* pa = s.a[k] + i;
+            const float* pa = alpha ? s.a[k] + i : nullptr;
             for (int j = 0; j < 5; ++j) {
                 Float8 d = loadV8(py + j) - yc;
                 d = d < zero ? -d : d;
@@ -565,11 +557,12 @@ __attribute__((always_inline)) inline void smoothBlocks(const SmoothingRows& s, 
                 // (NaN differences neither).
                 const Float8 t = one - d * level;
                 const Float8 w = weights[5 * k + j] * (t > zero ? t : zero);
-                const Float8 r = loadV8(pr + j), g = loadV8(pg + j), b = loadV8(pb + j), a = loadV8(pa + j);
+                const Float8 r = loadV8(pr + j), g = loadV8(pg + j), b = loadV8(pb + j);
+                const Float8 a = alpha ? loadV8(pa + j) : one;
                 ar += w * r;
                 ag += w * g;
                 ab += w * b;
-                aa += w * a;
+                if constexpr (alpha) aa += w * a;
                 total += w;
                 if constexpr (sharpen) {
                     if (k >= 1 && k <= 3 && j >= 1 && j <= 3) {
@@ -581,17 +574,17 @@ __attribute__((always_inline)) inline void smoothBlocks(const SmoothingRows& s, 
                 }
             }
         }
-        Float8 r = ar / total, g = ag / total, b = ab / total, a = aa / total;
+        Float8 r = ar / total, g = ag / total, b = ab / total, a = alpha ? aa / total : one;
         if constexpr (sharpen) {
             r += sharpness * (loadV8(s.r[2] + i + 2) - mr);
             g += sharpness * (loadV8(s.g[2] + i + 2) - mg);
             b += sharpness * (loadV8(s.b[2] + i + 2) - mb);
-            a += sharpness * (loadV8(s.a[2] + i + 2) - ma);
+            if constexpr (alpha) a += sharpness * (loadV8(s.a[2] + i + 2) - ma);
         }
         storeV8(ro + i, r);
         storeV8(go + i, g);
         storeV8(bo + i, b);
-        storeV8(ao + i, a);
+        if constexpr (alpha) storeV8(ao + i, a);
     }
 }
 }  // namespace
@@ -599,10 +592,16 @@ __attribute__((always_inline)) inline void smoothBlocks(const SmoothingRows& s, 
 KELMO_PIXEL_KERNEL void edgeKeepingSmooth(const SmoothingRows& rows, std::size_t n, const float* weights,
                                           float inverseLevel, float sharpness, float* r, float* g, float* b,
                                           float* a) {
-    if (sharpness != 0)
-        smoothBlocks<true>(rows, n, weights, inverseLevel, sharpness, r, g, b, a);
+    // Opaque rows (no alpha planes) skip the alpha sums.
+    const bool alpha = rows.a[0] != nullptr;
+    if (sharpness != 0 && alpha)
+        smoothBlocks<true, true>(rows, n, weights, inverseLevel, sharpness, r, g, b, a);
+    else if (sharpness != 0)
+        smoothBlocks<true, false>(rows, n, weights, inverseLevel, sharpness, r, g, b, a);
+    else if (alpha)
+        smoothBlocks<false, true>(rows, n, weights, inverseLevel, sharpness, r, g, b, a);
     else
-        smoothBlocks<false>(rows, n, weights, inverseLevel, sharpness, r, g, b, a);
+        smoothBlocks<false, false>(rows, n, weights, inverseLevel, sharpness, r, g, b, a);
 }
 
 }  // namespace kelmo::pixel::kernels

@@ -124,7 +124,8 @@ struct SmoothingRows {
 // is Σ w·p / Σ w over the 25 neighbours p, w = weight[k]·max(0, 1 − |Y(p) − Y(c)|·
 // inverseLevel) (k = 5·row + column, rows as above); then sharpness × (c − the 3 × 3
 // mean) is added. Works in blocks of 8 pixels: the source planes must hold
-// roundUp(n, 8) + 4 readable floats and the outputs roundUp(n, 8).
+// roundUp(n, 8) + 4 readable floats and the outputs roundUp(n, 8). Rows without alpha
+// planes (all null) are opaque: alpha is neither read nor written.
 void edgeKeepingSmooth(const SmoothingRows& rows, std::size_t n, const float* weights, float inverseLevel,
                        float sharpness, float* r, float* g, float* b, float* a);
 

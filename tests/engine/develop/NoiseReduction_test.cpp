@@ -247,6 +247,53 @@ TEST(SpatialDenoise, KeepsTheInputsExtentAndAlpha) {
             for (int c = 0; c < 4; ++c) ASSERT_NEAR(at(plain, x, y, c), at(withAlpha, x, y, c), 1e-6) << x << "," << y;
 }
 
+// The filter as a chain of the separate platform filters, stage by stage: the
+// recipe the one-pass stages must agree with.
+Image denoisedBySeparateFilters(const Image& image, double reduction, double retainedDetail) {
+    const auto plan = denoisePlan(reduction, retainedDetail);
+    const pixel::Rect extent = image.extent();
+    const Image prepared = image.unpremultiplyingAlpha().settingAlphaOne(extent).clampedToExtent();
+    const Image base = plan->medianAmount ? dissolveImage(prepared, prepared.median(), *plan->medianAmount) : prepared;
+    const Image first = base.noiseReduced(plan->noiseLevel, 0);
+    const Image smoothed =
+        plan->secondLevel ? dissolveImage(first, first.noiseReduced(*plan->secondLevel, 0), *plan->secondAmount)
+                          : first;
+    const double F = plan->chromaShare;
+    const Image combined = mixWithLuma(smoothed, 1 - F, F)
+                               .blended(pixel::BlendMode::add, mixWithLuma(smoothed.blurred(plan->chromaRadius), F, -F));
+    const Image solid = dissolveImage(prepared, combined, plan->finalAmount).settingAlphaOne(extent);
+    return image.isOpaque() ? solid : solid.blendedWithAlphaMask(Image::clear(), image).cropped(extent);
+}
+
+TEST(SpatialDenoise, AgreesWithTheSeparateFilters) {
+    // Colour noise over a gradient and an edge, off the origin; every stage in and out:
+    // a median mixed in or replacing the picture, a second pass mixed in or not, the
+    // final mix below and at 1.
+    const Image input = test::picture(97, 83, [](int x, int y) {
+        const std::uint32_t h = std::uint32_t(x * 73856093) ^ std::uint32_t(y * 19349663);
+        const float noise = float(h % 1000) / 1000.0f - 0.5f;
+        const float base = (x < 50 ? 0.15f : 0.55f) + 0.002f * float(y);
+        return test::Rgba{base + 0.06f * noise, base - 0.03f * noise, base + 0.09f * noise * noise, 1};
+    }).translated(-11, 5);
+    struct Case {
+        double reduction, detail;
+    } cases[] = {{10, 75}, {30, 50}, {50, 45}, {64, 0}, {69, 100}, {85, 45}, {100, 0}};
+    // Read row by row, and (resampled first) tile by tile.
+    const Image resampled = input.scaled(0.8, 0.8);
+    for (const auto& c : cases)
+        for (const Image& picture : {input, resampled}) {
+        const Bitmap ours = renderLinear(spatialDenoise(picture, c.reduction, c.detail));
+        const Bitmap theirs = renderLinear(denoisedBySeparateFilters(picture, c.reduction, c.detail));
+        ASSERT_EQ(ours.width(), theirs.width());
+        ASSERT_EQ(ours.height(), theirs.height());
+        float worst = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x)
+                for (int ch = 0; ch < 4; ++ch) worst = std::max(worst, std::fabs(at(ours, x, y, ch) - at(theirs, x, y, ch)));
+        EXPECT_LT(worst, 1e-6) << c.reduction << " / " << c.detail;
+        }
+}
+
 TEST(NoiseReductionMixes, LumaSplitAndDissolve) {
     const Image colour = picture(4, 4, [](int, int, int c) { return c == 0 ? 0.6f : c == 1 ? 0.3f : c == 2 ? 0.1f : 1; });
     const double y = 0.2126 * 0.6 + 0.7152 * 0.3 + 0.0722 * 0.1;

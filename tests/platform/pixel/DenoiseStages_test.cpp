@@ -1,0 +1,71 @@
+// The spatial noise filter's stages in one pass against the same stages built from
+// the separate filters, at stage values the develop chain never asks for: a mix by
+// nothing, by NaN or beyond 1, a blur of no width.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "PixelTestSupport.h"
+#include "platform/pixel/ColorOps.h"
+#include "platform/pixel/Denoise.h"
+
+namespace kelmo::pixel {
+namespace {
+
+using namespace testing;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+Image lumaMix(const Image& image, double s, double a) {
+    constexpr double r = 0.2126, g = 0.7152, b = 0.0722;
+    return image.applying(ops::colorMatrix({s + r * a, g * a, b * a, 0}, {r * a, s + g * a, b * a, 0},
+                                           {r * a, g * a, s + b * a, 0}));
+}
+
+Image bySeparateFilters(const Image& prepared, const Rect& extent, const DenoiseStages& s) {
+    const Image base = s.medianAmount ? prepared.dissolved(prepared.median(), *s.medianAmount) : prepared;
+    const Image first = base.noiseReduced(s.noiseLevel, 0);
+    const Image smoothed = s.secondLevel ? first.dissolved(first.noiseReduced(*s.secondLevel, 0), s.secondAmount) : first;
+    const double f = s.chromaShare;
+    const Image combined = lumaMix(smoothed, 1 - f, f).blended(BlendMode::add, lumaMix(smoothed.blurred(s.chromaSigma), f, -f));
+    return prepared.dissolved(combined, s.finalAmount).settingAlphaOne(extent);
+}
+
+TEST(DenoiseStages, AgreeWithTheSeparateFiltersAtOddValues) {
+    const int w = 61, h = 47;
+    std::vector<float> pixels = noise(w, h, false, 11);
+    for (float& v : pixels) v = 0.3f + 0.05f * (v - 1);  // colours near mid grey, alpha 1
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 1;
+    const Image picture = imageOf(pixels, w, h);
+    const Rect extent = picture.extent();
+    const Image prepared = picture.clampedToExtent();
+
+    struct Case {
+        const char* name;
+        DenoiseStages stages;
+    } cases[] = {
+        {"a median by NaN, no second pass, no blur width", {kNaN, 0.02, std::nullopt, 0, 0.5, 0, 1}},
+        {"a median beyond 1, a second pass by nothing", {2.0, 0.05, 0.03, 0, 0.9, 3, 0.6}},
+        {"a second pass beyond 1, no final mix", {0.4, 0.04, 0.02, 1.5, 0.3, 1.5, 0}},
+        {"no smoothing level, a final mix by NaN", {std::nullopt, 0, 0.01, 0.5, 0.7, 2, kNaN}},
+    };
+    for (const auto& c : cases) {
+        const Image ours = denoisedByStages(prepared, extent, c.stages);
+        EXPECT_EQ(ours.extent(), extent) << c.name;
+        EXPECT_TRUE(ours.isOpaque()) << c.name;
+        const std::vector<float> a = render(ours, extent), b = render(bySeparateFilters(prepared, extent, c.stages), extent);
+        ASSERT_EQ(a.size(), b.size());
+        float worst = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
+        EXPECT_LT(worst, 1e-6) << c.name;
+        // Cut into pieces of odd sizes, every pixel comes out the same.
+        const std::vector<float> pieces = renderInPieces(ours, extent, 13, 9);
+        for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(pieces[i], a[i]) << c.name << " at " << i;
+    }
+    EXPECT_TRUE(denoisedByStages(prepared, Rect{}, cases[0].stages).isEmpty());
+    EXPECT_TRUE(denoisedByStages(Image(), extent, cases[0].stages).isEmpty());
+}
+
+}  // namespace
+}  // namespace kelmo::pixel
