@@ -67,10 +67,15 @@ LocalMask track(const LocalMask& mask, const Frame& frame, double time, const st
     const ClipTiming& timing = clip.timing;
     record.chunkLength = timing.chunkLength;
     record.sampleInterval = timing.sampleInterval;
+    record.keyframes = clip.keyframes;
     const LocalMask anchorMask = resolved(mask, timing.anchorTime);
     const double length = timing.clipEnd - timing.clipStart;
-    const double backStart = std::max(timing.clipStart, timing.anchorTime - timing.chunkLength);
+    // Reads start on keyframes where one lies within a chunk's reach, so that no
+    // frame is decoded only to reach a read's start.
+    const double backStart =
+        readStart(clip.keyframes, timing.clipStart, timing.anchorTime - timing.chunkLength, timing.anchorTime + 0.00001);
 
+    record.forwardStart = backStart;
     MediaReadOptions options;
     options.cancellation = cancellation;
     FrameReader reader(clip.asset, clip.track, options);
@@ -126,7 +131,9 @@ LocalMask track(const LocalMask& mask, const Frame& frame, double time, const st
     double chunkEnd = backStart;
     while (!backwardLost && chunkEnd > timing.clipStart + 0.00001) {
         throwIfCancelled(cancellation);
-        const double chunkStart = std::max(timing.clipStart, chunkEnd - timing.chunkLength);
+        const double chunkStart =
+            readStart(clip.keyframes, timing.clipStart, chunkEnd - timing.chunkLength, chunkEnd - 0.00002);
+        record.chunkStarts.push_back(chunkStart);
         readRange(reader, chunkStart, chunkEnd, timing, cancellation, [&](Proxy&& proxy) {
             progress.report((timing.clipEnd - chunkEnd + proxy.time - chunkStart) / length);
             hold(std::move(proxy));

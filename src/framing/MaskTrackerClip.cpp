@@ -54,7 +54,15 @@ OpenedClip openClip(const Frame& frame, double time, const CancellationToken& ca
     if (!video) throw Problem("No readable video track.");
     const ClipTiming timing = clipTiming(asset.duration().seconds(), frame.trim, video->nominalFrameRate, time);
     Orientation o = orientation(video->preferredTransform, video->naturalSize);
-    return OpenedClip{std::move(asset), *video, timing, o};
+    std::vector<double> keyframes;
+    for (const MediaTime& t : asset.keyframeTimes(*video, options)) keyframes.push_back(t.seconds());
+    return OpenedClip{std::move(asset), *video, timing, o, std::move(keyframes)};
+}
+
+double readStart(const std::vector<double>& keyframes, double clipStart, double earliest, double latest) {
+    if (!(earliest > clipStart)) return clipStart;
+    const auto key = std::lower_bound(keyframes.begin(), keyframes.end(), earliest);
+    return key != keyframes.end() && *key <= latest ? *key : earliest;
 }
 
 bool FrameSelection::take(double t) {
@@ -66,7 +74,9 @@ bool FrameSelection::take(double t) {
 
 void readRange(FrameReader& reader, double from, double to, const ClipTiming& timing,
                const CancellationToken& cancellation, const std::function<bool(Proxy&&)>& consume) {
-    reader.startReading(MediaTimeRange::fromSeconds(from, to));
+    // A microsecond late, so that a start on a keyframe's time does not round to a
+    // tick before it and make the reader seek back a whole group of pictures.
+    reader.startReading(MediaTimeRange::fromSeconds(from + 0.000001, to));
     throwIfCancelled(cancellation);
     FrameSelection selection(from, to, timing.anchorTime, timing.sampleInterval);
     double lastEnd = -std::numeric_limits<double>::infinity();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace kelmo::MaskTracker {
 
@@ -48,12 +49,18 @@ struct OpenedClip {
     MediaTrack track;  // the first video track
     ClipTiming timing;
     Orientation orientation;
+    std::vector<double> keyframes;  // presentation times of the track's keyframes, ascending
 };
 
 // Throws "Pause on a video frame to track a mask." for a URL that is not a clip
 // file or a time that is not finite, "No readable video track.", the timing's
 // sentence, media Problems unchanged, or Cancelled.
 OpenedClip openClip(const Frame& frame, double time, const CancellationToken& cancellation);
+
+// Where a read that reaches back at most to `earliest` starts: `clipStart` when
+// `earliest` lies at or before it; else the first keyframe from `earliest` up to
+// `latest`, so that the read decodes no frame before its start; else `earliest`.
+double readStart(const std::vector<double>& keyframes, double clipStart, double earliest, double latest);
 
 // Which frames of a range read become proxies: a frame inside [from, to) (with a
 // 0.00001 s margin) that lies at least 0.95 sample intervals after the last one

@@ -1,7 +1,7 @@
 #pragma once
 // What one tracking run did, for tests and the command-line tool: the times of the
 // frames it took, in the order it took them, and the most proxies it held waiting
-// to be followed backwards.
+// to be followed backwards, and where its reads started.
 #include "framing/MaskTracker.h"
 
 #include <cstddef>
@@ -14,6 +14,9 @@ struct RunRecord {
     std::size_t mostBuffered = 0;
     double chunkLength = 0;
     double sampleInterval = 0;
+    std::vector<double> keyframes;    // the clip's keyframe times
+    double forwardStart = 0;          // the start of the forward read
+    std::vector<double> chunkStarts;  // the starts of the backward chunks, newest first
 };
 
 // MaskTracker::track, filling `record` as it goes (also when it throws).

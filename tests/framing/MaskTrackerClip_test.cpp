@@ -85,6 +85,26 @@ TEST(MaskTrackerClip, SelectionRefusesRepeatsAndTimesOutsideTheRange) {
     EXPECT_FALSE(s.take(2 - 0.000005));
 }
 
+TEST(MaskTrackerClip, ReadsStartOnTheFirstKeyframeWithinReach) {
+    const std::vector<double> keys = {0, 2, 4, 6};
+    struct Case {
+        const char* name;
+        std::vector<double> keyframes;
+        double clipStart, earliest, latest, start;
+    } cases[] = {
+        {"keyframe inside", keys, 0, 1.3, 5.9, 2},
+        {"on a keyframe", keys, 0, 4, 5.9, 4},
+        {"keyframe past the latest", keys, 0, 4.1, 5.9, 4.1},
+        {"the latest itself", keys, 0, 4.1, 6, 6},
+        {"no keyframes", {}, 0, 1.3, 5.9, 1.3},
+        {"reaches the trim start", keys, 0.5, 0.2, 5.9, 0.5},
+        {"exactly the trim start", keys, 0.5, 0.5, 5.9, 0.5},
+        {"past the last keyframe", keys, 0, 6.5, 9, 6.5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readStart(c.keyframes, c.clipStart, c.earliest, c.latest), c.start) << c.name;
+}
+
 TEST(MaskTrackerClip, OrientationMapsEncodedFractionsToTheDisplay) {
     struct Case {
         const char* name;

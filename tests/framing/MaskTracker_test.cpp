@@ -211,6 +211,39 @@ TEST_F(MaskTrackerRun, ALongClipBuffersAtMostOneChunkAndTakesEveryFrameOnce) {
     EXPECT_EQ(tracked.track->samples.size(), static_cast<std::size_t>(frames));
 }
 
+TEST_F(MaskTrackerRun, ReadsStartOnKeyframesAndTakeEveryFrameOnce) {
+    DiscPath p;
+    p.x = [](int i) { return 160 + 50 * std::sin(i / 40.0); };
+    p.y = [](int i) { return 120 + 40 * std::cos(i / 55.0); };
+    const int frames = 330;  // keyframes every 15 frames (0.5 s)
+    const Frame frame = write("keyed.mov", discClip(p, frames));
+    RunRecord record;
+    // From 10 s the forward read reaches back to 5.33 s and starts at the keyframe at
+    // 5.5 s; the chunks before it start at the keyframe at 1 s and at the clip's start.
+    const LocalMask tracked =
+        MaskTracker::track(maskAt(truthAt(p, 300, false)), frame, 10.0, nullptr, CancellationToken::none(), record);
+    ASSERT_TRUE(tracked.track);
+    EXPECT_EQ(record.keyframes.size(), 22u);
+    EXPECT_DOUBLE_EQ(record.forwardStart, 5.5);
+    ASSERT_EQ(record.chunkStarts.size(), 2u);
+    EXPECT_DOUBLE_EQ(record.chunkStarts[0], 1.0);
+    EXPECT_EQ(record.chunkStarts[1], 0);
+    EXPECT_LE(record.mostBuffered, static_cast<std::size_t>(std::ceil(record.chunkLength / record.sampleInterval)) + 1);
+    std::set<long> frameNumbers;
+    for (double t : record.takenTimes) frameNumbers.insert(std::lround(t * 30));
+    EXPECT_EQ(frameNumbers.size(), record.takenTimes.size());
+    EXPECT_EQ(record.takenTimes.size(), static_cast<std::size_t>(frames));
+    ASSERT_EQ(tracked.track->samples.size(), static_cast<std::size_t>(frames));
+    EXPECT_FALSE(tracked.track->lostBefore);
+    EXPECT_FALSE(tracked.track->lostAfter);
+    double worst = 0;
+    for (const MaskKeyframe& k : tracked.track->samples) {
+        const Truth truth = truthAt(p, static_cast<int>(std::lround(k.seconds * 30)), false);
+        worst = std::max({worst, std::abs(k.x - truth.x) * W, std::abs(k.y - truth.y) * H});
+    }
+    EXPECT_LE(worst, 1.0);
+}
+
 TEST_F(MaskTrackerRun, BadInputGivesItsSentenceAndLeavesTheMaskAsItWas) {
     const DiscPath p = drifting();
     const LocalMask mask = maskAt(truthAt(p, 0, false));

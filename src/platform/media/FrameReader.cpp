@@ -31,6 +31,11 @@ struct FrameReader::State {
     bool positioned = false;
     std::int64_t lastPacketDts = INT64_MIN;
     int failedPackets = 0;
+    // Sequential reading stops feeding the decoder at the first packet decoded at or
+    // after the range's end: every frame shown before the end is decoded before it,
+    // so the decoder is drained instead of working on frames past the range.
+    bool feedToRangeEnd = false;
+    bool drainedAtRangeEnd = false;
 
     MediaTime rangeStart = MediaTime::negativeInfinity();
     MediaTime rangeEnd = MediaTime::positiveInfinity();
@@ -104,6 +109,14 @@ struct FrameReader::State {
                 av_packet_unref(packet);
                 continue;
             }
+            if (feedToRangeEnd && packet->dts != AV_NOPTS_VALUE && rangeEnd.isNumeric() &&
+                mediaTime(packet->dts, stream->time_base) >= rangeEnd) {
+                av_packet_unref(packet);
+                avcodec_send_packet(codec, nullptr);
+                demuxDone = true;
+                drainedAtRangeEnd = true;
+                return;
+            }
             if (packet->dts != AV_NOPTS_VALUE) lastPacketDts = packet->dts;
             const int sent = avcodec_send_packet(codec, packet);
             av_packet_unref(packet);
@@ -135,7 +148,7 @@ struct FrameReader::State {
         pending.clear();
         held.reset();
         lastTime.reset();
-        demuxDone = decoderDone = false;
+        demuxDone = decoderDone = drainedAtRangeEnd = false;
         lastPacketDts = INT64_MIN;
         positioned = true;
     }
@@ -165,7 +178,7 @@ struct FrameReader::State {
     // seek would: nothing at or before the time lies behind us, and no keyframe
     // lies between the demuxer's position and the time.
     bool canContinueTo(const MediaTime& time) {
-        if (!positioned) return false;
+        if (!positioned || drainedAtRangeEnd) return false;
         const bool behind = (!pending.empty() && pending.front().time() <= time) || (held && held->time() <= time) ||
                             (pending.empty() && !held && lastTime && *lastTime < time);
         if (!behind) return false;
@@ -230,6 +243,7 @@ DecodedFrame FrameReader::frameAt(const MediaTime& time, const MediaTime& tolera
     const MediaTime after = toleranceAfter.isValid() && toleranceAfter > MediaTime::zero() ? toleranceAfter : MediaTime::zero();
     const MediaTime low = time - before;
     const MediaTime high = time + after;
+    s.feedToRangeEnd = false;
 
     // Asked again inside the frame just shown.
     if (s.held && s.held->time() <= time && !s.pending.empty() && s.pending.front().time() > time) return *s.held;
@@ -275,6 +289,7 @@ void FrameReader::startReading(const MediaTimeRange& range) {
         s.rangeStart = MediaTime::negativeInfinity();
         s.rangeEnd = MediaTime::positiveInfinity();
     }
+    s.feedToRangeEnd = true;
     s.seekCovering(s.rangeStart.isNumeric() ? s.rangeStart : MediaTime::zero());
     s.held.reset();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Problem.h"
 #include "platform/media/FFmpegSupport.h"
+#include "platform/media/KeyframeIndex.h"
 #include "platform/media/MediaErrors.h"
 #include "platform/media/QuickTimeMetadata.h"
 
@@ -10,6 +11,8 @@ extern "C" {
 }
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace kelmo {
 
@@ -18,6 +21,9 @@ struct MediaAsset::State {
     MediaTime duration;
     std::vector<MediaTrack> tracks;
     std::vector<MetadataItem> metadata;
+    // Keyframe presentation times by track index, found when first asked for.
+    mutable std::mutex keyframeLock;
+    mutable std::map<int, std::vector<MediaTime>> keyframes;
 };
 
 namespace {
@@ -278,6 +284,21 @@ MediaTime MediaAsset::duration() const { return state_->duration; }
 const std::vector<MediaTrack>& MediaAsset::tracks() const { return state_->tracks; }
 const std::vector<MetadataItem>& MediaAsset::metadata() const { return state_->metadata; }
 const std::shared_ptr<const MediaFile>& MediaAsset::file() const { return state_->file; }
+
+const std::vector<MediaTime>& MediaAsset::keyframeTimes(const MediaTrack& track, const MediaReadOptions& options) const {
+    const State& s = *state_;
+    std::lock_guard lock(s.keyframeLock);
+    if (auto found = s.keyframes.find(track.index); found != s.keyframes.end()) return found->second;
+    std::vector<MediaTime> times;
+    if (track.kind == MediaKind::video && track.index >= 0 && static_cast<std::size_t>(track.index) < s.tracks.size()) {
+        auto stop = std::make_shared<MediaStop>(options);
+        stop->throwIfStopped(name());
+        Demuxer demuxer(s.file, stop);
+        if (static_cast<unsigned>(track.index) < demuxer.context()->nb_streams)
+            times = keyframePresentationTimes(demuxer, track.index, name());
+    }
+    return s.keyframes.emplace(track.index, std::move(times)).first->second;
+}
 
 std::vector<const MediaTrack*> MediaAsset::tracks(MediaKind kind) const {
     std::vector<const MediaTrack*> out;

@@ -47,6 +47,12 @@ public:
     // The first video track, or null.
     const MediaTrack* firstVideoTrack() const;
 
+    // The presentation times of a video track's keyframes, ascending: a read that
+    // starts at one of them decodes nothing before it. Found on first asking for the
+    // track (each keyframe's packet is read, none decoded) and kept with the asset;
+    // empty for a track that is not video. Throws Cancelled or the timed-out Problem.
+    const std::vector<MediaTime>& keyframeTimes(const MediaTrack& track, const MediaReadOptions& options = {}) const;
+
     // The movie-level metadata items (the movie box's and its user data's).
     const std::vector<MetadataItem>& metadata() const;
 

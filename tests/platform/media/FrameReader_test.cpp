@@ -97,6 +97,26 @@ TEST_P(NumberedClip, SequentialReadingCoversTheRangeInOrder) {
     EXPECT_EQ(numberOf(r.frameAt(at(0.9))), 22);
 }
 
+TEST_P(NumberedClip, ARangeEndsWithTheLastFrameShownBeforeItsEnd) {
+    FrameReader r = reader();
+    // Ends on keyframes (12, 24, 48), just after them, inside a frame and at the end.
+    const std::pair<double, int> ends[] = {{0.48, 11}, {0.96, 23}, {0.5, 12}, {0.52, 12}, {1.93, 48}, {1.92, 47}, {2.4, 59}};
+    for (const auto& [end, last] : ends) {
+        SCOPED_TRACE(end);
+        r.startReading(MediaTimeRange::fromSeconds(0.2, end));
+        std::vector<int> numbers;
+        while (auto f = r.nextFrame()) numbers.push_back(numberOf(*f));
+        std::vector<int> expected;
+        for (int n = 5; n <= last; ++n) expected.push_back(n);
+        EXPECT_EQ(numbers, expected);
+        EXPECT_FALSE(r.nextFrame());
+        // The reader serves any time after a range it stopped decoding at.
+        const int after = std::min(last + 1, 59);
+        EXPECT_EQ(numberOf(r.frameAt(MediaTime(after * 24, 600))), after);
+        EXPECT_EQ(numberOf(r.frameAt(MediaTime(3 * 24, 600))), 3);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Codecs, NumberedClip, ::testing::Values(ClipCodec::mpeg4, ClipCodec::h264),
                          [](const auto& info) { return info.param == ClipCodec::mpeg4 ? "mpeg4" : "h264"; });
 
