@@ -58,6 +58,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        if (radius_ == 0) {  // square corners: a plain fill, not a path
+            painter.fillRect(rect(), color_);
+            return;
+        }
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color_);
