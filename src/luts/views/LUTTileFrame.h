@@ -14,6 +14,8 @@
 
 #include "platform/pixel/Bitmap.h"
 
+class QPainter;
+
 namespace kelmo {
 
 class LUTTileFrame {
@@ -33,7 +35,7 @@ public:
     void compose(const pixel::Bitmap& picture, bool selected, QImage& out) const;
 
     // The border as the painter strokes it, inside the frame's edge.
-    static void strokeBorder(class QPainter& painter, const QRectF& frame, bool selected);
+    static void strokeBorder(QPainter& painter, const QRectF& frame, bool selected);
 
 private:
     QSize size_, device_;
