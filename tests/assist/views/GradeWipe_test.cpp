@@ -4,9 +4,7 @@
 #include <QPainterPath>
 #include <QTest>
 
-#include <algorithm>
-#include <cstdlib>
-
+#include "app/ImageDifference.h"
 #include "app/TestApplication.h"
 #include "assist/views/GradeWipe.h"
 
@@ -60,17 +58,6 @@ QImage gradient(int w, int h, int seed) {
     return image;
 }
 
-int largestDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    return largest;
-}
-
 TEST(GradeWipe, ThePictureKeptBetweenRepaintsIsTheOneThePainterDrawsAndFollowsANewPicture) {
     test::application();
     GradeWipe wipe;
@@ -98,8 +85,8 @@ TEST(GradeWipe, ThePictureKeptBetweenRepaintsIsTheOneThePainterDrawsAndFollowsAN
             painter.drawRoundedRect(picture.adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
         }
         ASSERT_EQ(drawn.size(), want.size());
-        EXPECT_LE(largestDifference(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied), want), 2) << seed;
-        EXPECT_EQ(largestDifference(wipe.grab().toImage(), drawn), 0) << "a repaint draws the same";
+        EXPECT_LE(test::largestChannelDifference(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied), want), 2) << seed;
+        EXPECT_EQ(test::largestChannelDifference(wipe.grab().toImage(), drawn), 0) << "a repaint draws the same";
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "app/ImageDifference.h"
 #include "app/TestApplication.h"
 
 namespace kelmo {
@@ -77,17 +78,6 @@ QImage composedByTheFrame(QSize size, qreal ratio, const pixel::Bitmap& shown, b
     return out;
 }
 
-int largestDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    return largest;
-}
-
 TEST(LUTTileFrame, MatchesThePainterClippingAndStrokingInPlace) {
     test::application();
     struct Case {
@@ -112,7 +102,7 @@ TEST(LUTTileFrame, MatchesThePainterClippingAndStrokingInPlace) {
         const QImage want = paintedByThePainter(c.size, c.ratio, shown, c.selected);
         const QImage got = composedByTheFrame(c.size, c.ratio, shown, c.selected);
         ASSERT_EQ(got.size(), want.size()) << c.name;
-        EXPECT_LE(largestDifference(got, want), 2) << c.name;
+        EXPECT_LE(test::largestChannelDifference(got, want), 2) << c.name;
         // The corner lies outside the rounded shape: the backdrop shows.
         EXPECT_EQ(got.pixel(0, 0), backdrop({1, 1}).pixel(0, 0)) << c.name;
     }
