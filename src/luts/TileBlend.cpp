@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace kelmo {
 namespace {
@@ -34,6 +35,28 @@ bool sameShape(const pixel::Bitmap& a, const pixel::Bitmap& b) {
            b.format() == pixel::PixelFormat::RGBA8;
 }
 
+// Every mix of two code values at one strength, made once per strength: a grid of
+// tiles repainted at a new strength looks each channel up instead of mixing it.
+struct MixTable {
+    float strength = -1;
+    std::vector<std::uint8_t> codes = std::vector<std::uint8_t>(256 * 256);
+
+    const std::uint8_t* at(float s) {
+        if (s != strength) {
+            const Tables& t = tables();
+            const float keep = 1 - s;
+            for (int a = 0; a < 256; ++a) {
+                const float kept = t.linear[std::size_t(a)] * keep;
+                std::uint8_t* row = codes.data() + a * 256;
+                for (int b = 0; b < 256; ++b)
+                    row[b] = t.encoded[std::size_t((kept + t.linear[std::size_t(b)] * s) * kEncodeSteps + 0.5f)];
+            }
+            strength = s;
+        }
+        return codes.data();
+    }
+};
+
 }  // namespace
 
 void blendTileOverNeutral(const pixel::Bitmap& neutral, const pixel::Bitmap& tile, double strength, pixel::Bitmap& out) {
@@ -45,18 +68,19 @@ void blendTileOverNeutral(const pixel::Bitmap& neutral, const pixel::Bitmap& til
         for (int y = 0; y < tile.height(); ++y) std::memcpy(out.row<std::uint8_t>(y), source.row<std::uint8_t>(y), rowLength);
         return;
     }
-    const Tables& t = tables();
+    thread_local MixTable table;
     const float s = float(strength), keep = 1 - s;
+    const std::uint8_t* codes = table.at(s);
     for (int y = 0; y < tile.height(); ++y) {
         const std::uint8_t* a = neutral.row<std::uint8_t>(y);
         const std::uint8_t* b = tile.row<std::uint8_t>(y);
         std::uint8_t* o = out.row<std::uint8_t>(y);
         for (std::size_t x = 0; x < rowLength; x += 4) {
-            for (std::size_t c = 0; c < 3; ++c) {
-                const float linear = t.linear[a[x + c]] * keep + t.linear[b[x + c]] * s;
-                o[x + c] = t.encoded[std::size_t(linear * kEncodeSteps + 0.5f)];
-            }
-            o[x + 3] = std::uint8_t(float(a[x + 3]) * keep + float(b[x + 3]) * s + 0.5f);
+            o[x] = codes[a[x] * 256 + b[x]];
+            o[x + 1] = codes[a[x + 1] * 256 + b[x + 1]];
+            o[x + 2] = codes[a[x + 2] * 256 + b[x + 2]];
+            o[x + 3] = a[x + 3] == 255 && b[x + 3] == 255 ? 255
+                                                          : std::uint8_t(float(a[x + 3]) * keep + float(b[x + 3]) * s + 0.5f);
         }
     }
 }

@@ -28,6 +28,30 @@ void paintChip(QPainter& painter, const QString& text, QPointF origin, bool alig
 }
 }  // namespace
 
+void GradeWipe::drawFramed(QPainter& painter, Framed& framed, const QImage& picture, const QRectF& place, qreal ratio) {
+    // The scaled picture cut to its rounded frame, drawn as the painter would draw it
+    // in place and kept until the picture, its place or the pixel ratio changes; each
+    // repaint then copies it on whole device pixels.
+    const QRect device = QRectF(place.topLeft() * ratio, place.size() * ratio).toAlignedRect();
+    if (framed.key != picture.cacheKey() || framed.place != place || framed.ratio != ratio) {
+        framed.key = picture.cacheKey();
+        framed.place = place;
+        framed.ratio = ratio;
+        framed.image = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+        framed.image.fill(Qt::transparent);
+        framed.image.setDevicePixelRatio(ratio);
+        QPainter offscreen(&framed.image);
+        offscreen.setRenderHint(QPainter::Antialiasing);
+        offscreen.setRenderHint(QPainter::SmoothPixmapTransform);
+        offscreen.translate(-QPointF(device.topLeft()) / ratio);
+        QPainterPath frame;
+        frame.addRoundedRect(place, 13, 13);
+        offscreen.setClipPath(frame);
+        offscreen.drawImage(place, picture);
+    }
+    painter.drawImage(QPointF(device.topLeft()) / ratio, framed.image);
+}
+
 GradeWipe::GradeWipe(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -84,16 +108,18 @@ void GradeWipe::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath frame;
-    frame.addRoundedRect(picture, 13, 13);
-    painter.setClipPath(frame);
-    painter.drawImage(picture, l.showsAfterBase ? after_ : before_);
+    const qreal ratio = devicePixelRatioF();
+    drawFramed(painter, framed_[0], l.showsAfterBase ? after_ : before_, picture, ratio);
     if (l.splitActive) {
         const double dw = picture.width();
         painter.save();
-        painter.setClipRect(QRectF(picture.x(), picture.y(), position_ * dw, picture.height()), Qt::IntersectClip);
-        painter.drawImage(picture, before_);
+        painter.setClipRect(QRectF(picture.x(), picture.y(), position_ * dw, picture.height()));
+        drawFramed(painter, framed_[1], before_, picture, ratio);
         painter.restore();
+        // The divider, its handle and the chips stay inside the rounded frame.
+        QPainterPath frame;
+        frame.addRoundedRect(picture, 13, 13);
+        painter.setClipPath(frame);
         const QRectF divider(picture.x() + l.dividerX, picture.y(), GradeWipeLayout::kDividerWidth, picture.height());
         painter.fillRect(divider.translated(0, 0).adjusted(-1, 0, 1, 0), QColor(0, 0, 0, 40));
         painter.fillRect(divider, Qt::white);

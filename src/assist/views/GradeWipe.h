@@ -11,6 +11,8 @@
 
 #include "assist/GradeWipeLayout.h"
 
+class QPainter;
+
 namespace kelmo {
 
 class GradeWipe : public QWidget {
@@ -44,6 +46,16 @@ protected:
 private:
     void drag(double x);
     void announce();
+
+    struct Framed {
+        qint64 key = 0;
+        QRectF place;
+        qreal ratio = 0;
+        QImage image;
+    };
+    static void drawFramed(QPainter& painter, Framed& framed, const QImage& picture, const QRectF& place,
+                           qreal ratio);
+    Framed framed_[2];  // the picture under the divider, and the before picture left of it
 
     QImage before_, after_;
     GradeViewMode mode_ = GradeViewMode::split;

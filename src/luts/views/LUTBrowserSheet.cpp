@@ -50,6 +50,7 @@ class Backdrop : public QWidget {
 public:
     Backdrop(QColor color, qreal radius, QWidget* parent) : QWidget(parent), color_(color), radius_(radius) {}
     void setColor(QColor color) {
+        if (color == color_) return;
         color_ = color;
         update();
     }
@@ -57,6 +58,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        if (radius_ == 0) {  // square corners: a plain fill, not a path
+            painter.fillRect(rect(), color_);
+            return;
+        }
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color_);
@@ -591,7 +596,8 @@ void LUTBrowserSheet::refresh() {
     libraryPanel_->setVisible(!expanded);
     static_cast<Backdrop*>(pane_)->setColor(QColor(0, 0, 0, expanded ? 173 : 59));
     pane_->layout()->setContentsMargins(expanded ? QMargins(6, 6, 6, 6) : QMargins(20, 20, 20, 20));
-    pane_->layout()->setSpacing(expanded ? 0 : 14);
+    // A layout told its spacing lays out again even when it is the same.
+    if (pane_->layout()->spacing() != (expanded ? 0 : 14)) pane_->layout()->setSpacing(expanded ? 0 : 14);
     static_cast<QHBoxLayout*>(libraryPanel_->parentWidget()->layout())
         ->setContentsMargins(20, expanded ? 8 : 12, 20, expanded ? 8 : 12);
 
@@ -626,8 +632,8 @@ void LUTBrowserSheet::refresh() {
         emptyButton_->setText(q(state.button));
     }
 
-    topNav_->refresh();
-    paneBar_->refresh();
+    topNav_->refresh(shownOptions_);
+    paneBar_->refresh(shownOptions_);
     preview_->refresh();
     paneStrength_->refresh();
     footerStrength_->refresh();

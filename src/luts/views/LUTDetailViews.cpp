@@ -99,8 +99,7 @@ LUTNavigationBar::LUTNavigationBar(LocalLUTBrowser& browser, QWidget* parent) : 
     });
 }
 
-void LUTNavigationBar::refresh() {
-    const auto options = browser_.visibleOptions();
+void LUTNavigationBar::refresh(const std::vector<LUTOption>& options) {
     const int position = selectionPosition(options, browser_.selection());
     const auto& selection = browser_.selection();
     previous->setEnabled(!previousDisabled(position));
@@ -239,11 +238,17 @@ void LUTLargePreview::refresh() {
     const auto current = browser_.currentRequest();
     const auto& detail = browser_.detail();
     const std::optional<LUTRequest> shown = detail ? std::optional(detail->request) : std::nullopt;
-    QImage before;
-    if (const auto& previews = browser_.previews()) before = pictureImage(previews->before());
-    QImage after;
-    if (current && detail) after = pictureImage(detail->result.image);
-    wipe->setPictures(before, after);
+    // The wipe is given its pictures only when they change, so that a refresh for
+    // anything else does not repaint it. The wipe's images hold the pixels they show,
+    // so an address in view cannot be reused by a newer picture.
+    const Picture* before = browser_.previews() ? &browser_.previews()->before() : nullptr;
+    const Picture* after = current && detail ? &detail->result.image : nullptr;
+    const auto pixels = [](const Picture* picture) -> const void* { return picture ? picture->data() : nullptr; };
+    if (pixels(before) != shownBefore_ || pixels(after) != shownAfter_) {
+        shownBefore_ = pixels(before);
+        shownAfter_ = pixels(after);
+        wipe->setPictures(before ? pictureImage(*before) : QImage(), after ? pictureImage(*after) : QImage());
+    }
     wipe->setMode(browser_.comparing() ? GradeViewMode::split : GradeViewMode::after);
 
     expandOverlay->setVisible(!browser_.comparing() && current.has_value());

@@ -4,6 +4,10 @@
 // browser's state when told to and writes back only through the browser.
 #include <QWidget>
 
+#include <vector>
+
+#include "projects/LUTOption.h"
+
 class QLabel;
 class QSlider;
 class QToolButton;
@@ -26,7 +30,8 @@ class LUTNavigationBar : public QWidget {
 
 public:
     LUTNavigationBar(LocalLUTBrowser& browser, QWidget* parent = nullptr);
-    void refresh();
+    // `options`: the visible list, as the grid shows it.
+    void refresh(const std::vector<LUTOption>& options);
 
     QToolButton *previous, *next, *star, *compare, *expand;
     QLabel* counter;
@@ -71,6 +76,8 @@ private:
     void place();
     LocalLUTBrowser& browser_;
     LUTWaiting& waiting_;
+    const void* shownBefore_ = nullptr;
+    const void* shownAfter_ = nullptr;
 };
 
 }  // namespace kelmo

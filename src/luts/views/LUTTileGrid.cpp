@@ -3,7 +3,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
@@ -38,6 +37,30 @@ const QPixmap& cachedSymbol(const QString& name, QSize size, const QColor& color
     auto found = drawn.find(key);
     if (found == drawn.end()) found = drawn.emplace(key, symbolPixmap(name, size, color, ratio)).first;
     return found->second;
+}
+// The star button: its symbol on a dark circle, dimmed while disabled; drawn once per
+// look and pixel ratio, as the painter would draw it in place.
+const QPixmap& cachedStar(bool favorite, bool disabled, qreal ratio) {
+    static std::map<std::tuple<bool, bool, qreal>, QPixmap> drawn;
+    const auto key = std::make_tuple(favorite, disabled, ratio);
+    auto found = drawn.find(key);
+    if (found != drawn.end()) return found->second;
+    QPixmap star(QSize(kStarSide, kStarSide) * ratio);
+    star.setDevicePixelRatio(ratio);
+    star.fill(Qt::transparent);
+    QPainter painter(&star);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(disabled ? 0.45 : 1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 148));
+    const QRect circle(0, 0, kStarSide, kStarSide);
+    painter.drawEllipse(circle);
+    const QPixmap& symbol = cachedSymbol(favorite ? QStringLiteral("star.fill") : QStringLiteral("star"), QSize(13, 13),
+                                         favorite ? kStarYellow : QColor(Qt::white), ratio);
+    painter.drawPixmap(QPointF(circle.center().x() - 6, circle.center().y() - 6.5), symbol);
+    painter.end();
+    return drawn.emplace(key, std::move(star)).first->second;
 }
 }  // namespace
 
@@ -230,6 +253,7 @@ LUTTileState& LUTTileGrid::tile(int row) {
             found->second.failed = !found->second.image;
             found->second.shownStrength = -1;
             found->second.scaledFor = QSize();
+            found->second.framedValid = false;
             viewport()->update();
         });
         if (!(browser_.selection() == option)) browser_.identify(option);
@@ -253,6 +277,7 @@ pixel::Bitmap scaledBitmap(const pixel::Bitmap& source, QSize size) {
 const QImage& LUTTileGrid::pictureOf(int row, QSize frame) {
     LUTTileState& state = tile(row);
     if (!state.image || state.image->empty() || frame.isEmpty()) {
+        if (!state.shown.isNull()) state.framedValid = false;
         state.shown = {};
         return state.shown;
     }
@@ -269,8 +294,22 @@ const QImage& LUTTileGrid::pictureOf(int row, QSize frame) {
         blendTileOverNeutral(state.scaledNeutral, state.scaledTile, strength, state.mixed);
         state.shown = pictureImage(state.mixed);
         state.shownStrength = strength;
+        state.framedValid = false;
     }
     return state.shown;
+}
+
+const QImage& LUTTileGrid::framedPictureOf(int row, QSize frame, qreal ratio, bool selected) {
+    frame_.prepare(frame, ratio);
+    const bool picture = !pictureOf(row, frame_.deviceSize()).isNull();
+    LUTTileState& state = tile(row);
+    if (!state.framedValid || state.framedSelected != selected || state.framed.size() != frame_.deviceSize() ||
+        state.framed.devicePixelRatio() != ratio) {
+        frame_.compose(picture ? state.mixed : pixel::Bitmap(), selected, state.framed);
+        state.framedSelected = selected;
+        state.framedValid = true;
+    }
+    return state.framed;
 }
 
 // --- Delegate ----------------------------------------------------------------------------------
@@ -288,57 +327,39 @@ void LUTTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const bool favorite = index.data(LUTTileModel::favoriteRole).toBool();
     const bool starOff = index.data(LUTTileModel::starDisabledRole).toBool();
     const qreal ratio = painter->device()->devicePixelRatioF();
-    const QRect pictureFrame = LUTTileGrid::pictureRect(tile);
-    const QImage& picture = grid_.pictureOf(index.row(), pictureFrame.size() * ratio);
+    const QRect frame = LUTTileGrid::pictureRect(tile);
+    const QImage& framed = grid_.framedPictureOf(index.row(), frame.size(), ratio, selected);
     const LUTTileState& state = grid_.tile(index.row());
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF frame = LUTTileGrid::pictureRect(tile);
-    QPainterPath clip;
-    clip.addRoundedRect(frame, 9, 9);
-    painter->save();
-    painter->setClipPath(clip);
-    painter->fillRect(frame, QColor(0, 0, 0, 89));
-    if (!picture.isNull()) {
-        // Already at the drawn size: a plain copy.
-        const QSizeF shown = QSizeF(picture.size()) / ratio;
-        const QRectF target(frame.center().x() - shown.width() / 2, frame.center().y() - shown.height() / 2,
-                            shown.width(), shown.height());
-        painter->drawImage(target, picture);
-    } else {
+    // The picture with its ground, corners and border: one copy on whole pixels.
+    painter->drawImage(frame.topLeft(), framed);
+    if (state.shown.isNull()) {
         const bool failed = state.failed;
         const QColor color = failed ? secondaryText() : QColor(255, 255, 255, 64);
         const QPixmap& symbol = cachedSymbol(failed ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("photo"),
                                              QSize(26, 26), color, ratio);
-        painter->drawPixmap(QPointF(frame.center().x() - 13, frame.center().y() - 13), symbol);
+        const QPointF centre = QRectF(frame).center();
+        painter->drawPixmap(QPointF(centre.x() - 13, centre.y() - 13), symbol);
     }
-    painter->restore();
-    const qreal border = selected ? 2 : 1;
-    painter->setPen(QPen(selected ? accentColor() : QColor(255, 255, 255, 26), border));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRoundedRect(frame.adjusted(border / 2, border / 2, -border / 2, -border / 2), 9, 9);
 
     // The star in its dark circle.
     const QRect star = LUTTileGrid::starRect(tile);
-    painter->setOpacity(starOff ? 0.45 : 1);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(0, 0, 0, 148));
-    painter->drawEllipse(star);
-    const QPixmap& starSymbol = cachedSymbol(favorite ? QStringLiteral("star.fill") : QStringLiteral("star"), QSize(13, 13),
-                                             favorite ? kStarYellow : QColor(Qt::white), ratio);
-    painter->drawPixmap(QPointF(star.center().x() - 6, star.center().y() - 6.5), starSymbol);
-    painter->setOpacity(1);
+    painter->drawPixmap(star.topLeft(), cachedStar(favorite, starOff, ratio));
 
-    // The name.
-    QFont font = systemFont(11, selected ? QFont::DemiBold : QFont::Normal);
-    painter->setFont(font);
-    QColor nameColor = selected ? accentColor() : QColor(255, 255, 255, 217);
-    painter->setPen(nameColor);
-    const QRect nameRect(tile.left(), int(frame.bottom()) + kNameGap, tile.width(), kNameHeight);
-    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideMiddle, nameRect.width()));
+    // The name, elided once per width and weight.
+    painter->setFont(systemFont(11, selected ? QFont::DemiBold : QFont::Normal));
+    painter->setPen(selected ? accentColor() : QColor(255, 255, 255, 217));
+    const QRect nameRect(tile.left(), int(QRectF(frame).bottom()) + kNameGap, tile.width(), kNameHeight);
+    LUTTileState& named = grid_.tile(index.row());
+    if (named.elidedWidth != nameRect.width() || named.elidedBold != selected) {
+        named.elided = painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideMiddle, nameRect.width());
+        named.elidedWidth = nameRect.width();
+        named.elidedBold = selected;
+    }
+    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, named.elided);
     painter->restore();
 }
 

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "luts/views/LUTTileFrame.h"
 #include "luts/views/LocalLUTBrowser.h"
 
 namespace kelmo {
@@ -32,6 +33,13 @@ struct LUTTileState {
     pixel::Bitmap scaledTile, scaledNeutral, mixed;
     QImage shown;
     double shownStrength = -1;
+    // `shown` in its frame, as drawn; recomposed when the mix or the selection changes.
+    QImage framed;
+    bool framedSelected = false, framedValid = false;
+    // The name as drawn, elided to `elidedWidth` in the selected weight or not.
+    QString elided;
+    int elidedWidth = -1;
+    bool elidedBold = false;
 };
 
 class LUTTileModel : public QAbstractListModel {
@@ -68,6 +76,9 @@ public:
     // The row's picture at the browser's strength, fitted into `frame` device pixels;
     // null while it renders or after it failed.
     const QImage& pictureOf(int row, QSize frame);
+    // The row's picture finished in its frame of `frame` points (ground, rounded
+    // corners, border) at `ratio` device pixels a point, as the delegate draws it.
+    const QImage& framedPictureOf(int row, QSize frame, qreal ratio, bool selected);
     // Rows with a tile (started, in view).
     std::size_t liveTiles() const { return tiles_.size(); }
     // Tile renders started so far.
@@ -94,6 +105,7 @@ private:
     LocalLUTBrowser& browser_;
     LUTTileModel* model_;
     std::unordered_map<LUTOption, LUTTileState> tiles_;
+    LUTTileFrame frame_;
     std::uint64_t renders_ = 0;
 };
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 
+#include "app/ImageDifference.h"
 #include "app/TestApplication.h"
 #include "assist/views/GradeWipe.h"
 
@@ -46,6 +49,45 @@ TEST(GradeWipe, WithoutAnAfterPictureOnlyTheBeforeShows) {
     wipe.setMode(GradeViewMode::split);
     QTest::mousePress(&wipe, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_DOUBLE_EQ(wipe.position(), 0.45);  // dragging does nothing
+}
+
+QImage gradient(int w, int h, int seed) {
+    QImage image(w, h, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb((x * 3 + seed) % 256, (y * 5 + seed) % 256, (x + y) % 256));
+    return image;
+}
+
+TEST(GradeWipe, ThePictureKeptBetweenRepaintsIsTheOneThePainterDrawsAndFollowsANewPicture) {
+    test::application();
+    GradeWipe wipe;
+    wipe.resize(401, 301);
+    wipe.setMode(GradeViewMode::after);
+    const QImage ground = wipe.grab().toImage();  // nothing to show yet: the background alone
+    for (int seed : {0, 90}) {
+        // A larger picture, scaled down into a frame that does not sit on whole pixels.
+        const QImage after = gradient(803, 497, seed);
+        wipe.setPictures(gradient(803, 497, 40), after);
+        const QImage drawn = wipe.grab().toImage();
+        QImage want = ground.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&want);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            const auto l = wipe.layout();
+            const QRectF picture(l.picture.x, l.picture.y, l.picture.width, l.picture.height);
+            QPainterPath frame;
+            frame.addRoundedRect(picture, 13, 13);
+            painter.setClipPath(frame);
+            painter.drawImage(picture, after);
+            painter.setClipping(false);
+            painter.setPen(QPen(QColor(255, 255, 255, 26), 1));
+            painter.drawRoundedRect(picture.adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
+        }
+        ASSERT_EQ(drawn.size(), want.size());
+        EXPECT_LE(test::largestChannelDifference(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied), want), 2) << seed;
+        EXPECT_EQ(test::largestChannelDifference(wipe.grab().toImage(), drawn), 0) << "a repaint draws the same";
+    }
 }
 
 }  // namespace
