@@ -47,21 +47,90 @@ FolderError listingError(int code, const Url& folder) {
     return FolderError(code, "The folder " + name + " couldn\u2019t be opened.");
 }
 
-// Every entry of the folder, hidden ones included, names only.
-std::vector<std::string> listFolder(const Url& folder) {
+// The key of a name written into `key`, whose storage is reused from name to name: an
+// ASCII name (the usual camera name) is its own decomposition, so only its capitals
+// need lowering.
+const std::string& nameKeyInto(std::string_view name, std::string& key) {
+    key.assign(name);
+    for (char& c : key) {
+        if (static_cast<unsigned char>(c) >= 0x80) return key = nameKey(name);
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+// The originals' name keys, each once, with the folder entry listed under each: an
+// open-addressed table over one array, as it is filled once and then only read.
+class WantedNames {
+public:
+    explicit WantedNames(std::size_t expected) {
+        std::size_t size = 16;
+        while (size < expected * 2) size *= 2;
+        slots_.assign(size, 0);
+        keys_.reserve(expected);
+    }
+
+    // The index of the key, added when it is new.
+    std::size_t add(const std::string& key) {
+        std::size_t slot = slotOf(key);
+        if (slots_[slot] == 0) {
+            keys_.push_back({key, std::nullopt});
+            slots_[slot] = keys_.size();
+        }
+        return slots_[slot] - 1;
+    }
+
+    // Remembers a listed name under its key when that key is wanted; false when a
+    // name was listed under it already.
+    bool list(const std::string& key, std::string_view name) {
+        const std::size_t index = slots_[slotOf(key)];
+        if (index == 0) return true;
+        std::optional<std::string>& listed = keys_[index - 1].listed;
+        if (listed) return false;
+        listed.emplace(name);
+        return true;
+    }
+
+    const std::string* listed(std::size_t index) const {
+        const auto& listed = keys_[index].listed;
+        return listed ? &*listed : nullptr;
+    }
+
+private:
+    std::size_t slotOf(const std::string& key) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = std::hash<std::string_view>{}(key) & mask;; slot = (slot + 1) & mask)
+            if (slots_[slot] == 0 || keys_[slots_[slot] - 1].key == key) return slot;
+    }
+
+    struct Entry {
+        std::string key;
+        std::optional<std::string> listed;
+    };
+    std::vector<std::size_t> slots_;  // 0 for an empty slot, else the entry's index + 1
+    std::vector<Entry> keys_;
+};
+
+// Lists every entry of the folder, hidden ones included, names only, and remembers
+// each whose key is wanted. Two entries under one key are refused once the listing
+// is complete, so a listing that fails still reports its own error.
+void listWantedEntries(const Url& folder, WantedNames& wanted) {
     std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.path().c_str()), ::closedir);
     if (!directory) throw listingError(errno, folder);
-    std::vector<std::string> names;
+    bool duplicate = false;
+    std::string key;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(directory.get());
         if (!entry) {
             if (errno != 0) throw listingError(errno, folder);
-            return names;
+            break;
         }
         const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
+        if (name == "." || name == ".." || duplicate) continue;
+        duplicate = !wanted.list(nameKeyInto(name, key), name);
     }
+    if (duplicate) throw Problem(kDuplicateNames);
 }
 
 // The chosen folder itself: a plain local directory, not a link or alias to one.
@@ -117,11 +186,21 @@ std::optional<Stamp> stampOf(const struct stat& info) {
                  static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
 }
 
+// Whether the candidate's standardized URL is one the project's items have, other
+// than the original's own.
+bool takenByAnother(const Url& original, const Url& candidate, const URLSet& projectURLs) {
+    std::optional<Url> standardized;
+    const Url& standardCandidate =
+        isStandardizedFileURL(candidate) ? candidate : standardized.emplace(standardizedFileURL(candidate));
+    return projectURLs.contains(standardCandidate) && standardizedFileURL(original) != standardCandidate;
+}
+
 // A candidate opened once, read-only, without following a link: its stamp, its
 // readability and its content all come from the one file it was when opened.
 class OpenedCandidate {
 public:
-    explicit OpenedCandidate(const Url& url) : file_(RegularFile::open(url)) {
+    // The path of a URL that passed the safe local file check.
+    explicit OpenedCandidate(const std::string& path) : file_(RegularFile::open(path)) {
         if (file_ && file_->size() > 0)
             stamp_ = Stamp{{file_->device(), file_->inode()}, file_->size(), file_->modifiedSeconds(),
                            file_->modifiedNanoseconds()};
@@ -231,46 +310,51 @@ std::vector<Match> match(const Request& request, const Url& chosen, const Identi
                          const Checks& checks) {
     checkChosenFolder(chosen);
 
-    std::unordered_set<std::string> wanted;
-    wanted.reserve(request.originals.size());
-    for (const Url& original : request.originals) wanted.insert(nameKey(original.lastPathComponent()));
-
-    std::unordered_map<std::string, std::string> listed;  // name key → the name in the folder
-    listed.reserve(wanted.size());
-    for (std::string& name : listFolder(chosen)) {
-        std::string key = nameKey(name);
-        if (!wanted.contains(key)) continue;
-        if (!listed.try_emplace(std::move(key), std::move(name)).second) throw Problem(kDuplicateNames);
+    // The wanted names by key, each original pointing at its key.
+    WantedNames wanted(request.originals.size());
+    std::vector<std::string> names;
+    std::vector<std::size_t> keyOf;
+    names.reserve(request.originals.size());
+    keyOf.reserve(request.originals.size());
+    std::string key;
+    for (const Url& original : request.originals) {
+        names.push_back(original.lastPathComponent());
+        keyOf.push_back(wanted.add(nameKeyInto(names.back(), key)));
     }
+    listWantedEntries(chosen, wanted);
     if (request.originals.empty()) return {};
 
+    // Every candidate is the chosen folder's path and a name the folder listed, so its
+    // last component is that name and the rest is the same for all: whether that rest
+    // is the chosen folder's path is answered once.
     const std::string folderPath = chosen.path();
+    std::string candidatePath = Url::percentDecode(chosen.encodedPath()).value_or(std::string());
+    if (!chosen.encodedPath().ends_with('/')) candidatePath += '/';
+    const std::size_t prefix = candidatePath.size();
+    const bool inFolder = prefix > 1 && std::string_view(candidatePath).substr(0, prefix - 1) == folderPath;
+
     const bool systemReadability = isSystemReadability(checks.readable);
     IdentitySet used;
     used.reserve(request.originals.size());
     std::vector<Match> matches;
     matches.reserve(request.originals.size());
-    for (const Url& original : request.originals) {
+    for (std::size_t i = 0; i < request.originals.size(); ++i) {
         stopIfCancelled(checks.cancel);
-        const std::string name = original.lastPathComponent();
+        const Url& original = request.originals[i];
+        const std::string& name = names[i];
         // The candidate is named as the folder lists it: the same name, letter case
         // included, under canonical equivalence (a file system keeps names as bytes,
         // so the precomposed and decomposed spellings of one name are different paths).
-        const auto found = listed.find(nameKey(name));
+        const std::string* listed = wanted.listed(keyOf[i]);
         std::optional<Url> candidate;
         std::optional<OpenedCandidate> opened;
-        std::string candidatePath;
-        if (found != listed.end() && canonicallyEqual(found->second, name)) {
-            candidate = chosen.appendingPathComponent(found->second);
-            candidatePath = candidate->path();
-            const std::size_t slash = candidatePath.rfind('/');
-            const std::string_view parent = slash == 0 ? std::string_view("/")
-                                                       : std::string_view(candidatePath).substr(0, slash);
-            // Opening runs the safe local file check and refuses links, folders and
-            // other special files; the stamp is that of the file opened.
-            if (slash != std::string::npos &&
-                canonicallyEqual(std::string_view(candidatePath).substr(slash + 1), name) && parent == folderPath)
-                opened.emplace(*candidate);
+        if (listed && inFolder && canonicallyEqual(*listed, name)) {
+            candidate = chosen.appendingPathComponent(*listed);
+            candidatePath.resize(prefix);
+            candidatePath += *listed;
+            // Opening refuses links, folders and other special files; the stamp is
+            // that of the file opened.
+            if (isSafeLocalFileURL(*candidate)) opened.emplace(candidatePath);
         }
         if (!opened || !opened->stamp() || (!systemReadability && !checks.readable(candidatePath)))
             throw Problem(notFoundMessage(name));
@@ -278,13 +362,14 @@ std::vector<Match> match(const Request& request, const Url& chosen, const Identi
 
         if (presentIdentities.contains(stamp->identity) || !used.insert(stamp->identity).second)
             throw Problem(kSameFile);
-        const Url standardCandidate = standardizedFileURL(*candidate);
-        if (projectURLs.contains(standardCandidate) && standardizedFileURL(original) != standardCandidate)
-            throw Problem(kSameFile);
+        if (!projectURLs.empty() && takenByAnother(original, *candidate, projectURLs)) throw Problem(kSameFile);
 
         bool fits = false;
         const std::string extension = extensionOfName(name);
-        if (clipExtensions().contains(extension)) {
+        if (const StillFileType still = stillFileTypeFor(extension); still != StillFileType::unknown) {
+            std::optional<StillInput> input = opened->takeInput();
+            fits = input && fitsStill(readStillSize(*input), extension);
+        } else if (clipExtensions().contains(extension)) {
             const auto needed = neededSeconds.find(original);
             try {
                 fits = probeClip(*candidate, needsSound.contains(original),
@@ -295,10 +380,6 @@ std::vector<Match> match(const Request& request, const Url& chosen, const Identi
             }
         } else if (rawExtensions().contains(extension)) {
             fits = probeRaw(candidatePath);
-        } else {
-            std::optional<StillInput> input = opened->takeInput();
-            fits = input && stillFileTypeFor(extension) != StillFileType::unknown &&
-                   fitsStill(readStillSize(*input), extension);
         }
         stopIfCancelled(checks.cancel);
         if (!fits) throw Problem(mismatchMessage(name));

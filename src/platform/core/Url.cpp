@@ -83,6 +83,21 @@ bool validUtf8(std::string_view s) {
     return true;
 }
 
+// Appends the text with every byte that may not stand in a URL path escaped.
+void appendEncodedPath(std::string_view text, std::string& out) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (char c : text) {
+        if (isPathChar(c)) {
+            out += c;
+        } else {
+            const auto b = static_cast<unsigned char>(c);
+            out += '%';
+            out += digits[b >> 4];
+            out += digits[b & 0xF];
+        }
+    }
+}
+
 // RFC 3986 section 5.2.4.
 std::string removeDotSegments(std::string_view input) {
     std::string in(input);
@@ -254,7 +269,12 @@ std::optional<Url> Url::parse(std::string_view text, const Url& base) {
 }
 
 void Url::rebuildAbsolute() {
-    std::string s = scheme_ + ":";
+    std::string s;
+    s.reserve(scheme_.size() + 3 + (host_ ? host_->size() : 0) + path_.size() + (query_ ? query_->size() + 1 : 0) +
+              (fragment_ ? fragment_->size() + 1 : 0) + (user_ ? user_->size() + 1 : 0) +
+              (password_ ? password_->size() + 1 : 0) + (port_ ? port_->size() + 1 : 0));
+    s += scheme_;
+    s += ':';
     if (host_) {
         s += "//";
         if (user_) {
@@ -312,6 +332,14 @@ std::string Url::path() const {
 }
 
 std::string Url::lastPathComponent() const {
+    if (path_.find('%') == std::string::npos) {
+        // Nothing to decode: the component is cut from the path as written.
+        if (!validUtf8(path_)) return {};
+        std::string_view p = path_;
+        while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+        if (p.empty() || p == "/") return std::string(p);
+        return std::string(p.substr(p.rfind('/') + 1));
+    }
     const std::string p = path();
     if (p.empty() || p == "/") return p;
     const auto slash = p.rfind('/');
@@ -356,7 +384,7 @@ Url Url::appendingPathComponent(std::string_view component, bool isDirectory) co
         if (p.empty() || p.back() != '/') p += '/';
         std::string_view rest = component;
         while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-        p += percentEncodePath(rest);
+        appendEncodedPath(rest, p);
     }
     if (isDirectory && (p.empty() || p.back() != '/')) p += '/';
     url.rebuildAbsolute();
@@ -386,19 +414,9 @@ std::optional<std::string> Url::percentDecode(std::string_view text) {
 }
 
 std::string Url::percentEncodePath(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        if (isPathChar(c)) {
-            out += c;
-        } else {
-            const auto b = static_cast<unsigned char>(c);
-            out += '%';
-            out += digits[b >> 4];
-            out += digits[b & 0xF];
-        }
-    }
+    appendEncodedPath(text, out);
     return out;
 }
 
@@ -420,7 +438,7 @@ namespace {
 // nothing but the path, a path that decoding and encoding again leave as it is (its
 // escapes upper case, each for a byte that must be escaped), and no ".", ".." or
 // empty component and no trailing slash.
-bool isStandardFileURL(const Url& url) {
+bool isStandardForm(const Url& url) {
     const std::string& path = url.encodedPath();
     if (url.hasBase() || url.scheme() != "file" || !url.host() || !url.host()->empty() || url.user() ||
         url.password() || url.port() || url.query() || url.fragment() || path.size() < 2 || path.front() != '/' ||
@@ -447,8 +465,10 @@ bool isStandardFileURL(const Url& url) {
 
 }  // namespace
 
+bool isStandardizedFileURL(const Url& url) { return isStandardForm(url); }
+
 Url standardizedFileURL(const Url& url) {
-    if (isStandardFileURL(url)) return url;
+    if (isStandardForm(url)) return url;
     const std::string path = url.path();
     if (!url.isFileURL() || path.empty() || path.front() != '/') return url;
     std::vector<std::string> parts;

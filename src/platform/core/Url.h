@@ -97,6 +97,10 @@ private:
 // removed and no trailing slash; URLs of other kinds, and file URLs without an
 // absolute path, come back unchanged. Touches no file.
 Url standardizedFileURL(const Url& url);
+// Whether the URL is already a file URL in that form ("file:///a/b", escapes as the
+// encoding writes them), which standardizedFileURL gives back as it is. False does
+// not mean the standardized URL differs.
+bool isStandardizedFileURL(const Url& url);
 
 }  // namespace kelmo
 

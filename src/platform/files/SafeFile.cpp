@@ -1,10 +1,12 @@
 #include "platform/files/SafeFile.h"
 
+#include "platform/core/CanonicalText.h"
 #include "platform/core/Problem.h"
 #include "platform/files/RegularFile.h"
 
 #include <unistd.h>
 
+#include <optional>
 #include <string_view>
 
 namespace kelmo {
@@ -16,12 +18,19 @@ bool isSafeLocalFileURL(const Url& url) {
     if (url.host() && !url.host()->empty()) return false;
     if (url.user() || url.password() || url.port() || url.query() || url.fragment()) return false;
 
-    // The decoded path must be the URL's path: valid UTF-8, no trailing "/".
-    const auto decoded = Url::percentDecode(url.encodedPath());
-    if (!decoded || (decoded->size() > 1 && decoded->back() == '/')) return false;
-    const std::string& path = *decoded;
-    if (path.empty() || path[0] != '/' || path.rfind("//", 0) == 0) return false;
-    if (path.find('\0') != std::string::npos) return false;
+    // The decoded path must be the URL's path: valid UTF-8, no trailing "/". A path
+    // without escapes is its own decoding, checked where it is.
+    const std::string& encoded = url.encodedPath();
+    std::optional<std::string> decoded;
+    if (encoded.find('%') == std::string::npos) {
+        if (!isValidUTF8(encoded)) return false;
+    } else if (!(decoded = Url::percentDecode(encoded))) {
+        return false;
+    }
+    const std::string_view path = decoded ? std::string_view(*decoded) : std::string_view(encoded);
+    if (path.size() > 1 && path.back() == '/') return false;
+    if (path.empty() || path[0] != '/' || path.starts_with("//")) return false;
+    if (path.find('\0') != std::string_view::npos) return false;
 
     std::string_view rest(path);
     while (!rest.empty()) {

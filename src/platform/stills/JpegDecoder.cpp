@@ -3,6 +3,7 @@
 // Only plain C state lives between a setjmp and the library calls it guards, so the
 // jump skips no destructor.
 #include "platform/stills/ExifBlock.h"
+#include "platform/stills/JpegHeader.h"
 #include "platform/stills/StillDecoder.h"
 
 #include <cstdio>  // jpeglib.h needs FILE
@@ -165,11 +166,11 @@ public:
         return info;
     }
 
+    // The size needs no codec: the markers are walked as libjpeg would walk them.
     StillSize readSize() override {
-        if (!created_ || !guardedReadHeader(false)) throw StillError("unreadable JPEG header");
-        requireStillLimits(info_.image_width, info_.image_height);
-        if (info_.data_precision != 8) throw StillError("unsupported JPEG precision");
-        return {StillFileType::jpeg, static_cast<int>(info_.image_width), static_cast<int>(info_.image_height)};
+        const std::optional<StillSize> size = readJpegHeaderSize(input_);
+        if (!size) throw StillError("unreadable JPEG header");
+        return *size;
     }
 
     StillPixels decode(int reduction) override {
@@ -209,14 +210,11 @@ private:
         return true;
     }
 
-    // With `metadata`, the EXIF and ICC markers are kept for readInfo; without, libjpeg
-    // skips them unread.
-    bool guardedReadHeader(bool metadata = true) {
+    // The EXIF and ICC markers are kept for readInfo.
+    bool guardedReadHeader() {
         if (setjmp(errors_.jump)) return false;
-        if (metadata) {
-            jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
-            jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xFFFF);
-        }
+        jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xFFFF);
         return jpeg_read_header(&info_, TRUE) == JPEG_HEADER_OK;
     }
 

@@ -1,7 +1,9 @@
 #include "platform/stills/StillSize.h"
 
+#include "platform/stills/JpegHeader.h"
 #include "platform/stills/StillDecoder.h"
 
+#include <array>
 #include <exception>
 
 namespace kelmo {
@@ -13,6 +15,11 @@ std::optional<StillSize> readStillSize(const Url& url) {
 }
 
 std::optional<StillSize> readStillSize(const StillInput& input) {
+    // A JPEG's size needs no decoder (and none of libjpeg's setting up).
+    std::array<std::uint8_t, kStillSignatureBytes> head{};
+    const std::size_t got = input.readAt(0, head.data(), head.size());
+    if (detectStillFileType(std::span<const std::uint8_t>(head.data(), got)) == StillFileType::jpeg)
+        return readJpegHeaderSize(input);
     try {
         return makeStillDecoder(input)->readSize();
     } catch (const std::exception&) {
