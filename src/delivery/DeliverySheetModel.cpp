@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "delivery/ScopeTally.h"
 #include "platform/defaults/UserDefaults.h"
 #include "records/FileKinds.h"
 
@@ -25,18 +26,26 @@ bool usableTrim(const ClipRange& trim, double duration) {
 
 bool isExportClip(const Frame& item) {
     // The name as the URL spells it: without escapes it is the decoded name, and a
-    // redraw need not decode every path of a large set.
+    // redraw need not decode every path of a large set. One pass back from the end
+    // finds the name's start and its last dot, and meets any escape.
     const std::string& path = item.url.encodedPath();
-    const auto slash = path.rfind('/');
-    const std::string_view name = slash == std::string::npos ? std::string_view(path)
-                                                              : std::string_view(path).substr(slash + 1);
-    if (name.empty() || name.find('%') != std::string_view::npos || item.url.hasBase())
-        return isClipFile(item.url.lastPathComponent());
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    const std::string_view extension = name.substr(dot + 1);
+    if (item.url.hasBase()) return isClipFile(item.url.lastPathComponent());
+    std::size_t start = 0, dot = std::string::npos;
+    for (std::size_t i = path.size(); i-- > 0;) {
+        const char c = path[i];
+        if (c == '/') {
+            start = i + 1;
+            break;
+        }
+        if (c == '%') return isClipFile(item.url.lastPathComponent());
+        if (c == '.' && dot == std::string::npos) dot = i;
+    }
+    if (start == path.size()) return isClipFile(item.url.lastPathComponent());
+    if (dot == std::string::npos || dot == start) return false;
+    const std::string_view extension = std::string_view(path).substr(dot + 1);
     // Compared in place, letter by letter in lower case, without a copy per file.
-    for (const std::string& clip : clipExtensions()) {
+    static const std::vector<std::string> clips(clipExtensions().begin(), clipExtensions().end());
+    for (const std::string& clip : clips) {
         if (clip.size() != extension.size()) continue;
         bool same = true;
         for (std::size_t i = 0; same && i < clip.size(); ++i) {
@@ -48,14 +57,14 @@ bool isExportClip(const Frame& item) {
     return false;
 }
 
-std::vector<Frame> ExportChecklist::included(const std::vector<Frame>& files) const {
+std::vector<Frame> ExportChecklist::included(const PersistentVector<Frame>& files) const {
     std::vector<Frame> kept;
     for (const Frame& file : files)
         if (!excluded.contains(file.url)) kept.push_back(file);
     return kept;
 }
 
-void ExportChecklist::select(Choice choice, const std::vector<Frame>& files) {
+void ExportChecklist::select(Choice choice, const PersistentVector<Frame>& files) {
     excluded.clear();
     for (const Frame& file : files) {
         const bool clip = isExportClip(file);
@@ -130,36 +139,55 @@ std::string DeliverySheetModel::customHelp(bool isMP4) {
 }
 
 DeliveryView DeliverySheetModel::compute(const DeliveryInputs& inputs, const DeliverySheetState& state) {
-    static const std::vector<Frame> kNone;
+    ScopeTally tally;
+    return compute(inputs, state, tally);
+}
+
+DeliveryView DeliverySheetModel::compute(const DeliveryInputs& inputs, const DeliverySheetState& state,
+                                         ScopeTally& tally) {
     static const std::unordered_map<Url, std::string> kNoFailures;
-    const std::vector<Frame>& files = inputs.scopeFiles ? *inputs.scopeFiles : kNone;
+    tally.update(inputs.scopeFiles, inputs.lutRevision, inputs.missingLUT);
+    const PersistentVector<Frame>& files = tally.files();
     const auto& failures = inputs.failures ? *inputs.failures : kNoFailures;
     const auto& excluded = state.checklist.excluded;
 
+    // The scope's totals, less the files left out; then the unreadable files that go out.
+    ScopeTally::Totals counts = tally.totals();
+    std::size_t included = files.size();
+    for (const Url& url : excluded)
+        tally.forEachIndex(url, [&](std::size_t i) {
+            counts.add(tally.facts(i), -1);
+            --included;
+        });
+    std::size_t unavailable = 0, failedBalancing = 0;
+    for (const auto& failure : failures) {
+        if (!excluded.empty() && excluded.contains(failure.first)) continue;
+        tally.forEachIndex(failure.first, [&](std::size_t i) {
+            ++unavailable;
+            if (tally.facts(i) & ScopeTally::isBalancing) ++failedBalancing;
+        });
+    }
+
     DeliveryView view;
     view.scopeCount = files.size();
-    view.included.reserve(files.size());
-    std::size_t scopeClips = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const Frame& file = files[i];
-        const bool clip = isExportClip(file);
-        scopeClips += clip ? 1 : 0;
-        if (!excluded.empty() && excluded.contains(file.url)) continue;
-        view.included.push_back(i);
-        if (clip) {
-            ++view.clips;
-            if (file.trim) ++view.trimmed;
-        }
-        if (file.showsVersionB()) ++view.versionB;
-        const bool failed = !failures.empty() && failures.contains(file.url);
-        if (failed) ++view.unavailable;
-        if (file.needsBalance && !failed) ++view.preparing;
-        if (!view.lutMissing && inputs.missingLUT && inputs.missingLUT(file)) view.lutMissing = true;
-    }
-    const std::size_t included = view.included.size();
+    view.included = included;
+    view.clips = counts.clips;
+    view.trimmed = counts.trimmedClips;
+    view.versionB = counts.versionB;
+    view.unavailable = unavailable;
+    view.preparing = counts.balancing - failedBalancing;
+    view.lutMissing = counts.missingLUT > 0;
     view.photos = included - view.clips;
     view.versionA = included - view.versionB;
+    const std::size_t scopeClips = tally.totals().clips;
     view.mixed = scopeClips > 0 && scopeClips < files.size();
+    // The first file that goes out: each one passed over is a file left out.
+    std::optional<std::size_t> first;
+    if (included > 0) {
+        std::size_t i = 0;
+        while (!excluded.empty() && excluded.contains(files[i].url)) ++i;
+        first = i;
+    }
 
     view.photoValid = view.photos == 0 || isExportableLongEdge(state.photoSize, kMaximumLongEdge);
     view.sizesValid = view.photoValid && (view.clips == 0 || state.movie.isValid());
@@ -170,10 +198,10 @@ DeliveryView DeliverySheetModel::compute(const DeliveryInputs& inputs, const Del
     else
         view.title = "Export " + std::to_string(included) + " of " + std::to_string(files.size());
     if (included == 1)
-        view.subtitle = files[view.included[0]].url.lastPathComponent();
+        view.subtitle = files[*first].url.lastPathComponent();
     else
         view.subtitle = plural(view.photos, "photo", "photos") + kJoin + plural(view.clips, "video", "videos");
-    if (included > 0) view.thumbnail = view.included[0];
+    view.thumbnail = first;
     view.showsChooseFiles = files.size() >= 2 && !state.choosingFiles;
     view.scopeChoices = scopeChoices(inputs);
 
@@ -182,9 +210,9 @@ DeliveryView DeliverySheetModel::compute(const DeliveryInputs& inputs, const Del
     view.showsMovieRows = view.clips >= 1;
     view.showsDivider = view.showsPhotoRows && view.showsMovieRows;
     const ExportSizing sizing = DeliverySheetModel::sizing(state);
-    if (view.sizesValid && included == 1 && inputs.current && files[view.included[0]].url == *inputs.current &&
+    if (view.sizesValid && included == 1 && inputs.current && files[*first].url == *inputs.current &&
         inputs.source) {
-        const Frame& shot = files[view.included[0]];
+        const Frame& shot = files[*first];
         const Engine::PixelSize size = outputSize(shot, sizing, inputs.source->width, inputs.source->height);
         std::string text = std::to_string(std::int64_t(size.width)) + " \u00d7 " + std::to_string(std::int64_t(size.height));
         if (isExportClip(shot) && shot.trim && usableTrim(*shot.trim, inputs.source->duration)) {

@@ -7,6 +7,7 @@
 #include "delivery/ExportDestination.h"
 #include "delivery/ExportRequest.h"
 #include "delivery/ExportScope.h"
+#include "platform/core/PersistentVector.h"
 #include "platform/core/Url.h"
 #include "records/Frame.h"
 
@@ -19,6 +20,7 @@
 
 namespace kelmo {
 
+class ScopeTally;
 class UserDefaults;
 
 // A file counts as a clip by its extension in lower case ("mov", "mp4", "m4v").
@@ -30,9 +32,9 @@ struct ExportChecklist {
     std::unordered_set<Url> excluded;
 
     // The files whose URL is not excluded, in the given order.
-    std::vector<Frame> included(const std::vector<Frame>& files) const;
+    std::vector<Frame> included(const PersistentVector<Frame>& files) const;
     // Leaves out the clips (photosOnly), the photos (clipsOnly), every file (none) or nothing (all).
-    void select(Choice choice, const std::vector<Frame>& files);
+    void select(Choice choice, const PersistentVector<Frame>& files);
     bool isIncluded(const Url& url) const { return !excluded.contains(url); }
     void setIncluded(const Url& url, bool included);
     friend bool operator==(const ExportChecklist&, const ExportChecklist&) = default;
@@ -44,9 +46,12 @@ void writeLastFormat(UserDefaults* defaults, StillFormat format);
 
 // What the sheet reads of the studio for one redraw.
 struct DeliveryInputs {
-    const std::vector<Frame>* scopeFiles = nullptr;  // the current scope's files, in the set's order
+    PersistentVector<Frame> scopeFiles;  // the current scope's files, in the set's order
     const std::unordered_map<Url, std::string>* failures = nullptr;  // files that could not be read
     std::function<bool(const Frame&)> missingLUT;    // the shot's grade needs a LUT the library lacks
+    // Changes whenever missingLUT may answer otherwise for an unchanged frame (the look
+    // library's revision); a tally kept between redraws asks every frame again then.
+    std::uint64_t lutRevision = 0;
     std::optional<Url> current;                      // the current shot
     // The current shot's decoded source, when it is loaded: its display size and duration.
     struct SourceFacts {
@@ -74,11 +79,12 @@ struct DeliveryNotice {
     std::string text;
     std::optional<std::string> symbol;  // "hourglass", "exclamationmark.triangle", "checkmark.shield"
     Tone tone = Tone::calm;
+    friend bool operator==(const DeliveryNotice&, const DeliveryNotice&) = default;
 };
 
 // Every value one redraw shows.
 struct DeliveryView {
-    std::vector<std::size_t> included;  // indices into the scope files
+    std::size_t included = 0;  // how many files of the scope go out
     std::size_t scopeCount = 0, photos = 0, clips = 0, versionA = 0, versionB = 0, trimmed = 0, preparing = 0,
                 unavailable = 0;
     bool lutMissing = false, photoValid = true, sizesValid = true;
@@ -100,11 +106,16 @@ struct DeliveryView {
 
     std::string mainLabel;
     bool mainEnabled = false;
+    friend bool operator==(const DeliveryView&, const DeliveryView&) = default;
 };
 
 class DeliverySheetModel {
 public:
     static DeliveryView compute(const DeliveryInputs& inputs, const DeliverySheetState& state);
+    // The same values, with the scope's counts kept in `tally` from one redraw to the
+    // next: a redraw costs what changed since the last (frames of the scope, files left
+    // out, unreadable files), not a pass over the whole scope.
+    static DeliveryView compute(const DeliveryInputs& inputs, const DeliverySheetState& state, ScopeTally& tally);
 
     // The scopes offered: Current; Selection while choosing more than one; Picks with
     // any pick; Entire set with two or more items.

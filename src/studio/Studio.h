@@ -317,8 +317,10 @@ public:
     // token of its own, watched by a heartbeat that stops it when it falls silent.
     //
     // The items the sheet's scope means, in the set's order: the current shot, the
-    // marked shots while choosing, the picks, or the whole set.
-    std::vector<Frame> exportItems() const;
+    // marked shots while choosing, the picks, or the whole set. exportScope shares the
+    // document's frames (nothing is copied); exportItems copies them out.
+    ShotList exportScope() const;
+    std::vector<Frame> exportItems() const { return exportScope().toVector(); }
     // Starts a run of `items` into `folder` and returns at once. `previous` are the
     // outputs earlier runs of the same export saved (empty for a new export). Refuses
     // silently for no items, a long task or a LUT import; with a sentence in `issue`

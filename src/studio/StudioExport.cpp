@@ -64,15 +64,17 @@ struct Studio::ExportRun {
     std::shared_ptr<ExportFile> current;
 };
 
-std::vector<Frame> Studio::exportItems() const {
+ShotList Studio::exportScope() const {
     switch (view_.scope()) {
-        case ExportScope::current: {
-            if (auto frame = currentFrame()) return {*frame};
-            return {};
-        }
-        case ExportScope::selection: return view_.choosing() ? markedItems() : std::vector<Frame>{};
-        case ExportScope::picks: return pickedItems();
-        case ExportScope::entireSet: return album_.items.toVector();
+        case ExportScope::current:
+            if (album_.items.empty()) return {};
+            return album_.items.slice(selectedIndex(), 1);
+        case ExportScope::selection:
+            if (!view_.choosing()) return {};
+            return album_.items.filtered([&](const Frame& item) { return view_.marked().contains(item.url); });
+        case ExportScope::picks:
+            return album_.items.filtered([](const Frame& item) { return item.flag == ShotFlag::pick; });
+        case ExportScope::entireSet: return album_.items;
     }
     return {};
 }

@@ -22,7 +22,7 @@ struct Sheet {
         inputs.setCount = files.size();
     }
     DeliveryView view() {
-        inputs.scopeFiles = &files;
+        inputs.scopeFiles = files;
         inputs.failures = &failures;
         inputs.missingLUT = [this](const Frame& frame) { return missing.contains(frame.url); };
         return DeliverySheetModel::compute(inputs, state);

@@ -64,9 +64,13 @@ DeliverySheet::DeliverySheet(Studio& studio, QDialog& sheet, std::shared_ptr<Des
         dialogs_ = std::make_shared<QtDestinationDialogs>(
             &sheet, [&studio](const Url& folder) { studio.rememberFileAccess({folder}, true); });
     state_.lastFormat = readLastFormat(studio.persists() ? studio.userDefaults() : nullptr);
-    files_ = studio.exportItems();
+    files_ = studio.exportScope();
+    scopeStale_ = false;
     build();
-    connect(&studio, &Studio::changed, this, [this] { refresh(); });
+    connect(&studio, &Studio::changed, this, [this](Studio::Property property) {
+        if (property == Studio::Property::album) scopeStale_ = true;
+        refresh();
+    });
     connect(&studio.filmstrip(), &Filmstrip::changed, this, [this] {
         if (checklistModel_) checklistModel_->refreshRows();
         refresh();
@@ -74,6 +78,9 @@ DeliverySheet::DeliverySheet(Studio& studio, QDialog& sheet, std::shared_ptr<Des
     connect(&studio.view(), &ViewState::changed, this, [this](ViewState::Property property) {
         // A change of scope, from the picker or elsewhere, brings every file back in.
         if (property == ViewState::Property::scope) state_.checklist.excluded.clear();
+        if (property == ViewState::Property::scope || property == ViewState::Property::choosing ||
+            property == ViewState::Property::marked)
+            scopeStale_ = true;
         refresh();
     });
     refresh();
@@ -199,7 +206,7 @@ void DeliverySheet::build() {
     choices->addStretch(1);
     pane->addLayout(choices);
     ChecklistSource source;
-    source.files = [this]() -> const std::vector<Frame>& { return files_; };
+    source.files = [this]() -> const PersistentVector<Frame>& { return files_; };
     source.included = [this](const Url& url) { return state_.checklist.isIncluded(url); };
     source.setIncluded = [this](const Url& url, bool on) {
         state_.checklist.setIncluded(url, on);
@@ -243,9 +250,10 @@ void DeliverySheet::build() {
 
 DeliveryInputs DeliverySheet::inputs() const {
     DeliveryInputs in;
-    in.scopeFiles = &files_;
+    in.scopeFiles = files_;
     in.failures = &studio_.failures();
     in.missingLUT = [this](const Frame& frame) { return studio_.isMissingLUT(frame); };
+    in.lutRevision = studio_.libraryRevision();
     if (auto current = studio_.currentFrame()) in.current = current->url;
     if (const auto& source = studio_.source())
         in.source = DeliveryInputs::SourceFacts{source->size.x, source->size.y, source->duration};
@@ -258,10 +266,18 @@ DeliveryInputs DeliverySheet::inputs() const {
 }
 
 void DeliverySheet::reloadScope() {
-    std::vector<Frame> files = studio_.exportItems();
-    const bool same = files.size() == files_.size() &&
-                      std::equal(files.begin(), files.end(), files_.begin(),
-                                 [](const Frame& a, const Frame& b) { return a.url == b.url; });
+    // Statuses and ticks may have changed whatever else did: the rows in view redraw.
+    if (!scopeStale_) {
+        checklistModel_->refreshRows();
+        return;
+    }
+    scopeStale_ = false;
+    PersistentVector<Frame> files = studio_.exportScope();
+    // The rows are rebuilt when another list of files is shown, and redrawn when only
+    // frames of the same files changed; frames the two lists share are not compared.
+    bool same = files.size() == files_.size();
+    if (same)
+        files.visitUnshared(files_, [&](std::size_t i) { same = same && files[i].url == files_[i].url; });
     files_ = std::move(files);
     if (!same)
         checklistModel_->reload();
@@ -271,7 +287,7 @@ void DeliverySheet::reloadScope() {
 
 void DeliverySheet::refresh() {
     reloadScope();
-    view_ = DeliverySheetModel::compute(inputs(), state_);
+    view_ = DeliverySheetModel::compute(inputs(), state_, tally_);
     const DeliveryView& v = view_;
 
     // Header.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "delivery/DeliverySheetModel.h"
+#include "delivery/ScopeTally.h"
 
 class QComboBox;
 class QDialog;
@@ -41,7 +42,7 @@ public:
 
     const DeliverySheetState& state() const { return state_; }
     const DeliveryView& view() const { return view_; }
-    const std::vector<Frame>& scopeFiles() const { return files_; }
+    const PersistentVector<Frame>& scopeFiles() const { return files_; }
 
     // The actions of the sheet's controls.
     void chooseDestination();
@@ -79,7 +80,11 @@ private:
     std::shared_ptr<DestinationDialogs> dialogs_;
     DeliverySheetState state_;
     DeliveryView view_;
-    std::vector<Frame> files_;
+    // The scope's files, fetched again only after the document or the scope changed,
+    // and the counts over them kept from one redraw to the next.
+    PersistentVector<Frame> files_;
+    bool scopeStale_ = true;
+    ScopeTally tally_;
     std::vector<ExportScope> shownScopes_;
 
     QLabel* thumbnail_ = nullptr;

@@ -17,7 +17,7 @@ namespace kelmo {
 
 // What a row shows and where its data come from; the sheet fills it from the studio.
 struct ChecklistSource {
-    std::function<const std::vector<Frame>&()> files;
+    std::function<const PersistentVector<Frame>&()> files;
     std::function<bool(const Url&)> included;
     std::function<void(const Url&, bool)> setIncluded;
     std::function<ChecklistStatus(const Frame&)> status;

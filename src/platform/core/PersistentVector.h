@@ -142,6 +142,28 @@ public:
 
     std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
 
+    // The elements `keep` accepts, in order, in a list that shares them with this one:
+    // no element is copied, only the references to them.
+    template <class Keep>
+    PersistentVector filtered(Keep&& keep) const {
+        std::vector<Slot> kept;
+        for (std::size_t i = 0; i < size_; ++i) {
+            const Slot& slot = leaf(i)->entries[i & kMask];
+            if (keep(*static_cast<const T*>(slot.get()))) kept.push_back(slot);
+        }
+        PersistentVector list;
+        list.assignEntries(std::move(kept));
+        return list;
+    }
+    // Elements first to first + count (clamped to the size), shared with this list.
+    PersistentVector slice(std::size_t first, std::size_t count) const {
+        std::vector<Slot> kept;
+        for (std::size_t i = first; i < size_ && i - first < count; ++i) kept.push_back(leaf(i)->entries[i & kMask]);
+        PersistentVector list;
+        list.assignEntries(std::move(kept));
+        return list;
+    }
+
     // Whether element i of both lists is the very same stored element, not only an
     // equal one (a copy that left it unchanged shares it).
     bool sharesElement(std::size_t i, const PersistentVector& other) const {

@@ -73,6 +73,38 @@ TEST(DeliverySheet, AScopeChangeBringsEveryFileBack) {
     EXPECT_EQ(f.sheet->title()->text(), "Export 3 files");
 }
 
+// The open sheet follows every change of the studio: a shot edited, the scope
+// switched, unreadable files, a new document, each shown on the redraw it causes.
+TEST(DeliverySheet, FollowsTheStudioWhileOpen) {
+    SheetFixture f({"a.jpg", "b.jpg", "c.mov"});
+    Studio& studio = f.shell.studio();
+    const auto rows = [&] { return f.sheet->checklist()->model()->rowCount(); };
+
+    Frame edited = studio.album().items[1];
+    edited.versionB = true;
+    studio.replaceShot(1, edited);
+    EXPECT_EQ(f.sheet->view().activeVersions, "2 A  ·  1 B");
+    EXPECT_TRUE(f.sheet->scopeFiles()[1].showsVersionB());
+
+    studio.setFailures({{studio.album().items[0].url, "unreadable"}});
+    EXPECT_EQ(f.sheet->view().unavailable, 1u);
+    EXPECT_EQ(f.sheet->notice()->text(), "1 unavailable. Reopen with Add or continue for a file report.");
+
+    studio.setShotFlag(ShotFlag::pick, studio.album().items[2].url);
+    studio.view().setScope(ExportScope::picks);
+    EXPECT_EQ(f.sheet->title()->text(), "Export 1 file");
+    EXPECT_EQ(f.sheet->view().subtitle, "c.mov");
+    EXPECT_EQ(rows(), 1);
+
+    studio.view().setScope(ExportScope::entireSet);
+    Session bigger = studio.album();
+    bigger.items.push_back(Frame{Url::fromFilePath("/set/d.MP4")});
+    studio.replaceSession(std::move(bigger));
+    EXPECT_EQ(f.sheet->title()->text(), "Export 4 files");
+    EXPECT_EQ(f.sheet->view().subtitle, "2 photos  ·  2 videos");
+    EXPECT_EQ(rows(), 4);
+}
+
 TEST(DeliverySheet, ThePhotoFormatIsKeptInTheDefaults) {
     SheetFixture f({"a.jpg", "b.jpg"});
     f.sheet->setPhotoFormat(StillFormat::tiff16);

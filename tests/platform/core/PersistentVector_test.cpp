@@ -88,6 +88,28 @@ TEST(PersistentVector, VisitsOnlyTheElementsTwoListsDoNotShare) {
     EXPECT_EQ(visited, std::vector<std::size_t>{3});
 }
 
+TEST(PersistentVector, FilteredListsAndSlicesShareTheElementsTheyKeep) {
+    for (std::size_t n : kSizes) {
+        const PersistentVector<std::string> list(names(n));
+        const auto everyThird = list.filtered([](const std::string& name) { return name.back() % 3 == 0; });
+        std::vector<std::size_t> kept;
+        for (std::size_t i = 0; i < n; ++i)
+            if (list[i].back() % 3 == 0) kept.push_back(i);
+        ASSERT_EQ(everyThird.size(), kept.size()) << n;
+        for (std::size_t j = 0; j < kept.size(); ++j) EXPECT_EQ(&everyThird[j], &list[kept[j]]) << n;
+        EXPECT_EQ(list.filtered([](const std::string&) { return true; }), list);
+
+        // Slices in the middle, at the end, past the end and empty.
+        for (const auto& [first, count] : std::vector<std::pair<std::size_t, std::size_t>>{
+                 {n / 2, 1}, {n / 3, 40}, {n > 5 ? n - 5 : 0, 10}, {n + 1, 3}, {0, 0}}) {
+            const auto part = list.slice(first, count);
+            const std::size_t expected = first >= n ? 0 : std::min(count, n - first);
+            ASSERT_EQ(part.size(), expected) << n << " " << first;
+            for (std::size_t j = 0; j < expected; ++j) EXPECT_EQ(&part[j], &list[first + j]);
+        }
+    }
+}
+
 TEST(PersistentVector, InsertAndEraseKeepTheOtherElementsShared) {
     const PersistentVector<std::string> original(names(100));
     PersistentVector<std::string> edited = original;
