@@ -1,7 +1,6 @@
 #include "delivery/MoviePumps.h"
 
 #include "delivery/MovieExport.h"
-#include "delivery/ReadAhead.h"
 #include "delivery/TemporalStream.h"
 #include "engine/cubes/CubeApply.h"
 #include "engine/develop/Develop.h"
@@ -17,9 +16,7 @@
 #include "platform/pixel/Bitmap.h"
 
 #include <cmath>
-#include <deque>
 #include <optional>
-#include <vector>
 
 namespace kelmo::Engine {
 
@@ -67,25 +64,10 @@ struct Developed {
     MediaTime end;
 };
 
-// A decoded frame with the time its showing ends: the next frame's time.
-struct TimedFrame {
-    DecodedFrame frame;
-    MediaTime end;
-};
-
-// How many frames of the road without temporal denoise are developed at once, and
-// how many decoded frames wait for them. The encoder is fed from the oldest
-// finished one the moment it asks, while the next ones develop and decode beside
-// it: libx265 hands its next frame to a frame thread only inside the call that
-// gives it a picture, so every moment between calls leaves its threads idle.
-constexpr std::size_t kFramesDeveloping = 3;
-constexpr std::size_t kFramesDecodedAhead = 3;
-
 // The road without temporal denoise: each frame is converted, developed, rendered
-// and turned into the encoder's Y′CbCr as a job on the pool, up to
-// kFramesDeveloping of them at once, while a thread of its own decodes the frames
-// ahead and this one encodes the oldest finished frame. A frame is shown until the
-// next one starts, so it is started once the next has been read.
+// and turned into the encoder's Y′CbCr as a job on the pool while the pump encodes
+// the frame before it and decodes the one after. A frame is shown until the next one
+// starts, so it is started once the next has been read.
 template <typename NextFrame, typename Encode>
 void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& grade, const CubeLibrary& library,
                    const pixel::ColorSpace& colors, MovieWriter& writer, const CancellationToken& cancel,
@@ -102,79 +84,65 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
     ConversionOptions codedConversion = conversion;
     codedConversion.codeValues = true;
 
-    // What one job works in: the converted frame and the rendered picture. One for
-    // each job in flight, taken in turn: jobs finish in the order they started, so
-    // the one a new job takes was given back by the job kFramesDeveloping before it.
-    // Both are reused from frame to frame (a 4K frame is 130 MB of floats).
+    // What one job works in: the converted frame and the rendered picture. Two of
+    // each, so the job started next never writes into the one still running; both are
+    // reused from frame to frame (a 4K frame is 130 MB of floats).
     struct Workspace {
         std::shared_ptr<FloatRGBABuffer> converted;
         pixel::Bitmap rendered;
     };
-    std::vector<Workspace> spaces;
-    for (std::size_t i = 0; i < kFramesDeveloping; ++i)
-        spaces.push_back({nullptr, pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16)});
-    std::size_t nextSpace = 0;
-    const auto develop = [&](Workspace* space, TimedFrame timed) {
-        const DecodedFrame& frame = timed.frame;
-        if (cancel.isCancelled()) throw Cancelled{};
-        // The picture of a frame before may still be held by whoever kept it.
-        if (!space->converted || space->converted.use_count() > 1)
-            space->converted = std::make_shared<FloatRGBABuffer>();
-        convertFrame(frame, *space->converted, coded ? codedConversion : conversion);
-        std::optional<pixel::Image> picture;
-        if (coded) picture = codedPictureImage(space->converted);
-        if (!picture) {
-            if (coded) convertFrame(frame, *space->converted, conversion);
-            picture = pictureImage(space->converted);
+    Workspace spaces[2] = {{nullptr, pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16)},
+                           {nullptr, pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16)}};
+    int nextSpace = 0;
+    PoolJob<Developed> inFlight;  // after the workspaces, so it is given up before them
+    const auto start = [&](DecodedFrame frame, const MediaTime& end) {
+        Workspace* space = &spaces[nextSpace];
+        nextSpace ^= 1;
+        PoolJob<Developed> job = PoolJob<Developed>::start([&, space, frame = std::move(frame), end] {
+            if (cancel.isCancelled()) throw Cancelled{};
+            // The picture of two frames ago may still be held by whoever kept it.
+            if (!space->converted || space->converted.use_count() > 1)
+                space->converted = std::make_shared<FloatRGBABuffer>();
+            convertFrame(frame, *space->converted, coded ? codedConversion : conversion);
+            std::optional<pixel::Image> picture;
+            if (coded) picture = codedPictureImage(space->converted);
+            if (!picture) {
+                if (coded) convertFrame(frame, *space->converted, conversion);
+                picture = pictureImage(space->converted);
+            }
+            if (space->converted->width() != displayWidth || space->converted->height() != displayHeight)
+                throw Problem(kFrameSizeMessage);
+            pixel::Bitmap& into = space->rendered;
+            {
+                const pixel::Image developed = develop(*picture, grade, library, {}, std::nullopt, frame.seconds());
+                const pixel::Image sized = resizeImage(developed, plan.width, plan.height);
+                rasterContext().render(sized, pixel::Rect{0, 0, double(plan.width), double(plan.height)},
+                                       into.data(), into.rowBytes(), pixel::PixelFormat::RGBA16, colors);
+            }
+            if (cancel.isCancelled()) throw Cancelled{};
+            Developed done{writer.makePicture(), frame.time(), end};
+            convertToYCbCr(reinterpret_cast<const std::uint16_t*>(into.data()), into.rowBytes(), done.picture);
+            return done;
+        });
+        if (inFlight.valid()) {
+            Developed done = inFlight.get();
+            encode(std::move(done.picture), done.time, done.end, true);
         }
-        if (space->converted->width() != displayWidth || space->converted->height() != displayHeight)
-            throw Problem(kFrameSizeMessage);
-        pixel::Bitmap& into = space->rendered;
-        {
-            const pixel::Image developed = Engine::develop(*picture, grade, library, {}, std::nullopt, frame.seconds());
-            const pixel::Image sized = resizeImage(developed, plan.width, plan.height);
-            rasterContext().render(sized, pixel::Rect{0, 0, double(plan.width), double(plan.height)}, into.data(),
-                                   into.rowBytes(), pixel::PixelFormat::RGBA16, colors);
-        }
-        picture.reset();
-        if (cancel.isCancelled()) throw Cancelled{};
-        Developed done{writer.makePicture(), frame.time(), timed.end};
-        convertToYCbCr(reinterpret_cast<const std::uint16_t*>(into.data()), into.rowBytes(), done.picture);
-        return done;
+        inFlight = std::move(job);
     };
 
-    // The decoded frames, each with the time the next one starts.
     std::optional<DecodedFrame> held;  // read, waiting for the next frame to give its end
-    ReadAhead<TimedFrame> frames(
-        [&]() -> std::optional<TimedFrame> {
-            for (;;) {
-                std::optional<DecodedFrame> next = nextFrame();
-                if (!held && !next) return std::nullopt;
-                std::optional<TimedFrame> timed;
-                if (held) {
-                    const MediaTime end = next ? next->time() : held->time() + frameLength(*held, plan.frameDuration);
-                    if (end > held->time()) timed = TimedFrame{std::move(*held), end};
-                }
-                held = std::move(next);
-                if (timed) return timed;
-            }
-        },
-        kFramesDecodedAhead);
-
-    std::deque<PoolJob<Developed>> developing;  // after the workspaces, so they are given up before them
     for (;;) {
-        // Keep kFramesDeveloping in flight; wait for a decoded frame only when none is.
-        while (developing.size() < kFramesDeveloping) {
-            std::optional<TimedFrame> timed = developing.empty() ? frames.next() : frames.nextIfReady();
-            if (!timed) break;
-            Workspace* space = &spaces[nextSpace];
-            nextSpace = (nextSpace + 1) % spaces.size();
-            developing.push_back(PoolJob<Developed>::start(
-                [&develop, space, timed = std::move(*timed)]() mutable { return develop(space, std::move(timed)); }));
+        std::optional<DecodedFrame> next = nextFrame();
+        if (held) {
+            const MediaTime end = next ? next->time() : held->time() + frameLength(*held, plan.frameDuration);
+            if (end > held->time()) start(std::move(*held), end);
         }
-        if (developing.empty()) break;
-        Developed done = developing.front().get();
-        developing.pop_front();
+        if (!next) break;
+        held = std::move(next);
+    }
+    if (inFlight.valid()) {
+        Developed done = inFlight.get();
         encode(std::move(done.picture), done.time, done.end, true);
     }
 }
