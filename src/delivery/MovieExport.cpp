@@ -5,6 +5,7 @@
 #include "delivery/TemporalStream.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ThreadPool.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/media/AudioPacketReader.h"
 #include "platform/media/MovieWriter.h"
@@ -15,7 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
-#include <future>
+#include <thread>
 #include <mutex>
 
 namespace kelmo::Engine {
@@ -81,6 +82,12 @@ void verifyWrittenMovie(const std::string& path, const MoviePlan& plan, std::siz
 
 namespace {
 
+// A file that cannot be written is named in the sentence, as the timeline's movies are.
+[[noreturn]] void throwWriteFailure(const StagedFile& file, int code) {
+    if (file.targetName.empty()) throw Problem(kEncodingIncompleteMessage);
+    throw FileError::saving(code, file.targetName);
+}
+
 // The first failure among the pumps; the first one also stops the others.
 class PumpFailures {
 public:
@@ -123,15 +130,18 @@ void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& li
     const VideoSettings settings = videoSettings(plan.mp4, plan.video->codecTag == "avc1" ? ColorTransfer::srgb
                                                                                           : ColorTransfer::bt709,
                                                  plan.width, plan.height, plan.expectedFrameRate());
-    const FileDescriptor fd(
-        ::openat(file.folder, file.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd) throw Problem(kEncodingIncompleteMessage);
+    const FileDescriptor fd(options.open ? options.open(file)
+                                         : ::openat(file.folder, file.name.c_str(),
+                                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd) throwWriteFailure(file, errno);
 
     MovieLayout layout;
     layout.mp4 = plan.mp4;
     layout.faststart = plan.mp4;
     layout.movieTimescale = plan.mp4 || plan.trimmed ? MediaTime::kDefaultTimescale : 0;
+    layout.fileName = file.targetName;
     MovieWriter writer(fd.get(), file.path, layout);
+    writer.setCancellation(cancel);
 
     VideoEncoding encoding;
     encoding.codec = plan.mp4 ? VideoCodec::h264 : VideoCodec::hevc;
@@ -180,23 +190,24 @@ void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& li
     if (cancel.isCancelled()) throw Cancelled{};
     writer.start();
 
-    // One task per track: the sound on the pool, the video on this thread.
+    // One task per track: each sound track on a thread of its own, the video on this
+    // one. The sound pumps spend most of their time waiting for the video to catch up,
+    // and must run beside it: on the shared pool they would wait for a free worker,
+    // and the video, held back behind sound that never starts, with them.
     const CancellationToken pumps = cancel.child();
     PumpActivity activity(options.clock ? *options.clock : PumpClock::system(), &heartbeat);
     PumpFailures failures(pumps);
-    std::vector<std::future<void>> running;
-    for (auto& pump : soundPumps) {
-        auto task = std::make_shared<std::packaged_task<void()>>(
-            [&failures, &pump, &activity, pumps] { failures.run([&] { pump(activity, pumps); }); });
-        running.push_back(task->get_future());
-        ThreadPool::shared().submit([task] { (*task)(); });
-    }
+    std::vector<std::jthread> running;
+    for (auto& pump : soundPumps)
+        failures.run([&] {
+            running.emplace_back([&failures, &pump, &activity, pumps] { failures.run([&] { pump(activity, pumps); }); });
+        });
     VideoPumpResult read;
     failures.run([&] {
         read = pumpVideo(asset, plan, item.grade, library, writer, *video, activity,
                          [&](double p) { heartbeat.beat(p, progress); }, pumps);
     });
-    for (std::future<void>& pump : running) pump.wait();
+    running.clear();  // joins them
     if (cancel.isCancelled()) throw Cancelled{};
     if (const std::exception_ptr failure = failures.first()) std::rethrow_exception(failure);
 
@@ -206,7 +217,7 @@ void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& li
         throw Problem(kIncompleteSourceMessage);
     if (cancel.isCancelled()) throw Cancelled{};
     writer.finish();
-    if (::fsync(fd.get()) != 0) throw Problem(kEncodingIncompleteMessage);
+    if (::fsync(fd.get()) != 0) throwWriteFailure(file, errno);
     verifyWrittenMovie(file.path, plan, expectedAudio);
 
     if (options.done) {

@@ -45,6 +45,10 @@ struct MovieExportReport {
 struct MovieExportOptions {
     const PumpClock* clock = nullptr;                    // the system's when null
     std::function<void(const MovieExportReport&)> done;  // told once the file passed its check
+    // Opens the file the movie goes into and returns a descriptor the export closes
+    // (below 0 with errno set when it cannot); when null, the staged file is created.
+    // Tests give a device whose every write fails.
+    std::function<int(const StagedFile&)> open;
 };
 
 // The MP4 sound: the audio tracks whose span meets `range` for a non-zero length.
@@ -64,7 +68,8 @@ void cancelMovieLoading(const CancellationToken& loading);
 
 // Writes the movie into the staged file and verifies it. Progress (0 to 0.98) goes
 // through the heartbeat to `progress`. Throws the Problems of MoviePlan.h and above,
-// or Cancelled (a cancellation wins over whatever error it caused). Blocks.
+// FileError naming the file's final name when the file cannot be written (the disk
+// is full), or Cancelled (a cancellation wins over whatever error it caused). Blocks.
 void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& library, LongEdge longEdge,
                 Heartbeat& heartbeat, const std::function<void(double)>& progress,
                 const CancellationToken& cancel = CancellationToken::none(), const MovieExportOptions& options = {});

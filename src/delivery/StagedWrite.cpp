@@ -76,7 +76,7 @@ void runStagedWrite(const StagedWrite& write, const CancellationToken& cancel) {
     const FileDescriptor staging(
         ::openat(folder.get(), stagingName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!staging) throw FileError::creatingFolder(errno, stagingName);
-    write.write({staging.get(), write.stagedName, folderPath + "/" + stagingName + "/" + write.stagedName});
+    write.write({staging.get(), write.stagedName, folderPath + "/" + stagingName + "/" + write.stagedName, targetName});
     if (cancel.isCancelled()) throw Cancelled{};
 
     const int failure = write.move(staging.get(), write.stagedName, folder.get(), targetName);

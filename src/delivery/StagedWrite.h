@@ -23,6 +23,7 @@ struct StagedFile {
     int folder = -1;   // the staging folder's descriptor: open the file relative to it
     std::string name;  // the staged file's name in it
     std::string path;  // the same as a path, for writers that open files by name
+    std::string targetName;  // the final file's name, for the sentence of a failed write
 };
 
 struct StagedWrite {

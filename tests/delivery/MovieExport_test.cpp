@@ -4,13 +4,17 @@
 #include "engine/cameras/CameraConversion.h"
 #include "engine/cubes/CubeApply.h"
 #include "engine/develop/Develop.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/media/MediaImage.h"
 #include "support/BusyPool.h"
 #include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -41,6 +45,18 @@ struct MovieExport : ::testing::Test {
         const std::shared_ptr<Heartbeat> heartbeat = Heartbeat::make();
         Engine::exportStillOrMovie(item, Url::fromFilePath(path), library, edge, *heartbeat,
                                    [this](double p) { reported.push_back(p); }, cancel);
+        return path;
+    }
+    // The same through writeMovie with `options`.
+    std::string exportWith(const Frame& item, const std::string& name, const Engine::MovieExportOptions& options) {
+        const std::string path = out(name);
+        const std::shared_ptr<Heartbeat> heartbeat = Heartbeat::make();
+        Engine::exportStillOrMovie(item, Url::fromFilePath(path), library, std::nullopt, *heartbeat, {}, cancel,
+                                   [&](const Frame& f, const StagedFile& file, const Engine::CubeLibrary& cubes,
+                                       LongEdge edge, Heartbeat& beat, const std::function<void(double)>& progress,
+                                       const CancellationToken& token) {
+                                       Engine::writeMovie(f, file, cubes, edge, beat, progress, token, options);
+                                   });
         return path;
     }
     std::string failure(const Frame& item, const std::string& name) {
@@ -275,6 +291,60 @@ TEST_F(MovieExport, ACancelledExportLeavesNothingAndSaysSo) {
     }
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(test::folderEntries(scratch.pathOf("out")).empty());
+}
+
+// The system clock, except that every wait counts a hundred times its length: a
+// pump that waits for nothing fails within a second instead of ninety.
+class HurriedClock final : public Engine::PumpClock {
+public:
+    Clock::TimePoint now() const override { return std::chrono::steady_clock::now() + Clock::Duration(extra_.load()); }
+    void sleepFor(Clock::Duration duration) const override {
+        std::this_thread::sleep_for(duration);
+        extra_ += (99 * duration).count();
+    }
+
+private:
+    mutable std::atomic<Clock::Duration::rep> extra_{0};
+};
+
+TEST_F(MovieExport, SoundMovesBesideTheVideoWhileEveryPoolWorkerIsBusy) {
+    ClipOptions o = numbered(ClipCodec::h264, 50);
+    o.audioTracks = 2;
+    const Url source = clip("busy.mov", o);
+    const HurriedClock clock;
+    Engine::MovieExportOptions options;
+    options.clock = &clock;
+    const auto exportWhileBusy = [&](const std::string& name) {
+        test::BusyPool busy;
+        std::string path;
+        EXPECT_EQ(test::failureText([&] { path = exportWith(Frame{source}, name, options); }), "(no failure)") << name;
+        return path;
+    };
+    // MOV copies both tracks, MP4 mixes them into one.
+    EXPECT_EQ(test::probeMovie(exportWhileBusy("busy.mov")).audioTracks, 2);
+    EXPECT_EQ(test::probeMovie(exportWhileBusy("busy.mp4")).audioTracks, 1);
+}
+
+TEST_F(MovieExport, AFileThatCannotBeWrittenIsNamedInTheSentence) {
+    ClipOptions o = numbered(ClipCodec::h264, 50);
+    o.audioTracks = 1;
+    const Url source = clip("full.mov", o);
+    Engine::MovieExportOptions options;
+    // Every write fails for want of space.
+    options.open = [](const StagedFile&) { return ::open("/dev/full", O_RDWR | O_CLOEXEC); };
+    for (const std::string name : {"Trip.mov", "Trip.mp4"}) {
+        int code = 0;
+        std::string sentence;
+        try {
+            exportWith(Frame{source}, name, options);
+        } catch (const FileError& error) {
+            code = error.code();
+            sentence = error.what();
+        }
+        EXPECT_EQ(code, ENOSPC) << name;
+        EXPECT_EQ(sentence, "The file \u201c" + name + "\u201d couldn\u2019t be saved because the disk is full.");
+        EXPECT_TRUE(test::folderEntries(scratch.pathOf("out")).empty()) << name;
+    }
 }
 
 // Frames of a clip with a camera conversion are developed from their code values,

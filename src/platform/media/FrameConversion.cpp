@@ -14,6 +14,7 @@ extern "C" {
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -287,7 +288,8 @@ void blendedChroma(const Plan& plan, const Channel& ch, int y, float* out) {
     blendRows(rowAt(r0), rowAt(r1), ch.wide, r0 == r1 ? 0.0f : frac, plan.chromaWidth, out);
 }
 
-void convertRows(const Plan& plan, int firstRow, int endRow, FloatRGBABuffer& out) {
+// Rows firstRow to endRow of the picture into `out`, row y at out.row(y − outFirstRow).
+void convertRows(const Plan& plan, int firstRow, int endRow, FloatRGBABuffer& out, int outFirstRow = 0) {
     thread_local Scratch scratch;
     scratch.reserve(static_cast<std::size_t>(std::max(plan.width, plan.chromaWidth)) + 16);
     if (plan.planar) {
@@ -299,7 +301,7 @@ void convertRows(const Plan& plan, int firstRow, int endRow, FloatRGBABuffer& ou
             blendedChroma(plan, plan.channels[2], y, scratch.c.data());
             done = convertPlanarRow(plan.kernel, f->data[luma.plane] + static_cast<std::ptrdiff_t>(y) * f->linesize[luma.plane],
                                     luma.wide, scratch.b.data(), scratch.c.data(), plan.chromaWidth,
-                                    plan.channels[1].shiftX == 1, plan.width, out.row(y), plan.streaming);
+                                    plan.channels[1].shiftX == 1, plan.width, out.row(y - outFirstRow), plan.streaming);
             if (!done) firstRow = y;  // no vector unit: the general path below
         }
         if (done) {
@@ -322,10 +324,59 @@ void convertRows(const Plan& plan, int firstRow, int endRow, FloatRGBABuffer& ou
             unpack(plan.frame, plan.channels[3], y, plan.width, scratch.alpha.data());
             alpha = scratch.alpha.data();
         }
-        convertPixels(plan.kernel, scratch.a.data(), scratch.b.data(), scratch.c.data(), alpha, plan.width, out.row(y),
-                      plan.streaming);
+        convertPixels(plan.kernel, scratch.a.data(), scratch.b.data(), scratch.c.data(), alpha, plan.width,
+                      out.row(y - outFirstRow), plan.streaming);
     }
     if (plan.streaming) finishStreaming();
+}
+
+// Where a quarter turn or mirror puts each source pixel: (x, y) goes to
+// (a·x + c·y + x0, b·x + d·y + y0) of a picture width × height. Only for transforms
+// that move whole pixels onto whole pixels, the same ones orientPicture would.
+struct PixelTurn {
+    int a = 1, b = 0, c = 0, d = 1, x0 = 0, y0 = 0;
+    int width = 0, height = 0;
+};
+
+std::optional<PixelTurn> pixelTurn(const TrackTransform& t, int width, int height) {
+    if (!t.isAxisAligned()) return std::nullopt;
+    const MediaRect bounds = t.apply(MediaRect{0, 0, double(width), double(height)});
+    PixelTurn turn{int(t.a), int(t.b), int(t.c), int(t.d), 0, 0, int(std::lround(bounds.width)),
+                   int(std::lround(bounds.height))};
+    // The centre of source pixel (0, 0) lands on the centre of output pixel (x0, y0).
+    double cx, cy;
+    t.apply(0.5, 0.5, cx, cy);
+    cx -= bounds.x + 0.5;
+    cy -= bounds.y + 0.5;
+    turn.x0 = int(std::lround(cx));
+    turn.y0 = int(std::lround(cy));
+    if (std::abs(cx - turn.x0) > 1e-6 || std::abs(cy - turn.y0) > 1e-6) return std::nullopt;
+    return turn;
+}
+
+// Copies rows first to first + rows.height() of the picture, held in `rows`, to where
+// the turn puts them in `out`. A quarter turn makes each source column an output row,
+// so then the source is walked column by column and every output row is written in
+// one run.
+void placeTurnedRows(const FloatRGBABuffer& rows, int first, const PixelTurn& turn, FloatRGBABuffer& out) {
+    const int width = rows.width(), count = rows.height();
+    if (turn.a == 0) {
+        for (int x = 0; x < width; ++x) {
+            float* to = out.row(turn.b * x + turn.y0);
+            for (int y = first; y < first + count; ++y)
+                std::memcpy(to + 4 * std::ptrdiff_t(turn.c * y + turn.x0), rows.pixel(x, y - first), 16);
+        }
+        return;
+    }
+    for (int y = first; y < first + count; ++y) {
+        float* to = out.row(turn.d * y + turn.y0);
+        const float* from = rows.row(y - first);
+        if (turn.a == 1) {
+            std::memcpy(to + 4 * std::ptrdiff_t(turn.x0), from, std::size_t(width) * 16);
+        } else {
+            for (int x = 0; x < width; ++x) std::memcpy(to + 4 * std::ptrdiff_t(turn.x0 - x), from + 4 * std::ptrdiff_t(x), 16);
+        }
+    }
 }
 
 // Rescaling, and formats not read directly, go through swscale into 16-bit 4:4:4
@@ -430,14 +481,33 @@ void convertFrame(const DecodedFrame& decoded, FloatRGBABuffer& into, const Conv
     plan.planar = planarLayout(plan, centred);
 
     const bool orient = options.orientation && !options.orientation->isIdentity();
+    const int rowsPerBand = std::max(1, 32768 / std::max(plan.width, 1));
+    const int bands = (plan.height + rowsPerBand - 1) / rowsPerBand;
+    // A quarter turn or mirror: each band of rows is converted into a small buffer of
+    // its thread and copied straight to its place in the turned picture, so the
+    // picture is written once, into the caller's storage.
+    const std::optional<PixelTurn> turn =
+        orient ? pixelTurn(*options.orientation, plan.width, plan.height) : std::nullopt;
+    if (turn) {
+        into.resize(turn->width, turn->height);
+        ThreadPool::shared().parallelFor(static_cast<std::size_t>(bands), [&](std::size_t band) {
+            const int first = static_cast<int>(band) * rowsPerBand;
+            const int end = std::min(plan.height, first + rowsPerBand);
+            thread_local FloatRGBABuffer rows;
+            rows.resize(plan.width, end - first);
+            convertRows(plan, first, end, rows, first);
+            placeTurnedRows(rows, first, *turn, into);
+        });
+        into.sourceColors = tags;
+        into.time = decoded.time();
+        return;
+    }
+
     FloatRGBABuffer upright;
     FloatRGBABuffer& target = orient ? upright : into;
     target.resize(plan.width, plan.height);
     // Large pictures are written past the cache: they are not read again soon.
     plan.streaming = static_cast<std::size_t>(plan.width) * plan.height * 16 > (16u << 20);
-
-    const int rowsPerBand = std::max(1, 32768 / std::max(plan.width, 1));
-    const int bands = (plan.height + rowsPerBand - 1) / rowsPerBand;
     ThreadPool::shared().parallelFor(static_cast<std::size_t>(bands), [&](std::size_t band) {
         const int first = static_cast<int>(band) * rowsPerBand;
         convertRows(plan, first, std::min(plan.height, first + rowsPerBand), target);

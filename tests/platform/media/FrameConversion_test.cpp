@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -268,6 +270,45 @@ TEST(FrameConversion, OrientationTurnsAndMirrorsThePicture) {
     // White (bar 0) is now at the top, black (bar 7) at the bottom.
     EXPECT_NEAR(upright.pixel(8, 4)[1], ColorMath::decode(ColorTransfer::bt709, 0.75), 4e-3);
     EXPECT_NEAR(upright.pixel(8, 124)[1], 0.0, 1e-6);
+}
+
+// Turned while converting, the picture is the upright conversion turned afterwards,
+// value for value, and it is written into the caller's storage again and again.
+TEST(FrameConversion, TurnsWhileConvertingIntoTheCallersStorage) {
+    const ColorTags tags{ColorPrimaries::bt709, ColorTransfer::bt709, ColorMatrix::bt709, ColorRange::limited};
+    // Wide enough for rows to be converted in several bands, the last one short.
+    const int width = 1030, height = 71;
+    const DecodedFrame frame = makeFrame(kLayouts[3], width, height, tags, [&](int x, int y) {
+        return std::array<double, 3>{double(x) / (width - 1), double(y) / (height - 1), double((x * 7 + y * 3) % 11) / 10};
+    });
+    const FloatRGBABuffer upright = convertFrame(frame);
+    const TrackTransform mirror{-1, 0, 0, 1, 0, 0};
+    std::vector<TrackTransform> transforms;
+    for (int turns = 0; turns < 4; ++turns) {
+        transforms.push_back(TrackTransform::quarterTurns(turns));
+        transforms.push_back(mirror.then(TrackTransform::quarterTurns(turns)));
+    }
+    transforms.push_back({0, 1, -1, 0, double(height), 0});  // as a phone stores it, moved into view
+    FloatRGBABuffer into;
+    for (const TrackTransform& t : transforms) {
+        const std::string what = std::to_string(t.a) + " " + std::to_string(t.b) + " " + std::to_string(t.c) + " " +
+                                 std::to_string(t.d) + " " + std::to_string(t.tx);
+        ConversionOptions options;
+        options.orientation = t;
+        convertFrame(frame, into, options);
+        // The next frame of the clip goes where this one went.
+        const float* storage = into.data();
+        convertFrame(frame, into, options);
+        EXPECT_EQ(into.data(), storage) << what;
+        const FloatRGBABuffer expected = orientPicture(upright, t);
+        ASSERT_EQ(into.width(), expected.width()) << what;
+        ASSERT_EQ(into.height(), expected.height()) << what;
+        int differing = 0;
+        for (int y = 0; y < into.height(); ++y)
+            differing += std::memcmp(into.row(y), expected.row(y), std::size_t(into.width()) * 16) != 0;
+        EXPECT_EQ(differing, 0) << what;
+        EXPECT_EQ(into.time, frame.time()) << what;
+    }
 }
 
 // Lossless clips through the whole reading path: demuxing, decoding, conversion.
