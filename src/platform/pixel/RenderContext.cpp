@@ -78,6 +78,12 @@ bool copiesDirectly(const Node& root, PixelFormat format) {
     return !l.premultiplyAtLoad && l.format == format && (format == PixelFormat::RGBAf || format == PixelFormat::RGBAh);
 }
 
+// A tile of `side` in the middle of the bounds.
+IRect middleTile(const IRect& b, int side) {
+    const int cx = b.x0 + b.width() / 2, cy = b.y0 + b.height() / 2;
+    return IRect{cx - side / 2, cy - side / 2, cx - side / 2 + side, cy - side / 2 + side}.intersect(b);
+}
+
 // The time a render takes with tiles of `side`, in pixels computed by the busiest
 // thread: tiles go to whichever thread is free first, as the pool hands them out.
 double makespan(const Schedule& schedule, const IRect& b, unsigned threads, int side) {
@@ -97,8 +103,7 @@ double makespan(const Schedule& schedule, const IRect& b, unsigned threads, int 
 // are tried, and the smaller side is kept unless a larger one is clearly faster.
 int balancedSide(const Schedule& schedule, const IRect& b, unsigned threads, int side) {
     // Recipes that pad little are left as they are, without planning every tile.
-    const int cx = b.x0 + b.width() / 2, cy = b.y0 + b.height() / 2;
-    const IRect middle = IRect{cx - side / 2, cy - side / 2, cx - side / 2 + side, cy - side / 2 + side}.intersect(b);
+    const IRect middle = middleTile(b, side);
     if (schedule.work(middle) / double(middle.area()) < 1.25 * schedule.work(b) / double(b.area())) return side;
     std::vector<int> sides{side};
     for (int k = 1; k <= 16; ++k)
@@ -137,8 +142,7 @@ int tileSide(const Schedule& schedule, const Node& root, const IRect& b, unsigne
         static constexpr int kSides[] = {128, 160, 192, 256};
         // Work per output pixel of a tile of each size, in the middle of the bounds.
         auto overhead = [&](int s) {
-            const int cx = b.x0 + b.width() / 2, cy = b.y0 + b.height() / 2;
-            const IRect r = IRect{cx - s / 2, cy - s / 2, cx - s / 2 + s, cy - s / 2 + s}.intersect(b);
+            const IRect r = middleTile(b, s);
             return schedule.work(r) / double(std::max<std::int64_t>(1, r.area()));
         };
         int largest = side;
