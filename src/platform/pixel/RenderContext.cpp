@@ -78,6 +78,54 @@ bool copiesDirectly(const Node& root, PixelFormat format) {
     return !l.premultiplyAtLoad && l.format == format && (format == PixelFormat::RGBAf || format == PixelFormat::RGBAh);
 }
 
+// A tile of `side` in the middle of the bounds.
+IRect middleTile(const IRect& b, int side) {
+    const int cx = b.x0 + b.width() / 2, cy = b.y0 + b.height() / 2;
+    return IRect{cx - side / 2, cy - side / 2, cx - side / 2 + side, cy - side / 2 + side}.intersect(b);
+}
+
+// The time a render takes with tiles of `side`, in pixels computed by the busiest
+// thread: tiles go to whichever thread is free first, as the pool hands them out.
+double makespan(const Schedule& schedule, const IRect& b, unsigned threads, int side) {
+    std::vector<double> load(threads, 0.0);
+    for (int y = b.y0; y < b.y1; y += side)
+        for (int x = b.x0; x < b.x1; x += side) {
+            const IRect r{x, y, std::min(b.x1, x + side), std::min(b.y1, y + side)};
+            *std::min_element(load.begin(), load.end()) += schedule.work(r);
+        }
+    return *std::max_element(load.begin(), load.end());
+}
+
+// A small render split four tiles per thread pads every tile with the filters'
+// reach: a wide filter then computes far more than the picture's pixels. Fewer,
+// larger tiles (up to the cache's 256 pixels) win when their padding saves more than
+// the coarser spread over the threads costs; sides that divide the bounds evenly
+// are tried, and the smaller side is kept unless a larger one is clearly faster.
+int balancedSide(const Schedule& schedule, const IRect& b, unsigned threads, int side) {
+    // Recipes that pad little are left as they are, without planning every tile.
+    const IRect middle = middleTile(b, side);
+    if (schedule.work(middle) / double(middle.area()) < 1.25 * schedule.work(b) / double(b.area())) return side;
+    std::vector<int> sides{side};
+    for (int k = 1; k <= 16; ++k)
+        for (int length : {b.width(), b.height()}) {
+            const int s = (length + k - 1) / k;
+            if (s > side && s <= 256) sides.push_back(s);
+        }
+    std::sort(sides.begin(), sides.end());
+    sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
+    int best = side;
+    double bestTime = makespan(schedule, b, threads, side);
+    for (int s : sides) {
+        if (s == side) continue;
+        const double t = makespan(schedule, b, threads, s);
+        if (t < 0.95 * bestTime) {
+            best = s;
+            bestTime = t;
+        }
+    }
+    return best;
+}
+
 // The side of the square tiles. Tiles of 128 pixels keep a tile and its padding
 // inside the second-level cache; smaller when the recipe reads many input pixels per
 // output pixel, so that a strong downscale does not pull a huge region into one
@@ -94,8 +142,7 @@ int tileSide(const Schedule& schedule, const Node& root, const IRect& b, unsigne
         static constexpr int kSides[] = {128, 160, 192, 256};
         // Work per output pixel of a tile of each size, in the middle of the bounds.
         auto overhead = [&](int s) {
-            const int cx = b.x0 + b.width() / 2, cy = b.y0 + b.height() / 2;
-            const IRect r = IRect{cx - s / 2, cy - s / 2, cx - s / 2 + s, cy - s / 2 + s}.intersect(b);
+            const IRect r = middleTile(b, s);
             return schedule.work(r) / double(std::max<std::int64_t>(1, r.area()));
         };
         int largest = side;
@@ -110,7 +157,9 @@ int tileSide(const Schedule& schedule, const Node& root, const IRect& b, unsigne
             }
         }
     }
-    return std::max(16, std::min(side, most));
+    side = std::max(16, std::min(side, most));
+    if (footprint <= 1 && most < 256) side = balancedSide(schedule, b, threads, side);
+    return side;
 }
 
 }  // namespace
