@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "timeline/model/TimelineDraftFixtures.h"
@@ -79,10 +81,17 @@ TEST_F(SearchFixture, WaitsForQuietTypingAndOnlyTheLatestWrites) {
 }
 
 TEST_F(SearchFixture, ClearingShowsEverythingAtOnce) {
+    // Both workers wait until the field is cleared, so the run is surely still in flight
+    // when it is overtaken (a free worker could otherwise finish it inside `advance`).
+    std::promise<void> release;
+    std::shared_future<void> cleared = release.get_future().share();
+    for (int i = 0; i < 2; ++i) pool.submit([cleared] { cleared.wait(); });
     search.type("take");
     main.advance(std::chrono::milliseconds(90));
+    EXPECT_EQ(search.runs(), 1u);
     // A run in flight is overtaken by clearing the field: only "all clips" arrives.
     search.type("   ");
+    release.set_value();
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0], std::nullopt);
     main.runUntil([] { return false; }, std::chrono::milliseconds(200));
