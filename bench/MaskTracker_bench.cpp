@@ -16,8 +16,11 @@
 //   normalised cross-correlation (TM_CCOEFF_NORMED) of the same patch over the same
 //   search window at whole-pixel steps, without scales, sub-pixel refinement or the
 //   template update.
+// - BM_LumaProxy: one Full HD luma plane reduced to its proxy; BM_ResizeArea, for
+//   comparison, OpenCV's area resize of the same plane to the same size.
 #include "framing/MaskTracker.h"
 #include "framing/MaskTrackerRun.h"
+#include "framing/MaskTrackerProxy.h"
 #include "framing/MaskTrackerSearch.h"
 
 #include "BenchContext.h"
@@ -224,5 +227,38 @@ void BM_MatchTemplate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MatchTemplate)->Unit(benchmark::kMicrosecond);
+
+// A Full HD 8-bit luma plane of grain.
+std::vector<std::uint8_t> grainPlane() {
+    std::vector<std::uint8_t> plane(1920 * 1080);
+    std::uint32_t seed = 12345;
+    for (std::uint8_t& v : plane) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return plane;
+}
+
+void BM_LumaProxy(benchmark::State& state) {
+    const std::vector<std::uint8_t> plane = grainPlane();
+    FrameLuma luma;
+    luma.data = plane.data();
+    luma.bytesPerRow = 1920;
+    luma.width = 1920;
+    luma.height = 1080;
+    for (auto _ : state) benchmark::DoNotOptimize(MaskTracker::lumaProxy(luma, 0).luma.data());
+}
+BENCHMARK(BM_LumaProxy)->Unit(benchmark::kMicrosecond);
+
+void BM_ResizeArea(benchmark::State& state) {
+    std::vector<std::uint8_t> plane = grainPlane();
+    const cv::Mat source(1080, 1920, CV_8U, plane.data());
+    cv::Mat proxy;
+    for (auto _ : state) {
+        cv::resize(source, proxy, cv::Size(576, 324), 0, 0, cv::INTER_AREA);
+        benchmark::DoNotOptimize(proxy.data);
+    }
+}
+BENCHMARK(BM_ResizeArea)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "framing/MaskTrackerClip.h"
 
 #include "platform/core/Problem.h"
+#include "platform/media/FrameReadAhead.h"
 #include "records/FileKinds.h"
 
 #include <algorithm>
@@ -76,11 +77,13 @@ void readRange(FrameReader& reader, double from, double to, const ClipTiming& ti
                const CancellationToken& cancellation, const std::function<bool(Proxy&&)>& consume) {
     // A microsecond late, so that a start on a keyframe's time does not round to a
     // tick before it and make the reader seek back a whole group of pictures.
-    reader.startReading(MediaTimeRange::fromSeconds(from + 0.000001, to));
+    // The frames are decoded on a thread of their own, so that making proxies and
+    // following them here never holds up the decoder.
+    FrameReadAhead frames(reader, MediaTimeRange::fromSeconds(from + 0.000001, to));
     throwIfCancelled(cancellation);
     FrameSelection selection(from, to, timing.anchorTime, timing.sampleInterval);
     double lastEnd = -std::numeric_limits<double>::infinity();
-    while (std::optional<DecodedFrame> frame = reader.nextFrame()) {
+    while (std::optional<DecodedFrame> frame = frames.next()) {
         const double t = frame->seconds();
         const double length = frame->duration().isNumeric() ? frame->duration().seconds() : 1 / timing.frameRate;
         lastEnd = std::max(lastEnd, t + length);
