@@ -36,6 +36,18 @@ protected:
         o.open = opener.opener();
         return o;
     }
+    // Options whose player is a fake writing to `log`; `fake`, when given, points at the
+    // latest one made.
+    TimelinePlayback::Options withFakePlayer(std::shared_ptr<test::FakeClipPlayer::Log> log,
+                                             test::FakeClipPlayer** fake = nullptr) {
+        TimelinePlayback::Options o = options();
+        o.player = [log, fake](std::vector<PlaybackSegment>, ClipPlayer::Options) {
+            auto made = std::make_unique<test::FakeClipPlayer>(log);
+            if (fake) *fake = made.get();
+            return made;
+        };
+        return o;
+    }
     // Loads and waits for the first still.
     void loadAndShow(TimelinePlayback& playback, std::vector<Frame> frames, double time = 0,
                      std::optional<TimelinePlan> plan = std::nullopt) {
@@ -182,12 +194,7 @@ TEST_F(TimelinePlaybackTest, FailuresWhilePlayingStopWithTheirSentence) {
         SCOPED_TRACE(c.what);
         auto log = std::make_shared<test::FakeClipPlayer::Log>();
         test::FakeClipPlayer* fake = nullptr;
-        TimelinePlayback::Options o = options();
-        o.player = [&](std::vector<PlaybackSegment>, ClipPlayer::Options) {
-            auto made = std::make_unique<test::FakeClipPlayer>(log);
-            fake = made.get();
-            return made;
-        };
+        TimelinePlayback::Options o = withFakePlayer(log, &fake);
         TimelinePlayback playback(main, o);
         loadAndShow(playback, {cutFrame(clip25, 0, 1)});
         playback.togglePlayback();
@@ -242,12 +249,7 @@ TEST_F(TimelinePlaybackTest, TheFirstFrameOfACutIsNotFilteredWithThePreviousShot
     auto lastShown = [&](const std::vector<Handed>& frames) {
         auto log = std::make_shared<test::FakeClipPlayer::Log>();
         test::FakeClipPlayer* fake = nullptr;
-        TimelinePlayback::Options o = options();
-        o.player = [&](std::vector<PlaybackSegment>, ClipPlayer::Options) {
-            auto made = std::make_unique<test::FakeClipPlayer>(log);
-            fake = made.get();
-            return made;
-        };
+        TimelinePlayback::Options o = withFakePlayer(log, &fake);
         TimelinePlayback playback(main, o);
         Frame first = cutFrame(clip25, 0.4, 1.0), second = cutFrame(clip25, 1.0, 1.6);
         first.grade.temporalAmount = second.grade.temporalAmount = 100;
@@ -277,12 +279,7 @@ TEST_F(TimelinePlaybackTest, TheFirstFrameOfACutIsNotFilteredWithThePreviousShot
 TEST_F(TimelinePlaybackTest, AFrameThatCannotBeRenderedStopsNamingItsFile) {
     auto log = std::make_shared<test::FakeClipPlayer::Log>();
     test::FakeClipPlayer* fake = nullptr;
-    TimelinePlayback::Options o = options();
-    o.player = [&](std::vector<PlaybackSegment>, ClipPlayer::Options) {
-        auto made = std::make_unique<test::FakeClipPlayer>(log);
-        fake = made.get();
-        return made;
-    };
+    TimelinePlayback::Options o = withFakePlayer(log, &fake);
     TimelinePlayback playback(main, o);
     loadAndShow(playback, {cutFrame(clip25, 0, 1), cutFrame(clip30, 0, 1)});
     playback.togglePlayback();
@@ -298,8 +295,7 @@ TEST_F(TimelinePlaybackTest, AFrameThatCannotBeRenderedStopsNamingItsFile) {
 
 TEST_F(TimelinePlaybackTest, TransportEdgeCases) {
     auto log = std::make_shared<test::FakeClipPlayer::Log>();
-    TimelinePlayback::Options o = options();
-    o.player = [&](std::vector<PlaybackSegment>, ClipPlayer::Options) { return std::make_unique<test::FakeClipPlayer>(log); };
+    TimelinePlayback::Options o = withFakePlayer(log);
     TimelinePlayback playback(main, o);
     loadAndShow(playback, {cutFrame(clip25, 0, 1), cutFrame(clip30, 0, 1)});
     const double duration = playback.duration();
@@ -343,9 +339,8 @@ TEST_F(TimelinePlaybackTest, PlayWhileBuildingStartsWhenTheProgramArrives) {
     auto prepare = std::make_shared<test::HeldExecutor>();
     prepare->hold();
     auto log = std::make_shared<test::FakeClipPlayer::Log>();
-    TimelinePlayback::Options o = options();
+    TimelinePlayback::Options o = withFakePlayer(log);
     o.prepare = prepare;
-    o.player = [&](std::vector<PlaybackSegment>, ClipPlayer::Options) { return std::make_unique<test::FakeClipPlayer>(log); };
     TimelinePlayback playback(main, o);
     playback.load({cutFrame(clip25, 0, 1)}, {}, {}, std::nullopt, nullptr, 0);
     EXPECT_TRUE(playback.preparing());
@@ -416,8 +411,7 @@ TEST_F(TimelinePlaybackTest, EmptyAndBrokenLoads) {
 
 TEST_F(TimelinePlaybackTest, LayerStreamsOpenBeforeThePicturesRunAndAPauseCancelsTheWait) {
     auto log = std::make_shared<test::FakeClipPlayer::Log>();
-    TimelinePlayback::Options o = options();
-    o.player = [&](std::vector<PlaybackSegment>, ClipPlayer::Options) { return std::make_unique<test::FakeClipPlayer>(log); };
+    TimelinePlayback::Options o = withFakePlayer(log);
     TimelinePlan plan;
     plan.size = {320, 240};
     for (const Url& clip : {clip25, clip30}) {
