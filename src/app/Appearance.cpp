@@ -23,10 +23,21 @@ QColor secondaryText() { return QColor(235, 235, 245, 153); }
 QColor warningOrange() { return QColor(255, 159, 10); }
 QColor separatorColor() { return QColor(255, 255, 255, 46); }
 
+namespace {
+// Disabled text keeps its colour at this share of its alpha, as the dark palette's
+// disabled grey is its text grey at 110 of 255.
+constexpr int kDisabledAlpha = 110;
+}  // namespace
+
 void setTextColor(QWidget* widget, const QColor& color) {
+    QColor disabled = color;
+    disabled.setAlpha(color.alpha() * kDisabledAlpha / 255);
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Active, role, color);
+        palette.setColor(QPalette::Inactive, role, color);
+        palette.setColor(QPalette::Disabled, role, disabled);
+    }
     widget->setPalette(palette);
 }
 
@@ -115,7 +126,7 @@ public:
 void applyDarkAppearance(QApplication& app) {
     app.setStyle(new KelmoStyle);
     const QColor text(235, 235, 240);
-    const QColor dimmed(235, 235, 240, 110);
+    const QColor dimmed(235, 235, 240, kDisabledAlpha);
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(29, 29, 31));
     dark.setColor(QPalette::WindowText, text);

@@ -31,7 +31,8 @@ QColor secondaryText();
 QColor warningOrange();
 // The hairline between groups of menu items, light enough to read on the dark menus.
 QColor separatorColor();
-// Sets a label's or button's text colour through its palette (alpha kept).
+// Sets a label's or button's text colour through its palette (alpha kept); disabled, the
+// colour dims as the palette's own disabled text does.
 void setTextColor(QWidget* widget, const QColor& color);
 // A one-pixel line in the separator colour (alpha kept), across `orientation`'s
 // direction; a vertical one is `length` tall when length > 0.

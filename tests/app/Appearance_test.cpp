@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QProxyStyle>
 #include <QStyle>
@@ -33,6 +34,22 @@ TEST(Appearance, OneTableOfTextStyles) {
         EXPECT_EQ(textFont(c.style).pixelSize(), c.pixels) << c.name;
         EXPECT_EQ(textFont(c.style).weight(), c.weight) << c.name;
         EXPECT_EQ(textFont(c.style, QFont::Bold).weight(), QFont::Bold);
+    }
+}
+
+TEST(Appearance, ASetTextColourDimsWhenTheWidgetIsDisabled) {
+    test::application();
+    QLabel label("00:04.12");
+    setTextColor(&label, QColor(255, 140, 0, 200));
+    const struct {
+        QPalette::ColorGroup group;
+        QColor expected;
+    } cases[] = {{QPalette::Active, QColor(255, 140, 0, 200)},
+                 {QPalette::Inactive, QColor(255, 140, 0, 200)},
+                 {QPalette::Disabled, QColor(255, 140, 0, 200 * 110 / 255)}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(label.palette().color(c.group, QPalette::WindowText), c.expected) << int(c.group);
+        EXPECT_EQ(label.palette().color(c.group, QPalette::ButtonText), c.expected) << int(c.group);
     }
 }
 
