@@ -3,6 +3,7 @@
 // pictures narrower than 50 pixels).
 #include "platform/media/MovieWriter.h"
 #include "support/BoxWriter.h"
+#include "support/MovieProbe.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -57,43 +58,6 @@ void writeHEVC(const std::string& path, int width, int height) {
     ::close(fd);
 }
 
-struct Decoded {
-    int width = 0, height = 0, frames = 0;
-};
-
-Decoded decode(const std::string& path) {
-    Decoded d;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return d;
-    avformat_find_stream_info(format, nullptr);
-    const AVCodecParameters* par = format->streams[0]->codecpar;
-    const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
-    AVCodecContext* codec = avcodec_alloc_context3(decoder);
-    avcodec_parameters_to_context(codec, par);
-    avcodec_open2(codec, decoder, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    const auto receive = [&] {
-        while (avcodec_receive_frame(codec, frame) == 0) {
-            ++d.frames;
-            d.width = frame->width;
-            d.height = frame->height;
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        avcodec_send_packet(codec, packet);
-        av_packet_unref(packet);
-        receive();
-    }
-    avcodec_send_packet(codec, nullptr);
-    receive();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
-    return d;
-}
-
 TEST(MovieWriterSizes, NarrowAndSmallHEVCPicturesEncodeWhole) {
     test::ScratchFolder scratch;
     // The smallest export (16), the widths libx265 used to abort at (40, 46, 48), the
@@ -104,7 +68,8 @@ TEST(MovieWriterSizes, NarrowAndSmallHEVCPicturesEncodeWhole) {
     for (const auto& s : sizes) {
         const std::string path = scratch.pathOf(std::to_string(s.width) + "x" + std::to_string(s.height) + ".mov");
         writeHEVC(path, s.width, s.height);
-        const Decoded d = decode(path);
+        const test::MovieProbe d = test::probeMovie(path);
+        EXPECT_TRUE(d.decodedCleanly) << s.width << "x" << s.height;
         EXPECT_EQ(d.frames, kFrames) << s.width << "x" << s.height;
         EXPECT_EQ(d.width, s.width);
         EXPECT_EQ(d.height, s.height);
