@@ -140,9 +140,20 @@ int LUTTileGrid::layoutWidth() const {
     return viewport()->width() - reserved - 2;
 }
 
-QSize LUTTileGrid::tileSize() const {
-    const int width = std::max(10, (layoutWidth() - kColumnGap) / 2);
+namespace {
+// A tile in a cell of `cellWidth`: a column gap narrower, so two tiles centred in their
+// cells are that gap apart.
+QSize tileSizeInCell(int cellWidth) {
+    const int width = std::max(10, cellWidth - kColumnGap / 2);
     return {width, int(std::lround(width / kAspect)) + kNameGap + kNameHeight};
+}
+}  // namespace
+
+QSize LUTTileGrid::tileSize() const {
+    // Taken from the grid in force, so tiles and cells always agree even while the
+    // viewport has changed width (a scroll bar coming or going) since the last layout.
+    const int cell = gridSize().width() > 0 ? gridSize().width() : std::max(1, layoutWidth() / 2);
+    return tileSizeInCell(cell);
 }
 
 QRect LUTTileGrid::pictureRect(const QRect& tile) {
@@ -155,10 +166,10 @@ QRect LUTTileGrid::starRect(const QRect& tile) {
 }
 
 void LUTTileGrid::relayout() {
-    const QSize size = tileSize();
     // Each cell is half the width, so the two tiles centred in them are a column gap
     // apart; the row gap lies below each tile.
-    setGridSize({std::max(1, layoutWidth() / 2), size.height() + kRowGap});
+    const int cell = std::max(1, layoutWidth() / 2);
+    setGridSize({cell, tileSizeInCell(cell).height() + kRowGap});
 }
 
 void LUTTileGrid::resizeEvent(QResizeEvent* event) {
