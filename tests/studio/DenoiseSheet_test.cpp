@@ -4,6 +4,7 @@
 #include "platform/dispatch/QueueExecutor.h"
 #include "studio/DenoiseSheet.h"
 #include "studio/Studio.h"
+#include "studio/StudioFixtures.h"
 
 namespace kelmo {
 namespace {
@@ -14,20 +15,7 @@ struct Sheet {
     std::unique_ptr<DenoiseSheet> sheet;
 
     explicit Sheet(std::vector<std::string> names) {
-        StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
-        environment.loader = [](const Frame&, double, double) {
-            Source s;
-            s.image = pixel::Image::constant({0.2, 0.2, 0.2, 1}).cropped({0, 0, 64, 48});
-            s.duration = 10;
-            s.frameRate = 25;
-            return s;
-        };
-        studio = std::make_unique<Studio>(environment);
-        Session session;
-        for (auto& name : names) session.items.push_back(Frame{Url::fromFilePath("/s/" + name)});
-        studio->replaceSession(session);
-        studio->reconcilePreviews();
-        main.runUntil([&] { return studio->preview().has_value(); });
+        studio = test::studioShowing(main, [](const Frame&, double, double) { return test::flatClip(); }, names);
         auto reader = std::make_shared<NoiseReader>([](const Frame&, double, double, const CancellationToken&) {
             Source s;
             s.image = pixel::Image::constant({0.2, 0.2, 0.2, 1}).cropped({0, 0, 640, 480});

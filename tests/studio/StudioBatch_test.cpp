@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
+#include "studio/StudioFixtures.h"
 
 namespace kelmo {
 namespace {
@@ -12,21 +13,11 @@ struct Batch {
     std::unique_ptr<Studio> studio;
 
     explicit Batch(std::vector<std::string> names) {
-        StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
-        environment.loader = [](const Frame& f, double, double) {
+        studio = test::studioShowing(main, [](const Frame& f, double, double) {
             auto name = f.url.lastPathComponent();
             if (name.rfind("broken", 0) == 0) throw Problem("This photo could not be opened.");
-            double grey = std::atoi(name.c_str() + 1) / 100.0;
-            Source s;
-            s.image = pixel::Image::constant({grey, grey, grey, 1}).cropped({0, 0, 64, 48});
-            return s;
-        };
-        studio = std::make_unique<Studio>(environment);
-        Session session;
-        for (auto& n : names) session.items.push_back(Frame{Url::fromFilePath("/b/" + n)});
-        studio->replaceSession(session);
-        studio->reconcilePreviews();
-        main.runUntil([&] { return studio->preview().has_value(); });
+            return test::flatPicture(std::atoi(name.c_str() + 1) / 100.0);
+        }, names, "/b/");
     }
     // Changes the items as `change` edits them, as a view would through the album binding.
     void setGrades(std::function<void(std::vector<Frame>&)> change) {

@@ -3,6 +3,7 @@
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
+#include "studio/StudioFixtures.h"
 
 namespace kelmo {
 namespace {
@@ -13,21 +14,11 @@ struct Denoising {
     std::unique_ptr<Studio> studio;
 
     explicit Denoising(std::vector<std::string> names) {
-        StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
-        environment.loader = [](const Frame& frame, double, double) {
-            Source s;
+        studio = test::studioShowing(main, [](const Frame& frame, double, double) {
+            Source s = test::flatClip();
             s.temporal = frame.grade.temporalAmount.value_or(0) > 0;  // as a clip's load says
-            s.image = pixel::Image::constant({0.2, 0.2, 0.2, 1}).cropped({0, 0, 64, 48});
-            s.duration = 10;
-            s.frameRate = 25;
             return s;
-        };
-        studio = std::make_unique<Studio>(environment);
-        Session session;
-        for (auto& name : names) session.items.push_back(Frame{Url::fromFilePath("/s/" + name)});
-        studio->replaceSession(session);
-        studio->reconcilePreviews();
-        main.runUntil([&] { return studio->preview().has_value(); });
+        }, names);
     }
     // The snapshot a sheet would open with once the shot is ready again.
     GradeSnapshot snapshot() {

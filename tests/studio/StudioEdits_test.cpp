@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
+#include "studio/StudioFixtures.h"
 #include "engine/meter/SpotWhiteBalance.h"
 
 namespace kelmo {
@@ -13,20 +14,7 @@ struct Editing {
     std::unique_ptr<Studio> studio;
 
     explicit Editing(std::vector<std::string> names = {"a.jpg", "b.jpg"}, double grey = 0.18) {
-        StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
-        environment.loader = [grey](const Frame&, double, double) {
-            Source s;
-            s.image = pixel::Image::constant({grey, grey, grey, 1}).cropped({0, 0, 64, 48});
-            s.duration = 10;
-            s.frameRate = 25;
-            return s;
-        };
-        studio = std::make_unique<Studio>(environment);
-        Session session;
-        for (auto& name : names) session.items.push_back(Frame{Url::fromFilePath("/s/" + name)});
-        studio->replaceSession(session);
-        studio->reconcilePreviews();
-        main.runUntil([&] { return studio->preview().has_value(); });
+        studio = test::studioShowing(main, [grey](const Frame&, double, double) { return test::flatClip(grey); }, names);
     }
     const Frame& shot() const { return studio->album().items[studio->selectedIndex()]; }
 };

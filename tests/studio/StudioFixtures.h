@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kelmo::test {
 
@@ -32,6 +33,37 @@ inline StudioEnvironment greyEnvironment(MainExecutor& main, UserDefaults* defau
     environment.loader = greySource;
     environment.rawPreview = [](const Url&, int) -> std::optional<pixel::Bitmap> { return std::nullopt; };
     return environment;
+}
+
+// A flat grey picture of 64 × 48 pixels.
+inline Source flatPicture(double grey = 0.2) {
+    Source s;
+    s.image = pixel::Image::constant({grey, grey, grey, 1}).cropped({0, 0, 64, 48});
+    return s;
+}
+
+// The same picture with the timing a ten-second clip at 25 frames a second reports.
+inline Source flatClip(double grey = 0.2) {
+    Source s = flatPicture(grey);
+    s.duration = 10;
+    s.frameRate = 25;
+    return s;
+}
+
+// A studio on `main` whose items `names` (below `folder`) decode through `loader`,
+// its first shot's picture published before it is returned.
+inline std::unique_ptr<Studio> studioShowing(ManualMainExecutor& main, PreviewCache::Loader loader,
+                                             const std::vector<std::string>& names,
+                                             const std::string& folder = "/s/") {
+    StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
+    environment.loader = std::move(loader);
+    auto studio = std::make_unique<Studio>(environment);
+    Session session;
+    for (const auto& name : names) session.items.push_back(Frame{Url::fromFilePath(folder + name)});
+    studio->replaceSession(session);
+    studio->reconcilePreviews();
+    main.runUntil([&] { return studio->preview().has_value(); });
+    return studio;
 }
 
 // A base for fixtures, whose constructor makes the studio with the environment it

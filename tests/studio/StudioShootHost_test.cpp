@@ -3,6 +3,7 @@
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "platform/core/Problem.h"
 #include "studio/Studio.h"
+#include "studio/StudioFixtures.h"
 #include "studio/StudioShootHost.h"
 
 namespace kelmo {
@@ -20,18 +21,9 @@ struct ShootOnStudio {
     bool dismissed = false;
 
     explicit ShootOnStudio(int count) {
-        StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
-        environment.loader = [](const Frame&, double, double) {
-            Source s;
-            s.image = pixel::Image::constant({0.2, 0.2, 0.2, 1}).cropped({0, 0, 64, 48});
-            return s;
-        };
-        studio = std::make_unique<Studio>(environment);
-        Session session;
-        for (int i = 0; i < count; ++i) session.items.push_back(Frame{Url::fromFilePath("/s/" + std::to_string(i) + ".jpg")});
-        studio->replaceSession(session);
-        studio->reconcilePreviews();
-        main.runUntil([&] { return studio->preview().has_value(); });
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) names.push_back(std::to_string(i) + ".jpg");
+        studio = test::studioShowing(main, [](const Frame&, double, double) { return test::flatPicture(); }, names);
         host = std::make_unique<StudioShootHost>(*studio);
     }
 

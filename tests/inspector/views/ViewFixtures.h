@@ -10,6 +10,7 @@
 #include "app/TestApplication.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
+#include "studio/StudioFixtures.h"
 
 namespace kelmo::test {
 
@@ -19,20 +20,7 @@ struct GradingStudio {
 
     explicit GradingStudio(const std::vector<std::string>& names) {
         application();
-        StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
-        environment.loader = [](const Frame&, double, double) {
-            Source s;
-            s.image = pixel::Image::constant({0.2, 0.2, 0.2, 1}).cropped({0, 0, 64, 48});
-            s.duration = 10;
-            s.frameRate = 25;
-            return s;
-        };
-        studio = std::make_unique<Studio>(environment);
-        Session session;
-        for (const auto& name : names) session.items.push_back(Frame{Url::fromFilePath("/s/" + name)});
-        studio->replaceSession(session);
-        studio->reconcilePreviews();
-        main.runUntil([&] { return studio->preview().has_value(); });
+        studio = test::studioShowing(main, [](const Frame&, double, double) { return test::flatClip(); }, names);
     }
     const Frame& shot() const { return studio->album().items[studio->selectedIndex()]; }
     // Runs the main executor and Qt's events until `done`, at most a few seconds.
