@@ -6,6 +6,7 @@
 #include "app/Kelmo.h"
 #include "app/LensButton.h"
 #include "app/PictureImage.h"
+#include "app/Popover.h"
 #include "app/SheetAlert.h"
 #include "app/SheetHost.h"
 #include "app/Spinner.h"
@@ -685,7 +686,7 @@ void ShootSheet::showAdjustments() {
     if (!shot || popover_) return;
     const auto proposal = model_->proposals().find(shot->url);
     if (proposal == model_->proposals().end()) return;
-    auto* pop = new QFrame(this, Qt::Popup);
+    auto* pop = new Popover(this);
     pop->setAttribute(Qt::WA_DeleteOnClose);
     pop->setMaximumWidth(300);
     auto* l = new QVBoxLayout(pop);
@@ -702,10 +703,8 @@ void ShootSheet::showAdjustments() {
         l->addWidget(textLabel(qs(sampledFrames(count == model_->analysis()->readingCounts.end() ? 0 : count->second)),
                                TextStyle::body, pop, true));
     }
-    pop->adjustSize();
-    pop->move(summary_->mapToGlobal(QPoint(0, summary_->height())));
     popover_ = pop;
-    pop->show();
+    pop->popUp(summary_);
 }
 
 // ---- Options row -----------------------------------------------------------------------
