@@ -698,7 +698,12 @@ void ShootSheet::showAdjustments() {
     auto* l = new QVBoxLayout(pop);
     l->setContentsMargins(16, 16, 16, 16);
     l->setSpacing(8);
-    l->addWidget(textLabel(qs(shot->url.lastPathComponent()), TextStyle::headline, pop));
+    // A long file name is shortened in the middle so the list keeps its width.
+    auto* name = new ElidedLabel(Qt::ElideMiddle, pop);
+    name->setFont(textFont(TextStyle::headline));
+    name->setText(qs(shot->url.lastPathComponent()));
+    name->setToolTip(name->text());
+    l->addWidget(name);
     for (const std::string& row : adjustmentRows(*shot, proposal->second))
         l->addWidget(textLabel(qs(row), TextStyle::body, pop));
     if (isClipFile(shot->url.path()) && model_->analysis()) {

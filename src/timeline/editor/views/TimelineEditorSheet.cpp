@@ -258,7 +258,7 @@ TimelineEditorSheet::TimelineEditorSheet(Studio& studio, QDialog& sheet, MainExe
     chooser_ = new Popover(this);
     chooser_->setObjectName(QStringLiteral("clipChooser"));
     new QVBoxLayout(chooser_);
-    chooser_->layout()->setContentsMargins(0, 0, 0, 0);
+    chooser_->layout()->setContentsMargins(12, 12, 12, 12);  // the list clear of the panel's edge
     chooser_->installEventFilter(this);
 
     connect(player_.get(), &TimelinePlayer::timeChanged, this, [this](double time) {
