@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include "app/ClearPixmap.h"
+
 namespace kelmo {
 
 namespace {
@@ -15,11 +17,8 @@ bool hasSymbol(const QString& name) { return QFile::exists(symbolPath(name)); }
 QPixmap symbolPixmap(const QString& name, QSize size, const QColor& color, qreal devicePixelRatio) {
     QSvgRenderer renderer(symbolPath(name));
     if (!renderer.isValid() || size.isEmpty()) return {};
-    QPixmap pixmap(size * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
+    QPixmap pixmap = clearPixmap(size, devicePixelRatio);
+    SmoothPainter painter(&pixmap);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     // The drawing is white: keep its coverage, take the colour.
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);

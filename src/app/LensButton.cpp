@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ClearPixmap.h"
 #include "app/DesktopSettings.h"
 #include "app/Icons.h"
 
@@ -191,12 +192,9 @@ bool LensButton::hitButton(const QPoint& pos) const {
 
 void LensButton::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
-    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
+    QImage image = clearImage(size(), ratio);
     {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
+        SmoothPainter painter(&image);
         const QRectF bounds(rect());
         const qreal radius = bounds.height() / 2;
         paintLensCapsule(painter, bounds, prominent_);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "app/ClearPixmap.h"
+
 namespace kelmo {
 
 void blurAlpha(QImage& image, int radius) {
@@ -41,18 +43,14 @@ void blurAlpha(QImage& image, int radius) {
 QPixmap withShadow(const QPixmap& shape, double opacity, double radius, int margin) {
     const qreal ratio = shape.devicePixelRatio();
     const QSize logical = (QSizeF(shape.size()) / ratio).toSize() + QSize(2 * margin, 2 * margin);
-    QImage shadow(logical * ratio, QImage::Format_ARGB32_Premultiplied);
-    shadow.setDevicePixelRatio(ratio);
-    shadow.fill(Qt::transparent);
+    QImage shadow = clearImage(logical, ratio);
     {
         QPainter p(&shadow);
         p.setOpacity(opacity);
         p.drawPixmap(QPointF(margin, margin), shape);
     }
     blurAlpha(shadow, std::max(1, int(std::lround(radius * ratio))));
-    QPixmap out(logical * ratio);
-    out.setDevicePixelRatio(ratio);
-    out.fill(Qt::transparent);
+    QPixmap out = clearPixmap(logical, ratio);
     QPainter p(&out);
     p.drawImage(QPointF(0, 0), shadow);
     p.drawPixmap(QPointF(margin, margin), shape);

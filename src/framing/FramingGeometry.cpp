@@ -85,4 +85,9 @@ FramePoint cropPoint(const Framing& f, FramePoint p, double W, double H) {
     return {(c * dx - s * dy) / crop.width + 0.5, (c * dy + s * dx) / crop.height + 0.5};
 }
 
+double keptInside(double value, double size, double margin) {
+    const double m = std::min(size / 2, margin);
+    return std::min(std::max(value, m), size - m);
+}
+
 }  // namespace kelmo

@@ -39,4 +39,9 @@ FramePoint cropOffset(const Framing& framing, double width, double height);
 FramePoint sourcePoint(const Framing& framing, FramePoint point, double width, double height);
 FramePoint cropPoint(const Framing& framing, FramePoint point, double width, double height);
 
+// A coordinate of something drawn around `value` kept whole inside 0..size: clamped
+// into [m, size − m] with m = min(size / 2, margin), so an on-canvas grip stays in
+// sight (and under the pointer) when its point reaches past the edge.
+double keptInside(double value, double size, double margin);
+
 }  // namespace kelmo

@@ -127,6 +127,9 @@ MaskRingGeometry maskRingGeometry(const LocalMask& mask, double frameTime, const
     const FramePoint centre = cropPoint(framing, {r.centerX, r.centerY}, sourceWidth, sourceHeight);
     ring.centerX = centre.x * dw;
     ring.centerY = centre.y * dh;
+    const double dotMargin = MaskRingGeometry::kDotDiameter / 2 + 1;
+    ring.dotX = keptInside(ring.centerX, dw, dotMargin);
+    ring.dotY = keptInside(ring.centerY, dh, dotMargin);
     const double cropWidth = double(cropSize(framing, sourceWidth, sourceHeight).width);
     ring.diameter = 2 * r.radius * std::min(sourceWidth, sourceHeight) * dw / std::max(cropWidth, 1.0);
     ring.innerScale = std::max(0.0, 1 - r.feather);

@@ -83,9 +83,13 @@ struct DisplayedRect {
 DisplayedRect displayedRect(double pictureWidth, double pictureHeight, double canvasWidth, double canvasHeight);
 
 // The ring of a mask drawn over a displayed rectangle of dw × dh: centre in its local
-// points, outer diameter, the dashed circle's share of it and the opacity.
+// points, outer diameter, the dashed circle's share of it and the opacity. The centre
+// dot follows the centre but stays whole inside the rectangle (with its one-point
+// shadow), so a mask placed at an edge or a corner keeps its dot in sight.
 struct MaskRingGeometry {
+    static constexpr double kDotDiameter = 14;
     double centerX = 0, centerY = 0;
+    double dotX = 0, dotY = 0;
     double diameter = 0;
     double innerScale = 0;
     double opacity = 1;

@@ -185,6 +185,43 @@ TEST(FramingSheetRules, RingScalesFromSourcePixelsToPoints) {
     EXPECT_EQ(maskRingGeometry(mask, 5, {}, 6000, 4000, 600, 400).opacity, 1);
 }
 
+TEST(FramingSheetRules, CentreDotStaysWholeInsideThePicture) {
+    // 600 × 400 shown; the dot is 14 points with a one-point shadow, so its centre
+    // keeps 8 points from every edge while the ring itself stays on the mask.
+    struct Case {
+        double centerX, centerY;
+        double dotX, dotY;
+    };
+    const Case cases[] = {
+        {0.5, 0.5, 300, 200},    // well inside: the dot is the centre
+        {0, 0, 8, 8},            // the top-left corner
+        {1, 1, 592, 392},        // the bottom-right corner
+        {0.005, 0.5, 8, 200},    // 3 points from the left edge
+        {0.99, 0.01, 592, 8},    // near the top-right corner
+        {0.02, 0.98, 12, 392},   // 12 points in from the left is far enough
+    };
+    for (const Case& c : cases) {
+        LocalMask mask;
+        mask.centerX = c.centerX;
+        mask.centerY = c.centerY;
+        const MaskRingGeometry ring = maskRingGeometry(mask, 0, {}, 6000, 4000, 600, 400);
+        EXPECT_NEAR(ring.centerX, c.centerX * 600, 1e-9);
+        EXPECT_NEAR(ring.centerY, c.centerY * 400, 1e-9);
+        EXPECT_NEAR(ring.dotX, c.dotX, 1e-9) << c.centerX << ", " << c.centerY;
+        EXPECT_NEAR(ring.dotY, c.dotY, 1e-9) << c.centerX << ", " << c.centerY;
+        const double half = MaskRingGeometry::kDotDiameter / 2 + 1;
+        EXPECT_GE(ring.dotX - half, 0);
+        EXPECT_LE(ring.dotX + half, 600);
+        EXPECT_GE(ring.dotY - half, 0);
+        EXPECT_LE(ring.dotY + half, 400);
+    }
+    // A picture narrower than the dot centres it.
+    LocalMask mask;
+    mask.centerX = 0;
+    const MaskRingGeometry tiny = maskRingGeometry(mask, 0, {}, 6000, 4000, 10, 400);
+    EXPECT_NEAR(tiny.dotX, 5, 1e-9);
+}
+
 DragContext cropContext() {
     DragContext c;
     c.sourceWidth = 6000;

@@ -171,10 +171,8 @@ void PresetCard::paintEvent(QPaintEvent*) {
 
 // --- AdjustmentsPopover -----------------------------------------------------------------
 
-AdjustmentsPopover::AdjustmentsPopover(QWidget* parent) : QFrame(parent, Qt::Popup) {
+AdjustmentsPopover::AdjustmentsPopover(QWidget* parent) : Popover(parent) {
     setObjectName(QStringLiteral("adjustments"));
-    setStyleSheet(QStringLiteral("#adjustments { background: #2a2b30; border: 1px solid rgba(255,255,255,0.16);"
-                                 " border-radius: 8px; }"));
     setMaximumWidth(310);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(17, 17, 17, 17);
@@ -204,11 +202,11 @@ void AdjustmentsPopover::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QFrame::keyPressEvent(event);
+    Popover::keyPressEvent(event);
 }
 
 void AdjustmentsPopover::hideEvent(QHideEvent* event) {
-    QFrame::hideEvent(event);
+    Popover::hideEvent(event);
     if (onHidden) onHidden();
 }
 
@@ -303,11 +301,7 @@ void GradeSummary::show(const SummaryContent& c, bool popoverShown) {
     const bool wanted = popoverShown && listed && isVisible() && button_->isVisible();
     if (wanted) {
         popover_->show(c.versionLetter, c.lines);
-        if (!popover_->isVisible()) {
-            const QPoint at = button_->mapToGlobal(QPoint(0, button_->height() + 4));
-            popover_->move(at);
-            popover_->QFrame::show();
-        }
+        if (!popover_->isVisible()) popover_->popUp(button_);
     } else if (popover_->isVisible()) {
         popover_->hide();
     }

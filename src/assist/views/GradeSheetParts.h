@@ -13,6 +13,9 @@
 #include <vector>
 
 #include <QAbstractButton>
+
+#include "app/Popover.h"
+
 class QVBoxLayout;
 
 namespace kelmo {
@@ -93,7 +96,7 @@ struct SummaryContent {
 };
 
 // The adjustments popover: every line under "Changes from Version X".
-class AdjustmentsPopover : public QFrame {
+class AdjustmentsPopover : public Popover {
     Q_OBJECT
 
 public:

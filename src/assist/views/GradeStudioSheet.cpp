@@ -20,6 +20,7 @@
 #include "app/Icons.h"
 #include "app/Kelmo.h"
 #include "app/LensButton.h"
+#include "app/SegmentStyle.h"
 #include "app/SheetHost.h"
 #include "assist/VisualGradeSheet.h"
 #include "assist/views/GradeControl.h"
@@ -174,19 +175,10 @@ QWidget* GradeStudioSheet::makeLeft() {
     for (GradeViewMode mode : kAllGradeViewModes) {
         auto* segment = new QToolButton(picker);
         segment->setText(q(rawValue(mode)));
-        segment->setCheckable(true);
         segment->setFocusPolicy(Qt::TabFocus);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         segment->setFixedHeight(24);
-        const QString corners = index == 0   ? QStringLiteral("border-top-right-radius: 0; border-bottom-right-radius: 0;")
-                                : index == 2 ? QStringLiteral("border-top-left-radius: 0; border-bottom-left-radius: 0;"
-                                                              " border-left: none;")
-                                             : QStringLiteral("border-radius: 0; border-left: none;");
-        segment->setStyleSheet(QStringLiteral("QToolButton { color: white; background: rgba(255,255,255,0.07);"
-                                              " border: 1px solid rgba(255,255,255,0.14); border-radius: 6px; %1 }"
-                                              "QToolButton:checked { background: rgba(255,255,255,0.24); }"
-                                              "QToolButton:disabled { color: rgba(255,255,255,0.35); }")
-                                   .arg(corners));
+        styleSegment(*segment, index, int(kAllGradeViewModes.size()));
         modeGroup_->addButton(segment, index);
         modes_[static_cast<std::size_t>(index)] = segment;
         segments->addWidget(segment);

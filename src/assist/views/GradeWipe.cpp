@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "app/Appearance.h"
+#include "app/ClearPixmap.h"
 #include "app/Icons.h"
 
 namespace kelmo {
@@ -37,12 +38,8 @@ void GradeWipe::drawFramed(QPainter& painter, Framed& framed, const QImage& pict
         framed.key = picture.cacheKey();
         framed.place = place;
         framed.ratio = ratio;
-        framed.image = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
-        framed.image.fill(Qt::transparent);
-        framed.image.setDevicePixelRatio(ratio);
-        QPainter offscreen(&framed.image);
-        offscreen.setRenderHint(QPainter::Antialiasing);
-        offscreen.setRenderHint(QPainter::SmoothPixmapTransform);
+        framed.image = clearDeviceImage(device.size(), ratio);
+        SmoothPainter offscreen(&framed.image, true);
         offscreen.translate(-QPointF(device.topLeft()) / ratio);
         QPainterPath frame;
         frame.addRoundedRect(place, 13, 13);

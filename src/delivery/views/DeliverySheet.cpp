@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/Appearance.h"
+#include "app/ClearPixmap.h"
 #include "app/ElidedLabel.h"
 #include "app/Icons.h"
 #include "app/LensButton.h"
@@ -32,12 +33,8 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 // The header's picture: filled into 74 × 54 with corners of radius 10.
 QPixmap roundedThumbnail(const QImage& image, qreal ratio) {
     const QSize frame(74, 54);
-    QPixmap pixmap(frame * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPixmap pixmap = clearPixmap(frame, ratio);
+    SmoothPainter painter(&pixmap, true);
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, frame.width(), frame.height()), 10, 10);
     painter.setClipPath(path);

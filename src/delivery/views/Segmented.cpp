@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "viewer/views/ViewerAccent.h"
+#include "app/SegmentStyle.h"
 
 namespace kelmo {
 
@@ -21,21 +21,10 @@ void Segmented::setOptions(const QStringList& labels) {
         delete button;
     }
     buttons_.clear();
-    const QString accent = accentColor().name();
     for (qsizetype i = 0; i < labels.size(); ++i) {
         auto* button = new QPushButton(labels[i], this);
-        button->setCheckable(true);
         button->setFocusPolicy(Qt::TabFocus);
-        // Joined segments: only the outer ends are rounded.
-        const QString left = i == 0 ? QStringLiteral("6px") : QStringLiteral("0px");
-        const QString right = i + 1 == labels.size() ? QStringLiteral("6px") : QStringLiteral("0px");
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { padding: 4px 12px; border: 1px solid rgba(255,255,255,46);"
-                           " border-top-left-radius: %1; border-bottom-left-radius: %1;"
-                           " border-top-right-radius: %2; border-bottom-right-radius: %2;"
-                           " background: rgba(255,255,255,16); color: white; }"
-                           "QPushButton:checked { background: %3; }")
-                .arg(left, right, accent));
+        styleSegment(*button, int(i), int(labels.size()));
         group_->addButton(button, int(i));
         row_->addWidget(button);
         buttons_.push_back(button);

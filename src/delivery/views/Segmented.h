@@ -1,6 +1,6 @@
 #pragma once
-// A segmented picker: a row of joined, exclusive buttons, one per option, the
-// checked one filled with the accent colour.
+// A segmented picker: a row of joined, exclusive buttons, one per option, in the
+// views' one segment style.
 #include <QWidget>
 
 #include <vector>

@@ -167,7 +167,8 @@ void FramingCanvas::paintEvent(QPaintEvent*) {
             }
             p.setPen(QPen(QColor(0, 0, 0, 191), 1.5));
             p.setBrush(accentColor());
-            p.drawEllipse(c, 7 - 0.75, 7 - 0.75);
+            const qreal dot = MaskRingGeometry::kDotDiameter / 2 - 0.75;
+            p.drawEllipse(QPointF(ring.dotX, ring.dotY), dot, dot);
         }
         p.restore();
     }

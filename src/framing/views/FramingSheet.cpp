@@ -22,6 +22,7 @@
 #include "app/Icons.h"
 #include "app/Kelmo.h"
 #include "app/LensButton.h"
+#include "app/SegmentStyle.h"
 #include "app/SheetAlert.h"
 #include "app/SheetHost.h"
 #include "framing/MaskMotion.h"
@@ -302,19 +303,11 @@ QWidget* FramingSheet::buildEditor() {
     toolRow->setContentsMargins(0, 0, 0, 0);
     toolRow->setSpacing(0);
     auto* group = new QButtonGroup(tools);
-    const QColor a = accentColor();
-    const QString segment =
-        QStringLiteral("QToolButton { color: white; background: rgba(255,255,255,22); border: 1px solid rgba(255,255,255,40);"
-                       " padding: 4px; }"
-                       "QToolButton:checked { background: rgba(%1,%2,%3,150); }")
-            .arg(a.red()).arg(a.green()).arg(a.blue());
     for (bool masks : {false, true}) {
         auto* button = new QToolButton(tools);
         button->setText(masks ? QStringLiteral("Masks") : QStringLiteral("Crop"));
-        button->setCheckable(true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setStyleSheet(segment + (masks ? QStringLiteral("QToolButton { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }")
-                                               : QStringLiteral("QToolButton { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }")));
+        styleSegment(*button, masks ? 1 : 0, 2);
         group->addButton(button);
         toolRow->addWidget(button);
         connect(button, &QToolButton::clicked, this, [this, masks] { setTool(masks); });

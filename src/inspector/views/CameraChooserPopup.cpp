@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -46,10 +45,9 @@ void setElidedTitle(QPushButton* button, const QString& text) {
 }  // namespace
 
 CameraChooserPopup::CameraChooserPopup(CameraPanel& panel, QWidget* parent)
-    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), panel_(panel) {
+    : Popover(parent), panel_(panel) {
     setObjectName(QStringLiteral("cameraChooser"));
-    setAttribute(Qt::WA_TranslucentBackground, false);
-    setFixedWidth(kWidth);
+    setPanelWidth(kWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(14);
@@ -195,15 +193,8 @@ void CameraChooserPopup::refresh() {
 }
 
 void CameraChooserPopup::hideEvent(QHideEvent* event) {
-    QFrame::hideEvent(event);
+    Popover::hideEvent(event);
     panel_.closeChooser();
-}
-
-void CameraChooserPopup::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(38, 40, 46));
-    painter.setPen(QColor(255, 255, 255, 36));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 }  // namespace kelmo

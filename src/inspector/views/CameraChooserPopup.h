@@ -4,7 +4,7 @@
 // menus, the conversion note, the LUT sources, the imported LUTs and the import
 // toggle. Every text is derived from the studio's current shot on each refresh; the
 // menus open inside the popup, and a choice leaves it open.
-#include <QFrame>
+#include "app/Popover.h"
 
 class QCheckBox;
 class QLabel;
@@ -16,7 +16,7 @@ namespace kelmo {
 class CameraPanel;
 class ElidedLabel;
 
-class CameraChooserPopup : public QFrame {
+class CameraChooserPopup : public Popover {
     Q_OBJECT
 
 public:
@@ -44,7 +44,6 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void fillMenu(QMenu* menu, bool recorded);

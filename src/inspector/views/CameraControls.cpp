@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 
 #include "app/Appearance.h"
 #include "app/Icons.h"
@@ -51,16 +50,8 @@ void CameraControls::showChooser() {
     popup->setAttribute(Qt::WA_DeleteOnClose);
     chooser_ = popup;
     popup->refresh();
-    popup->adjustSize();
-    // At the button's leading edge: the popup's trailing side meets it, top aligned.
-    QPoint origin = mapToGlobal(QPoint(0, 0)) - QPoint(popup->width() + 8, 0);
-    if (QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        origin.setX(std::max(area.left(), origin.x()));
-        origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - popup->height())));
-    }
-    popup->move(origin);
-    popup->show();
+    // Beside the button's leading edge, the arrow pointing at it.
+    popup->popUp(this, PopoverEdge::leading);
     connect(popup, &QObject::destroyed, this, [this] { update(); });
     connect(&panel_, &CameraPanel::changed, popup, [popup, this] {
         if (!panel_.showingChooser()) popup->close();

@@ -1,5 +1,6 @@
 #include "inspector/views/Inspector.h"
 
+#include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,12 +9,14 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/Appearance.h"
 #include "app/ElidedLabel.h"
 #include "app/Icons.h"
 #include "app/LensButton.h"
+#include "app/SegmentStyle.h"
 #include "app/Spinner.h"
 #include "inspector/views/AdjustmentRow.h"
 #include "inspector/views/InspectorGather.h"
@@ -230,14 +233,20 @@ void Inspector::rebuildLUTMenu() {
 QWidget* Inspector::buildPicker() {
     picker_ = new QWidget(content_);
     auto* layout = row(picker_, 0);
-    builtIn_ = new PanelButton(QStringLiteral("Built-in"), {}, picker_);
-    imported_ = new PanelButton(QStringLiteral("Imported (0)"), {}, picker_);
-    // Two segments, one of them chosen: the studio's flag decides which (refresh).
-    for (PanelButton* segment : {builtIn_, imported_}) {
-        segment->setCheckable(true);
+    builtIn_ = new QToolButton(picker_);
+    builtIn_->setText(QStringLiteral("Built-in"));
+    imported_ = new QToolButton(picker_);
+    imported_->setText(QStringLiteral("Imported (0)"));
+    // Two segments, one of them chosen: the studio's flag decides which (refresh). The
+    // group keeps the chosen one chosen when it is clicked again.
+    auto* segments = new QButtonGroup(picker_);
+    int index = 0;
+    for (QToolButton* segment : {builtIn_, imported_}) {
+        styleSegment(*segment, index++, 2);
         segment->setFont(calloutFont(QFont::Medium));
-        segment->setMinimumHeightHint(24);
+        segment->setMinimumHeight(24);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        segments->addButton(segment);
         layout->addWidget(segment, 1);
     }
     builtIn_->setChecked(true);

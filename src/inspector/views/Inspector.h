@@ -17,6 +17,7 @@
 class QLabel;
 class QMenu;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace kelmo {
@@ -55,8 +56,8 @@ public:
     PanelButton* browseButton() const { return browse_; }
     PanelButton* lutButton() const { return lutButton_; }
     QMenu* lutMenu() const { return lutMenu_; }
-    PanelButton* builtInSegment() const { return builtIn_; }
-    PanelButton* importedSegment() const { return imported_; }
+    QToolButton* builtInSegment() const { return builtIn_; }
+    QToolButton* importedSegment() const { return imported_; }
     QWidget* picker() const { return picker_; }
     LookGrid* lookGrid() const { return grid_; }
     QWidget* inputLUTRow() const { return inputRow_; }
@@ -110,7 +111,7 @@ private:
     PanelButton *browse_ = nullptr, *lutButton_ = nullptr;
     QMenu* lutMenu_ = nullptr;
     QWidget* picker_ = nullptr;
-    PanelButton *builtIn_ = nullptr, *imported_ = nullptr;
+    QToolButton *builtIn_ = nullptr, *imported_ = nullptr;
     LookGrid* grid_ = nullptr;
     QWidget* inputRow_ = nullptr;
     ElidedLabel* inputName_ = nullptr;

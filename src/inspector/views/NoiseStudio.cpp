@@ -18,6 +18,7 @@
 #include "app/Icons.h"
 #include "app/LensButton.h"
 #include "app/PictureImage.h"
+#include "app/SegmentStyle.h"
 #include "app/Spinner.h"
 #include "assist/views/GradeWipe.h"
 #include "inspector/views/NoiseNavigator.h"
@@ -141,16 +142,11 @@ NoiseStudio::NoiseStudio(std::unique_ptr<DenoiseSheet> state, QDialog* sheet, QW
     left->addWidget(well);
     auto* picker = new QHBoxLayout;
     picker->setSpacing(0);
-    // A segmented control: the checked segment filled with the accent.
-    const QString segment = QStringLiteral(
-        "QPushButton { padding: 3px 14px; border: 1px solid rgba(255,255,255,50); background: rgba(255,255,255,14); }"
-        "QPushButton:checked { background: %1; color: black; }").arg(lensCyan().name());
     auto* group = new QButtonGroup(this);
     for (GradeViewMode mode : kAllGradeViewModes) {
         auto* button = new QPushButton(q(std::string(rawValue(mode))), this);
-        button->setCheckable(true);
         button->setFocusPolicy(Qt::TabFocus);
-        button->setStyleSheet(segment);
+        styleSegment(*button, int(mode), int(kAllGradeViewModes.size()));
         button->setAccessibleDescription(QStringLiteral("Compare"));
         group->addButton(button);
         compare_[int(mode)] = button;

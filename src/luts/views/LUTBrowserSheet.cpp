@@ -21,6 +21,7 @@
 #include "app/Kelmo.h"
 #include "app/LensButton.h"
 #include "app/RevealInFiles.h"
+#include "app/SegmentStyle.h"
 #include "app/SheetHost.h"
 #include "app/Spinner.h"
 #include "luts/views/LUTBrowserRules.h"
@@ -188,10 +189,7 @@ QWidget* LUTBrowserSheet::makeHeader() {
     int id = 0;
     for (const QString& text : {QStringLiteral("Creative look"), QStringLiteral("Camera input")}) {
         QToolButton* segment = barButton(text, {}, picker);
-        segment->setCheckable(true);
-        segment->setStyleSheet(segment->styleSheet() +
-                               (id == 0 ? QStringLiteral("QToolButton { border-top-right-radius: 0; border-bottom-right-radius: 0; }")
-                                        : QStringLiteral("QToolButton { border-top-left-radius: 0; border-bottom-left-radius: 0; border-left: none; }")));
+        styleSegment(*segment, id, 2);
         roles_->addButton(segment, id++);
         segments->addWidget(segment);
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/ClearPixmap.h"
 #include "viewer/views/ViewerAccent.h"
 
 namespace kelmo {
@@ -13,10 +14,8 @@ namespace kelmo {
 namespace {
 // The frame's layers drawn by the painter at device size, the frame's corner at 0, 0.
 QImage drawn(QSize device, qreal ratio, const std::function<void(QPainter&, const QRectF&)>& draw) {
-    QImage image(device, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
+    QImage image = clearDeviceImage(device, 1);
+    SmoothPainter painter(&image);
     painter.scale(ratio, ratio);
     draw(painter, QRectF(0, 0, device.width() / ratio, device.height() / ratio));
     return image;

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "app/Appearance.h"
+#include "app/ClearPixmap.h"
 #include "app/Icons.h"
 #include "app/PictureImage.h"
 #include "luts/TileBlend.h"
@@ -45,12 +46,8 @@ const QPixmap& cachedStar(bool favorite, bool disabled, qreal ratio) {
     const auto key = std::make_tuple(favorite, disabled, ratio);
     auto found = drawn.find(key);
     if (found != drawn.end()) return found->second;
-    QPixmap star(QSize(kStarSide, kStarSide) * ratio);
-    star.setDevicePixelRatio(ratio);
-    star.fill(Qt::transparent);
-    QPainter painter(&star);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPixmap star = clearPixmap(QSize(kStarSide, kStarSide), ratio);
+    SmoothPainter painter(&star, true);
     painter.setOpacity(disabled ? 0.45 : 1);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 148));

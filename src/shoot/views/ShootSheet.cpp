@@ -6,6 +6,8 @@
 #include "app/Kelmo.h"
 #include "app/LensButton.h"
 #include "app/PictureImage.h"
+#include "app/Popover.h"
+#include "app/SegmentStyle.h"
 #include "app/SheetAlert.h"
 #include "app/SheetHost.h"
 #include "app/Spinner.h"
@@ -72,6 +74,15 @@ LensButton* lens(const QString& title, QWidget* parent, ControlSize size = Contr
     auto* b = new LensButton(title, parent);
     b->setFramed(true);
     b->setControlSize(size);
+    return b;
+}
+
+// One segment of a segmented picker; the sheet sets which one is checked.
+QToolButton* segment(int index, int count, QWidget* parent, const QString& title = {}) {
+    auto* b = new QToolButton(parent);
+    b->setText(title);
+    b->setFocusPolicy(Qt::TabFocus);
+    styleSegment(*b, index, count);
     return b;
 }
 
@@ -303,11 +314,9 @@ QWidget* ShootSheet::buildHeader() {
     picker_ = new QWidget(header);
     auto* ph = new QHBoxLayout(picker_);
     ph->setContentsMargins(0, 0, 0, 0);
-    ph->setSpacing(4);
-    selectionOption_ = lens({}, picker_);
-    wholeOption_ = lens({}, picker_);
-    selectionOption_->setCheckable(true);
-    wholeOption_->setCheckable(true);
+    ph->setSpacing(0);
+    selectionOption_ = segment(0, 2, picker_);
+    wholeOption_ = segment(1, 2, picker_);
     ph->addWidget(selectionOption_);
     ph->addWidget(wholeOption_);
     picker_->setAccessibleName(QStringLiteral("Scope"));
@@ -342,8 +351,6 @@ void ShootSheet::refreshHeader() {
     wholeOption_->setText(qs(wholeShootOption(host_->itemCount())));
     selectionOption_->setChecked(model_->selectionOnly());
     wholeOption_->setChecked(!model_->selectionOnly());
-    selectionOption_->setProminent(model_->selectionOnly());
-    wholeOption_->setProminent(!model_->selectionOnly());
 }
 
 // ---- Shot panel ----------------------------------------------------------------------
@@ -419,11 +426,11 @@ QWidget* ShootSheet::buildShotPanel() {
     compare->setAccessibleName(QStringLiteral("Compare"));
     auto* cl = new QHBoxLayout(compare);
     cl->setContentsMargins(0, 0, 0, 0);
-    cl->setSpacing(2);
-    before_ = lens(QStringLiteral("Before"), compare);
-    split_ = lens(QStringLiteral("Split"), compare);
-    after_ = lens(QStringLiteral("After"), compare);
-    const std::pair<LensButton*, GradeViewMode> modes[] = {
+    cl->setSpacing(0);
+    before_ = segment(0, 3, compare, QStringLiteral("Before"));
+    split_ = segment(1, 3, compare, QStringLiteral("Split"));
+    after_ = segment(2, 3, compare, QStringLiteral("After"));
+    const std::pair<QToolButton*, GradeViewMode> modes[] = {
         {before_, GradeViewMode::before}, {split_, GradeViewMode::split}, {after_, GradeViewMode::after}};
     for (auto [button, mode] : modes) {
         cl->addWidget(button);
@@ -466,10 +473,10 @@ void ShootSheet::refreshShotPanel() {
     if (shot) fileName_->setText(qs(shot->url.lastPathComponent()));
     skippedText_->setVisible(shot && !model_->isIncluded(*shot));
     const bool compareOn = model_->analysis() && model_->previewKey() && model_->intent();
-    for (LensButton* b : {before_, split_, after_}) b->setEnabled(compareOn);
-    before_->setProminent(wipe_->mode() == GradeViewMode::before);
-    split_->setProminent(wipe_->mode() == GradeViewMode::split);
-    after_->setProminent(wipe_->mode() == GradeViewMode::after);
+    for (QToolButton* b : {before_, split_, after_}) b->setEnabled(compareOn);
+    before_->setChecked(wipe_->mode() == GradeViewMode::before);
+    split_->setChecked(wipe_->mode() == GradeViewMode::split);
+    after_->setChecked(wipe_->mode() == GradeViewMode::after);
 }
 
 // ---- Column --------------------------------------------------------------------------
@@ -685,13 +692,18 @@ void ShootSheet::showAdjustments() {
     if (!shot || popover_) return;
     const auto proposal = model_->proposals().find(shot->url);
     if (proposal == model_->proposals().end()) return;
-    auto* pop = new QFrame(this, Qt::Popup);
+    auto* pop = new Popover(this);
     pop->setAttribute(Qt::WA_DeleteOnClose);
     pop->setMaximumWidth(300);
     auto* l = new QVBoxLayout(pop);
     l->setContentsMargins(16, 16, 16, 16);
     l->setSpacing(8);
-    l->addWidget(textLabel(qs(shot->url.lastPathComponent()), TextStyle::headline, pop));
+    // A long file name is shortened in the middle so the list keeps its width.
+    auto* name = new ElidedLabel(Qt::ElideMiddle, pop);
+    name->setFont(textFont(TextStyle::headline));
+    name->setText(qs(shot->url.lastPathComponent()));
+    name->setToolTip(name->text());
+    l->addWidget(name);
     for (const std::string& row : adjustmentRows(*shot, proposal->second))
         l->addWidget(textLabel(qs(row), TextStyle::body, pop));
     if (isClipFile(shot->url.path()) && model_->analysis()) {
@@ -702,10 +714,8 @@ void ShootSheet::showAdjustments() {
         l->addWidget(textLabel(qs(sampledFrames(count == model_->analysis()->readingCounts.end() ? 0 : count->second)),
                                TextStyle::body, pop, true));
     }
-    pop->adjustSize();
-    pop->move(summary_->mapToGlobal(QPoint(0, summary_->height())));
     popover_ = pop;
-    pop->show();
+    pop->popUp(summary_);
 }
 
 // ---- Options row -----------------------------------------------------------------------

@@ -105,7 +105,7 @@ private:
     // Header
     QLabel* counts_ = nullptr;
     QWidget* picker_ = nullptr;
-    LensButton *selectionOption_ = nullptr, *wholeOption_ = nullptr;
+    QToolButton *selectionOption_ = nullptr, *wholeOption_ = nullptr;
     // Work area
     QStackedWidget* stack_ = nullptr;
     QStackedWidget* viewer_ = nullptr;
@@ -113,7 +113,7 @@ private:
     QLabel* problemText_ = nullptr;
     ElidedLabel* fileName_ = nullptr;
     QLabel *referenceStar_ = nullptr, *skippedText_ = nullptr;
-    LensButton *before_ = nullptr, *split_ = nullptr, *after_ = nullptr;
+    QToolButton *before_ = nullptr, *split_ = nullptr, *after_ = nullptr;
     std::optional<std::string> wipeFor_;  // the shot the wipe was shown for
     // Column
     QPlainTextEdit* prompt_ = nullptr;

@@ -1,6 +1,7 @@
 #include "shoot/views/ShootStrip.h"
 
 #include "app/Appearance.h"
+#include "app/ClearPixmap.h"
 #include "app/Icons.h"
 #include "app/ShadowBlur.h"
 #include "viewer/views/ViewerAccent.h"
@@ -82,12 +83,8 @@ const QPixmap& ShootTileDelegate::face(const TileData& t, qreal ratio) const {
                                          : QStringLiteral("picture/%1/%2").arg(picture.cacheKey()).arg(ratio);
     if (auto it = faces_.find(key); it != faces_.end()) return *it;
     if (faces_.size() > 512) faces_.clear();  // about four strips' worth of distinct pictures
-    QPixmap pm(QSize(kWidth, kHeight) * ratio);
-    pm.setDevicePixelRatio(ratio);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPixmap pm = clearPixmap(QSize(kWidth, kHeight), ratio);
+    SmoothPainter p(&pm, true);
     const QRectF box(0, 0, kWidth, kHeight);
     QPainterPath shape;
     shape.addRoundedRect(box, 11, 11);
@@ -135,12 +132,8 @@ const QPixmap& ShootTileDelegate::overlay(const TileData& t, qreal ratio) const 
     const int kind = t.isFocused | t.isIncluded << 1 | button << 2 | t.isReference << 3 | t.isClip << 4 | warned << 5;
     const QString key = QStringLiteral("overlay/%1/%2").arg(kind).arg(ratio);
     if (auto it = overlays_.find(key); it != overlays_.end()) return *it;
-    QPixmap pm(QSize(kWidth, kHeight) * ratio);
-    pm.setDevicePixelRatio(ratio);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPixmap pm = clearPixmap(QSize(kWidth, kHeight), ratio);
+    SmoothPainter p(&pm, true);
     const QRectF box(0, 0, kWidth, kHeight);
     // Badges at the bottom leading corner.
     double x = box.left() + 6;

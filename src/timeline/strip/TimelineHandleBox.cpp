@@ -14,13 +14,8 @@ HandlePoint plus(HandlePoint a, HandlePoint b, double k) { return {a.x + b.x * k
 
 double distance(HandlePoint a, HandlePoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-double clampAxis(double value, double size, double margin) {
-    const double m = std::min(size / 2, margin);
-    return std::min(std::max(value, m), size - m);
-}
-
 HandlePoint clampInto(HandlePoint p, HandleSize size, double margin) {
-    return {clampAxis(p.x, size.width, margin), clampAxis(p.y, size.height, margin)};
+    return {keptInside(p.x, size.width, margin), keptInside(p.y, size.height, margin)};
 }
 
 constexpr double kCornerMargin = 9;

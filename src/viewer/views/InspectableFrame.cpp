@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Appearance.h"
+#include "app/ClearPixmap.h"
 #include "app/Icons.h"
 #include "app/LensButton.h"
 #include "app/ShadowBlur.h"
@@ -142,11 +143,9 @@ void InspectableFrame::paintShadow(QPainter& painter, const QRectF& frame) {
     constexpr int kRadius = 16;
     if (shadowFor_ != frame.size()) {
         const QSize size = (frame.size() + QSizeF(4 * kRadius, 4 * kRadius)).toSize();
-        shadow_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        shadow_.fill(Qt::transparent);
+        shadow_ = clearImage(size, 1);
         {
-            QPainter p(&shadow_);
-            p.setRenderHint(QPainter::Antialiasing);
+            SmoothPainter p(&shadow_);
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(0, 0, 0, 97));
             p.drawRoundedRect(QRectF(QPointF(2 * kRadius, 2 * kRadius), frame.size()), 15, 15);

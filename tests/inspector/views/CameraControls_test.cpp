@@ -31,7 +31,8 @@ TEST(CameraControls, TheButtonOpensTheChooserAndAShotChangeClosesIt) {
     QTest::mouseClick(f.controls, Qt::LeftButton);
     ASSERT_TRUE(f.controls->chooser());
     EXPECT_TRUE(f.controls->chooser()->isVisible());
-    EXPECT_EQ(f.controls->chooser()->width(), CameraChooserPopup::kWidth);
+    // The panel is the chooser's width; its arrow, pointing at the button, comes beside it.
+    EXPECT_EQ(f.controls->chooser()->contentsRect().width(), CameraChooserPopup::kWidth);
     EXPECT_TRUE(f.controls->chooser()->detectButton()->isVisible());
     EXPECT_EQ(f.controls->chooser()->detectButton()->text(), "Detect from clip");
     EXPECT_FALSE(f.controls->chooser()->outputMenuButton()->isVisible());

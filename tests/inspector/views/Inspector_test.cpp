@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/ElidedLabel.h"
 #include "app/LensButton.h"

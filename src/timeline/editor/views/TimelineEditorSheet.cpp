@@ -21,6 +21,7 @@
 #include "app/Kelmo.h"
 #include "app/PictureImage.h"
 #include "app/LensButton.h"
+#include "app/Popover.h"
 #include "app/RevealInFiles.h"
 #include "app/SheetAlert.h"
 #include "app/SheetHost.h"
@@ -254,11 +255,10 @@ TimelineEditorSheet::TimelineEditorSheet(Studio& studio, QDialog& sheet, MainExe
     card_ = new TimelineExportCard(*editor_, this);
     card_->hide();
     popover_ = new TimelineExportPopover(*editor_, this);
-    chooser_ = new QFrame(this, Qt::Popup);
+    chooser_ = new Popover(this);
     chooser_->setObjectName(QStringLiteral("clipChooser"));
-    chooser_->setFrameShape(QFrame::StyledPanel);
     new QVBoxLayout(chooser_);
-    chooser_->layout()->setContentsMargins(0, 0, 0, 0);
+    chooser_->layout()->setContentsMargins(12, 12, 12, 12);  // the list clear of the panel's edge
     chooser_->installEventFilter(this);
 
     connect(player_.get(), &TimelinePlayer::timeChanged, this, [this](double time) {
@@ -709,9 +709,7 @@ void TimelineEditorSheet::showChooser() {
                                             },
                                             chooser_);
     chooser_->layout()->addWidget(chooserView_);
-    chooser_->adjustSize();
-    chooser_->move(addClipButton_->mapToGlobal(QPoint(0, addClipButton_->height() + 4)));
-    chooser_->show();
+    chooser_->popUp(addClipButton_);
 }
 
 void TimelineEditorSheet::showAlerts() {

@@ -32,6 +32,7 @@ namespace kelmo {
 
 class FirstFitLabel;
 class LensButton;
+class Popover;
 class MainExecutor;
 class EditorStripPlayhead;
 class TimelineHandles;
@@ -138,7 +139,7 @@ private:
     QWidget* dimming_ = nullptr;
     TimelineExportCard* card_ = nullptr;
     TimelineExportPopover* popover_ = nullptr;
-    QFrame* chooser_ = nullptr;
+    Popover* chooser_ = nullptr;
     QPointer<TimelineMovieChooser> chooserView_;
     QPointer<QMessageBox> alert_, discard_;
 };

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/Appearance.h"
@@ -24,10 +23,9 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 TimelineExportPopover::TimelineExportPopover(TimelineStudio& editor, QWidget* parent)
-    : QFrame(parent, Qt::Popup), editor_(editor) {
+    : Popover(parent), editor_(editor) {
     setObjectName(QStringLiteral("exportPopover"));
-    setFixedWidth(325);
-    setFrameShape(QFrame::StyledPanel);
+    setPanelWidth(325);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(14);
@@ -114,18 +112,11 @@ void TimelineExportPopover::refresh() {
 
 void TimelineExportPopover::popUp(QWidget* anchor) {
     refresh();
-    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height() + 4));
-    QPoint at = below;
-    if (const QScreen* screen = anchor->screen()) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left() + 4, std::max(area.left() + 4, area.right() - width() - 4)));
-    }
-    move(at);
-    show();
+    Popover::popUp(anchor, PopoverEdge::bottom);
 }
 
 void TimelineExportPopover::hideEvent(QHideEvent* event) {
-    QFrame::hideEvent(event);
+    Popover::hideEvent(event);
     editor_.closeExport();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The export-one-movie popover of the timeline editor (a popup under its toolbar
-// button) and the card that covers the editor while the movie is written.
-#include <QFrame>
+// The export-one-movie popover of the timeline editor (under its toolbar button, the
+// arrow pointing at it) and the card that covers the editor while the movie is written.
 #include <QWidget>
+
+#include "app/Popover.h"
 
 class QLabel;
 class QProgressBar;
@@ -15,14 +16,14 @@ class LensButton;
 class MovieDeliveryOptions;
 class TimelineStudio;
 
-class TimelineExportPopover : public QFrame {
+class TimelineExportPopover : public Popover {
     Q_OBJECT
 
 public:
     explicit TimelineExportPopover(TimelineStudio& editor, QWidget* parent = nullptr);
     // Reads the editor's settings, the first clip and the destination again.
     void refresh();
-    // Shows the popover with its arrow edge under `anchor`.
+    // Shows the popover under `anchor`, its arrow pointing at the anchor's bottom edge.
     void popUp(QWidget* anchor);
 
 protected:

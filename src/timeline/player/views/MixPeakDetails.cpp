@@ -4,17 +4,13 @@
 #include "app/LensButton.h"
 #include "timeline/player/MixPeakText.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace kelmo {
 
-MixPeakDetails::MixPeakDetails(QWidget* parent) : QFrame(parent, Qt::Popup) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFixedWidth(kWidth);
+MixPeakDetails::MixPeakDetails(QWidget* parent) : Popover(parent) {
+    setPanelWidth(kWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
@@ -63,26 +59,12 @@ void MixPeakDetails::show(std::optional<double> peak, const std::optional<std::s
 }
 
 void MixPeakDetails::popUp(QWidget* anchor) {
-    adjustSize();
-    QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height() + 4));
-    if (const QScreen* screen = anchor->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
-        if (at.y() + height() > room.bottom()) at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 4);
-    }
-    move(at);
-    QFrame::show();
+    Popover::popUp(anchor, PopoverEdge::bottom);
 }
 
 void MixPeakDetails::hideEvent(QHideEvent* event) {
-    QFrame::hideEvent(event);
+    Popover::hideEvent(event);
     if (closed_) closed_();
-}
-
-void MixPeakDetails::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintGlass(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, true);
 }
 
 }  // namespace kelmo

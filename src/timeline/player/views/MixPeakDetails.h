@@ -2,11 +2,12 @@
 // The details of a peak check, 274 points wide, as a popup under the peak button:
 // "Mix peak  ·  " with the value, the verdict, "Lower master to peak at −1 dBFS"
 // when the peak is above -1 dBFS, and the caption; or the sentence of a failure.
-#include <QFrame>
 
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "app/Popover.h"
 
 class QLabel;
 
@@ -14,7 +15,7 @@ namespace kelmo {
 
 class LensButton;
 
-class MixPeakDetails : public QFrame {
+class MixPeakDetails : public Popover {
     Q_OBJECT
 
 public:
@@ -36,7 +37,6 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QLabel* headline_;

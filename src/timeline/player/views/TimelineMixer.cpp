@@ -3,6 +3,7 @@
 #include "app/Appearance.h"
 #include "app/ElidedLabel.h"
 #include "app/Icons.h"
+#include "app/SegmentStyle.h"
 #include "inspector/views/PanelButton.h"
 #include "timeline/player/views/SamplePeakButton.h"
 
@@ -16,6 +17,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -208,13 +210,15 @@ void TimelineMixer::build() {
     options->setContentsMargins(0, 0, 0, 0);
     options->setSpacing(11);
     auto* segments = new QHBoxLayout;
-    segments->setSpacing(2);
+    segments->setSpacing(0);
     roles_ = new QButtonGroup(soundOptions_);
     roles_->setExclusive(true);
     const std::array<const char*, 3> roleNames{"Music", "Voice", "Effects"};
     for (std::size_t i = 0; i < kTimelineRoles.size(); ++i) {
-        auto* segment = smallButton(roleNames[i], {}, soundOptions_);
-        segment->setCheckable(true);
+        auto* segment = new QToolButton(soundOptions_);
+        segment->setText(roleNames[i]);
+        segment->setFont(systemFont(11));
+        styleSegment(*segment, int(i), int(kTimelineRoles.size()));
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         segment->setAccessibleDescription("Audio role");
         roles_->addButton(segment, int(i));

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,8 +13,7 @@
 namespace kelmo {
 
 CanvasDimensions::CanvasDimensions(CanvasSize size, Commit commit, QWidget* parent)
-    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), commit_(std::move(commit)) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    : Popover(parent), commit_(std::move(commit)) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
@@ -82,13 +80,7 @@ void CanvasDimensions::keyPressEvent(QKeyEvent* event) {
         apply();
         return;
     }
-    QFrame::keyPressEvent(event);
-}
-
-void CanvasDimensions::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintGlass(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, true);
+    Popover::keyPressEvent(event);
 }
 
 }  // namespace kelmo

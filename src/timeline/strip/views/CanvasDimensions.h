@@ -1,11 +1,11 @@
 #pragma once
 // The custom canvas size popup: width and height fields, the size rule, Cancel
 // (Escape) and Apply (Return), Apply enabled only for a valid size.
-#include <QFrame>
 
 #include <cstdint>
 #include <functional>
 
+#include "app/Popover.h"
 #include "timeline/strip/InspectorCanvas.h"
 
 class QLineEdit;
@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace kelmo {
 
-class CanvasDimensions : public QFrame {
+class CanvasDimensions : public Popover {
     Q_OBJECT
 
 public:
@@ -29,7 +29,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();

@@ -17,6 +17,7 @@
 
 #include "app/Appearance.h"
 #include "app/Icons.h"
+#include "app/Popover.h"
 #include "delivery/views/DeliveryPanels.h"
 #include "delivery/views/Segmented.h"
 #include "timeline/strip/InspectorCanvas.h"
@@ -205,7 +206,7 @@ void TimelineInspector::refreshHeader() {
 }
 
 void TimelineInspector::openChooser() {
-    auto* popup = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
+    auto* popup = new Popover(this);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -216,9 +217,7 @@ void TimelineInspector::openChooser() {
                                              },
                                              popup);
     layout->addWidget(chooser);
-    popup->adjustSize();
-    popup->move(addButton_->mapToGlobal(QPoint(addButton_->width() - popup->width(), addButton_->height() + 4)));
-    popup->show();
+    popup->popUp(addButton_);
 }
 
 // --- Layer controls ---------------------------------------------------------------
@@ -395,9 +394,7 @@ void TimelineInspector::openCustomSize() {
                                                callbacks_.onCanvas(IC::withSize(inputs_.draft.canvas, w, h), true);
                                        },
                                        this);
-    popup->adjustSize();
-    popup->move(sizeButton_->mapToGlobal(QPoint(0, sizeButton_->height() + 4)));
-    popup->show();
+    popup->popUp(sizeButton_);
     popup->widthField()->setFocus();
     popup->widthField()->selectAll();
 }

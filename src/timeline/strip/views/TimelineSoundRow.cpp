@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/Appearance.h"
+#include "app/ClearPixmap.h"
 #include "app/Icons.h"
 #include "app/LensButton.h"
 #include "timeline/model/TimelineDraft.h"
@@ -204,9 +205,7 @@ void TimelineSoundRow::paintClip(QPainter& painter, const TimelineSound& s, doub
             waveLeft_ = std::max(origin, layout_->window.start);
             const double right = std::min(layout_->window.end, layout_->xPosition(s.offset + visible));
             const int w = int(std::ceil(std::max(right - waveLeft_, 0.0) * ratio)) + 2;
-            wave_ = QPixmap(w, int(std::ceil(kHeight * ratio)));
-            wave_.setDevicePixelRatio(ratio);
-            wave_.fill(Qt::transparent);
+            wave_ = clearDevicePixmap(QSize(w, int(std::ceil(kHeight * ratio))), ratio);
             QPainter p(&wave_);
             p.translate(-waveLeft_, 0);
             paintSoundWave(p, s, analysis_, *layout_, visible);

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/Appearance.h"
+#include "app/ClearPixmap.h"
 #include "app/Icons.h"
 #include "timeline/strip/ClipArtwork.h"
 #include "timeline/strip/MotionMarkers.h"
@@ -232,9 +233,8 @@ void TimelineStripContent::paintRuler(QPainter& painter) {
     if (width <= 0) return;
     if (!rulerLayout_ || !TimelineRuler::same(*rulerLayout_, layout)) {
         const qreal ratio = devicePixelRatioF();
-        ruler_ = QPixmap(QSize(int(std::ceil(width * ratio)), int(std::ceil(TimelineRuler::kHeight * ratio))));
-        ruler_.setDevicePixelRatio(ratio);
-        ruler_.fill(Qt::transparent);
+        ruler_ = clearDevicePixmap(
+            QSize(int(std::ceil(width * ratio)), int(std::ceil(TimelineRuler::kHeight * ratio))), ratio);
         QPainter p(&ruler_);
         p.setFont(systemFont(10));
         const double bottom = TimelineRuler::kHeight;
