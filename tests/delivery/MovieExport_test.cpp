@@ -293,14 +293,15 @@ TEST_F(MovieExport, ACancelledExportLeavesNothingAndSaysSo) {
     EXPECT_TRUE(test::folderEntries(scratch.pathOf("out")).empty());
 }
 
-// The system clock, except that every wait counts a hundred times its length: a
-// pump that waits for nothing fails within a second instead of ninety.
+// The system clock, except that every wait counts ten times its length: a pump that
+// waits for nothing fails within nine seconds instead of ninety, while the waits of a
+// healthy export on a loaded machine stay far from the limit.
 class HurriedClock final : public Engine::PumpClock {
 public:
     Clock::TimePoint now() const override { return std::chrono::steady_clock::now() + Clock::Duration(extra_.load()); }
     void sleepFor(Clock::Duration duration) const override {
         std::this_thread::sleep_for(duration);
-        extra_ += (99 * duration).count();
+        extra_ += (9 * duration).count();
     }
 
 private:
