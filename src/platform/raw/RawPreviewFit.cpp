@@ -83,30 +83,75 @@ MemoryTaps axisTaps(int length, int outLength, double scale, bool upward, int bo
     return taps;
 }
 
-using Float16 = float __attribute__((vector_size(64)));
-using Float4 = float __attribute__((vector_size(16)));
-using Short16 = std::uint16_t __attribute__((vector_size(32)));
+// The same taps, every pixel given the same number, `width`: runs are padded with
+// zero weights inside the range read, which leaves every sum exactly as it was, so
+// that pixels can be summed side by side. A pixel without taps reads nothing
+// (`opaque` 0) and sums to 0.
+struct EvenTaps {
+    std::vector<int> first;
+    std::vector<float> weights;  // width weights per pixel
+    std::vector<float> opaque;   // its alpha: 1, or 0 without taps
+    int width = 0;
+    int lo = 0, hi = 0;
+};
 
-// out[i] = Σ_k weights[k]·rows[k][i]: blocks of 64 values stay in registers while
+EvenTaps evened(const MemoryTaps& taps) {
+    EvenTaps even;
+    even.lo = taps.lo;
+    even.hi = taps.hi;
+    for (int n : taps.count) even.width = std::max(even.width, n);
+    const std::size_t pixels = taps.first.size();
+    even.first.resize(pixels, taps.lo);
+    even.opaque.resize(pixels, 0);
+    even.weights.resize(pixels * std::size_t(even.width), 0);
+    for (std::size_t j = 0; j < pixels; ++j) {
+        const int n = taps.count[j];
+        if (n == 0) continue;
+        const int first = std::min(taps.first[j], taps.hi - even.width);
+        even.first[j] = first;
+        even.opaque[j] = 1;
+        std::copy_n(taps.weights.data() + taps.offset[j], n,
+                    even.weights.data() + j * std::size_t(even.width) + std::size_t(taps.first[j] - first));
+    }
+    return even;
+}
+
+using Float8 = float __attribute__((vector_size(32)));
+using Float4 = float __attribute__((vector_size(16)));
+using Short8 = std::uint16_t __attribute__((vector_size(16)));
+
+// Eight samples as floats; a reference rather than a return value, so that the
+// vector never crosses a call boundary of the baseline build.
+inline void floats8(const std::uint16_t* p, Float8& out) {
+    Short8 v;
+    std::memcpy(&v, p, sizeof v);
+    out = __builtin_convertvector(v, Float8);
+}
+
+// out[i] = Σ_k weights[k]·rows[k][i]: blocks of 32 values stay in registers while
 // every row is added.
 KELMO_PIXEL_KERNEL void sumRows(const std::uint16_t* const* rows, const float* weights, int taps, std::size_t n,
                                 float* __restrict out) {
     std::size_t i0 = 0;
-    for (; i0 + 64 <= n; i0 += 64) {
-        Float16 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    for (; i0 + 32 <= n; i0 += 32) {
+        Float8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
         for (int k = 0; k < taps; ++k) {
             const float w = weights[k];
-            Short16 in[4];
-            std::memcpy(in, rows[k] + i0, sizeof in);
-            a0 += w * __builtin_convertvector(in[0], Float16);
-            a1 += w * __builtin_convertvector(in[1], Float16);
-            a2 += w * __builtin_convertvector(in[2], Float16);
-            a3 += w * __builtin_convertvector(in[3], Float16);
+            const std::uint16_t* in = rows[k] + i0;
+            Float8 v0, v1, v2, v3;
+            floats8(in, v0);
+            floats8(in + 8, v1);
+            floats8(in + 16, v2);
+            floats8(in + 24, v3);
+            a0 += w * v0;
+            a1 += w * v1;
+            a2 += w * v2;
+            a3 += w * v3;
         }
         std::memcpy(out + i0, &a0, sizeof a0);
-        std::memcpy(out + i0 + 16, &a1, sizeof a1);
-        std::memcpy(out + i0 + 32, &a2, sizeof a2);
-        std::memcpy(out + i0 + 48, &a3, sizeof a3);
+        std::memcpy(out + i0 + 8, &a1, sizeof a1);
+        std::memcpy(out + i0 + 16, &a2, sizeof a2);
+        std::memcpy(out + i0 + 24, &a3, sizeof a3);
     }
     for (; i0 < n; ++i0) {
         float acc = 0;
@@ -115,19 +160,43 @@ KELMO_PIXEL_KERNEL void sumRows(const std::uint16_t* const* rows, const float* w
     }
 }
 
-// One RGBA pixel from a row of RGBA floats that starts at memory pixel `lo`: the taps'
-// weighted sum of red, green and blue, alpha 1.
-inline void sumPixel(const float* row, int lo, const MemoryTaps& taps, std::size_t j, float* out) {
-    Float4 acc = {};
-    const float* w = taps.weights.data() + taps.offset[j];
-    const float* p = row + 4 * std::ptrdiff_t(taps.first[j] - lo);
-    for (int k = 0, n = taps.count[j]; k < n; ++k) {
-        Float4 v;
-        std::memcpy(&v, p + 4 * k, sizeof v);
-        acc += w[k] * v;
+// Output pixels along a summed row of RGBA floats that starts at memory pixel `lo`:
+// pixel j, stored `step` floats after pixel j − 1, is the taps' weighted sum of red,
+// green and blue, with its alpha. Eight pixels at a time, so that their sums proceed
+// side by side instead of each waiting on its last addition.
+template <std::size_t lanes>
+__attribute__((always_inline)) inline void sumPixels(const float* __restrict row, const EvenTaps& taps, std::size_t j,
+                                                     std::size_t step, float* __restrict out) {
+    const std::size_t width = std::size_t(taps.width);
+    Float4 acc[lanes] = {};
+    const float* p[lanes];
+    const float* w[lanes];
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < lanes; ++i) {
+        p[i] = row + 4 * std::ptrdiff_t(taps.first[j + i] - taps.lo);
+        w[i] = taps.weights.data() + (j + i) * width;
     }
-    acc[3] = 1;
-    std::memcpy(out, &acc, sizeof acc);
+    for (std::size_t k = 0; k < width; ++k)
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i < lanes; ++i) {
+            Float4 v;
+            std::memcpy(&v, p[i] + 4 * k, sizeof v);
+            acc[i] += w[i][k] * v;
+        }
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < lanes; ++i) {
+        acc[i][3] = taps.opaque[j + i];
+        std::memcpy(out + (j + i) * step, &acc[i], sizeof acc[i]);
+    }
+}
+
+KELMO_PIXEL_KERNEL void sumAcross(const float* __restrict row, const EvenTaps& taps, std::size_t step,
+                                  float* __restrict out) {
+    constexpr std::size_t lanes = 8;
+    const std::size_t n = taps.first.size();
+    std::size_t j = 0;
+    for (; j + lanes <= n; j += lanes) sumPixels<lanes>(row, taps, j, step, out);
+    for (; j < n; ++j) sumPixels<1>(row, taps, j, step, out);
 }
 
 }  // namespace
@@ -156,9 +225,10 @@ pixel::Bitmap fittedHalfFloat(const RawLinearPicture& picture, int border, doubl
     // summed row (one output pixel b per sum).
     const MemoryTaps& byRows = quarter ? across : down;
     const MemoryTaps& byColumns = quarter ? down : across;
-    const std::size_t lines = byRows.first.size(), pixels = byColumns.first.size();
-    const int lo = byColumns.lo;
-    const std::size_t rowFloats = 4 * std::size_t(byColumns.hi - lo);
+    const EvenTaps along = evened(byColumns);
+    const std::size_t lines = byRows.first.size(), pixels = along.first.size();
+    const int lo = along.lo;
+    const std::size_t rowFloats = 4 * std::size_t(along.hi - lo);
     const std::size_t stride = 4 * std::size_t(picture.width);
 
     pixel::Bitmap bitmap(outWidth, outHeight, pixel::PixelFormat::RGBAh);
@@ -183,13 +253,7 @@ pixel::Bitmap fittedHalfFloat(const RawLinearPicture& picture, int border, doubl
             for (int k = 0; k < taps; ++k)
                 rows[std::size_t(k)] = picture.samples + std::size_t(byRows.first[a] + k) * stride + 4 * std::size_t(lo);
             sumRows(rows.data(), byRows.weights.data() + byRows.offset[a], taps, rowFloats, sums.data());
-            for (std::size_t b = 0; b < pixels; ++b) {
-                float* px = line + b * step;
-                if (byColumns.count[b] == 0)
-                    std::fill(px, px + 4, 0.0f);
-                else
-                    sumPixel(sums.data(), lo, byColumns, b, px);
-            }
+            sumAcross(sums.data(), along, step, line);
         }
         if (quarter) {
             // Line a is output column a: each output row gets the group's run.
