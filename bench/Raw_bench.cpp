@@ -3,8 +3,8 @@
 // its embedded JPEG preview as a filmstrip placeholder.
 //
 // Then the preview as the studio loads it (loadSource at an 1,800-pixel long edge:
-// the half-size development, its decoding to linear light and the fit, rasterised to
-// half floats) beside LibRaw's own tool on the same file, `dcraw_emu -h -Z - FILE`
+// the half-size development, read in linear light and fitted into half floats in one
+// pass) beside LibRaw's own tool on the same file, `dcraw_emu -h -Z - FILE`
 // (half size, the picture written to /dev/null), alternating run by run: wall
 // milliseconds of each, their CPU milliseconds (all threads; the tool's as a child
 // process) and the ratio of the wall times (at most 1 is the aim).

@@ -3,6 +3,7 @@
 #include "records/FileKinds.h"
 #include "platform/files/SafeFile.h"
 #include "platform/raw/PreviewJpeg.h"
+#include "platform/raw/RawPreviewFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,21 +96,28 @@ std::string rawOpenMessage(const Url& url) {
 
 namespace {
 
-RawDevelopResult develop(const Url& url, double longEdge, const CancellationToken& cancel,
-                         const std::function<void()>& working) {
-    RawDevelopResult result;
-    RawSession session(cancel, working);
-    if (!session.hasHandle()) return result;
+struct Processed {
+    RawFileFacts facts;
+    int factor = 1;
+};
+
+// Everything up to LibRaw's processing, in `session`: the probe, unpacking and the
+// settings. None, with `failure` set, when a step fails.
+std::optional<Processed> processed(RawSession& session, const Url& url, double longEdge, RawFailure& failure) {
+    failure = RawFailure::undecodable;
+    if (!session.hasHandle()) return std::nullopt;
     if (auto refused = probe(session, url)) {
-        result.failure = *refused;
-        return result;
+        failure = *refused;
+        return std::nullopt;
     }
-    if (!succeeded(session.unpack())) return result;
+    if (!succeeded(session.unpack())) return std::nullopt;
     if (!session.hasSensorData()) {
-        result.failure = RawFailure::empty;
-        return result;
+        failure = RawFailure::empty;
+        return std::nullopt;
     }
-    const RawFileFacts facts = session.facts();
+    Processed result;
+    result.facts = session.facts();
+    const RawFileFacts& facts = result.facts;
     const bool preview = longEdge > 0;
 
     // The camera's white balance when it recorded a usable one, else LibRaw's default.
@@ -120,26 +128,60 @@ RawDevelopResult develop(const Url& url, double longEdge, const CancellationToke
     session.setOutputBits(16);
     session.setNoAutoBright(true);
 
-    int factor = 1;
     if (preview && raw_rules::halfSizeApplies(facts.colors, facts.filters, facts.width, facts.height, longEdge) &&
         session.enableHalfSize())
-        factor = 2;
+        result.factor = 2;
 
-    if (!succeeded(session.process())) return result;
+    if (!succeeded(session.process())) return std::nullopt;
+    return result;
+}
+
+RawDevelopResult develop(const Url& url, double longEdge, const CancellationToken& cancel,
+                         const std::function<void()>& working) {
+    RawDevelopResult result;
+    RawSession session(cancel, working);
+    const std::optional<Processed> done = processed(session, url, longEdge, result.failure);
+    if (!done) return result;
     RawBitmap16 bitmap;
     if (!succeeded(session.makeBitmap(bitmap, maxRawPixels))) return result;
 
     const std::string extension = lowercaseExtension(url.lastPathComponent());
-    if (const int border = raw_rules::rw2Border(extension, bitmap.width, bitmap.height, factor))
+    if (const int border = raw_rules::rw2Border(extension, bitmap.width, bitmap.height, done->factor))
         bitmap = withoutBorder(bitmap, border);
 
     RawDevelopment development;
-    development.width = static_cast<double>(bitmap.width) * factor;
-    development.height = static_cast<double>(bitmap.height) * factor;
-    development.reductionFactor = factor;
+    development.width = static_cast<double>(bitmap.width) * done->factor;
+    development.height = static_cast<double>(bitmap.height) * done->factor;
+    development.reductionFactor = done->factor;
     development.bitmap = std::move(bitmap);
-    development.facts = facts;
+    development.facts = done->facts;
     result.development = std::move(development);
+    return result;
+}
+
+RawPreviewResult developPreview(const Url& url, double longEdge, const CancellationToken& cancel,
+                                const std::function<void()>& working) {
+    RawPreviewResult result;
+    RawSession session(cancel, working);
+    const std::optional<Processed> done = processed(session, url, longEdge, result.failure);
+    if (!done) return result;
+    if (cancel.isCancelled()) throw Cancelled{};
+    const std::optional<RawLinearPicture> picture = session.linearPicture(maxRawPixels);
+    if (!picture) return result;
+
+    const std::string extension = lowercaseExtension(url.lastPathComponent());
+    const int border =
+        raw_rules::rw2Border(extension, picture->orientedWidth(), picture->orientedHeight(), done->factor);
+    pixel::Bitmap bitmap = fittedHalfFloat(*picture, border, longEdge);
+    if (bitmap.empty()) return result;
+
+    RawPreview preview;
+    preview.width = static_cast<double>(picture->orientedWidth() - 2 * border) * done->factor;
+    preview.height = static_cast<double>(picture->orientedHeight() - 2 * border) * done->factor;
+    preview.reductionFactor = done->factor;
+    preview.bitmap = std::move(bitmap);
+    preview.facts = done->facts;
+    result.preview = std::move(preview);
     return result;
 }
 
@@ -160,13 +202,38 @@ RawDevelopment developRaw(const Url& url, double longEdge, const CancellationTok
     return std::move(*result.development);
 }
 
+namespace {
+
+// Loading's sentence for a failed development.
+[[noreturn]] void throwSourceFailure(const Url& url, RawFailure failure) {
+    const bool openMessage = failure == RawFailure::unsafeLocation || failure == RawFailure::tooLarge ||
+                             lowercaseExtension(url.lastPathComponent()) == "rw2";
+    throw Problem(openMessage ? rawOpenMessage(url) : rawDevelopMessage(url));
+}
+
+}  // namespace
+
 RawDevelopment developRawForSource(const Url& url, double longEdge, const CancellationToken& cancel,
                                    const std::function<void()>& working) {
     RawDevelopResult result = tryDevelopRaw(url, longEdge, cancel, working);
-    if (result.development) return std::move(*result.development);
-    const bool openMessage = result.failure == RawFailure::unsafeLocation || result.failure == RawFailure::tooLarge ||
-                             lowercaseExtension(url.lastPathComponent()) == "rw2";
-    throw Problem(openMessage ? rawOpenMessage(url) : rawDevelopMessage(url));
+    if (!result.development) throwSourceFailure(url, result.failure);
+    return std::move(*result.development);
+}
+
+RawPreviewResult tryDevelopRawPreview(const Url& url, double longEdge, const CancellationToken& cancel,
+                                      const std::function<void()>& working) {
+    try {
+        return developPreview(url, longEdge, cancel, working);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+RawPreview developRawPreviewForSource(const Url& url, double longEdge, const CancellationToken& cancel,
+                                      const std::function<void()>& working) {
+    RawPreviewResult result = tryDevelopRawPreview(url, longEdge, cancel, working);
+    if (!result.preview) throwSourceFailure(url, result.failure);
+    return std::move(*result.preview);
 }
 
 std::optional<RawBitmap8> rawThumbnail(const Url& url, int maxPixelSize, const CancellationToken& cancel) {

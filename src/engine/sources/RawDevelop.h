@@ -10,6 +10,7 @@
 #include "platform/core/Problem.h"
 #include "platform/core/Url.h"
 #include "platform/dispatch/Cancellation.h"
+#include "platform/pixel/Bitmap.h"
 #include "platform/raw/RawBitmap.h"
 #include "platform/raw/RawSession.h"
 
@@ -66,6 +67,30 @@ RawDevelopResult tryDevelopRaw(const Url& url, double longEdge,
                                const CancellationToken& cancel = CancellationToken::none(),
                                const std::function<void()>& working = {});
 
+// A preview development fitted in the same pass that reads LibRaw's result (see
+// fittedHalfFloat): half-float RGBA in extended linear sRGB, alpha 1, its longer
+// side at most the requested long edge, from LibRaw's linear output (no tone curve
+// to apply and decode again).
+struct RawPreview {
+    pixel::Bitmap bitmap;
+    // The full-scale display size, as for RawDevelopment.
+    double width = 0;
+    double height = 0;
+    int reductionFactor = 1;
+    RawFileFacts facts;
+};
+
+struct RawPreviewResult {
+    std::optional<RawPreview> preview;
+    RawFailure failure = RawFailure::undecodable;  // meaningful without a preview
+};
+
+// tryDevelopRaw at a positive `longEdge`, fitted to it: the same development and
+// the picture that fitting and rasterising its bitmap gives, up to rounding.
+RawPreviewResult tryDevelopRawPreview(const Url& url, double longEdge,
+                                      const CancellationToken& cancel = CancellationToken::none(),
+                                      const std::function<void()>& working = {});
+
 // tryDevelopRaw that reports every failure as the one sentence of
 // rawDevelopMessage.
 RawDevelopment developRaw(const Url& url, double longEdge, const CancellationToken& cancel = CancellationToken::none());
@@ -77,6 +102,12 @@ RawDevelopment developRaw(const Url& url, double longEdge, const CancellationTok
 RawDevelopment developRawForSource(const Url& url, double longEdge,
                                    const CancellationToken& cancel = CancellationToken::none(),
                                    const std::function<void()>& working = {});
+
+// developRawForSource for a preview, through tryDevelopRawPreview; a fitted
+// picture that comes out empty fails as a development does.
+RawPreview developRawPreviewForSource(const Url& url, double longEdge,
+                                      const CancellationToken& cancel = CancellationToken::none(),
+                                      const std::function<void()>& working = {});
 
 // "Couldn’t develop <name>. Check your camera’s RAW mode or convert a copy to DNG or
 // 16-bit TIFF."

@@ -50,6 +50,12 @@ Source loadStill(const Url& url, double longEdge, const CancellationToken& cance
 Source loadRaw(const Url& url, double longEdge, const CancellationToken& cancel,
                const std::function<void()>& working) {
     if (!isSafeLocalFileURL(url)) throw Problem(openMessage(url));
+    if (longEdge > 0) {
+        // Fitted and rendered to half floats straight from LibRaw's linear result.
+        RawPreview preview = developRawPreviewForSource(url, longEdge, cancel, working);
+        Image image = Image::fromBitmap(preview.bitmap, ColorSpace::extendedLinearSRGB());
+        return stillSource(std::move(image), preview.width, preview.height, preview.facts.dates);
+    }
     RawDevelopment development = developRawForSource(url, longEdge, cancel, working);
     const auto owner = std::make_shared<const RawBitmap16>(std::move(development.bitmap));
     // Opaque, so straight alpha means the same as premultiplied: the codes decode
@@ -57,14 +63,6 @@ Source loadRaw(const Url& url, double longEdge, const CancellationToken& cancel,
     Image image = Image::fromBuffer(owner, owner->samples.data(), owner->width, owner->height,
                                     static_cast<std::ptrdiff_t>(owner->width) * 8, pixel::PixelFormat::RGBA16,
                                     ColorSpace::sRGB(), pixel::Alpha::straight);
-    if (longEdge > 0) {
-        std::optional<Image> flat = flattenPreviewImage(image, longEdge);
-        if (!flat) {
-            const bool rw2 = lowercaseExtension(url.lastPathComponent()) == "rw2";
-            throw Problem(rw2 ? rawOpenMessage(url) : rawDevelopMessage(url));
-        }
-        image = std::move(*flat);
-    }
     const pixel::Rect extent = image.extent();
     if (extent.isEmpty() || extent.isInfinite()) throw Problem(openMessage(url));
     return stillSource(std::move(image), development.width, development.height, development.facts.dates);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/pixel/ColorOps.h"
+#include "platform/pixel/LanczosTaps.h"
 #include "platform/pixel/Nodes.h"
 
 namespace kelmo::pixel {
@@ -243,8 +244,8 @@ Image Image::transformed(const Affine& t, Sampling sampling) const {
         if (t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0) {
             // Axis-aligned: separable Lanczos, after an exact box reduction when the
             // factor is large so the filter stays short.
-            const int kx = t.a < 0.25 ? int(std::floor(0.5 / t.a)) : 1;
-            const int ky = t.d < 0.25 ? int(std::floor(0.5 / t.d)) : 1;
+            const int kx = lanczosBoxFactor(t.a);
+            const int ky = lanczosBoxFactor(t.d);
             const Rect exact = t.apply(e.toRect());
             NodePtr input = node_;
             double sx = t.a, sy = t.d, tx = t.tx, ty = t.ty;

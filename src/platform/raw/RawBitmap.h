@@ -1,6 +1,8 @@
 #pragma once
 // Owned pixel buffers that the RAW layer hands out, and the few whole-picture steps
 // it needs of them (orientation, shrinking a preview to a size).
+#include "platform/stills/StillPixels.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,11 +11,12 @@ namespace kelmo {
 
 // RGBA with 16 bits per channel in native byte order, rows of exactly width × 4
 // samples (width × 8 bytes), alpha 65,535. The values are sRGB-encoded (the sRGB tone
-// curve is applied) in the sRGB colour space.
+// curve is applied) in the sRGB colour space. New samples are left unset (every one is
+// written when the picture is made), and a large picture lives in huge pages.
 struct RawBitmap16 {
     int width = 0;
     int height = 0;
-    std::vector<std::uint16_t> samples;
+    SampleBuffer<std::uint16_t> samples;
 
     std::size_t pixelCount() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
     const std::uint16_t* pixel(int x, int y) const {

@@ -295,6 +295,26 @@ RawStep RawSession::makeBitmap(RawBitmap16& out, std::uint64_t maxPixels) {
     return RawStep::ok;
 }
 
+std::optional<RawLinearPicture> RawSession::linearPicture(std::uint64_t maxPixels) const {
+    const State& s = *state_;
+    if (!s.raw || !s.processed) return std::nullopt;
+    int width = 0, height = 0, colors = 0, bits = 0;
+    s.raw->get_mem_image_format(&width, &height, &colors, &bits);
+    if (width <= 0 || height <= 0 || colors != 3 || bits != 16) return std::nullopt;
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > maxPixels) return std::nullopt;
+    // The processed pixels are imgdata.image, sizes.width × sizes.height before the
+    // orientation (the size above is after it), as the memory image is made from.
+    const libraw_data_t& d = s.raw->imgdata;
+    if (!d.image) return std::nullopt;
+    RawLinearPicture picture;
+    picture.samples = &d.image[0][0];
+    picture.width = d.sizes.width;
+    picture.height = d.sizes.height;
+    picture.flip = d.sizes.flip & 7;
+    if (picture.orientedWidth() != width || picture.orientedHeight() != height) return std::nullopt;
+    return picture;
+}
+
 RawStep RawSession::unpackThumbnail() {
     State& s = *state_;
     if (!s.raw || !s.opened) return RawStep::failed;

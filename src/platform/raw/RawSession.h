@@ -66,6 +66,20 @@ struct RawEmbeddedPreview {
 
 enum class RawStep { ok, failed, cancelled };
 
+// LibRaw's processed picture read where it lies: four 16-bit samples a pixel (red,
+// green, blue in the output colour space, linear light with 65,535 as white, and a
+// fourth that means nothing), rows of exactly width × 4 samples, before orientation:
+// `flip` is the orientation code (see orientedByFlip) that turns it upright.
+struct RawLinearPicture {
+    const std::uint16_t* samples = nullptr;
+    int width = 0;
+    int height = 0;
+    int flip = 0;
+
+    int orientedWidth() const { return (flip & 4) ? height : width; }
+    int orientedHeight() const { return (flip & 4) ? width : height; }
+};
+
 class RawSession {
 public:
     // A fresh handle. The token is polled through LibRaw's progress callback: once it
@@ -109,6 +123,11 @@ public:
     // 65,535), allocated once at width × height × 8 bytes. Fails unless LibRaw's
     // output is non-empty 3-colour 16-bit of at most `maxPixels` pixels.
     RawStep makeBitmap(RawBitmap16& out, std::uint64_t maxPixels);
+    // The processed picture in place and linear, without the tone curve, the copy or
+    // the orientation that makeBitmap applies; valid while the session lives. None
+    // unless LibRaw's output is non-empty 3-colour 16-bit of at most `maxPixels`
+    // pixels.
+    std::optional<RawLinearPicture> linearPicture(std::uint64_t maxPixels) const;
 
     RawStep unpackThumbnail();
     // The embedded preview after unpackThumbnail: a JPEG stream or an 8/16-bit bitmap

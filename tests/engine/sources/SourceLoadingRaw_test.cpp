@@ -8,6 +8,7 @@
 #include "engine/sources/SourceLoading.h"
 
 #include "platform/core/Problem.h"
+#include "platform/pixel/Fit.h"
 #include "platform/pixel/RenderContext.h"
 #include "support/BoxWriter.h"
 #include "support/FailureText.h"
@@ -19,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace kelmo {
@@ -142,6 +144,49 @@ INSTANTIATE_TEST_SUITE_P(
                            },
                            false)),
     [](const ::testing::TestParamInfo<RawKind>& info) { return info.param.name; });
+
+// A preview is LibRaw's development fitted to the long edge, read in linear light:
+// the picture that fitting the development's sRGB-encoded bitmap gives, to within
+// the tone curve's rounding, upright for every orientation, at half size and at full
+// size.
+TEST(RawPreview, IsTheDevelopmentFittedInLinearLight) {
+    SyntheticDngOptions options;
+    options.width = 96;
+    options.height = 64;
+    options.scene = [](int x, int y) {
+        if (x > 80) return test::LinearRgb{0.97, 0.9, 0.02};  // bright and saturated
+        if (y < 6) return test::LinearRgb{0.002, 0.004, 0.001};  // deep shadow
+        return test::texturedScene(7 * x, 11 * y);
+    };
+    for (int orientation : {1, 3, 6, 8}) {
+        options.orientation = orientation;
+        ScratchFolder folder;
+        test::writeSyntheticDng(folder.pathOf("scene.dng"), options);
+        const Url url = folder.urlOf("scene.dng");
+        for (double edge : {40.0, 23.0, 60.0}) {
+            SCOPED_TRACE(::testing::Message() << "orientation " << orientation << " edge " << edge);
+            const RawDevelopment development = developRaw(url, edge);
+            const auto owner = std::make_shared<const RawBitmap16>(development.bitmap);
+            const pixel::Image encoded = pixel::Image::fromBuffer(
+                owner, owner->samples.data(), owner->width, owner->height, std::ptrdiff_t(owner->width) * 8,
+                pixel::PixelFormat::RGBA16, pixel::ColorSpace::sRGB(), pixel::Alpha::straight);
+            const pixel::Bitmap expected = renderLinear(pixel::fitLongEdge(encoded, edge));
+
+            const Source preview = loadSource(frameOf(url), edge, 0);
+            EXPECT_EQ(preview.size, (pixel::Point{development.width, development.height}));
+            const pixel::Bitmap got = renderLinear(preview.image);
+            ASSERT_EQ(got.width(), expected.width());
+            ASSERT_EQ(got.height(), expected.height());
+            for (int y = 0; y < got.height(); ++y)
+                for (int i = 0; i < 4 * got.width(); ++i) {
+                    const float a = got.row<float>(y)[i], b = expected.row<float>(y)[i];
+                    // Half-float rounding, and the tone curve's own rounding spread by
+                    // the filter: at most a 16-bit step where the filter rings.
+                    ASSERT_NEAR(a, b, 1e-3 * std::fabs(b) + 1.0 / 65535) << "row " << y << " value " << i;
+                }
+        }
+    }
+}
 
 // Sensors beyond the size limits are refused by their header, before anything is
 // unpacked: one of 300,000,000 pixels with the open message, as loading words a
