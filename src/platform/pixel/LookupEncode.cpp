@@ -87,13 +87,13 @@ const Shaper& shaperFor(TransferCurve::Kind kind) {
     return kind == TransferCurve::Kind::sRGB ? srgb : kind == TransferCurve::Kind::rec709 ? rec709 : none;
 }
 
-// Entry (index & 7) of an eight-float table, in each lane.
-__attribute__((target("avx2,fma"), always_inline)) inline __m256 lookUp(const float* table, __m256i index) {
-    return _mm256_permutevar8x32_ps(_mm256_load_ps(table), index);
-}
+// The tables and constants of a shaper in registers, for the whole loop.
+struct Registers {
+    __m256 c0, c1, c2, c3, scaleLow, scaleHigh, slope, breakPoint, offset;
+};
 
 template <bool wide, bool inclusive>
-__attribute__((target("avx2,fma"), always_inline)) inline __m256 shape8(const Shaper& s, __m256 x) {
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 shape8(const Registers& s, __m256 x) {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
     // max(x, 0) answers 0 for a NaN x: the second operand wins when either is NaN.
     x = _mm256_min_ps(_mm256_max_ps(x, zero), one);
@@ -105,23 +105,35 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256 shape8(const Sh
         _mm256_castsi256_ps(_mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x000fffff)),
                                             _mm256_set1_epi32(0x3f800000))),
         _mm256_set1_ps(float(1 + kHalfWidth)));
-    __m256 power = _mm256_fmadd_ps(lookUp(s.c[3], piece), t, lookUp(s.c[2], piece));
-    power = _mm256_fmadd_ps(power, t, lookUp(s.c[1], piece));
-    power = _mm256_fmadd_ps(power, t, lookUp(s.c[0], piece));
+    __m256 power = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(s.c3, piece), t, _mm256_permutevar8x32_ps(s.c2, piece));
+    power = _mm256_fmadd_ps(power, t, _mm256_permutevar8x32_ps(s.c1, piece));
+    power = _mm256_fmadd_ps(power, t, _mm256_permutevar8x32_ps(s.c0, piece));
     const __m256i exponent = _mm256_srli_epi32(bits, 23);
-    __m256 scale = lookUp(s.scaleLow, exponent);
+    __m256 scale = _mm256_permutevar8x32_ps(s.scaleLow, exponent);
     if constexpr (wide)
-        scale = _mm256_blendv_ps(scale, lookUp(s.scaleHigh, exponent),
+        scale = _mm256_blendv_ps(scale, _mm256_permutevar8x32_ps(s.scaleHigh, exponent),
                                  _mm256_castsi256_ps(_mm256_slli_epi32(bits, 5)));  // exponent bit 3
-    power = _mm256_fmsub_ps(scale, power, _mm256_set1_ps(s.offset));
-    const __m256 below = _mm256_cmp_ps(x, _mm256_set1_ps(s.breakPoint), inclusive ? _CMP_LE_OQ : _CMP_LT_OQ);
-    const __m256 code = _mm256_blendv_ps(power, _mm256_mul_ps(x, _mm256_set1_ps(s.slope)), below);
+    power = _mm256_fmsub_ps(scale, power, s.offset);
+    const __m256 below = _mm256_cmp_ps(x, s.breakPoint, inclusive ? _CMP_LE_OQ : _CMP_LT_OQ);
+    const __m256 code = _mm256_blendv_ps(power, _mm256_mul_ps(x, s.slope), below);
     return _mm256_min_ps(code, one);
 }
 
 template <bool wide, bool inclusive>
-__attribute__((target("avx2,fma"))) void shapeLoop(const Shaper& s, float* v, std::size_t n) {
+__attribute__((target("avx2,fma"))) void shapeLoop(const Shaper& shaper, float* v, std::size_t n) {
+    const Registers s{_mm256_load_ps(shaper.c[0]),          _mm256_load_ps(shaper.c[1]),
+                      _mm256_load_ps(shaper.c[2]),          _mm256_load_ps(shaper.c[3]),
+                      _mm256_load_ps(shaper.scaleLow),      _mm256_load_ps(shaper.scaleHigh),
+                      _mm256_set1_ps(shaper.slope),         _mm256_set1_ps(shaper.breakPoint),
+                      _mm256_set1_ps(shaper.offset)};
     std::size_t i = 0;
+    // Two blocks at a time, whose chains of dependent steps overlap.
+    for (; i + 16 <= n; i += 16) {
+        const __m256 a = shape8<wide, inclusive>(s, _mm256_loadu_ps(v + i));
+        const __m256 b = shape8<wide, inclusive>(s, _mm256_loadu_ps(v + i + 8));
+        _mm256_storeu_ps(v + i, a);
+        _mm256_storeu_ps(v + i + 8, b);
+    }
     for (; i + 8 <= n; i += 8) _mm256_storeu_ps(v + i, shape8<wide, inclusive>(s, _mm256_loadu_ps(v + i)));
     if (i == n) return;
     alignas(32) float rest[8] = {};
