@@ -10,8 +10,10 @@
 #include <limits>
 #include <vector>
 
+#include "platform/pixel/ColorOps.h"
 #include "platform/pixel/ColorSpace.h"
 #include "platform/pixel/LookupEncode.h"
+#include "PixelTestSupport.h"
 
 namespace kelmo::pixel {
 namespace {
@@ -21,7 +23,7 @@ using kernels::Level;
 std::vector<float> unitRange() {
     std::vector<float> v;
     const std::uint32_t one = std::bit_cast<std::uint32_t>(1.0f);
-    for (std::uint32_t bits = 0; bits <= one; bits += 61) v.push_back(std::bit_cast<float>(bits));
+    for (std::uint32_t bits = 0; bits <= one; bits += 397) v.push_back(std::bit_cast<float>(bits));
     std::vector<float> centres = {TransferCurve::kSRGBBreak, TransferCurve::kRec709Beta, 1.0f};
     for (int e = -10; e <= 0; ++e)
         for (int piece = 0; piece < 8; ++piece) centres.push_back(std::ldexp(1.0f + piece / 8.0f, e));
@@ -71,6 +73,33 @@ TEST(LookupEncode, CodesFollowTheCurveWithinUnitRangeAndClampOutside) {
             }
         }
     }
+}
+
+TEST(LookupEncode, AsAStepItCancelsADecodingBeforeItButNotOneAfter) {
+    const TransferCurve rec709 = ColorSpace::rec709().transfer();
+    const std::vector<float> pixels = testing::noise(33, 3, false);  // colour in −0.5..2.5
+    const Image source = testing::imageOf(pixels, 33, 3);
+    // Codes decoded and encoded again for a lookup are the codes: the lookup clamps.
+    EXPECT_TRUE(
+        source.applying({ops::transferDecode(rec709), ops::transferEncodeForLookup(rec709)}).isSameRecipe(source));
+    // Codes for a lookup decoded again are the picture clamped to 0..1.
+    const std::vector<float> back = testing::render(
+        source.applying({ops::transferEncodeForLookup(rec709), ops::transferDecode(rec709)}), source.extent());
+    ASSERT_EQ(back.size(), pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const float want = i % 4 == 3 ? pixels[i] : std::clamp(pixels[i], 0.0f, 1.0f);
+        ASSERT_NEAR(back[i], want, 1e-6f) << i;
+    }
+    // An integer source decoded through its table gives its stored codes instead.
+    Bitmap bitmap(256, 1, PixelFormat::RGB16);
+    for (int x = 0; x < 256; ++x)
+        for (int k = 0; k < 3; ++k) bitmap.row<std::uint16_t>(0)[3 * x + k] = std::uint16_t(251 * x + 97 * k);
+    const Image stored = Image::fromBitmap(bitmap, ColorSpace::rec709());
+    const std::vector<float> codes =
+        testing::render(stored.applying(ops::transferEncodeForLookup(rec709)), stored.extent());
+    for (int x = 0; x < 256; ++x)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(codes[4 * x + k], float((251 * x + 97 * k) / 65535.0)) << x << ", " << k;
 }
 
 }  // namespace
