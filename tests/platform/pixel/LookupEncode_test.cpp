@@ -59,7 +59,11 @@ TEST(LookupEncode, CodesFollowTheCurveWithinUnitRangeAndClampOutside) {
                 ASSERT_GE(codes[i], 0.0f);
                 ASSERT_LE(codes[i], 1.0f);
             }
-            EXPECT_LE(worst, 2e-7) << kernels::levelName(level) << " curve " << int(curve.kind) << " at " << worstAt;
+            // The shaper within 2·10^-7; the general float encoding it falls back on
+            // within its own 10^-6 of a code.
+            const bool shaped = level != Level::v2 && (curve.kind == TransferCurve::Kind::sRGB ||
+                                                       curve.kind == TransferCurve::Kind::rec709);
+            EXPECT_LE(worst, shaped ? 2e-7 : 1e-6) << kernels::levelName(level) << " curve " << int(curve.kind) << " at " << worstAt;
             // Outside: the edge the lookup would clamp to (1 within the curve's own
             // accuracy), in a run whose length is not a whole number of blocks.
             std::vector<float> outside = below;
