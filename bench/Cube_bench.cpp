@@ -21,6 +21,9 @@
 //   before them beside (bake_cpu_ms, bake_wall_ms); /0 is to cost no more CPU time
 //   than ffmpegLut3d/tetrahedral. developFoldBake: building that grade's recipe when
 //   its lattice must be baked first, as in a slider drag.
+// - developSideBySide: developFullGrade/0 and lut3d tetrahedral alternating frame by
+//   frame on one processor, as sideBySide does, with the ratio of our CPU time to the
+//   peer's (at most 1 is the target): the two rows above, seen by the same machine.
 //
 // FFmpeg's libavfilter is opened at run time only for this comparison; the program
 // itself never uses it. Without it the FFmpeg rows report an error and are skipped.
@@ -401,6 +404,48 @@ void sideBySide(benchmark::State& state) {
     state.counters["ratio_trilinear"] = trilinearSeconds / ours;
 }
 
+// The folded full grade (developFullGrade/0, its lattice baked before the timing) and
+// lut3d tetrahedral with the grade's look cube, in turn on one processor; counters are
+// the CPU milliseconds per frame of each and their ratio, ours over the peer's.
+void developSideBySide(benchmark::State& state) {
+    FFmpegLut3d tetrahedral("tetrahedral");
+    if (const char* problem = tetrahedral.problem()) {
+        state.SkipWithError(problem);
+        return;
+    }
+    const pixel::Image source = pixel::Image::fromBitmap(frameBitmap(), std::nullopt);
+    const Grade grade = fullGrade();
+    const Engine::CubeLibrary cubes = fullGradeCubes();
+    Engine::DevelopReport report;
+    Engine::develop(source, grade, cubes, {}, std::nullopt, 0, Engine::Folding::automatic, &report);
+    if (!report.folded) {
+        state.SkipWithError("the grade did not fold");
+        return;
+    }
+    const std::size_t bakes = Engine::FoldCache::shared().stores();
+    const bench::OneProcessor pinned;
+    ThreadPool pool(1);
+    const pixel::RenderContext context(pool);
+    pixel::Bitmap out(kWidth, kHeight, pixel::PixelFormat::RGBAf);
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        const double t0 = bench::processCpuSeconds();
+        context.render(Engine::develop(source, grade, cubes, {}, std::nullopt, 0, Engine::Folding::automatic),
+                       {0, 0, double(kWidth), double(kHeight)}, out.data(), out.rowBytes(), pixel::PixelFormat::RGBAf,
+                       pixel::ColorSpace::extendedLinearSRGB());
+        const double t1 = bench::processCpuSeconds();
+        if (!tetrahedral.run()) break;
+        ours += t1 - t0;
+        peer += bench::processCpuSeconds() - t1;
+    }
+    if (const char* problem = tetrahedral.problem()) state.SkipWithError(problem);
+    if (Engine::FoldCache::shared().stores() != bakes) state.SkipWithError("a timed frame baked its lattice again");
+    const double frames = double(state.iterations());
+    state.counters["ours_cpu_ms"] = 1e3 * ours / frames;
+    state.counters["tetrahedral_cpu_ms"] = 1e3 * peer / frames;
+    state.counters["ratio"] = ours / peer;
+}
+
 BENCHMARK(cubeLookupKernel)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 BENCHMARK(cubeLookupKernelBaseline)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 BENCHMARK(cubeLookupImage)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
@@ -413,6 +458,7 @@ BENCHMARK_CAPTURE(ffmpegLut3d, tetrahedral, "tetrahedral")
     ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(ffmpegLut3d, trilinear, "trilinear")->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 BENCHMARK(sideBySide)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(4)->MeasureProcessCPUTime();
+BENCHMARK(developSideBySide)->Unit(benchmark::kMillisecond)->MinTime(4)->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace kelmo

@@ -258,7 +258,8 @@ pixel::Image applyFolded(const pixel::Image& image, const Cube& conversion,
     const pixel::ColorSpace source = CameraTransform::sourceColorSpace(image, sourceSpace, input);
     std::vector<pixel::PixelOpPtr> steps;
     if (!source.hasWorkingPrimaries()) steps.push_back(pixel::ops::linearMatrix(source.fromWorking()));
-    if (!source.transfer().isLinear()) steps.push_back(pixel::ops::transferEncode(source.transfer(), false));
+    // Only codes in 0..1 reach the lookup: the encoding for it evaluates no more.
+    if (!source.transfer().isLinear()) steps.push_back(pixel::ops::transferEncodeForLookup(source.transfer()));
     steps.push_back(std::make_shared<FoldedLookupOp>(std::move(lattice)));
     return image.applying(steps);
 }

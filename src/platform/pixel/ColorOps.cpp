@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/pixel/Kernels.h"
+#include "platform/pixel/LookupEncode.h"
 
 namespace kelmo::pixel {
 
@@ -76,20 +77,27 @@ private:
 
 class TransferOp final : public PixelOp {
 public:
-    TransferOp(const TransferCurve& curve, bool encode, bool precise)
-        : curve_(curve), encode_(encode), precise_(precise) {}
+    TransferOp(const TransferCurve& curve, bool encode, bool precise, bool forLookup = false)
+        : curve_(curve), encode_(encode), precise_(precise), forLookup_(forLookup) {}
     void apply(const PixelSpan& px) const override {
+        if (forLookup_) {
+            for (float* plane : {px.r, px.g, px.b}) kernels::encodeForLookup(curve_, plane, px.count);
+            return;
+        }
         auto run = encode_ ? kernels::encode : kernels::decode;
         run(curve_, precise_, px.r, px.count);
         run(curve_, precise_, px.g, px.count);
         run(curve_, precise_, px.b, px.count);
     }
+    // For a lookup, a linear curve's clamp is the lookup's own.
     bool isIdentity() const override { return curve_.isLinear(); }
     const TransferCurve* encodes() const { return encode_ ? &curve_ : nullptr; }
     const TransferCurve* decodes() const { return encode_ ? nullptr : &curve_; }
     PixelOpPtr fusedWith(const PixelOp& next) const override {
+        // A decoding undone by an encoding is nothing (a lookup's clamp included: the
+        // lookup clamps); an encoding for a lookup clamped, so its decoding is not.
         auto* t = dynamic_cast<const TransferOp*>(&next);
-        if (t && t->curve_ == curve_ && t->encode_ != encode_) return std::make_shared<IdentityOp>();
+        if (t && t->curve_ == curve_ && t->encode_ != encode_ && !forLookup_) return std::make_shared<IdentityOp>();
         return nullptr;
     }
 
@@ -97,6 +105,7 @@ private:
     TransferCurve curve_;
     bool encode_;
     bool precise_;
+    bool forLookup_;
 };
 
 class UnpremultiplyStoredOp final : public PixelOp {
@@ -257,6 +266,10 @@ PixelOpPtr linearMatrix(const Matrix3& m) {
 
 PixelOpPtr transferEncode(const TransferCurve& curve, bool precise) {
     return std::make_shared<TransferOp>(curve, true, precise);
+}
+
+PixelOpPtr transferEncodeForLookup(const TransferCurve& curve) {
+    return std::make_shared<TransferOp>(curve, true, false, true);
 }
 
 const TransferCurve* encodedCurve(const PixelOp& op) {

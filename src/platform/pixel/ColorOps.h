@@ -78,6 +78,9 @@ std::vector<PixelOpPtr> convertToWorking(const ColorSpace& space);
 // 16-bit outputs use.
 PixelOpPtr transferEncode(const TransferCurve& curve, bool precise = true);
 PixelOpPtr transferDecode(const TransferCurve& curve, bool precise = true);
+// The encoding into the input of a lattice lookup, which clamps it to 0..1: the
+// codes of values in 0..1, clamped like the lookup outside (LookupEncode.h).
+PixelOpPtr transferEncodeForLookup(const TransferCurve& curve);
 PixelOpPtr linearMatrix(const Matrix3& m);
 // The curve `op` encodes in when it is a transfer encoding, else null; and the one it
 // decodes from when it is a transfer decoding.

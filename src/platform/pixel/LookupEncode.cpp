@@ -1,0 +1,173 @@
+#include "platform/pixel/LookupEncode.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// The curve's power piece a·x^p − b, for x in the octaves from the break up to 1, is
+// a·2^(p·e)·m^p − b with x = m·2^e, m in [1, 2). The factor a·2^(p·e) comes from a
+// table by the exponent, m^p from a cubic by the top three bits of the mantissa (eight
+// pieces, each 1/8 wide, fitted at Chebyshev nodes): both tables are eight floats a
+// register holds, read with one permute each, so a block of eight values costs about
+// twenty instructions and no division. The cubic is within 10^-7 of m^p; with the
+// roundings the codes stay within 2·10^-7.
+//
+// The loop is compiled for AVX2 and FMA alone (a target attribute on the function,
+// not the whole file), and is only called where the processor runs them.
+
+namespace kelmo::pixel::kernels {
+namespace {
+
+struct Shaper {
+    bool available = false;
+    bool wide = false;             // more than eight octaves: two exponent tables
+    bool breakInclusive = false;   // the linear piece includes the break (sRGB)
+    float slope = 0, breakPoint = 0, offset = 0;
+    alignas(32) float scaleLow[8] = {};   // a·2^(p·e) by the biased exponent's low bits 0..7
+    alignas(32) float scaleHigh[8] = {};  // … and 8..15 (wide only)
+    alignas(32) float c[4][8] = {};       // the cubic's coefficients by mantissa piece
+};
+
+// The sub-interval centre 1 + j/8 + 1/16 of piece j; t runs over [−1/16, 1/16).
+constexpr double kHalfWidth = 1.0 / 16;
+
+Shaper makeShaper(double a, double b, double p, double slope, double breakPoint, bool inclusive) {
+    Shaper s;
+    s.slope = float(slope);
+    s.breakPoint = float(breakPoint);
+    s.offset = float(b);
+    s.breakInclusive = inclusive;
+    int lowest = 0;
+    std::frexp(breakPoint, &lowest);  // breakPoint = f·2^lowest, f in [0.5, 1)
+    const int first = lowest - 1;     // the octave 2^first ≤ x < 2^(first+1) holding the break
+    const int octaves = 1 - first;    // from there up to and including 2^0 (x = 1)
+    if (octaves > 16) return s;
+    s.wide = octaves > 8;
+    for (int e = first; e <= 0; ++e) {
+        const int slot = (e + 127) & (s.wide ? 15 : 7);
+        const float value = float(a * std::exp2(p * e));
+        (slot < 8 ? s.scaleLow[slot] : s.scaleHigh[slot - 8]) = value;
+    }
+    const double pi = 3.14159265358979323846;
+    for (int j = 0; j < 8; ++j) {
+        const double centre = 1 + j / 8.0 + kHalfWidth;
+        // Interpolation at the four Chebyshev nodes, solved for monomial coefficients.
+        double t[4], f[4], m[4][5];
+        for (int k = 0; k < 4; ++k) {
+            t[k] = kHalfWidth * std::cos((2 * k + 1) * pi / 8);
+            f[k] = std::pow(centre + t[k], p);
+            for (int q = 0; q < 4; ++q) m[k][q] = std::pow(t[k], q);
+            m[k][4] = f[k];
+        }
+        for (int col = 0; col < 4; ++col) {
+            int pivot = col;
+            for (int r = col + 1; r < 4; ++r)
+                if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
+            std::swap(m[col], m[pivot]);
+            for (int r = 0; r < 4; ++r) {
+                if (r == col) continue;
+                const double k = m[r][col] / m[col][col];
+                for (int q = col; q < 5; ++q) m[r][q] -= k * m[col][q];
+            }
+        }
+        for (int q = 0; q < 4; ++q) s.c[q][j] = float(m[q][4] / m[q][q]);
+    }
+    s.available = true;
+    return s;
+}
+
+const Shaper& shaperFor(TransferCurve::Kind kind) {
+    static const Shaper none;
+    static const Shaper srgb = makeShaper(1.055, 0.055, 1 / 2.4, 12.92, TransferCurve::kSRGBBreak, true);
+    static const Shaper rec709 = makeShaper(TransferCurve::kRec709Alpha, TransferCurve::kRec709Alpha - 1, 0.45, 4.5,
+                                            TransferCurve::kRec709Beta, false);
+    return kind == TransferCurve::Kind::sRGB ? srgb : kind == TransferCurve::Kind::rec709 ? rec709 : none;
+}
+
+// The tables and constants of a shaper in registers, for the whole loop.
+struct Registers {
+    __m256 c0, c1, c2, c3, scaleLow, scaleHigh, slope, breakPoint, offset;
+};
+
+template <bool wide, bool inclusive>
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 shape8(const Registers& s, __m256 x) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    // max(x, 0) answers 0 for a NaN x: the second operand wins when either is NaN.
+    x = _mm256_min_ps(_mm256_max_ps(x, zero), one);
+    const __m256i bits = _mm256_castps_si256(x);
+    // The permutes read the low three bits of each index: the top mantissa bits, and
+    // the exponent's lowest.
+    const __m256i piece = _mm256_srli_epi32(bits, 20);
+    const __m256 t = _mm256_sub_ps(
+        _mm256_castsi256_ps(_mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x000fffff)),
+                                            _mm256_set1_epi32(0x3f800000))),
+        _mm256_set1_ps(float(1 + kHalfWidth)));
+    __m256 power = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(s.c3, piece), t, _mm256_permutevar8x32_ps(s.c2, piece));
+    power = _mm256_fmadd_ps(power, t, _mm256_permutevar8x32_ps(s.c1, piece));
+    power = _mm256_fmadd_ps(power, t, _mm256_permutevar8x32_ps(s.c0, piece));
+    const __m256i exponent = _mm256_srli_epi32(bits, 23);
+    __m256 scale = _mm256_permutevar8x32_ps(s.scaleLow, exponent);
+    if constexpr (wide)
+        scale = _mm256_blendv_ps(scale, _mm256_permutevar8x32_ps(s.scaleHigh, exponent),
+                                 _mm256_castsi256_ps(_mm256_slli_epi32(bits, 5)));  // exponent bit 3
+    power = _mm256_fmsub_ps(scale, power, s.offset);
+    const __m256 below = _mm256_cmp_ps(x, s.breakPoint, inclusive ? _CMP_LE_OQ : _CMP_LT_OQ);
+    const __m256 code = _mm256_blendv_ps(power, _mm256_mul_ps(x, s.slope), below);
+    return _mm256_min_ps(code, one);
+}
+
+template <bool wide, bool inclusive>
+__attribute__((target("avx2,fma"))) void shapeLoop(const Shaper& shaper, float* v, std::size_t n) {
+    const Registers s{_mm256_load_ps(shaper.c[0]),          _mm256_load_ps(shaper.c[1]),
+                      _mm256_load_ps(shaper.c[2]),          _mm256_load_ps(shaper.c[3]),
+                      _mm256_load_ps(shaper.scaleLow),      _mm256_load_ps(shaper.scaleHigh),
+                      _mm256_set1_ps(shaper.slope),         _mm256_set1_ps(shaper.breakPoint),
+                      _mm256_set1_ps(shaper.offset)};
+    std::size_t i = 0;
+    // Two blocks at a time, whose chains of dependent steps overlap.
+    for (; i + 16 <= n; i += 16) {
+        const __m256 a = shape8<wide, inclusive>(s, _mm256_loadu_ps(v + i));
+        const __m256 b = shape8<wide, inclusive>(s, _mm256_loadu_ps(v + i + 8));
+        _mm256_storeu_ps(v + i, a);
+        _mm256_storeu_ps(v + i + 8, b);
+    }
+    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(v + i, shape8<wide, inclusive>(s, _mm256_loadu_ps(v + i)));
+    if (i == n) return;
+    alignas(32) float rest[8] = {};
+    std::memcpy(rest, v + i, (n - i) * sizeof(float));
+    _mm256_store_ps(rest, shape8<wide, inclusive>(s, _mm256_load_ps(rest)));
+    std::memcpy(v + i, rest, (n - i) * sizeof(float));
+}
+
+void shapeAvx2(const Shaper& s, float* v, std::size_t n) {
+    if (s.wide)
+        s.breakInclusive ? shapeLoop<true, true>(s, v, n) : shapeLoop<true, false>(s, v, n);
+    else
+        s.breakInclusive ? shapeLoop<false, true>(s, v, n) : shapeLoop<false, false>(s, v, n);
+}
+
+// Any other curve or processor: the general float encoding, clamped as the lookup
+// would clamp it.
+void clampedEncode(Level level, const TransferCurve& curve, float* v, std::size_t n) {
+    const auto clamp = [](float x) { return x > 0 ? std::min(x, 1.0f) : 0.0f; };  // NaN to 0
+    for (std::size_t i = 0; i < n; ++i) v[i] = clamp(v[i]);
+    at::encode(level, curve, false, v, n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = clamp(v[i]);
+}
+
+}  // namespace
+
+void at::encodeForLookup(Level level, const TransferCurve& curve, float* v, std::size_t n) {
+    const Shaper& s = shaperFor(curve.kind);
+    if (level != Level::v2 && s.available) return shapeAvx2(s, v, n);
+    clampedEncode(level, curve, v, n);
+}
+
+void encodeForLookup(const TransferCurve& curve, float* v, std::size_t n) {
+    at::encodeForLookup(level(), curve, v, n);
+}
+
+}  // namespace kelmo::pixel::kernels

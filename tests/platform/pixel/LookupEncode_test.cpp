@@ -1,0 +1,110 @@
+// The encodings into a lattice lookup's input, at every level this processor runs,
+// against the double-precision curves: every float of 0..1 near where the curves
+// change piece and at the octave edges the tables switch at, a fine sweep of the rest,
+// and what lies outside 0..1.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "platform/pixel/ColorOps.h"
+#include "platform/pixel/ColorSpace.h"
+#include "platform/pixel/LookupEncode.h"
+#include "PixelTestSupport.h"
+
+namespace kelmo::pixel {
+namespace {
+
+using kernels::Level;
+
+std::vector<float> unitRange() {
+    std::vector<float> v;
+    const std::uint32_t one = std::bit_cast<std::uint32_t>(1.0f);
+    for (std::uint32_t bits = 0; bits <= one; bits += 397) v.push_back(std::bit_cast<float>(bits));
+    std::vector<float> centres = {TransferCurve::kSRGBBreak, TransferCurve::kRec709Beta, 1.0f};
+    for (int e = -10; e <= 0; ++e)
+        for (int piece = 0; piece < 8; ++piece) centres.push_back(std::ldexp(1.0f + piece / 8.0f, e));
+    for (float centre : centres) {
+        const std::uint32_t c = std::bit_cast<std::uint32_t>(centre);
+        for (std::uint32_t d = 0; d < 3000; ++d) {
+            if (std::bit_cast<float>(c - d) >= 0) v.push_back(std::bit_cast<float>(c - d));
+            if (std::bit_cast<float>(c + d) <= 1) v.push_back(std::bit_cast<float>(c + d));
+        }
+    }
+    return v;
+}
+
+TEST(LookupEncode, CodesFollowTheCurveWithinUnitRangeAndClampOutside) {
+    const std::vector<float> inside = unitRange();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> below = {-0.0f, -1e-30f, -0.003f, -0.5f, -1.0f, -16.0f, -1e30f, nan,
+                                      -std::numeric_limits<float>::infinity()};
+    const std::vector<float> above = {1.0000001f, 1.01f, 2.0f, 16.0f, 1e30f, std::numeric_limits<float>::infinity()};
+    const TransferCurve curves[] = {ColorSpace::sRGB().transfer(), ColorSpace::rec709().transfer(),
+                                    TransferCurve{TransferCurve::Kind::gamma, 2.2}, TransferCurve{}};
+    for (Level level : {Level::v2, Level::v3, Level::v4}) {
+        if (!kernels::runs(level)) continue;
+        for (const TransferCurve& curve : curves) {
+            std::vector<float> codes = inside;
+            kernels::at::encodeForLookup(level, curve, codes.data(), codes.size());
+            double worst = 0;
+            float worstAt = 0;
+            for (std::size_t i = 0; i < inside.size(); ++i) {
+                const double want = std::min(curve.encode(inside[i]), 1.0);
+                const double error = std::fabs(codes[i] - want);
+                if (error > worst) worst = error, worstAt = inside[i];
+                ASSERT_GE(codes[i], 0.0f);
+                ASSERT_LE(codes[i], 1.0f);
+            }
+            // The shaper within 2·10^-7; the general float encoding it falls back on
+            // within its own 10^-6 of a code.
+            const bool shaped = level != Level::v2 && (curve.kind == TransferCurve::Kind::sRGB ||
+                                                       curve.kind == TransferCurve::Kind::rec709);
+            EXPECT_LE(worst, shaped ? 2e-7 : 1e-6) << kernels::levelName(level) << " curve " << int(curve.kind) << " at " << worstAt;
+            // Outside: the edge the lookup would clamp to (1 within the curve's own
+            // accuracy), in a run whose length is not a whole number of blocks.
+            std::vector<float> outside = below;
+            outside.insert(outside.end(), above.begin(), above.end());
+            kernels::at::encodeForLookup(level, curve, outside.data(), outside.size());
+            for (std::size_t i = 0; i < outside.size(); ++i) {
+                if (i < below.size())
+                    EXPECT_EQ(outside[i], 0.0f) << kernels::levelName(level) << " " << int(curve.kind) << " " << i;
+                else
+                    EXPECT_NEAR(outside[i], 1.0f, 2e-7) << kernels::levelName(level) << " " << int(curve.kind) << " " << i;
+            }
+        }
+    }
+}
+
+TEST(LookupEncode, AsAStepItCancelsADecodingBeforeItButNotOneAfter) {
+    const TransferCurve rec709 = ColorSpace::rec709().transfer();
+    const std::vector<float> pixels = testing::noise(33, 3, false);  // colour in −0.5..2.5
+    const Image source = testing::imageOf(pixels, 33, 3);
+    // Codes decoded and encoded again for a lookup are the codes: the lookup clamps.
+    EXPECT_TRUE(
+        source.applying({ops::transferDecode(rec709), ops::transferEncodeForLookup(rec709)}).isSameRecipe(source));
+    // Codes for a lookup decoded again are the picture clamped to 0..1.
+    const std::vector<float> back = testing::render(
+        source.applying({ops::transferEncodeForLookup(rec709), ops::transferDecode(rec709)}), source.extent());
+    ASSERT_EQ(back.size(), pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const float want = i % 4 == 3 ? pixels[i] : std::clamp(pixels[i], 0.0f, 1.0f);
+        ASSERT_NEAR(back[i], want, 1e-6f) << i;
+    }
+    // An integer source decoded through its table gives its stored codes instead.
+    Bitmap bitmap(256, 1, PixelFormat::RGB16);
+    for (int x = 0; x < 256; ++x)
+        for (int k = 0; k < 3; ++k) bitmap.row<std::uint16_t>(0)[3 * x + k] = std::uint16_t(251 * x + 97 * k);
+    const Image stored = Image::fromBitmap(bitmap, ColorSpace::rec709());
+    const std::vector<float> codes =
+        testing::render(stored.applying(ops::transferEncodeForLookup(rec709)), stored.extent());
+    for (int x = 0; x < 256; ++x)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(codes[4 * x + k], float((251 * x + 97 * k) / 65535.0)) << x << ", " << k;
+}
+
+}  // namespace
+}  // namespace kelmo::pixel
