@@ -103,19 +103,24 @@ const Cube& winter() {
 }
 
 // Our lookup over the frame in row runs, as the renderer drives it: each run is
-// loaded into planes, looked up in place and stored to the output frame.
+// loaded into planes, looked up in place and stored to the output frame. The copies
+// from and to the frame's planes in memory cost about as much as the lookup, so the
+// lookup calls alone are also timed (lookup_ms, per frame).
 void cubeLookupKernel(benchmark::State& state) {
     const Frame& in = frame();
     const Cube& cube = winter();
     std::vector<float> outR(kPixels), outG(kPixels), outB(kPixels);
     alignas(64) float pr[kChunk], pg[kChunk], pb[kChunk];
+    std::chrono::steady_clock::duration lookup{};
     for (auto _ : state) {
         for (std::size_t i = 0; i < kPixels; i += kChunk) {
             const std::size_t n = std::min(kChunk, kPixels - i);
             std::memcpy(pr, &in.r[i], n * sizeof(float));
             std::memcpy(pg, &in.g[i], n * sizeof(float));
             std::memcpy(pb, &in.b[i], n * sizeof(float));
+            const auto start = std::chrono::steady_clock::now();
             cubeLookup(cube.data->data(), cube.dimension, pr, pg, pb, n);
+            lookup += std::chrono::steady_clock::now() - start;
             std::memcpy(&outR[i], pr, n * sizeof(float));
             std::memcpy(&outG[i], pg, n * sizeof(float));
             std::memcpy(&outB[i], pb, n * sizeof(float));
@@ -124,6 +129,8 @@ void cubeLookupKernel(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(kPixels));
+    state.counters["lookup_ms"] =
+        1e3 * std::chrono::duration<double>(lookup).count() / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 void cubeLookupKernelBaseline(benchmark::State& state) {

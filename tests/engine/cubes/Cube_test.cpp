@@ -127,6 +127,44 @@ TEST(CubeLookup, MatchesTrilinearReferenceInsideAndOutsideTheDomain) {
     }
 }
 
+// The lookup splits a call into runs and blocks and pads the last few pixels; every
+// pixel comes out the same whatever the count it is looked up with, at every level
+// and either way of fetching the corners.
+TEST(CubeLookup, EachPixelIsTheSameWhateverTheCountAroundIt) {
+    constexpr int n = 33;
+    const auto lattice = scrambledLattice(n, 11);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-0.1f, 1.1f);
+    constexpr std::size_t total = 1600;
+    std::vector<float> inR(total), inG(total), inB(total);
+    for (std::size_t i = 0; i < total; ++i) inR[i] = value(random), inG[i] = value(random), inB[i] = value(random);
+    using pixel::kernels::CubePath;
+    using pixel::kernels::Level;
+    for (Level level : {Level::v2, Level::v3, Level::v4}) {
+        if (!pixel::kernels::runs(level)) continue;
+        for (CubePath path : {CubePath::loads, CubePath::gathers}) {
+            SCOPED_TRACE(std::string(pixel::kernels::levelName(level)) + " " + pixel::kernels::cubePathName(path));
+            // Each pixel alone is the reference.
+            std::vector<float> oneR(inR), oneG(inG), oneB(inB);
+            for (std::size_t i = 0; i < total; ++i)
+                pixel::kernels::at::cubeLookup(level, path, lattice->data(), n, &oneR[i], &oneG[i], &oneB[i], 1);
+            for (std::size_t count : {std::size_t(7), std::size_t(8), std::size_t(9), std::size_t(511),
+                                      std::size_t(512), std::size_t(513), std::size_t(1029), total}) {
+                std::vector<float> r(inR), g(inG), b(inB);
+                for (std::size_t i = 0; i < total; i += count) {
+                    const std::size_t m = std::min(count, total - i);
+                    pixel::kernels::at::cubeLookup(level, path, lattice->data(), n, &r[i], &g[i], &b[i], m);
+                }
+                for (std::size_t i = 0; i < total; ++i) {
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(r[i]), std::bit_cast<std::uint32_t>(oneR[i])) << count << " " << i;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(g[i]), std::bit_cast<std::uint32_t>(oneG[i])) << count << " " << i;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(b[i]), std::bit_cast<std::uint32_t>(oneB[i])) << count << " " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(CubeLookup, LatticePointsGiveTheirEntriesAndAlphaPasses) {
     constexpr int n = 5;
     const auto lattice = scrambledLattice(n, 3);
