@@ -3,6 +3,7 @@
 
 #include "framing/MaskMotion.h"
 #include "framing/MaskTrackThinning.h"
+#include "framing/MaskTrackerBackward.h"
 #include "framing/MaskTrackerClip.h"
 #include "framing/MaskTrackerSearch.h"
 #include "platform/core/Problem.h"
@@ -81,28 +82,34 @@ LocalMask track(const LocalMask& mask, const Frame& frame, double time, const st
     FrameReader reader(clip.asset, clip.track, options);
 
     ProgressSteps progress(progressCallback);
+    // Proxies read and not yet followed backwards: those of the stretch being read
+    // and those handed over to the backward direction. A chunk's read waits for the
+    // previous chunk's following rather than hold more than one chunk's worth.
+    const std::size_t mostHeld = static_cast<std::size_t>(std::ceil(timing.chunkLength / timing.sampleInterval)) + 1;
     std::vector<Proxy> buffer;
+    std::optional<BackwardFollowing> backwardFollowing;
+    auto held = [&] { return buffer.size() + (backwardFollowing ? backwardFollowing->held() : 0); };
     auto hold = [&](Proxy&& proxy) {
         record.takenTimes.push_back(proxy.time);
         buffer.push_back(std::move(proxy));
-        record.mostBuffered = std::max(record.mostBuffered, buffer.size());
+        record.mostBuffered = std::max(record.mostBuffered, held());
     };
     std::vector<MaskKeyframe> backward, forward;
     std::optional<MaskKeyframe> anchorKey;
-    std::optional<Follower> forwardFollower, backwardFollower;
+    std::optional<Follower> forwardFollower;
     bool backwardLost = false, forwardLost = false;
 
-    // The last buffered proxy becomes the anchor frame: the follower starts on it and
-    // follows the rest of the buffer backwards.
+    // The last buffered proxy becomes the anchor frame: the follower starts on it, and
+    // the backward direction follows the rest of the buffer while the read goes on.
     auto startAtAnchor = [&] {
         Proxy anchor = std::move(buffer.back());
         buffer.pop_back();
         const Follower follower =
             Follower::start(ProxyView::of(anchor), anchorMask, clip.orientation, timing.sampleInterval);
         forwardFollower = follower;
-        backwardFollower = follower;
         anchorKey = MaskKeyframe{anchor.time, anchorMask.centerX, anchorMask.centerY, 1};
-        followBackward(buffer, *backwardFollower, backwardLost, backward, clip.orientation, cancellation);
+        backwardFollowing.emplace(follower, clip.orientation, cancellation);
+        backwardFollowing->follow(buffer);
     };
 
     readRange(reader, backStart, timing.clipEnd, timing, cancellation, [&](Proxy&& proxy) {
@@ -128,20 +135,26 @@ LocalMask track(const LocalMask& mask, const Frame& frame, double time, const st
         startAtAnchor();
     }
 
+    // Each chunk is read while the one after it is still being followed; a chunk
+    // read once the detail has been lost behind it is dropped.
     double chunkEnd = backStart;
-    while (!backwardLost && chunkEnd > timing.clipStart + 0.00001) {
+    while (!backwardFollowing->ended() && chunkEnd > timing.clipStart + 0.00001) {
         throwIfCancelled(cancellation);
         const double chunkStart =
             readStart(clip.keyframes, timing.clipStart, chunkEnd - timing.chunkLength, chunkEnd - 0.00002);
         record.chunkStarts.push_back(chunkStart);
         readRange(reader, chunkStart, chunkEnd, timing, cancellation, [&](Proxy&& proxy) {
             progress.report((timing.clipEnd - chunkEnd + proxy.time - chunkStart) / length);
+            backwardFollowing->waitForRoom(buffer.size(), mostHeld);
+            if (backwardFollowing->ended()) return false;
             hold(std::move(proxy));
             return true;
         });
-        followBackward(buffer, *backwardFollower, backwardLost, backward, clip.orientation, cancellation);
+        throwIfCancelled(cancellation);
+        backwardFollowing->follow(buffer);
         chunkEnd = chunkStart;
     }
+    backward = backwardFollowing->finish(backwardLost);
     throwIfCancelled(cancellation);
 
     std::vector<MaskKeyframe> samples(backward.rbegin(), backward.rend());

@@ -244,6 +244,35 @@ TEST_F(MaskTrackerRun, ReadsStartOnKeyframesAndTakeEveryFrameOnce) {
     EXPECT_LE(worst, 1.0);
 }
 
+TEST_F(MaskTrackerRun, LosingTheSubjectInAnEarlyChunkEndsTheBackwardDirectionThere) {
+    DiscPath p;
+    p.x = [](int i) { return 160 + 50 * std::sin(i / 40.0); };
+    p.y = [](int i) { return 120 + 40 * std::cos(i / 55.0); };
+    p.coveredBefore = 60;  // the first 2 s, inside the chunk from 1 s; the one before it is not needed
+    const int frames = 330;
+    const Frame frame = write("covered-early.mov", discClip(p, frames));
+    RunRecord record;
+    const LocalMask tracked =
+        MaskTracker::track(maskAt(truthAt(p, 300, false)), frame, 10.0, nullptr, CancellationToken::none(), record);
+    ASSERT_TRUE(tracked.track);
+    const MaskTrack& t = *tracked.track;
+    EXPECT_TRUE(t.lostBefore);
+    EXPECT_FALSE(t.lostAfter);
+    EXPECT_GE(t.samples.front().seconds, 60 / 30.0);
+    EXPECT_LT(t.samples.front().seconds, 66 / 30.0);
+    EXPECT_EQ(t.samples.size(), static_cast<std::size_t>(frames - std::lround(t.samples.front().seconds * 30)));
+    double worst = 0;
+    for (const MaskKeyframe& k : t.samples) {
+        const Truth truth = truthAt(p, static_cast<int>(std::lround(k.seconds * 30)), false);
+        worst = std::max({worst, std::abs(k.x - truth.x) * W, std::abs(k.y - truth.y) * H});
+    }
+    EXPECT_LE(worst, 1.0);
+    std::set<long> frameNumbers;
+    for (double t : record.takenTimes) frameNumbers.insert(std::lround(t * 30));
+    EXPECT_EQ(frameNumbers.size(), record.takenTimes.size());
+    EXPECT_LE(record.mostBuffered, static_cast<std::size_t>(std::ceil(record.chunkLength / record.sampleInterval)) + 1);
+}
+
 TEST_F(MaskTrackerRun, BadInputGivesItsSentenceAndLeavesTheMaskAsItWas) {
     const DiscPath p = drifting();
     const LocalMask mask = maskAt(truthAt(p, 0, false));
