@@ -156,18 +156,35 @@ TEST_F(MaskTrackerRun, AOneFrameClipLosesTheSubject) {
 }
 
 TEST_F(MaskTrackerRun, ProgressRisesInStepsAndEndsWithOne) {
-    const DiscPath p = drifting();
-    const Frame frame = write("progress.mov", discClip(p, 60));
-    std::vector<double> seen;
-    MaskTracker::track(maskAt(truthAt(p, 30, false)), frame, 1.0, [&](double f) { seen.push_back(f); });
-    ASSERT_GE(seen.size(), 3u);
-    EXPECT_GE(seen.front(), 0);
-    for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
-        EXPECT_LE(seen[i], 0.99);
-        if (i > 0) EXPECT_GT(seen[i] - seen[i - 1], 0.008);
+    DiscPath circling;
+    circling.x = [](int i) { return 160 + 50 * std::sin(i / 40.0); };
+    circling.y = [](int i) { return 120 + 40 * std::cos(i / 55.0); };
+    struct Case {
+        const char* name;
+        DiscPath path;
+        int frames, anchorFrame;
+    };
+    const Case cases[] = {
+        {"forward read only", drifting(), 60, 30},
+        {"with backward chunks", circling, 330, 270},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Frame frame = write(std::string(c.name) + ".mov", discClip(c.path, c.frames));
+        std::vector<double> seen;
+        MaskTracker::track(maskAt(truthAt(c.path, c.anchorFrame, false)), frame, c.anchorFrame / 30.0,
+                           [&](double f) { seen.push_back(f); });
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_GE(seen.front(), 0);
+        for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
+            EXPECT_LE(seen[i], 0.99);
+            if (i > 0) EXPECT_GT(seen[i] - seen[i - 1], 0.008);
+        }
+        // The whole clip was read by the last report before the end.
+        EXPECT_GE(seen[seen.size() - 2], 0.97);
+        EXPECT_EQ(seen.back(), 1);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1.0), 1);
     }
-    EXPECT_EQ(seen.back(), 1);
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1.0), 1);
 }
 
 TEST_F(MaskTrackerRun, ACancelStopsWithinOneFrame) {
