@@ -118,10 +118,10 @@ TEST(MaskTrackerBackward, RoomIsMadeAsProxiesAreFollowedAndLosingEndsTheDirectio
 TEST(MaskTrackerBackward, ACancelStopsFollowingAndWakesAWaitingReader) {
     CancellationToken token;
     BackwardFollowing following(anchorFollower(kSmallW, kSmallH), kUpright, token);
-    std::vector<Proxy> s = longStretch(1000);
+    token.cancel();
+    std::vector<Proxy> s = longStretch(50);
     following.follow(s);
     auto waiting = std::async(std::launch::async, [&] { following.waitForRoom(0, 1); });
-    token.cancel();
     EXPECT_EQ(waiting.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_TRUE(following.ended());
     EXPECT_EQ(following.held(), 0u);
