@@ -3,6 +3,7 @@
 
 #include "framing/MaskMotion.h"
 #include "framing/MaskTrackThinning.h"
+#include "framing/MaskTrackerChunks.h"
 #include "framing/MaskTrackerClip.h"
 #include "framing/MaskTrackerSearch.h"
 #include "platform/core/Problem.h"
@@ -81,40 +82,44 @@ LocalMask track(const LocalMask& mask, const Frame& frame, double time, const st
     FrameReader reader(clip.asset, clip.track, options);
 
     ProgressSteps progress(progressCallback);
+    // Proxies read and not yet followed backwards (the frames before the anchor,
+    // then the chunks read and those still to be followed) stay within one chunk's
+    // worth.
+    const std::size_t mostHeld = static_cast<std::size_t>(std::ceil(timing.chunkLength / timing.sampleInterval)) + 1;
     std::vector<Proxy> buffer;
-    auto hold = [&](Proxy&& proxy) {
-        record.takenTimes.push_back(proxy.time);
-        buffer.push_back(std::move(proxy));
-        record.mostBuffered = std::max(record.mostBuffered, buffer.size());
-    };
-    std::vector<MaskKeyframe> backward, forward;
+    std::vector<MaskKeyframe> forward;
     std::optional<MaskKeyframe> anchorKey;
-    std::optional<Follower> forwardFollower, backwardFollower;
+    std::optional<Follower> forwardFollower;
+    std::optional<BackwardChunks> backwardChunks;
     bool backwardLost = false, forwardLost = false;
+    // Progress counts the seconds read forwards from the read's start and those
+    // read backwards from it, as one fraction of the clip.
+    auto backwardCovered = [&] { return backwardChunks ? backwardChunks->covered() : 0.0; };
 
-    // The last buffered proxy becomes the anchor frame: the follower starts on it and
-    // follows the rest of the buffer backwards.
+    // The last buffered proxy becomes the anchor frame: the follower starts on it, and
+    // the backward direction follows the rest of the buffer and then reads and
+    // follows the chunks before the forward read while that read goes on.
     auto startAtAnchor = [&] {
         Proxy anchor = std::move(buffer.back());
         buffer.pop_back();
         const Follower follower =
             Follower::start(ProxyView::of(anchor), anchorMask, clip.orientation, timing.sampleInterval);
         forwardFollower = follower;
-        backwardFollower = follower;
         anchorKey = MaskKeyframe{anchor.time, anchorMask.centerX, anchorMask.centerY, 1};
-        followBackward(buffer, *backwardFollower, backwardLost, backward, clip.orientation, cancellation);
+        backwardChunks.emplace(clip, follower, buffer, backStart, mostHeld, cancellation);
     };
 
     readRange(reader, backStart, timing.clipEnd, timing, cancellation, [&](Proxy&& proxy) {
-        progress.report((proxy.time - backStart) / length);
+        progress.report((proxy.time - backStart + backwardCovered()) / length);
+        record.takenTimes.push_back(proxy.time);
         if (!anchorKey) {
             if (proxy.time <= timing.anchorTime + 0.00001 || buffer.empty()) {
-                hold(std::move(proxy));
+                buffer.push_back(std::move(proxy));
+                record.mostBuffered = std::max(record.mostBuffered, buffer.size());
                 return true;
             }
             startAtAnchor();
         }
-        record.takenTimes.push_back(proxy.time);
         const std::optional<Pose> pose = search(*forwardFollower, ProxyView::of(proxy));
         if (!pose) {
             forwardLost = true;
@@ -128,20 +133,13 @@ LocalMask track(const LocalMask& mask, const Frame& frame, double time, const st
         startAtAnchor();
     }
 
-    double chunkEnd = backStart;
-    while (!backwardLost && chunkEnd > timing.clipStart + 0.00001) {
-        throwIfCancelled(cancellation);
-        const double chunkStart =
-            readStart(clip.keyframes, timing.clipStart, chunkEnd - timing.chunkLength, chunkEnd - 0.00002);
-        record.chunkStarts.push_back(chunkStart);
-        readRange(reader, chunkStart, chunkEnd, timing, cancellation, [&](Proxy&& proxy) {
-            progress.report((timing.clipEnd - chunkEnd + proxy.time - chunkStart) / length);
-            hold(std::move(proxy));
-            return true;
-        });
-        followBackward(buffer, *backwardFollower, backwardLost, backward, clip.orientation, cancellation);
-        chunkEnd = chunkStart;
+    // The rest of the backward chunks, reported as they are read.
+    const double forwardCovered = timing.clipEnd - backStart;
+    for (bool ended = false; !ended;) {
+        const double covered = backwardChunks->waitForMore(backwardCovered(), ended);
+        progress.report((forwardCovered + covered) / length);
     }
+    const std::vector<MaskKeyframe> backward = backwardChunks->finish(backwardLost, record);
     throwIfCancelled(cancellation);
 
     std::vector<MaskKeyframe> samples(backward.rbegin(), backward.rend());

@@ -1,7 +1,8 @@
 #pragma once
 // What one tracking run did, for tests and the command-line tool: the times of the
-// frames it took, in the order it took them, and the most proxies it held waiting
-// to be followed backwards, and where its reads started.
+// frames it took (those of the forward read in the order taken, then those of the
+// backward chunks), the most proxies it held waiting to be followed backwards, and
+// where its reads started.
 #include "framing/MaskTracker.h"
 
 #include <cstddef>
@@ -19,7 +20,8 @@ struct RunRecord {
     std::vector<double> chunkStarts;  // the starts of the backward chunks, newest first
 };
 
-// MaskTracker::track, filling `record` as it goes (also when it throws).
+// MaskTracker::track, filling `record` as it goes (also when it throws; the
+// backward chunks' part only once they have ended).
 LocalMask track(const LocalMask& mask, const Frame& frame, double time, const std::function<void(double)>& progress,
                 const CancellationToken& cancellation, RunRecord& record);
 

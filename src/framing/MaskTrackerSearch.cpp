@@ -181,20 +181,25 @@ MaskKeyframe keyframe(const Pose& pose, double seconds, std::int64_t width, std:
 }
 
 void followBackward(std::vector<Proxy>& buffer, Follower& follower, bool& lost, std::vector<MaskKeyframe>& keyframes,
-                    const Orientation& orientation, const CancellationToken& cancellation) {
-    for (auto it = buffer.rbegin(); it != buffer.rend(); ++it) {
+                    const Orientation& orientation, const CancellationToken& cancellation,
+                    const std::function<void(std::size_t)>& released) {
+    while (!buffer.empty()) {
         if (cancellation.isCancelled()) {
             buffer.clear();
+            if (released) released(0);
             throw Cancelled{};
         }
-        const std::optional<Pose> pose = search(follower, ProxyView::of(*it));
+        const Proxy& proxy = buffer.back();
+        const std::optional<Pose> pose = search(follower, ProxyView::of(proxy));
         if (!pose) {
             lost = true;
-            break;
+            buffer.clear();
+        } else {
+            keyframes.push_back(keyframe(*pose, proxy.time, proxy.width, proxy.height, orientation));
+            buffer.pop_back();
         }
-        keyframes.push_back(keyframe(*pose, it->time, it->width, it->height, orientation));
+        if (released) released(buffer.size());
     }
-    buffer.clear();
 }
 
 }  // namespace kelmo::MaskTracker

@@ -10,7 +10,9 @@
 #include "records/LocalMask.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -93,9 +95,12 @@ MaskKeyframe keyframe(const Pose& pose, double seconds, std::int64_t width, std:
                       const Orientation& orientation);
 
 // Follows the buffer from its newest proxy to its oldest, appending one keyframe
-// per found pose (newest first); sets `lost` at the first failed search. The buffer
-// is emptied in every case; throws Cancelled (checked before each search).
+// per found pose (newest first); sets `lost` at the first failed search. Each proxy
+// leaves the buffer once followed, and `released`, when given, is told how many
+// are left after each step. The buffer is emptied in every case; throws Cancelled
+// (checked before each search).
 void followBackward(std::vector<Proxy>& buffer, Follower& follower, bool& lost, std::vector<MaskKeyframe>& keyframes,
-                    const Orientation& orientation, const CancellationToken& cancellation);
+                    const Orientation& orientation, const CancellationToken& cancellation,
+                    const std::function<void(std::size_t)>& released = {});
 
 }  // namespace kelmo::MaskTracker

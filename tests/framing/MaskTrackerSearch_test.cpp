@@ -11,27 +11,14 @@ namespace kelmo {
 namespace {
 
 using namespace MaskTracker;
+using test::maskOn;
 using test::messageOf;
 using test::paintedProxy;
 using test::texture;
+using test::textured;
 
 const Orientation kUpright = orientation(TrackTransform::identity(), MediaSize{576, 324});
 const char* const kBadAnchor = "Place the center on a distinct detail away from the edge, then try again.";
-
-Proxy textured(double time, double shiftX = 0, double shiftY = 0, double scale = 1, int W = 576, int H = 324) {
-    return paintedProxy(W, H, time, [&](double x, double y) {
-        return texture((x - shiftX - W / 2.0) / scale + W / 2.0, (y - shiftY - H / 2.0) / scale + H / 2.0);
-    });
-}
-
-// A mask whose centre sits on proxy pixel (x, y).
-LocalMask maskOn(double x, double y, double radius, int W = 576, int H = 324) {
-    LocalMask m;
-    m.centerX = (x + 0.5) / W;
-    m.centerY = (y + 0.5) / H;
-    m.radius = radius;
-    return m;
-}
 
 TEST(MaskTrackerSearch, PatchRadiusFollowsTheMaskAndTheEdge) {
     const Proxy p = textured(0);
@@ -203,9 +190,13 @@ TEST(MaskTrackerSearch, FollowingBackwardsGoesNewestFirstAndStopsWhereLost) {
     Follower f = start;
     bool lost = false;
     std::vector<MaskKeyframe> keys;
-    followBackward(buffer, f, lost, keys, kUpright, CancellationToken::none());
+    std::vector<std::size_t> left;
+    followBackward(buffer, f, lost, keys, kUpright, CancellationToken::none(),
+                   [&](std::size_t n) { left.push_back(n); });
     EXPECT_TRUE(lost);
     EXPECT_TRUE(buffer.empty());
+    // Each followed proxy leaves the buffer; the rest goes at once where the detail is lost.
+    EXPECT_EQ(left, (std::vector<std::size_t>{5, 4, 3, 2, 1, 0}));
     ASSERT_EQ(keys.size(), 5u);
     for (std::size_t k = 0; k < keys.size(); ++k) {
         EXPECT_NEAR(keys[k].seconds, 0.8 + (5 - k) / 30.0, 1e-12);

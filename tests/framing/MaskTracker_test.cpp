@@ -156,18 +156,35 @@ TEST_F(MaskTrackerRun, AOneFrameClipLosesTheSubject) {
 }
 
 TEST_F(MaskTrackerRun, ProgressRisesInStepsAndEndsWithOne) {
-    const DiscPath p = drifting();
-    const Frame frame = write("progress.mov", discClip(p, 60));
-    std::vector<double> seen;
-    MaskTracker::track(maskAt(truthAt(p, 30, false)), frame, 1.0, [&](double f) { seen.push_back(f); });
-    ASSERT_GE(seen.size(), 3u);
-    EXPECT_GE(seen.front(), 0);
-    for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
-        EXPECT_LE(seen[i], 0.99);
-        if (i > 0) EXPECT_GT(seen[i] - seen[i - 1], 0.008);
+    DiscPath circling;
+    circling.x = [](int i) { return 160 + 50 * std::sin(i / 40.0); };
+    circling.y = [](int i) { return 120 + 40 * std::cos(i / 55.0); };
+    struct Case {
+        const char* name;
+        DiscPath path;
+        int frames, anchorFrame;
+    };
+    const Case cases[] = {
+        {"forward read only", drifting(), 60, 30},
+        {"with backward chunks", circling, 330, 270},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Frame frame = write(std::string(c.name) + ".mov", discClip(c.path, c.frames));
+        std::vector<double> seen;
+        MaskTracker::track(maskAt(truthAt(c.path, c.anchorFrame, false)), frame, c.anchorFrame / 30.0,
+                           [&](double f) { seen.push_back(f); });
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_GE(seen.front(), 0);
+        for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
+            EXPECT_LE(seen[i], 0.99);
+            if (i > 0) EXPECT_GT(seen[i] - seen[i - 1], 0.008);
+        }
+        // The whole clip was read by the last report before the end.
+        EXPECT_GE(seen[seen.size() - 2], 0.97);
+        EXPECT_EQ(seen.back(), 1);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1.0), 1);
     }
-    EXPECT_EQ(seen.back(), 1);
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1.0), 1);
 }
 
 TEST_F(MaskTrackerRun, ACancelStopsWithinOneFrame) {
@@ -242,6 +259,35 @@ TEST_F(MaskTrackerRun, ReadsStartOnKeyframesAndTakeEveryFrameOnce) {
         worst = std::max({worst, std::abs(k.x - truth.x) * W, std::abs(k.y - truth.y) * H});
     }
     EXPECT_LE(worst, 1.0);
+}
+
+TEST_F(MaskTrackerRun, LosingTheSubjectInAnEarlyChunkEndsTheBackwardDirectionThere) {
+    DiscPath p;
+    p.x = [](int i) { return 160 + 50 * std::sin(i / 40.0); };
+    p.y = [](int i) { return 120 + 40 * std::cos(i / 55.0); };
+    p.coveredBefore = 60;  // the first 2 s, inside the chunk from 1 s; the one before it is not needed
+    const int frames = 330;
+    const Frame frame = write("covered-early.mov", discClip(p, frames));
+    RunRecord record;
+    const LocalMask tracked =
+        MaskTracker::track(maskAt(truthAt(p, 300, false)), frame, 10.0, nullptr, CancellationToken::none(), record);
+    ASSERT_TRUE(tracked.track);
+    const MaskTrack& t = *tracked.track;
+    EXPECT_TRUE(t.lostBefore);
+    EXPECT_FALSE(t.lostAfter);
+    EXPECT_GE(t.samples.front().seconds, 60 / 30.0);
+    EXPECT_LT(t.samples.front().seconds, 66 / 30.0);
+    EXPECT_EQ(t.samples.size(), static_cast<std::size_t>(frames - std::lround(t.samples.front().seconds * 30)));
+    double worst = 0;
+    for (const MaskKeyframe& k : t.samples) {
+        const Truth truth = truthAt(p, static_cast<int>(std::lround(k.seconds * 30)), false);
+        worst = std::max({worst, std::abs(k.x - truth.x) * W, std::abs(k.y - truth.y) * H});
+    }
+    EXPECT_LE(worst, 1.0);
+    std::set<long> frameNumbers;
+    for (double t : record.takenTimes) frameNumbers.insert(std::lround(t * 30));
+    EXPECT_EQ(frameNumbers.size(), record.takenTimes.size());
+    EXPECT_LE(record.mostBuffered, static_cast<std::size_t>(std::ceil(record.chunkLength / record.sampleInterval)) + 1);
 }
 
 TEST_F(MaskTrackerRun, BadInputGivesItsSentenceAndLeavesTheMaskAsItWas) {

@@ -3,6 +3,7 @@
 // patch scale, and a textured disc that moves along a known path over a flat grey
 // background.
 #include "framing/MaskTrackerProxy.h"
+#include "records/LocalMask.h"
 #include "support/BoxWriter.h"
 #include "support/SyntheticClip.h"
 
@@ -33,14 +34,33 @@ inline MaskTracker::Proxy paintedProxy(int width, int height, double time, const
     return p;
 }
 
+// A proxy of the texture, shifted by (shiftX, shiftY) and scaled about its centre.
+inline MaskTracker::Proxy textured(double time, double shiftX = 0, double shiftY = 0, double scale = 1, int W = 576,
+                                   int H = 324) {
+    return paintedProxy(W, H, time, [&](double x, double y) {
+        return texture((x - shiftX - W / 2.0) / scale + W / 2.0, (y - shiftY - H / 2.0) / scale + H / 2.0);
+    });
+}
+
+// A mask whose centre sits on proxy pixel (x, y).
+inline LocalMask maskOn(double x, double y, double radius, int W = 576, int H = 324) {
+    LocalMask m;
+    m.centerX = (x + 0.5) / W;
+    m.centerY = (y + 0.5) / H;
+    m.radius = radius;
+    return m;
+}
+
 // Where the disc is and how big, per frame.
 struct DiscPath {
     std::function<double(int)> x;
     std::function<double(int)> y;
     std::function<double(int)> scale = [](int) { return 1.0; };
     double radius = 36;  // disc radius in pixels at scale 1
-    // Frames from which a flat box covers the disc (none when negative).
+    // Frames from which a flat box covers the disc (none when negative), and before
+    // which it does (none when 0 or less).
     int coveredFrom = -1;
+    int coveredBefore = 0;
 };
 
 // A 320 × 240 clip (1:1 with its proxies) of a textured disc on the path.
@@ -55,7 +75,8 @@ inline ClipOptions discClip(const DiscPath& path, int frames, int rate = 30) {
     o.paint = [path](int i, int x, int y) {
         const double s = path.scale(i);
         const double dx = (x - path.x(i)) / s, dy = (y - path.y(i)) / s;
-        if (path.coveredFrom >= 0 && i >= path.coveredFrom && std::abs(x - path.x(i)) < path.radius * s * 1.6 &&
+        const bool covered = (path.coveredFrom >= 0 && i >= path.coveredFrom) || i < path.coveredBefore;
+        if (covered && std::abs(x - path.x(i)) < path.radius * s * 1.6 &&
             std::abs(y - path.y(i)) < path.radius * s * 1.6)
             return 0.3;
         if (dx * dx + dy * dy > path.radius * path.radius) return 0.5;
