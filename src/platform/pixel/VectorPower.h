@@ -1,17 +1,13 @@
 #pragma once
-// The float power of the transfer curves and the gamma step, written on whole vector
-// registers (four, eight or sixteen floats, as wide as the level the including file is
-// compiled for). The scalar form the vectoriser widens (PixelMath.h) spends half its
-// instructions on selects, stack reloads and a double-width exponent split; here the
-// same arithmetic runs in about forty instructions a register:
+// The float power of the transfer curves and the gamma step on whole vector registers
+// (four, eight or sixteen floats, as wide as the level the including file is compiled
+// for). Written with the compiler's vector types rather than left to the vectoriser:
+// the widened scalar form spent half its instructions on selects, stack reloads and a
+// double-width exponent split, and the loops are bound by their instruction count.
 //
-//   x = 2^k·m with m in [√½, √2) (integer work on the bits), log2 m = s·Q(s²) with
-//   s = (m − 1)/(m + 1), y = p·k + p·log2 m with p·k split into an exact head and a
-//   tail, and x^p = 2^round(y) · 2^(y − round(y)), the last by a polynomial.
-//
-// Q and 2^f are minimax fits (relative error 7·10^-10 on s² ≤ 0.0295 and 1.6·10^-8 on
-// |f| ≤ ½ with the coefficients rounded to float), so the result is within a few
-// units in the last place, like the scalar form's.
+// The polynomials are minimax fits (relative error 7·10^-10 for Q on s² ≤ 0.0295 and
+// 1.6·10^-8 for 2^f on |f| ≤ ½, with the coefficients rounded to float), so a power
+// is within a few units in the last place.
 //
 // Included by the kernels of every instruction-set level (KernelLevel.inc):
 // everything has internal linkage, so each level keeps its own copy.
@@ -103,7 +99,7 @@ inline VF withSignOf(VF magnitude, VF like) {
     return floatsOf(bitsOf(magnitude) | (bitsOf(like) & std::int32_t(0x80000000u)));
 }
 
-// x^p for a fixed p > 0: x = 2^k·m with m in [√½, √2) (integer work on the bits),
+// x^p for a fixed p: x = 2^k·m with m in [√½, √2) (integer work on the bits),
 // log2 m = s·Q(s²) with s = (m − 1)/(m + 1), y = p·k + p·log2 m with p·k split into an
 // exact head and a tail, and x^p = 2^round(y)·2^(y − round(y)), the last by a
 // polynomial. (A division-free form, x = 2^k·m0·(1 + δ) with m0 one of eight centres
@@ -123,7 +119,9 @@ struct Power {
         tail = float(p - double(head));
         constexpr double Q[4] = {2.885390043258667, 0.9617988467216492, 0.5767143964767456, 0.4317358732223511};
         for (int i = 0; i < 4; ++i) q[i] = float(p * Q[i]);
-        wide = p > 0.98;
+        // Only powers in [0, 0.98] keep p·log2 x inside the float exponents for every
+        // normal x.
+        wide = !(p >= 0 && p <= 0.98);
     }
 
     // For x ≥ the smallest normal float (other inputs give a finite value that
