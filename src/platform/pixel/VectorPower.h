@@ -126,8 +126,9 @@ struct Power {
 
     // For x ≥ the smallest normal float (other inputs give a finite value that
     // callers select away); infinity from 2^128 up. `Wide` must be `wide`: callers
-    // pick the form once per run (withRange).
-    template <bool Wide>
+    // pick the form once per run (withRange). Callers whose x^p cannot fall below
+    // 2^-126 (the curves' decodings of their upper pieces) leave out that clamp.
+    template <bool Wide, bool Small = Wide>
     VF raise(VF x) const {
         const VI bits = bitsOf(x);
         // The bits of √½ move the binade's boundary there.
@@ -140,9 +141,10 @@ struct Power {
         const VF yHead = e * head;                 // exact
         const VF yTail = fma(s, pq, e * tail);     // p·log2 m and the rest of p·k
         VF n = nearest(yHead + yTail);
-        if constexpr (Wide) n = max(min(n, splat(127.0f)), splat(-126.0f));
+        if constexpr (Wide) n = min(n, splat(127.0f));
+        if constexpr (Small) n = max(n, splat(-126.0f));
         VF f = (yHead - n) + yTail;  // within ½ (more where clamped)
-        if constexpr (Wide) f = max(f, splat(-1.0f));  // below 2^-126: a value as small
+        if constexpr (Small) f = max(f, splat(-1.0f));  // below 2^-126: a value as small
         // 2^f, minimax over [−½, ½].
         const VF f2 = f * f;
         const VF lo = fma(fma(splat(0.24022646248340607f), f, splat(0.6931471824645996f)), f, splat(1.0f));

@@ -163,6 +163,21 @@ TEST(Kernels, FloatPowersSaturateFarOutsideTheWorkingRange) {
                 }
             }
         }
+    // The decodings' powers, whose bases never come near 0, the same at the top.
+    for (Level level : runnableLevels())
+        for (const Curve& c : curves()) {
+            SCOPED_TRACE(std::string(kernels::levelName(level)) + " " + c.name);
+            std::vector<float> v = {1e15f, -1e15f, 1e20f, 7e37f, -3.4e38f};
+            const std::vector<float> x = v;
+            kernels::at::decode(level, c.curve, false, v.data(), v.size());
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const double want = decodeReference(x[i], &c.curve);
+                if (std::fabs(want) > double(std::numeric_limits<float>::max()))
+                    EXPECT_TRUE(std::isinf(v[i]) && (v[i] < 0) == (want < 0)) << x[i] << " gave " << v[i];
+                else
+                    EXPECT_LE(std::fabs(double(v[i]) - want) / std::fabs(want), 1e-6) << x[i] << " gave " << v[i];
+            }
+        }
 }
 
 TEST(Kernels, EveryLevelMirrorsNegativeValuesAndAgreesWithTheBaseline) {
