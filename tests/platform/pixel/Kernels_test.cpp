@@ -138,6 +138,48 @@ TEST(Kernels, FloatCurvesAndPowersAreWithin1e6OfDoublePrecisionAtEveryLevel) {
         }
 }
 
+// Far outside the working range the float powers saturate as float arithmetic does:
+// infinity where the result passes the largest float, a value below 2^-125 where it
+// falls under the smallest normal one, and the usual accuracy everywhere between (the
+// extreme binades included), for powers below and above 1 and for negative powers.
+TEST(Kernels, FloatPowersSaturateFarOutsideTheWorkingRange) {
+    constexpr double tiny = 2.350988701644575e-38;  // 2^-125
+    const std::vector<float> in = {1e30f, 3.4e38f, 2e-38f, 1e-30f, 1e-20f, 1e20f, 7e37f, 1.5e-37f};
+    for (Level level : runnableLevels())
+        for (double power : {0.25, 0.45, 0.98, 1.1, 2.4, 5.0, -0.5, -2.0}) {
+            SCOPED_TRACE(std::string(kernels::levelName(level)) + " power " + std::to_string(power));
+            std::vector<float> v = in;
+            for (float x : in) v.push_back(-x);
+            const std::vector<float> x = v;
+            kernels::at::powSigned(level, v.data(), v.size(), power);
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const double want = powerReference(x[i], &power);
+                if (std::fabs(want) > double(std::numeric_limits<float>::max())) {
+                    EXPECT_TRUE(std::isinf(v[i]) && (v[i] < 0) == (want < 0)) << x[i] << " gave " << v[i];
+                } else if (std::fabs(want) < tiny) {
+                    EXPECT_LE(std::fabs(double(v[i])), tiny) << x[i];
+                } else {
+                    EXPECT_LE(std::fabs(double(v[i]) - want) / std::fabs(want), 1e-6) << x[i] << " gave " << v[i];
+                }
+            }
+        }
+    // The decodings' powers, whose bases never come near 0, the same at the top.
+    for (Level level : runnableLevels())
+        for (const Curve& c : curves()) {
+            SCOPED_TRACE(std::string(kernels::levelName(level)) + " " + c.name);
+            std::vector<float> v = {1e15f, -1e15f, 1e20f, 7e37f, -3.4e38f};
+            const std::vector<float> x = v;
+            kernels::at::decode(level, c.curve, false, v.data(), v.size());
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const double want = decodeReference(x[i], &c.curve);
+                if (std::fabs(want) > double(std::numeric_limits<float>::max()))
+                    EXPECT_TRUE(std::isinf(v[i]) && (v[i] < 0) == (want < 0)) << x[i] << " gave " << v[i];
+                else
+                    EXPECT_LE(std::fabs(double(v[i]) - want) / std::fabs(want), 1e-6) << x[i] << " gave " << v[i];
+            }
+        }
+}
+
 TEST(Kernels, EveryLevelMirrorsNegativeValuesAndAgreesWithTheBaseline) {
     const std::vector<float>& in = workingRange();
     const TransferCurve srgb{TransferCurve::Kind::sRGB};
