@@ -34,12 +34,14 @@ pixel::ColorSpace chooseSpace(const pixel::Image& image, const std::optional<pix
 // The lookup between the conversions from the working space to `in` and from `out`
 // back. The curves run in single precision (within a few units in the last place):
 // the lattice's own resolution is far coarser, and a separate precise pass would
-// cost more than the lookup itself.
+// cost more than the lookup itself. The lookup clamps its input to 0..1, so the
+// encoding into it only has to be right there, which its lookup form is at a
+// quarter of the cost.
 pixel::Image lookedUp(const pixel::Image& image, const pixel::ColorSpace& in, pixel::PixelOpPtr lookup,
                       const pixel::ColorSpace* out) {
     std::vector<pixel::PixelOpPtr> steps;
     if (!in.hasWorkingPrimaries()) steps.push_back(pixel::ops::linearMatrix(in.fromWorking()));
-    if (!in.transfer().isLinear()) steps.push_back(pixel::ops::transferEncode(in.transfer(), false));
+    if (!in.transfer().isLinear()) steps.push_back(pixel::ops::transferEncodeForLookup(in.transfer()));
     steps.push_back(std::move(lookup));
     if (out) {
         if (!out->transfer().isLinear()) steps.push_back(pixel::ops::transferDecode(out->transfer(), false));
