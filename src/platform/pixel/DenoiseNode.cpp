@@ -1,7 +1,9 @@
 // The node behind denoisedByStages (Denoise.h) and its planar inner loops.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -113,6 +115,7 @@ namespace {
 
 using detail::IRect;
 using detail::Planes;
+using detail::kPreparedRows;
 using detail::Node;
 using detail::NodePtr;
 using detail::Scratch;
@@ -149,7 +152,7 @@ using Planes3 = std::array<PlaneView, 3>;
 // beyond its pixels in the next stage, which nothing keeps.
 class TilePlanes {
 public:
-    static constexpr int kSpareRows = 6;
+    static constexpr int kSpareRows = 7;
     explicit TilePlanes(const IRect& area, int count = kPlaneCount)
         : area_(area), stride_((std::size_t(area.width()) + 31) & ~std::size_t(15)),
           scratch_(stride_ * std::size_t(area.height()) * std::size_t(count) + (kSpareRows + 1) * stride_) {
@@ -159,6 +162,7 @@ public:
         spare_ = ones_ + stride_;
     }
     std::size_t plane() const { return stride_ * std::size_t(area_.height()); }
+    std::size_t stride() const { return stride_; }
     float* at(int index, int x, int y) const { return view(index).at(x, y); }
     PlaneView view(int index) const { return {planes_[std::size_t(index)], stride_, area_.x0, area_.y0}; }
     Planes3 views(int first) const { return {view(first), view(first + 1), view(first + 2)}; }
@@ -189,21 +193,39 @@ struct LastStep {
     std::vector<float> blur;  // 2 · reach + 1 weights
     dk::Combine combine{};    // its matrix and amounts
 
-    // Row y from x0 on, n pixels, into the three planes `out`; `vertical` holds
-    // n + 2 · reach + 16 floats, each of `blurred` n + 8.
-    void row(const ChromaSources& c, int y, int x0, std::size_t n, float* vertical, float* const* blurred,
-             float* const* out) const {
+    // The vertical pass of the blur over rows y0..y1 of the chroma, columns x0 − reach
+    // to x0 + n + reach, a block of columns at a time so that the rows it reads stay in
+    // the cache: into `sums` (red's rows, then blue's, `stride` floats apart, each at
+    // least n + 2 · reach + 16).
+    void vertical(const ChromaSources& c, int y0, int y1, int x0, std::size_t n, float* sums,
+                  std::size_t stride) const {
+        constexpr std::size_t kColumns = 256;
         const int taps = 2 * reach + 1;
+        const std::size_t width = n + 2 * std::size_t(reach);
         // The rows of one vertical pass: on the stack for every blur the filter asks for.
         const float* onStack[128];
         std::vector<const float*> onHeap(taps > 128 ? std::size_t(taps) : 0);
         const float** rows = taps > 128 ? onHeap.data() : onStack;
         for (int channel = 0; channel < 2; ++channel) {
             const PlaneView& plane = channel == 0 ? c.cr : c.cb;
-            for (int k = 0; k < taps; ++k) rows[k] = plane.at(x0 - reach, y - reach + k);
-            dk::sumRows(rows, blur.data(), taps, n + 2 * std::size_t(reach), vertical);
-            dk::correlateRow(vertical, blur.data(), taps, n, blurred[channel]);
+            float* first = sums + stride * std::size_t(channel) * std::size_t(y1 - y0);
+            for (std::size_t x = 0; x < width; x += kColumns) {
+                const std::size_t m = std::min(kColumns, width - x);
+                for (int y = y0; y < y1; ++y) {
+                    for (int k = 0; k < taps; ++k) rows[k] = plane.at(x0 - reach + int(x), y - reach + k);
+                    dk::sumRows(rows, blur.data(), taps, m, first + stride * std::size_t(y - y0) + x);
+                }
+            }
         }
+    }
+
+    // Row y from x0 on, n pixels, into the three planes `out`, from the vertical sums
+    // of its red and blue chroma; each of `blurred` holds n + 8 floats.
+    void finish(const ChromaSources& c, int y, int x0, std::size_t n, const float* const* sums,
+                float* const* blurred, float* const* out) const {
+        const int taps = 2 * reach + 1;
+        for (int channel = 0; channel < 2; ++channel)
+            dk::correlateRow(sums[channel], blur.data(), taps, n, blurred[channel]);
         dk::Combine m = combine;
         m.r = c.d[0].at(x0, y), m.g = c.d[1].at(x0, y), m.b = c.d[2].at(x0, y);
         m.cr = blurred[0], m.cb = blurred[1];
@@ -229,18 +251,48 @@ public:
     const ChromaSources& sources() const { return sources_; }
     bool keepsPrepared() const { return prepared_.has_value(); }
 
+    // Rows come in runs of one strip, top to bottom: the blur's vertical pass runs for
+    // kPreparedRows rows at a time and is kept per thread for the rows after.
     void fetchRowInside(int x, int y, int n, const Planes& out) const override {
         const auto count = std::size_t(n);
-        Scratch scratch(3 * count + 2 * std::size_t(last_->reach) + 48);
-        float* vertical = scratch.data();
-        float* blurred[2] = {vertical + count + 2 * std::size_t(last_->reach) + 16, nullptr};
+        const std::size_t stride = (count + 2 * std::size_t(last_->reach) + 31) & ~std::size_t(15);
+        thread_local std::array<KeptSums, 2> kept;
+        thread_local std::size_t next = 0;
+        KeptSums* band = nullptr;
+        for (KeptSums& k : kept)
+            if (k.owner == serial_ && k.x == x && k.n == n) band = &k;
+        if (!band) {
+            band = &kept[next];
+            next ^= 1;
+        }
+        if (!(band->owner == serial_ && band->x == x && band->n == n && band->y0 <= y && y < band->y1)) {
+            *band = {serial_, x, n, y, std::min(extent().y1, y + kPreparedRows), std::move(band->sums)};
+            band->sums.resize(2 * std::size_t(kPreparedRows) * stride + 2 * (count + 8));
+            last_->vertical(sources_, band->y0, band->y1, x, count, band->sums.data(), stride);
+        }
+        const std::size_t rows = std::size_t(band->y1 - band->y0);
+        const float* sums[2] = {band->sums.data() + stride * std::size_t(y - band->y0),
+                                band->sums.data() + stride * (rows + std::size_t(y - band->y0))};
+        float* blurred[2] = {band->sums.data() + 2 * std::size_t(kPreparedRows) * stride, nullptr};
         blurred[1] = blurred[0] + count + 8;
         float* planes[3] = {out.r, out.g, out.b};
-        last_->row(sources_, y, x, count, vertical, blurred, planes);
+        last_->finish(sources_, y, x, count, sums, blurred, planes);
         std::fill(out.a, out.a + count, 1.0f);
     }
 
 private:
+    // The vertical sums of a band of rows of one run, for the prepared node `owner`.
+    struct KeptSums {
+        std::uint64_t owner = 0;
+        int x = 0, n = 0, y0 = 0, y1 = 0;
+        std::vector<float> sums;
+    };
+    static std::uint64_t nextSerial() {
+        static std::atomic<std::uint64_t> serial{0};
+        return ++serial;
+    }
+
+    std::uint64_t serial_ = nextSerial();  // never 0, never reused
     std::shared_ptr<const LastStep> last_;
     TilePlanes chroma_;
     std::optional<TilePlanes> prepared_;
@@ -294,11 +346,13 @@ public:
         // The chroma goes into the planes B used, which are free by now.
         const ChromaSources c{d, planes.view(kBr), planes.view(kBb), planes.views(kPr)};
         splitChroma(c, o.outset(last_->reach, last_->reach), planes.spare(0));
-        float* blurred[2] = {planes.spare(1), planes.spare(2)};
-        float* out[3] = {planes.spare(3), planes.spare(4), planes.spare(5)};
+        float* blurred[2] = {planes.spare(2), planes.spare(3)};
+        float* out[3] = {planes.spare(4), planes.spare(5), planes.spare(6)};
         const std::size_t n = std::size_t(o.width());
+        const float* sums[2] = {planes.spare(0), planes.spare(0) + planes.stride()};
         for (int y = o.y0; y < o.y1; ++y) {
-            last_->row(c, y, o.x0, n, planes.spare(0), blurred, out);
+            last_->vertical(c, y, y + 1, o.x0, n, planes.spare(0), planes.stride());
+            last_->finish(c, y, o.x0, n, sums, blurred, out);
             kernels::interleave(out[0], out[1], out[2], planes.ones(), n, tile.at(o.x0, y));
         }
     }

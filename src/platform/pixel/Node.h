@@ -27,6 +27,10 @@ namespace kelmo::pixel::detail {
 // Pixels per row run: four planes of this many floats fit the first-level cache.
 constexpr int kChunk = 512;
 
+// Rows a prepared node (Node::preparedOver) computes together: strips over one start
+// and end on multiples of it.
+constexpr int kPreparedRows = 8;
+
 // Premultiplied RGBA floats; rows ascend in y (the first row is rect.y0).
 struct Tile {
     IRect rect;

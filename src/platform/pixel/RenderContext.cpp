@@ -235,9 +235,10 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
         const int height = b.height();
         const std::int64_t pixels = b.area();
         // Rows of a prepared filter cost far more than those of a colour chain: they
-        // are spread without a floor on the work per strip.
-        const int byWork = prepared ? 1 : int(std::max<std::int64_t>(1, (1 << 15) / std::max(1, b.width())));
-        const int rowsPerTask = std::max(byWork, (height + int(threads) * 4 - 1) / (int(threads) * 4));
+        // go in strips of the rows it computes together.
+        const int byWork = int(std::max<std::int64_t>(1, (1 << 15) / std::max(1, b.width())));
+        const int rowsPerTask =
+            prepared ? kPreparedRows : std::max(byWork, (height + int(threads) * 4 - 1) / (int(threads) * 4));
         const std::size_t tasks = std::size_t((height + rowsPerTask - 1) / rowsPerTask);
         const bool direct = copiesDirectly(root, format);
         (void)pixels;

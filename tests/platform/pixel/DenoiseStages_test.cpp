@@ -88,5 +88,26 @@ TEST(DenoiseStages, AgreeWithTheSeparateFiltersAtOddValues) {
     EXPECT_TRUE(denoisedByStages(Image(), extent, cases[0].stages).isEmpty());
 }
 
+TEST(DenoiseStages, PreparedRowsOfSeveralRunsAgreeWithTheTiles) {
+    // Rows wider than one run of the renderer come in several runs each, and a part of
+    // the picture puts the runs elsewhere: every pixel as the tiles give it.
+    const int w = 1100, h = 37;
+    std::vector<float> pixels = noise(w, h, false, 5);
+    for (float& v : pixels) v = 0.3f + 0.05f * (v - 1);
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 1;
+    const Image picture = imageOf(pixels, w, h);
+    const Rect extent = picture.extent();
+    const Image prepared = picture.clampedToExtent();
+    const DenoiseStages mixedBack{0.6, 0.05, 0.03, 0.5, 0.9, 3, 0.6}, alone{1.0, 0.08, 0.05, 0.6, 0.96, 7.9, 1};
+    for (const DenoiseStages& stages : {mixedBack, alone}) {
+        const Image ours = denoisedByStages(prepared, extent, stages);
+        for (const Rect& r : {extent, Rect{301, 4, 733, 29}}) {
+            const std::vector<float> rows = render(ours, r), tiles = tileByTile(ours, r, 64);
+            ASSERT_EQ(rows.size(), tiles.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], tiles[i]) << r.x << " at " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelmo::pixel
