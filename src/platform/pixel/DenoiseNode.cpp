@@ -125,13 +125,13 @@ namespace dk = kernels::denoise;
 int blurReach(double sigma) { return std::max(1, int(std::ceil(3 * sigma))); }
 
 // A render whose picture, grown by the chroma blur's reach, has at most this many
-// pixels prepares the filter for all of it (Node::preparedOver): five planes of floats,
-// 40 MB at most.
+// pixels prepares the filter for all of it (Node::preparedOver): five planes of floats
+// over it and three more where the result is mixed back, 64 MB at most.
 constexpr std::int64_t kPreparedPixels = std::int64_t(1) << 21;
-// The squares the stages up to the smoothed picture run in when preparing: a multiple
-// of 8 wide, so that the smoothing's blocks of 8 end at a square's edge and never
-// write into the next square's pixels.
-constexpr int kPreparedSide = 128;
+// The tiles the stages up to the smoothed picture run in when preparing: a multiple of
+// 8 wide, so that the smoothing's blocks of 8 end at a tile's edge and never write into
+// the next tile's pixels; wide, so that the rows read from the source are long.
+constexpr int kPreparedWidth = 256, kPreparedHeight = 64;
 
 // The planes of one tile: the prepared picture, B (the median mixed in), the first and
 // the second smoothing, and a luma plane.
@@ -252,39 +252,33 @@ public:
     bool keepsPrepared() const { return prepared_.has_value(); }
 
     // Rows come in runs of one strip, top to bottom: the blur's vertical pass runs for
-    // kPreparedRows rows at a time and is kept per thread for the rows after.
+    // kPreparedRows whole rows at a time and is kept per thread for the runs after.
     void fetchRowInside(int x, int y, int n, const Planes& out) const override {
-        const auto count = std::size_t(n);
-        const std::size_t stride = (count + 2 * std::size_t(last_->reach) + 31) & ~std::size_t(15);
-        thread_local std::array<KeptSums, 2> kept;
-        thread_local std::size_t next = 0;
-        KeptSums* band = nullptr;
-        for (KeptSums& k : kept)
-            if (k.owner == serial_ && k.x == x && k.n == n) band = &k;
-        if (!band) {
-            band = &kept[next];
-            next ^= 1;
+        const IRect& e = extent();
+        const auto width = std::size_t(e.width()), count = std::size_t(n);
+        const std::size_t stride = (width + 2 * std::size_t(last_->reach) + 31) & ~std::size_t(15);
+        thread_local KeptSums band;
+        if (!(band.owner == serial_ && band.y0 <= y && y < band.y1)) {
+            band = {serial_, y, std::min(e.y1, y + kPreparedRows), std::move(band.sums)};
+            band.sums.resize(2 * std::size_t(kPreparedRows) * stride + 2 * std::size_t(detail::kChunk + 8));
+            last_->vertical(sources_, band.y0, band.y1, e.x0, width, band.sums.data(), stride);
         }
-        if (!(band->owner == serial_ && band->x == x && band->n == n && band->y0 <= y && y < band->y1)) {
-            *band = {serial_, x, n, y, std::min(extent().y1, y + kPreparedRows), std::move(band->sums)};
-            band->sums.resize(2 * std::size_t(kPreparedRows) * stride + 2 * (count + 8));
-            last_->vertical(sources_, band->y0, band->y1, x, count, band->sums.data(), stride);
-        }
-        const std::size_t rows = std::size_t(band->y1 - band->y0);
-        const float* sums[2] = {band->sums.data() + stride * std::size_t(y - band->y0),
-                                band->sums.data() + stride * (rows + std::size_t(y - band->y0))};
-        float* blurred[2] = {band->sums.data() + 2 * std::size_t(kPreparedRows) * stride, nullptr};
-        blurred[1] = blurred[0] + count + 8;
+        const auto rows = std::size_t(band.y1 - band.y0), row = std::size_t(y - band.y0);
+        // The sums from the first tap of the run's first pixel on.
+        const float* sums[2] = {band.sums.data() + stride * row + std::size_t(x - e.x0),
+                                band.sums.data() + stride * (rows + row) + std::size_t(x - e.x0)};
+        float* blurred[2] = {band.sums.data() + 2 * std::size_t(kPreparedRows) * stride, nullptr};
+        blurred[1] = blurred[0] + detail::kChunk + 8;
         float* planes[3] = {out.r, out.g, out.b};
         last_->finish(sources_, y, x, count, sums, blurred, planes);
         std::fill(out.a, out.a + count, 1.0f);
     }
 
 private:
-    // The vertical sums of a band of rows of one run, for the prepared node `owner`.
+    // The vertical sums of a band of whole rows, for the prepared node `owner`.
     struct KeptSums {
         std::uint64_t owner = 0;
-        int x = 0, n = 0, y0 = 0, y1 = 0;
+        int y0 = 0, y1 = 0;
         std::vector<float> sums;
     };
     static std::uint64_t nextSerial() {
@@ -367,13 +361,13 @@ public:
         auto prepared = std::make_shared<PreparedDenoiseNode>(region, last_);
         const ChromaSources& c = prepared->sources();
         const bool keep = prepared->keepsPrepared();
-        const int columns = (area.width() + kPreparedSide - 1) / kPreparedSide;
-        const int rows = (area.height() + kPreparedSide - 1) / kPreparedSide;
+        const int columns = (area.width() + kPreparedWidth - 1) / kPreparedWidth;
+        const int rows = (area.height() + kPreparedHeight - 1) / kPreparedHeight;
         parallel(std::size_t(columns) * std::size_t(rows), [&](std::size_t index) {
             const int cx = int(index % std::size_t(columns)), cy = int(index / std::size_t(columns));
-            const IRect t{area.x0 + cx * kPreparedSide, area.y0 + cy * kPreparedSide,
-                          std::min(area.x1, area.x0 + (cx + 1) * kPreparedSide),
-                          std::min(area.y1, area.y0 + (cy + 1) * kPreparedSide)};
+            const IRect t{area.x0 + cx * kPreparedWidth, area.y0 + cy * kPreparedHeight,
+                          std::min(area.x1, area.x0 + (cx + 1) * kPreparedWidth),
+                          std::min(area.y1, area.y0 + (cy + 1) * kPreparedHeight)};
             const IRect read = t.outset(innerReach_, innerReach_);
             TilePlanes planes(read);
             smoothed(planes, read, &c.d);
