@@ -180,7 +180,8 @@ Bitmap RenderContext::render(const Image& image, const Rect& bounds, PixelFormat
                              const ColorSpace& space) const {
     const IRect b = IRect::rounded(bounds);
     if (b.empty() || b.isInfinite()) return Bitmap();
-    Bitmap out(b.width(), b.height(), format);
+    // Every pixel is written, those outside the picture as transparent black.
+    Bitmap out(b.width(), b.height(), format, Bitmap::Unfilled{});
     render(image, b.toRect(), out.data(), out.rowBytes(), format, space);
     return out;
 }
