@@ -26,13 +26,17 @@ bool isOutputFormat(PixelFormat f) {
     return f == PixelFormat::RGBA8 || f == PixelFormat::RGBA16 || f == PixelFormat::RGBAh || f == PixelFormat::RGBAf;
 }
 
-Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) {
+Bitmap::Bitmap(int width, int height, PixelFormat format) : Bitmap(width, height, format, Unfilled{}) {
+    if (data_) std::memset(data_, 0, static_cast<std::size_t>(rowBytes_) * static_cast<std::size_t>(height_));
+}
+
+Bitmap::Bitmap(int width, int height, PixelFormat format, Unfilled) : format_(format) {
     if (width <= 0 || height <= 0) return;
     width_ = width;
     height_ = height;
     rowBytes_ = static_cast<std::ptrdiff_t>(bytesPerPixel(format) * static_cast<std::size_t>(width));
     std::size_t bytes = static_cast<std::size_t>(rowBytes_) * static_cast<std::size_t>(height);
-    storage_ = std::shared_ptr<std::byte[]>(new std::byte[bytes]());
+    storage_ = std::shared_ptr<std::byte[]>(new std::byte[bytes]);
     data_ = storage_.get();
 }
 

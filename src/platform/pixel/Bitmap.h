@@ -34,6 +34,9 @@ public:
     Bitmap() = default;
     // Zero-filled, rows packed.
     Bitmap(int width, int height, PixelFormat format);
+    // Rows packed, the pixels left as they are, for a writer that fills every one.
+    struct Unfilled {};
+    Bitmap(int width, int height, PixelFormat format, Unfilled);
 
     int width() const { return width_; }
     int height() const { return height_; }

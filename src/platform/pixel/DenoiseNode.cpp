@@ -1,7 +1,9 @@
 // The node behind denoisedByStages (Denoise.h) and its planar inner loops.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -112,6 +114,8 @@ KELMO_PIXEL_KERNEL void combine(const Combine& c, std::size_t n, float* __restri
 namespace {
 
 using detail::IRect;
+using detail::Planes;
+using detail::kPreparedRows;
 using detail::Node;
 using detail::NodePtr;
 using detail::Scratch;
@@ -120,30 +124,48 @@ namespace dk = kernels::denoise;
 
 int blurReach(double sigma) { return std::max(1, int(std::ceil(3 * sigma))); }
 
+// A render whose picture, grown by the chroma blur's reach, has at most this many
+// pixels prepares the filter for all of it (Node::preparedOver): five planes of floats
+// over it and three more where the result is mixed back, 64 MB at most.
+constexpr std::int64_t kPreparedPixels = std::int64_t(1) << 21;
+// The tiles the stages up to the smoothed picture run in when preparing: a multiple of
+// 8 wide, so that the smoothing's blocks of 8 end at a tile's edge and never write into
+// the next tile's pixels; wide, so that the rows read from the source are long.
+constexpr int kPreparedWidth = 256, kPreparedHeight = 64;
+
 // The planes of one tile: the prepared picture, B (the median mixed in), the first and
 // the second smoothing, and a luma plane.
 enum Plane { kPr, kPg, kPb, kBr, kBg, kBb, kFr, kFg, kFb, kSr, kSg, kSb, kLuma, kPlaneCount };
 
-// Every stage's pixels of one tile, in planes over the rectangle the first stage reads
-// (rows `stride` floats apart, padded so that blocks of 8 and the smoothing's reach
-// stay inside the row). Floats beyond a stage's pixels in a row hold whatever was there
-// and only ever feed values beyond its pixels in the next stage, which nothing keeps.
+// A plane of floats over a rectangle of picture space, rows `stride` floats apart.
+struct PlaneView {
+    float* origin = nullptr;  // the float of (x0, y0)
+    std::size_t stride = 0;
+    int x0 = 0, y0 = 0;
+    float* at(int x, int y) const { return origin + std::ptrdiff_t(stride) * (y - y0) + (x - x0); }
+};
+using Planes3 = std::array<PlaneView, 3>;
+
+// Planes over a rectangle (rows `stride` floats apart, padded so that blocks of 8 and
+// the smoothing's reach stay inside the row), a row of ones and rows to spare. Floats
+// beyond a stage's pixels in a row hold whatever was there and only ever feed values
+// beyond its pixels in the next stage, which nothing keeps.
 class TilePlanes {
 public:
-    explicit TilePlanes(const IRect& area)
+    static constexpr int kSpareRows = 7;
+    explicit TilePlanes(const IRect& area, int count = kPlaneCount)
         : area_(area), stride_((std::size_t(area.width()) + 31) & ~std::size_t(15)),
-          scratch_(stride_ * std::size_t(area.height()) * kPlaneCount + 4 * stride_) {
-        for (std::size_t i = 0; i < kPlaneCount; ++i) planes_[i] = scratch_.data() + plane() * i;
-        ones_ = scratch_.data() + plane() * kPlaneCount;
+          scratch_(stride_ * std::size_t(area.height()) * std::size_t(count) + (kSpareRows + 1) * stride_) {
+        for (int i = 0; i < count; ++i) planes_[std::size_t(i)] = scratch_.data() + plane() * std::size_t(i);
+        ones_ = scratch_.data() + plane() * std::size_t(count);
         std::fill(ones_, ones_ + stride_, 1.0f);
         spare_ = ones_ + stride_;
     }
     std::size_t plane() const { return stride_ * std::size_t(area_.height()); }
     std::size_t stride() const { return stride_; }
-    float* at(int index, int x, int y) const {
-        return planes_[std::size_t(index)] + stride_ * std::size_t(y - area_.y0) + std::size_t(x - area_.x0);
-    }
-    // A row of ones (the smoothing's alpha) and three rows to spare.
+    float* at(int index, int x, int y) const { return view(index).at(x, y); }
+    PlaneView view(int index) const { return {planes_[std::size_t(index)], stride_, area_.x0, area_.y0}; }
+    Planes3 views(int first) const { return {view(first), view(first + 1), view(first + 2)}; }
     const float* ones() const { return ones_; }
     float* spare(int i) const { return spare_ + stride_ * std::size_t(i); }
 
@@ -151,9 +173,124 @@ private:
     IRect area_;
     std::size_t stride_;
     Scratch scratch_;
-    std::array<float*, kPlaneCount> planes_;
+    std::array<float*, kPlaneCount> planes_{};
     float* ones_;
     float* spare_;
+};
+
+// What the last step reads: the smoothed picture D, its chroma (red and blue minus
+// luma) over D's pixels grown by the blur's reach, and the prepared picture.
+struct ChromaSources {
+    Planes3 d;
+    PlaneView cr, cb;
+    Planes3 p;
+};
+
+// The last step: the chroma blurred, combined with the luma part of D, mixed into the
+// prepared picture.
+struct LastStep {
+    int reach = 0;
+    std::vector<float> blur;  // 2 · reach + 1 weights
+    dk::Combine combine{};    // its matrix and amounts
+
+    // The vertical pass of the blur over rows y0..y1 of the chroma, columns x0 − reach
+    // to x0 + n + reach, a block of columns at a time so that the rows it reads stay in
+    // the cache: into `sums` (red's rows, then blue's, `stride` floats apart, each at
+    // least n + 2 · reach + 16).
+    void vertical(const ChromaSources& c, int y0, int y1, int x0, std::size_t n, float* sums,
+                  std::size_t stride) const {
+        constexpr std::size_t kColumns = 256;
+        const int taps = 2 * reach + 1;
+        const std::size_t width = n + 2 * std::size_t(reach);
+        // The rows of one vertical pass: on the stack for every blur the filter asks for.
+        const float* onStack[128];
+        std::vector<const float*> onHeap(taps > 128 ? std::size_t(taps) : 0);
+        const float** rows = taps > 128 ? onHeap.data() : onStack;
+        for (int channel = 0; channel < 2; ++channel) {
+            const PlaneView& plane = channel == 0 ? c.cr : c.cb;
+            float* first = sums + stride * std::size_t(channel) * std::size_t(y1 - y0);
+            for (std::size_t x = 0; x < width; x += kColumns) {
+                const std::size_t m = std::min(kColumns, width - x);
+                for (int y = y0; y < y1; ++y) {
+                    for (int k = 0; k < taps; ++k) rows[k] = plane.at(x0 - reach + int(x), y - reach + k);
+                    dk::sumRows(rows, blur.data(), taps, m, first + stride * std::size_t(y - y0) + x);
+                }
+            }
+        }
+    }
+
+    // Row y from x0 on, n pixels, into the three planes `out`, from the vertical sums
+    // of its red and blue chroma; each of `blurred` holds n + 8 floats.
+    void finish(const ChromaSources& c, int y, int x0, std::size_t n, const float* const* sums,
+                float* const* blurred, float* const* out) const {
+        const int taps = 2 * reach + 1;
+        for (int channel = 0; channel < 2; ++channel)
+            dk::correlateRow(sums[channel], blur.data(), taps, n, blurred[channel]);
+        dk::Combine m = combine;
+        m.r = c.d[0].at(x0, y), m.g = c.d[1].at(x0, y), m.b = c.d[2].at(x0, y);
+        m.cr = blurred[0], m.cb = blurred[1];
+        m.pr = c.p[0].at(x0, y), m.pg = c.p[1].at(x0, y), m.pb = c.p[2].at(x0, y);
+        dk::combine(m, n, out[0], out[1], out[2]);
+    }
+};
+
+// The filter prepared for a region: D and its chroma over the region grown by the
+// blur's reach (and the prepared picture where it is mixed back), from which each row
+// runs the last step alone.
+class PreparedDenoiseNode final : public Node {
+public:
+    PreparedDenoiseNode(const IRect& region, std::shared_ptr<const LastStep> last)
+        : Node(region, true), last_(std::move(last)),
+          chroma_(region.outset(last_->reach, last_->reach), 5) {
+        if (last_->combine.finalAmount < 1) prepared_.emplace(region, 3);
+        const Planes3 d = chroma_.views(0);
+        sources_ = {d, chroma_.view(3), chroma_.view(4), prepared_ ? prepared_->views(0) : d};
+    }
+    bool rowCapable() const override { return true; }
+    // Where the stages before write: D, the chroma, and the prepared picture or none.
+    const ChromaSources& sources() const { return sources_; }
+    bool keepsPrepared() const { return prepared_.has_value(); }
+
+    // Rows come in runs of one strip, top to bottom: the blur's vertical pass runs for
+    // kPreparedRows whole rows at a time and is kept per thread for the runs after.
+    void fetchRowInside(int x, int y, int n, const Planes& out) const override {
+        const IRect& e = extent();
+        const auto width = std::size_t(e.width()), count = std::size_t(n);
+        const std::size_t stride = (width + 2 * std::size_t(last_->reach) + 31) & ~std::size_t(15);
+        thread_local KeptSums band;
+        if (!(band.owner == serial_ && band.y0 <= y && y < band.y1)) {
+            band = {serial_, y, std::min(e.y1, y + kPreparedRows), std::move(band.sums)};
+            band.sums.resize(2 * std::size_t(kPreparedRows) * stride + 2 * std::size_t(detail::kChunk + 8));
+            last_->vertical(sources_, band.y0, band.y1, e.x0, width, band.sums.data(), stride);
+        }
+        const auto rows = std::size_t(band.y1 - band.y0), row = std::size_t(y - band.y0);
+        // The sums from the first tap of the run's first pixel on.
+        const float* sums[2] = {band.sums.data() + stride * row + std::size_t(x - e.x0),
+                                band.sums.data() + stride * (rows + row) + std::size_t(x - e.x0)};
+        float* blurred[2] = {band.sums.data() + 2 * std::size_t(kPreparedRows) * stride, nullptr};
+        blurred[1] = blurred[0] + detail::kChunk + 8;
+        float* planes[3] = {out.r, out.g, out.b};
+        last_->finish(sources_, y, x, count, sums, blurred, planes);
+        std::fill(out.a, out.a + count, 1.0f);
+    }
+
+private:
+    // The vertical sums of a band of whole rows, for the prepared node `owner`.
+    struct KeptSums {
+        std::uint64_t owner = 0;
+        int y0 = 0, y1 = 0;
+        std::vector<float> sums;
+    };
+    static std::uint64_t nextSerial() {
+        static std::atomic<std::uint64_t> serial{0};
+        return ++serial;
+    }
+
+    std::uint64_t serial_ = nextSerial();  // never 0, never reused
+    std::shared_ptr<const LastStep> last_;
+    TilePlanes chroma_;
+    std::optional<TilePlanes> prepared_;
+    ChromaSources sources_;
 };
 
 class SpatialDenoiseNode final : public Node {
@@ -164,16 +301,19 @@ public:
         // first picture then; a blur of no width is no blur.
         if (stages_.medianAmount && !(*stages_.medianAmount > 0)) stages_.medianAmount.reset();
         if (!(stages_.secondAmount > 0)) stages_.secondLevel.reset();
+        auto last = std::make_shared<LastStep>();
         const double sigma = s.chromaSigma;
-        blurReach_ = sigma > 0 && std::isfinite(sigma) ? blurReach(sigma) : 0;
+        const int reach = sigma > 0 && std::isfinite(sigma) ? blurReach(sigma) : 0;
+        last->reach = reach;
         // What each stage reads beyond its pixels: the median 1, each smoothing 2.
-        margin_ = (stages_.medianAmount ? 1 : 0) + 2 + (stages_.secondLevel ? 2 : 0) + blurReach_;
+        innerReach_ = (stages_.medianAmount ? 1 : 0) + 2 + (stages_.secondLevel ? 2 : 0);
+        margin_ = innerReach_ + reach;
         // The Gaussian's weights as the blur filter takes them.
-        std::vector<double> w(std::size_t(2 * blurReach_ + 1), 1.0);
-        double sum = blurReach_ == 0 ? 1 : 0;
-        for (int i = -blurReach_; blurReach_ > 0 && i <= blurReach_; ++i)
-            sum += w[std::size_t(i + blurReach_)] = std::exp(-0.5 * i * i / (sigma * sigma));
-        for (double v : w) blur_.push_back(float(v / sum));
+        std::vector<double> w(std::size_t(2 * reach + 1), 1.0);
+        double sum = reach == 0 ? 1 : 0;
+        for (int i = -reach; reach > 0 && i <= reach; ++i)
+            sum += w[std::size_t(i + reach)] = std::exp(-0.5 * i * i / (sigma * sigma));
+        for (double v : w) last->blur.push_back(float(v / sum));
         // The smoothing's binomial weights.
         static constexpr float kBinomial[5] = {1 / 16.f, 4 / 16.f, 6 / 16.f, 4 / 16.f, 1 / 16.f};
         for (int k = 0; k < 5; ++k)
@@ -181,7 +321,10 @@ public:
         // The luma part: each channel becomes (1 − F)·channel + F·Y.
         const double f = s.chromaShare, y[3] = {0.2126, 0.7152, 0.0722};
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) luma_[r][c] = float((r == c ? 1 - f : 0) + y[c] * f);
+            for (int c = 0; c < 3; ++c) last->combine.luma[r][c] = float((r == c ? 1 - f : 0) + y[c] * f);
+        last->combine.share = float(stages_.chromaShare);
+        last->combine.finalAmount = stages_.finalAmount >= 1 ? 1.0f : float(std::max(0.0, stages_.finalAmount));
+        last_ = std::move(last);
     }
 
     double footprint() const override { return input_->footprint(); }
@@ -193,9 +336,57 @@ public:
         const IRect o = tile.rect;
         const IRect read = o.outset(margin_, margin_);
         TilePlanes planes(read);
-        loadPrepared(planes, read);
+        const Planes3 d = smoothed(planes, read, nullptr);
+        // The chroma goes into the planes B used, which are free by now.
+        const ChromaSources c{d, planes.view(kBr), planes.view(kBb), planes.views(kPr)};
+        splitChroma(c, o.outset(last_->reach, last_->reach), planes.spare(0));
+        float* blurred[2] = {planes.spare(2), planes.spare(3)};
+        float* out[3] = {planes.spare(4), planes.spare(5), planes.spare(6)};
+        const std::size_t n = std::size_t(o.width());
+        const float* sums[2] = {planes.spare(0), planes.spare(0) + planes.stride()};
+        for (int y = o.y0; y < o.y1; ++y) {
+            last_->vertical(c, y, y + 1, o.x0, n, planes.spare(0), planes.stride());
+            last_->finish(c, y, o.x0, n, sums, blurred, out);
+            kernels::interleave(out[0], out[1], out[2], planes.ones(), n, tile.at(o.x0, y));
+        }
+    }
 
-        // B: the prepared picture, or the median mixed into it.
+    // Over a small region, the stages up to the smoothed picture and its chroma run
+    // once over the region grown by the blur's reach, in squares that pay only the
+    // small reach of those stages; the blur's wide reach is then paid by no square.
+    NodePtr preparedOver(const IRect& region, const ParallelFor& parallel) const override {
+        const int reach = last_->reach;
+        const IRect area = region.outset(reach, reach);
+        if (area.area() > kPreparedPixels) return nullptr;
+        auto prepared = std::make_shared<PreparedDenoiseNode>(region, last_);
+        const ChromaSources& c = prepared->sources();
+        const bool keep = prepared->keepsPrepared();
+        const int columns = (area.width() + kPreparedWidth - 1) / kPreparedWidth;
+        const int rows = (area.height() + kPreparedHeight - 1) / kPreparedHeight;
+        parallel(std::size_t(columns) * std::size_t(rows), [&](std::size_t index) {
+            const int cx = int(index % std::size_t(columns)), cy = int(index / std::size_t(columns));
+            const IRect t{area.x0 + cx * kPreparedWidth, area.y0 + cy * kPreparedHeight,
+                          std::min(area.x1, area.x0 + (cx + 1) * kPreparedWidth),
+                          std::min(area.y1, area.y0 + (cy + 1) * kPreparedHeight)};
+            const IRect read = t.outset(innerReach_, innerReach_);
+            TilePlanes planes(read);
+            smoothed(planes, read, &c.d);
+            splitChroma({c.d, c.cr, c.cb, {}}, t, planes.spare(0));
+            const IRect kept = t.intersect(region);
+            if (!keep || kept.empty()) return;
+            const std::size_t bytes = sizeof(float) * std::size_t(kept.width());
+            for (int y = kept.y0; y < kept.y1; ++y)
+                for (int k = 0; k < 3; ++k) std::memcpy(c.p[std::size_t(k)].at(kept.x0, y), planes.at(kPr + k, kept.x0, y), bytes);
+        });
+        return prepared;
+    }
+
+private:
+    // The stages up to the smoothed picture D over `read` shrunk by their reach: B, the
+    // first smoothing, then the second mixed in. D goes to `out` when given, else to
+    // the tile's planes; gives where it went.
+    Planes3 smoothed(const TilePlanes& planes, const IRect& read, const Planes3* out) const {
+        loadPrepared(planes, read);
         IRect area = read;
         int b = kPr;
         if (stages_.medianAmount) {
@@ -203,21 +394,21 @@ public:
             median(planes, area);
             b = kBr;
         }
-        // The first smoothing, then the second mixed in.
         area = area.outset(-2, -2);
-        smooth(planes, b, kFr, area, float(stages_.noiseLevel));
-        int d = kFr;
-        if (stages_.secondLevel) {
-            area = area.outset(-2, -2);
-            smooth(planes, kFr, kSr, area, float(*stages_.secondLevel));
-            d = kSr;
-            const double t = stages_.secondAmount;
-            if (!(t >= 1)) mix(planes, kFr, kSr, area, t > 0 ? float(t) : 0.0f);
+        if (!stages_.secondLevel) {
+            const Planes3 d = out ? *out : planes.views(kFr);
+            smooth(planes, planes.views(b), d, area, float(stages_.noiseLevel));
+            return d;
         }
-        chromaMix(planes, d, area, o, tile);
+        smooth(planes, planes.views(b), planes.views(kFr), area, float(stages_.noiseLevel));
+        area = area.outset(-2, -2);
+        const Planes3 d = out ? *out : planes.views(kSr);
+        smooth(planes, planes.views(kFr), d, area, float(*stages_.secondLevel));
+        const double t = stages_.secondAmount;
+        if (!(t >= 1)) mix(planes.views(kFr), d, area, t > 0 ? float(t) : 0.0f);
+        return d;
     }
 
-private:
     void loadPrepared(const TilePlanes& planes, const IRect& read) const {
         if (input_->rowCapable()) {
             // Rows straight into the planes, without a tile in between.
@@ -253,13 +444,15 @@ private:
             }
     }
 
-    // The edge-keeping smoothing of the planes from `from` into those from `to` over `area`.
-    void smooth(const TilePlanes& planes, int from, int to, const IRect& area, float level) const {
+    // The edge-keeping smoothing of `from` into `to` over `area` (luma in the tile's
+    // luma plane).
+    void smooth(const TilePlanes& planes, const Planes3& from, const Planes3& to, const IRect& area,
+                float level) const {
         const IRect source = area.outset(2, 2);
         const std::size_t sourceWidth = std::size_t(source.width());
         for (int y = source.y0; y < source.y1; ++y)
-            kernels::luma(planes.at(from, source.x0, y), planes.at(from + 1, source.x0, y),
-                          planes.at(from + 2, source.x0, y), sourceWidth + 8, planes.at(kLuma, source.x0, y));
+            kernels::luma(from[0].at(source.x0, y), from[1].at(source.x0, y), from[2].at(source.x0, y),
+                          sourceWidth + 8, planes.at(kLuma, source.x0, y));
         const float inverseLevel = level > 0 ? 1 / level : 0;
         float weights[25];
         std::copy(std::begin(smoothing_), std::end(smoothing_), weights);
@@ -272,76 +465,39 @@ private:
             for (int k = 0; k < 5; ++k) {
                 const int sy = y - 2 + k;
                 rows.y[k] = planes.at(kLuma, source.x0, sy);
-                rows.r[k] = planes.at(from, source.x0, sy);
-                rows.g[k] = planes.at(from + 1, source.x0, sy);
-                rows.b[k] = planes.at(from + 2, source.x0, sy);
+                rows.r[k] = from[0].at(source.x0, sy);
+                rows.g[k] = from[1].at(source.x0, sy);
+                rows.b[k] = from[2].at(source.x0, sy);
                 rows.a[k] = nullptr;  // opaque
             }
             kernels::edgeKeepingSmooth(rows, std::size_t(area.width()), weights, inverseLevel, 0,
-                                       planes.at(to, area.x0, y), planes.at(to + 1, area.x0, y),
-                                       planes.at(to + 2, area.x0, y), nullptr);
+                                       to[0].at(area.x0, y), to[1].at(area.x0, y), to[2].at(area.x0, y), nullptr);
         }
     }
 
     // (1 − t)·first + t·second into the second's planes.
-    void mix(const TilePlanes& planes, int first, int second, const IRect& area, float t) const {
-        for (int c = 0; c < 3; ++c)
+    static void mix(const Planes3& first, const Planes3& second, const IRect& area, float t) {
+        for (std::size_t c = 0; c < 3; ++c)
             for (int y = area.y0; y < area.y1; ++y)
-                dk::mixInto(planes.at(first + c, area.x0, y), planes.at(second + c, area.x0, y),
-                            std::size_t(area.width()), t);
+                dk::mixInto(first[c].at(area.x0, y), second[c].at(area.x0, y), std::size_t(area.width()), t);
     }
 
-    // The chroma of the smoothed planes from `d` over `area` (the tile grown by the
-    // blur's reach) blurred, combined with their luma part, mixed into the prepared
-    // picture and written to the tile.
-    void chromaMix(const TilePlanes& planes, int d, const IRect& area, const IRect& o, const Tile& tile) const {
-        // The chroma of red and blue go into the planes B used, which are free by now.
+    // The chroma of D over `area` into the chroma planes; `luma` holds a row.
+    static void splitChroma(const ChromaSources& c, const IRect& area, float* luma) {
         const std::size_t width = std::size_t(area.width());
         for (int y = area.y0; y < area.y1; ++y) {
-            const float* r = planes.at(d, area.x0, y);
-            const float* b = planes.at(d + 2, area.x0, y);
-            float* luma = planes.at(kLuma, area.x0, y);
-            kernels::luma(r, planes.at(d + 1, area.x0, y), b, width, luma);
-            dk::chroma(r, b, luma, width, planes.at(kBr, area.x0, y), planes.at(kBb, area.x0, y));
-        }
-        const int reach = blurReach_, taps = 2 * reach + 1;
-        const std::size_t n = std::size_t(o.width());
-        // The rows of one vertical pass: on the stack for every blur the filter asks for.
-        const float* onStack[128];
-        std::vector<const float*> onHeap(taps > 128 ? std::size_t(taps) : 0);
-        const float** rows = taps > 128 ? onHeap.data() : onStack;
-        float* vertical = planes.spare(0);
-        float* blurred[2] = {planes.spare(1), planes.spare(2)};
-        // The results go to planes nothing reads again.
-        const int out = d == kFr ? kSr : kFr;
-        dk::Combine c{};
-        std::memcpy(c.luma, luma_, sizeof luma_);
-        c.share = float(stages_.chromaShare);
-        c.finalAmount = stages_.finalAmount >= 1 ? 1.0f : float(std::max(0.0, stages_.finalAmount));
-        for (int y = o.y0; y < o.y1; ++y) {
-            for (int channel = 0; channel < 2; ++channel) {
-                const int plane = channel == 0 ? kBr : kBb;
-                for (int k = 0; k < taps; ++k) rows[k] = planes.at(plane, area.x0, y - reach + k);
-                dk::sumRows(rows, blur_.data(), taps, width, vertical);
-                dk::correlateRow(vertical, blur_.data(), taps, n, blurred[channel]);
-            }
-            c.r = planes.at(d, o.x0, y), c.g = planes.at(d + 1, o.x0, y), c.b = planes.at(d + 2, o.x0, y);
-            c.cr = blurred[0], c.cb = blurred[1];
-            c.pr = planes.at(kPr, o.x0, y), c.pg = planes.at(kPg, o.x0, y), c.pb = planes.at(kPb, o.x0, y);
-            float* outR = planes.at(out, o.x0, y);
-            float* outG = planes.at(out + 1, o.x0, y);
-            float* outB = planes.at(out + 2, o.x0, y);
-            dk::combine(c, n, outR, outG, outB);
-            kernels::interleave(outR, outG, outB, planes.ones(), n, tile.at(o.x0, y));
+            const float* r = c.d[0].at(area.x0, y);
+            const float* b = c.d[2].at(area.x0, y);
+            kernels::luma(r, c.d[1].at(area.x0, y), b, width, luma);
+            dk::chroma(r, b, luma, width, c.cr.at(area.x0, y), c.cb.at(area.x0, y));
         }
     }
 
     NodePtr input_;
     DenoiseStages stages_;
-    int blurReach_ = 0, margin_ = 0;
-    std::vector<float> blur_;
+    int innerReach_ = 0, margin_ = 0;
+    std::shared_ptr<const LastStep> last_;
     float smoothing_[25];
-    float luma_[3][3];
 };
 
 }  // namespace

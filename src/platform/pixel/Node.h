@@ -11,6 +11,7 @@
 // each work item (Schedule.h): a node that several consumers read is computed once per
 // item, over the union of what they need, and served to each from memory.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,10 @@ namespace kelmo::pixel::detail {
 
 // Pixels per row run: four planes of this many floats fit the first-level cache.
 constexpr int kChunk = 512;
+
+// Rows a prepared node (Node::preparedOver) computes together: strips over one start
+// and end on multiples of it.
+constexpr int kPreparedRows = 8;
 
 // Premultiplied RGBA floats; rows ascend in y (the first row is rect.y0).
 struct Tile {
@@ -108,6 +113,20 @@ public:
                                                   const std::shared_ptr<const PixelOp>& encode) const {
         (void)curve;
         (void)encode;
+        return nullptr;
+    }
+    // Runs body(i) for every i below the count on the renderer's threads and returns
+    // when all are done.
+    using ParallelFor = std::function<void(std::size_t count, const std::function<void(std::size_t)>& body)>;
+    // A wide filter over a small render pays its reach at the edge of every tile; it
+    // may instead do the part of its work that reaches far once for the whole `region`
+    // (inside the extent) the render needs of it, spread over `parallel`, and return a
+    // row-capable node that gives its pixels over that region from there (the same
+    // pixels renderInside gives). Null: render tile by tile as usual. The renderer
+    // asks before its work items, which then read the returned node.
+    virtual std::shared_ptr<const Node> preparedOver(const IRect& region, const ParallelFor& parallel) const {
+        (void)region;
+        (void)parallel;
         return nullptr;
     }
     // Whether keeping the node's pixels for a second consumer beats computing them

@@ -78,6 +78,11 @@ bool copiesDirectly(const Node& root, PixelFormat format) {
     return !l.premultiplyAtLoad && l.format == format && (format == PixelFormat::RGBAf || format == PixelFormat::RGBAh);
 }
 
+// Renders up to this size let wide filters prepare themselves for the whole render
+// (Node::preparedOver): past it their buffers cost more memory than the tiles'
+// padding costs time.
+constexpr std::int64_t kPreparedRenderPixels = std::int64_t(1) << 21;
+
 // A tile of `side` in the middle of the bounds.
 IRect middleTile(const IRect& b, int side) {
     const int cx = b.x0 + b.width() / 2, cy = b.y0 + b.height() / 2;
@@ -175,7 +180,8 @@ Bitmap RenderContext::render(const Image& image, const Rect& bounds, PixelFormat
                              const ColorSpace& space) const {
     const IRect b = IRect::rounded(bounds);
     if (b.empty() || b.isInfinite()) return Bitmap();
-    Bitmap out(b.width(), b.height(), format);
+    // Every pixel is written, those outside the picture as transparent black.
+    Bitmap out(b.width(), b.height(), format, Bitmap::Unfilled{});
     render(image, b.toRect(), out.data(), out.rowBytes(), format, space);
     return out;
 }
@@ -206,14 +212,34 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
     }
     const Node& root = *target.node();
     const unsigned threads = std::max(1u, pool_.size());
-    const Schedule schedule(root);
+    Schedule schedule(root);
 
-    if (root.rowCapable()) {
+    // Wide filters over a small render prepare themselves for all of it first; when
+    // the recipe then streams row by row, the render goes in strips.
+    bool strips = root.rowCapable(), prepared = false;
+    if (!strips && b.area() <= kPreparedRenderPixels) {
+        const Node::ParallelFor parallel = [&](std::size_t count, const std::function<void(std::size_t)>& body) {
+            pool_.parallelFor(count, [&](std::size_t i) {
+                FlushSubnormals flush;
+                TileCache cache(schedule, nullptr);
+                body(i);
+            });
+        };
+        if (schedule.prepareNodes(b, parallel)) {
+            TileCache cache(schedule, nullptr);
+            prepared = strips = root.streams(b);
+        }
+    }
+
+    if (strips) {
         // Full-width strips, a few per thread so uneven work evens out.
         const int height = b.height();
         const std::int64_t pixels = b.area();
+        // Rows of a prepared filter cost far more than those of a colour chain: they
+        // go in strips of the rows it computes together.
         const int byWork = int(std::max<std::int64_t>(1, (1 << 15) / std::max(1, b.width())));
-        const int rowsPerTask = std::max(byWork, (height + int(threads) * 4 - 1) / (int(threads) * 4));
+        const int rowsPerTask =
+            prepared ? kPreparedRows : std::max(byWork, (height + int(threads) * 4 - 1) / (int(threads) * 4));
         const std::size_t tasks = std::size_t((height + rowsPerTask - 1) / rowsPerTask);
         const bool direct = copiesDirectly(root, format);
         (void)pixels;

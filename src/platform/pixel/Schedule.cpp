@@ -176,6 +176,21 @@ double Schedule::work(const IRect& rect) const {
     return sum;
 }
 
+bool Schedule::prepareNodes(const IRect& bounds, const Node::ParallelFor& parallel) {
+    std::vector<IRect> region;
+    plan(bounds, region, nullptr);
+    bool any = false;
+    prepared_.resize(order_.size());
+    // Inputs before the nodes that read them, so that a node preparing itself reads
+    // those below it that were.
+    for (std::size_t i = order_.size(); i-- > 0;) {
+        if (region[i].empty()) continue;
+        prepared_[i] = order_[i]->preparedOver(region[i], parallel);
+        if (prepared_[i]) any = sharing_ = true;
+    }
+    return any;
+}
+
 // ---- The cache of one work item -------------------------------------------------------
 
 TileCache::TileCache(const Schedule& schedule, const IRect* tile)
@@ -205,7 +220,17 @@ TileCache::Entry* TileCache::entryOf(const Node& node) {
     return slot < 0 ? nullptr : &entries_[std::size_t(slot)];
 }
 
+const Node* TileCache::prepared(const Node& node, const IRect& rect) const {
+    if (schedule_.prepared_.empty()) return nullptr;
+    const int i = schedule_.indexOf(&node);
+    if (i < 0) return nullptr;
+    const Node* p = schedule_.prepared_[std::size_t(i)].get();
+    return p && p->extent().contains(rect) ? p : nullptr;
+}
+
 const Tile* TileCache::view(const Node& node, const IRect& rect) {
+    // A prepared node is read through its rows, not kept.
+    if (prepared(node, rect)) return nullptr;
     Entry* e = entryOf(node);
     if (!e) return nullptr;
     if (!e->storage) {
@@ -218,6 +243,10 @@ const Tile* TileCache::view(const Node& node, const IRect& rect) {
 }
 
 bool TileCache::renderInside(const Node& node, const Tile& tile) {
+    if (const Node* p = prepared(node, tile.rect)) {
+        p->renderInside(tile);
+        return true;
+    }
     const Tile* pixels = view(node, tile.rect);
     if (!pixels) return false;
     const std::size_t bytes = sizeof(float) * 4 * std::size_t(tile.rect.width());
@@ -227,6 +256,10 @@ bool TileCache::renderInside(const Node& node, const Tile& tile) {
 }
 
 bool TileCache::fetchRowInside(const Node& node, int x, int y, int n, const Planes& out) {
+    if (const Node* p = prepared(node, {x, y, x + n, y + 1})) {
+        p->fetchRowInside(x, y, n, out);
+        return true;
+    }
     Entry* e = entryOf(node);
     if (!e) return false;
     const auto count = std::size_t(n);
@@ -254,7 +287,7 @@ bool TileCache::streams(const Node& node, const IRect& rect) {
     if (inside.empty() || node.rowCapable()) return true;
     const int i = schedule_.indexOf(&node);
     if (i < 0) return false;
-    if (schedule_.slot_[std::size_t(i)] >= 0 && view(node, inside)) return true;
+    if (prepared(node, inside) || (schedule_.slot_[std::size_t(i)] >= 0 && view(node, inside))) return true;
     if (!node.streamsRows()) return false;
     for (const Schedule::Edge& e : schedule_.edges_[std::size_t(i)]) {
         const Node& input = *schedule_.order_[std::size_t(e.to)];

@@ -16,6 +16,9 @@
 //   again from the chain's input.
 // - The regions planned for a tile also measure how much padding the neighbourhood
 //   filters add, which the renderer uses to size its tiles.
+// - A wide filter over a small render may prepare itself for everything the render
+//   needs of it before the work items (Node::preparedOver); the items then read the
+//   prepared node in its place.
 //
 // Serving from the cache gives the same pixels as computing them again, because a
 // node's pixel never depends on the rectangle it was computed in. A route gives the
@@ -42,6 +45,10 @@ public:
     // Pixels computed over all nodes to fill `rect` of the root: compared with the
     // rectangle's own area it tells how much the filters pad.
     double work(const IRect& rect) const;
+    // Prepares, inputs first, every node that can prepare itself for what the render
+    // of `bounds` needs of it (Node::preparedOver), spread over `parallel`; the work
+    // items then read the prepared nodes in their place. True when any was.
+    bool prepareNodes(const IRect& bounds, const Node::ParallelFor& parallel);
 
 private:
     friend class TileCache;
@@ -60,6 +67,7 @@ private:
     std::vector<std::vector<Edge>> edges_;
     std::vector<int> slot_;          // per node: its cache entry, or −1 when not kept
     std::vector<NodePtr> routes_;    // per node: the chain that runs in its place, or null
+    std::vector<NodePtr> prepared_;  // per node: what is read in its place, or null
     std::size_t sharedCount_ = 0;
     bool sharing_ = false;
 };
@@ -98,6 +106,8 @@ private:
         int rowX = 0, rowY = 0, rowN = -1;
     };
     Entry* entryOf(const Node& node);
+    // The node prepared in the place of `node` for the render, when it covers `rect`.
+    const Node* prepared(const Node& node, const IRect& rect) const;
 
     const Schedule& schedule_;
     std::vector<Entry> entries_;

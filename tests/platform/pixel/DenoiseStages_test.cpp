@@ -9,6 +9,7 @@
 #include "PixelTestSupport.h"
 #include "platform/pixel/ColorOps.h"
 #include "platform/pixel/Denoise.h"
+#include "platform/pixel/Node.h"
 
 namespace kelmo::pixel {
 namespace {
@@ -30,6 +31,23 @@ Image bySeparateFilters(const Image& prepared, const Rect& extent, const Denoise
     const double f = s.chromaShare;
     const Image combined = lumaMix(smoothed, 1 - f, f).blended(BlendMode::add, lumaMix(smoothed.blurred(s.chromaSigma), f, -f));
     return prepared.dissolved(combined, s.finalAmount).settingAlphaOne(extent);
+}
+
+// The picture's own tile renders, side by side, assembled (top row first), without the
+// renderer: how renders too large to prepare the filter for compute it.
+std::vector<float> tileByTile(const Image& image, const Rect& r, int side) {
+    const detail::IRect b = detail::IRect::rounded(r);
+    std::vector<float> all(4 * std::size_t(b.area()));
+    for (int y0 = b.y0; y0 < b.y1; y0 += side)
+        for (int x0 = b.x0; x0 < b.x1; x0 += side) {
+            const detail::IRect t{x0, y0, std::min(b.x1, x0 + side), std::min(b.y1, y0 + side)};
+            std::vector<float> pixels(4 * std::size_t(t.area()));
+            image.node()->render({t, pixels.data(), 4 * std::ptrdiff_t(t.width())});
+            for (int y = t.y0; y < t.y1; ++y)
+                std::copy_n(pixels.begin() + 4 * std::ptrdiff_t(y - t.y0) * t.width(), 4 * t.width(),
+                            all.begin() + 4 * (std::ptrdiff_t(b.y1 - 1 - y) * b.width() + (t.x0 - b.x0)));
+        }
+    return all;
 }
 
 TEST(DenoiseStages, AgreeWithTheSeparateFiltersAtOddValues) {
@@ -59,12 +77,36 @@ TEST(DenoiseStages, AgreeWithTheSeparateFiltersAtOddValues) {
         float worst = 0;
         for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
         EXPECT_LT(worst, 1e-6) << c.name;
-        // Cut into pieces of odd sizes, every pixel comes out the same.
+        // Cut into pieces of odd sizes, every pixel comes out the same; and so it does
+        // computed tile by tile, as renders too large to prepare the filter for go.
         const std::vector<float> pieces = renderInPieces(ours, extent, 13, 9);
         for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(pieces[i], a[i]) << c.name << " at " << i;
+        const std::vector<float> tiles = tileByTile(ours, extent, 24);
+        for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(tiles[i], a[i]) << c.name << " at " << i;
     }
     EXPECT_TRUE(denoisedByStages(prepared, Rect{}, cases[0].stages).isEmpty());
     EXPECT_TRUE(denoisedByStages(Image(), extent, cases[0].stages).isEmpty());
+}
+
+TEST(DenoiseStages, PreparedRowsOfSeveralRunsAgreeWithTheTiles) {
+    // Rows wider than one run of the renderer come in several runs each, and a part of
+    // the picture puts the runs elsewhere: every pixel as the tiles give it.
+    const int w = 1100, h = 37;
+    std::vector<float> pixels = noise(w, h, false, 5);
+    for (float& v : pixels) v = 0.3f + 0.05f * (v - 1);
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 1;
+    const Image picture = imageOf(pixels, w, h);
+    const Rect extent = picture.extent();
+    const Image prepared = picture.clampedToExtent();
+    const DenoiseStages mixedBack{0.6, 0.05, 0.03, 0.5, 0.9, 3, 0.6}, alone{1.0, 0.08, 0.05, 0.6, 0.96, 7.9, 1};
+    for (const DenoiseStages& stages : {mixedBack, alone}) {
+        const Image ours = denoisedByStages(prepared, extent, stages);
+        for (const Rect& r : {extent, Rect{301, 4, 733, 29}}) {
+            const std::vector<float> rows = render(ours, r), tiles = tileByTile(ours, r, 64);
+            ASSERT_EQ(rows.size(), tiles.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], tiles[i]) << r.x << " at " << i;
+        }
+    }
 }
 
 }  // namespace
