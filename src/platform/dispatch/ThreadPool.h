@@ -13,7 +13,9 @@ namespace kelmo {
 
 class ThreadPool {
 public:
-    explicit ThreadPool(unsigned threads);
+    // `niceness` above 0 lowers the workers' scheduling priority by that much (as
+    // nice(1) does): work that should take only the processor time others leave.
+    explicit ThreadPool(unsigned threads, int niceness = 0);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
