@@ -7,14 +7,12 @@
 #include "engine/sources/Sizing.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/PoolJob.h"
-#include "platform/dispatch/ThreadPool.h"
 #include "platform/media/AudioPacketReader.h"
 #include "platform/media/FrameConversion.h"
 #include "platform/media/FrameReader.h"
 #include "platform/media/MediaImage.h"
 #include "platform/media/SoundMix.h"
 #include "platform/media/YCbCrConversion.h"
-#include "platform/pixel/RenderContext.h"
 
 #include <cmath>
 #include <optional>
@@ -58,9 +56,6 @@ MediaTime frameLength(const DecodedFrame& frame, double frameDuration) {
                                                                                : MediaTime::fromSeconds(frameDuration);
 }
 
-// How much lower the develop's threads run than the encoder's (as nice(1) counts).
-constexpr int kDevelopNiceness = 10;
-
 // A frame of the road without temporal denoise, ready for the encoder.
 struct Developed {
     VideoPicture picture;
@@ -85,13 +80,6 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
     // A camera conversion wants the clip's code values: frames keep them rather than
     // being decoded to light only to be encoded again.
     const bool coded = grade.camera.has_value();
-    // The frames are developed on a pool of their own at a lower priority: the
-    // encoder's threads, which the export waits for, get the processor first, and the
-    // develop takes what they leave while the encoder works through the frames it
-    // holds. The pictures are the same either way.
-    ThreadPool developing(ThreadPool::shared().size(), kDevelopNiceness);
-    const pixel::RenderContext context(developing);
-    conversion.pool = &developing;
     ConversionOptions codedConversion = conversion;
     codedConversion.codeValues = true;
 
@@ -107,7 +95,7 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
     const auto start = [&](DecodedFrame frame, const MediaTime& end) {
         Workspace* space = &spaces[nextSpace];
         nextSpace ^= 1;
-        PoolJob<Developed> job = PoolJob<Developed>::startOn(developing, [&, space, frame = std::move(frame), end] {
+        PoolJob<Developed> job = PoolJob<Developed>::start([&, space, frame = std::move(frame), end] {
             if (cancel.isCancelled()) throw Cancelled{};
             // An upright frame at its own size is converted row by row as the develop
             // reads it; any other into the workspace first.
@@ -130,7 +118,7 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
             {
                 const pixel::Image developed = develop(*picture, grade, library, {}, std::nullopt, frame.seconds());
                 const pixel::Image sized = resizeImage(developed, plan.width, plan.height);
-                renderToYCbCr(context, sized, colors, done.picture);
+                renderToYCbCr(rasterContext(), sized, colors, done.picture);
             }
             if (cancel.isCancelled()) throw Cancelled{};
             return done;

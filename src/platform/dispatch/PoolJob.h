@@ -35,15 +35,10 @@ public:
     // Starts `body` on the shared pool.
     template <typename Body>
     static PoolJob start(Body&& body, bool urgent = false) {
-        return startOn(ThreadPool::shared(), std::forward<Body>(body), urgent);
-    }
-    // Starts `body` on `pool`, which must outlive the job.
-    template <typename Body>
-    static PoolJob startOn(ThreadPool& pool, Body&& body, bool urgent = false) {
         PoolJob job;
         job.state_ = std::make_shared<State>(std::forward<Body>(body));
         job.future_ = job.state_->task.get_future();
-        pool.submit([state = job.state_] { state->runOnce(); }, urgent);
+        ThreadPool::shared().submit([state = job.state_] { state->runOnce(); }, urgent);
         return job;
     }
 

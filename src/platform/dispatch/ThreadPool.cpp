@@ -1,8 +1,5 @@
 #include "platform/dispatch/ThreadPool.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -19,15 +16,10 @@ ThreadPool::UrgentScope::UrgentScope(bool urgent) : previous_(urgentThread) { ur
 ThreadPool::UrgentScope::~UrgentScope() { urgentThread = previous_; }
 bool ThreadPool::isUrgentThread() { return urgentThread; }
 
-ThreadPool::ThreadPool(unsigned threads, int niceness) {
+ThreadPool::ThreadPool(unsigned threads) {
     threads = std::max(1u, threads);
     workers_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i)
-        workers_.emplace_back([this, niceness] {
-            // Linux gives every thread a niceness of its own.
-            if (niceness > 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), niceness);
-            work();
-        });
+    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
 }
 
 ThreadPool::~ThreadPool() {

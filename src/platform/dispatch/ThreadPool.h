@@ -13,9 +13,7 @@ namespace kelmo {
 
 class ThreadPool {
 public:
-    // `niceness` above 0 lowers the workers' scheduling priority by that much (as
-    // nice(1) does): work that should take only the processor time others leave.
-    explicit ThreadPool(unsigned threads, int niceness = 0);
+    explicit ThreadPool(unsigned threads);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;

@@ -486,7 +486,6 @@ void convertFrame(const DecodedFrame& decoded, FloatRGBABuffer& into, const Conv
 
     Plan plan = planFor(frame, source->chroma_location, tags, options.codeValues);
 
-    ThreadPool& pool = options.pool ? *options.pool : ThreadPool::shared();
     const bool orient = options.orientation && !options.orientation->isIdentity();
     const int rowsPerBand = std::max(1, 32768 / std::max(plan.width, 1));
     const int bands = (plan.height + rowsPerBand - 1) / rowsPerBand;
@@ -497,7 +496,7 @@ void convertFrame(const DecodedFrame& decoded, FloatRGBABuffer& into, const Conv
         orient ? pixelTurn(*options.orientation, plan.width, plan.height) : std::nullopt;
     if (turn) {
         into.resize(turn->width, turn->height);
-        pool.parallelFor(static_cast<std::size_t>(bands), [&](std::size_t band) {
+        ThreadPool::shared().parallelFor(static_cast<std::size_t>(bands), [&](std::size_t band) {
             const int first = static_cast<int>(band) * rowsPerBand;
             const int end = std::min(plan.height, first + rowsPerBand);
             thread_local FloatRGBABuffer rows;
@@ -515,7 +514,7 @@ void convertFrame(const DecodedFrame& decoded, FloatRGBABuffer& into, const Conv
     target.resize(plan.width, plan.height);
     // Large pictures are written past the cache: they are not read again soon.
     plan.streaming = static_cast<std::size_t>(plan.width) * plan.height * 16 > (16u << 20);
-    pool.parallelFor(static_cast<std::size_t>(bands), [&](std::size_t band) {
+    ThreadPool::shared().parallelFor(static_cast<std::size_t>(bands), [&](std::size_t band) {
         const int first = static_cast<int>(band) * rowsPerBand;
         convertRows(plan, first, std::min(plan.height, first + rowsPerBand), target);
     });

@@ -14,8 +14,6 @@
 
 namespace kelmo {
 
-class ThreadPool;
-
 struct ConversionOptions {
     // An exact output size, when both are above 0 (before the orientation).
     int width = 0;
@@ -32,8 +30,6 @@ struct ConversionOptions {
     // step wants those code values (a camera conversion) then does not decode and
     // re-encode every pixel.
     bool codeValues = false;
-    // The pool the rows are converted on; the shared pool when null.
-    ThreadPool* pool = nullptr;
 };
 
 // The output size for a picture of width × height under the options, before the
