@@ -13,7 +13,6 @@
 #include "platform/media/MediaImage.h"
 #include "platform/media/SoundMix.h"
 #include "platform/media/YCbCrConversion.h"
-#include "platform/pixel/Bitmap.h"
 
 #include <cmath>
 #include <optional>
@@ -84,15 +83,13 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
     ConversionOptions codedConversion = conversion;
     codedConversion.codeValues = true;
 
-    // What one job works in: the converted frame and the rendered picture. Two of
-    // each, so the job started next never writes into the one still running; both are
-    // reused from frame to frame (a 4K frame is 130 MB of floats).
+    // What one job works in: the converted frame. Two, so the job started next never
+    // writes into the one still running; both are reused from frame to frame (a 4K
+    // frame is 130 MB of floats).
     struct Workspace {
         std::shared_ptr<FloatRGBABuffer> converted;
-        pixel::Bitmap rendered;
     };
-    Workspace spaces[2] = {{nullptr, pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16)},
-                           {nullptr, pixel::Bitmap(plan.width, plan.height, pixel::PixelFormat::RGBA16)}};
+    Workspace spaces[2];
     int nextSpace = 0;
     PoolJob<Developed> inFlight;  // after the workspaces, so it is given up before them
     const auto start = [&](DecodedFrame frame, const MediaTime& end) {
@@ -100,28 +97,30 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
         nextSpace ^= 1;
         PoolJob<Developed> job = PoolJob<Developed>::start([&, space, frame = std::move(frame), end] {
             if (cancel.isCancelled()) throw Cancelled{};
-            // The picture of two frames ago may still be held by whoever kept it.
-            if (!space->converted || space->converted.use_count() > 1)
-                space->converted = std::make_shared<FloatRGBABuffer>();
-            convertFrame(frame, *space->converted, coded ? codedConversion : conversion);
+            // An upright frame at its own size is converted row by row as the develop
+            // reads it; any other into the workspace first.
             std::optional<pixel::Image> picture;
-            if (coded) picture = codedPictureImage(space->converted);
+            if (coded) picture = codedFrameImage(frame, conversion);
             if (!picture) {
-                if (coded) convertFrame(frame, *space->converted, conversion);
-                picture = pictureImage(space->converted);
+                // The picture of two frames ago may still be held by whoever kept it.
+                if (!space->converted || space->converted.use_count() > 1)
+                    space->converted = std::make_shared<FloatRGBABuffer>();
+                convertFrame(frame, *space->converted, coded ? codedConversion : conversion);
+                if (coded) picture = codedPictureImage(space->converted);
+                if (!picture) {
+                    if (coded) convertFrame(frame, *space->converted, conversion);
+                    picture = pictureImage(space->converted);
+                }
             }
-            if (space->converted->width() != displayWidth || space->converted->height() != displayHeight)
+            if (picture->extent().width != displayWidth || picture->extent().height != displayHeight)
                 throw Problem(kFrameSizeMessage);
-            pixel::Bitmap& into = space->rendered;
+            Developed done{writer.makePicture(), frame.time(), end};
             {
                 const pixel::Image developed = develop(*picture, grade, library, {}, std::nullopt, frame.seconds());
                 const pixel::Image sized = resizeImage(developed, plan.width, plan.height);
-                rasterContext().render(sized, pixel::Rect{0, 0, double(plan.width), double(plan.height)},
-                                       into.data(), into.rowBytes(), pixel::PixelFormat::RGBA16, colors);
+                renderToYCbCr(rasterContext(), sized, colors, done.picture);
             }
             if (cancel.isCancelled()) throw Cancelled{};
-            Developed done{writer.makePicture(), frame.time(), end};
-            convertToYCbCr(reinterpret_cast<const std::uint16_t*>(into.data()), into.rowBytes(), done.picture);
             return done;
         });
         if (inFlight.valid()) {

@@ -89,19 +89,12 @@ std::optional<StreamFrame> TemporalStream::push(const std::optional<DecodedFrame
     }
     if (picture.empty()) throw Problem(kTemporalFrameMessage);
 
-    pixel::Bitmap* into = &rendered_[nextBitmap_];
-    if (into->width() != setup_.width || into->height() != setup_.height)
-        *into = pixel::Bitmap(setup_.width, setup_.height, pixel::PixelFormat::RGBA16);
-    nextBitmap_ ^= 1;
     // A frame lasts until the next one starts, so uneven frame times stay gap-free;
     // the last one keeps its own duration.
     const MediaTime duration = next && next->time > current.time ? next->time - current.time : current.duration;
     PoolJob<StreamFrame> render = PoolJob<StreamFrame>::start(
-        [sized, into, space = setup_.transfer, width = setup_.width, height = setup_.height,
-         frame = StreamFrame{std::move(picture), current.time, duration}]() mutable {
-            rasterContext().render(sized, pixel::Rect{0, 0, double(width), double(height)}, into->data(),
-                                   into->rowBytes(), pixel::PixelFormat::RGBA16, space);
-            convertToYCbCr(reinterpret_cast<const std::uint16_t*>(into->data()), into->rowBytes(), frame.picture);
+        [sized, space = setup_.transfer, frame = StreamFrame{std::move(picture), current.time, duration}]() mutable {
+            renderToYCbCr(rasterContext(), sized, space, frame.picture);
             return std::move(frame);
         });
 

@@ -18,7 +18,6 @@
 #include "platform/media/MediaTime.h"
 #include "platform/media/TrackTransform.h"
 #include "platform/media/VideoPicture.h"
-#include "platform/pixel/Bitmap.h"
 #include "platform/pixel/ColorSpace.h"
 #include "platform/pixel/Image.h"
 #include "records/Frame.h"
@@ -94,10 +93,7 @@ private:
     Setup setup_;
     std::optional<Input> previous_;
     std::optional<Input> current_;
-    // The render in flight fills one of the two bitmaps; the other is free. It is
-    // declared last, so it is given up before what it uses goes.
-    pixel::Bitmap rendered_[2];
-    int nextBitmap_ = 0;
+    // The render in flight, into its frame's own picture.
     PoolJob<StreamFrame> pending_;
 };
 

@@ -439,6 +439,32 @@ void rescale(const AVFrame* source, const AVPixFmtDescriptor* d, const ColorTags
     into.frame->color_range = source->color_range;
 }
 
+// How the rows of `frame` convert, its chroma sited at `location`.
+Plan planFor(const AVFrame* frame, AVChromaLocation location, const ColorTags& tags, bool codeValues) {
+    const AVPixFmtDescriptor* pixel = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    Plan plan;
+    plan.frame = frame;
+    plan.pixel = pixel;
+    plan.width = frame->width;
+    plan.height = frame->height;
+    plan.gray = pixel->nb_components == 1;
+    plan.alpha = pixel->nb_components == 4;
+    for (int i = 0; i < pixel->nb_components; ++i) plan.channels[i] = channel(pixel, i);
+    const bool centred = location == AVCHROMA_LOC_CENTER || location == AVCHROMA_LOC_TOP;
+    plan.verticalTopSited = location == AVCHROMA_LOC_TOPLEFT || location == AVCHROMA_LOC_TOP;
+    if (!plan.gray) {
+        const Channel& chroma = plan.channels[1];
+        plan.chromaWidth = AV_CEIL_RSHIFT(plan.width, chroma.shiftX);
+        plan.chromaHeight = AV_CEIL_RSHIFT(plan.height, chroma.shiftY);
+        if (chroma.shiftX) plan.up = horizontalUpsampling(plan.width, plan.chromaWidth, chroma.shiftX, centred);
+    } else {
+        plan.chromaWidth = plan.width;
+    }
+    buildKernel(plan, tags, codeValues);
+    plan.planar = planarLayout(plan, centred);
+    return plan;
+}
+
 }  // namespace
 
 void convertFrame(const DecodedFrame& decoded, FloatRGBABuffer& into, const ConversionOptions& options) {
@@ -458,27 +484,7 @@ void convertFrame(const DecodedFrame& decoded, FloatRGBABuffer& into, const Conv
         pixel = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
     }
 
-    Plan plan;
-    plan.frame = frame;
-    plan.pixel = pixel;
-    plan.width = frame->width;
-    plan.height = frame->height;
-    plan.gray = pixel->nb_components == 1;
-    plan.alpha = pixel->nb_components == 4;
-    for (int i = 0; i < pixel->nb_components; ++i) plan.channels[i] = channel(pixel, i);
-    const AVChromaLocation location = source->chroma_location;
-    const bool centred = location == AVCHROMA_LOC_CENTER || location == AVCHROMA_LOC_TOP;
-    plan.verticalTopSited = location == AVCHROMA_LOC_TOPLEFT || location == AVCHROMA_LOC_TOP;
-    if (!plan.gray) {
-        const Channel& chroma = plan.channels[1];
-        plan.chromaWidth = AV_CEIL_RSHIFT(plan.width, chroma.shiftX);
-        plan.chromaHeight = AV_CEIL_RSHIFT(plan.height, chroma.shiftY);
-        if (chroma.shiftX) plan.up = horizontalUpsampling(plan.width, plan.chromaWidth, chroma.shiftX, centred);
-    } else {
-        plan.chromaWidth = plan.width;
-    }
-    buildKernel(plan, tags, options.codeValues);
-    plan.planar = planarLayout(plan, centred);
+    Plan plan = planFor(frame, source->chroma_location, tags, options.codeValues);
 
     const bool orient = options.orientation && !options.orientation->isIdentity();
     const int rowsPerBand = std::max(1, 32768 / std::max(plan.width, 1));
@@ -516,6 +522,89 @@ void convertFrame(const DecodedFrame& decoded, FloatRGBABuffer& into, const Conv
     target.time = decoded.time();
     if (orient) {
         into = orientPicture(upright, *options.orientation);
+    }
+}
+
+struct FrameRows::State {
+    DecodedFrame frame;  // keeps the samples
+    ColorTags tags;
+    Plan plan;
+};
+
+FrameRows::FrameRows(std::unique_ptr<State> state) : state_(std::move(state)) {}
+FrameRows::~FrameRows() = default;
+int FrameRows::width() const { return state_->plan.width; }
+int FrameRows::height() const { return state_->plan.height; }
+const ColorTags& FrameRows::colors() const { return state_->tags; }
+
+std::shared_ptr<const FrameRows> FrameRows::make(const DecodedFrame& decoded, const ConversionOptions& options) {
+    const AVFrame* source = FrameAccess::frame(decoded);
+    if (!source) return nullptr;
+    int width, height;
+    conversionSize(source->width, source->height, options, width, height);
+    const AVPixFmtDescriptor* pixel = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source->format));
+    if (width != source->width || height != source->height || !readsDirectly(pixel) ||
+        (options.orientation && !options.orientation->isIdentity()))
+        return nullptr;
+    auto state = std::make_unique<State>();
+    state->frame = decoded;
+    state->tags = decoded.colors().resolved(source->width, source->height);
+    state->plan = planFor(FrameAccess::frame(state->frame), source->chroma_location, state->tags, options.codeValues);
+    // The planar kernel, tried on one pixel: without its vector unit there is no fast path.
+    const Plan& plan = state->plan;
+    float probe[4], chroma[2] = {0, 0};
+    const std::uint16_t sample = 0;
+    if (!plan.planar || !convertPlanarRow(plan.kernel, &sample, false, chroma, chroma, 1, false, 1, probe, false))
+        return nullptr;
+    return std::make_shared<const FrameRows>(std::move(state));
+}
+
+void FrameRows::convert(int x, int y, int n, float* r, float* g, float* b) const {
+    const Plan& plan = state_->plan;
+    const AVFrame* f = plan.frame;
+    const Channel& luma = plan.channels[0];
+    const bool half = plan.channels[1].shiftX == 1;
+    const int sampleBytes = luma.wide ? 2 : 1;
+    constexpr int kRun = 512;
+    for (int start = x; start < x + n; start += kRun) {
+        const int stop = std::min(x + n, start + kRun);
+        // The run is widened to start on a multiple of 16 pixels and end on one of 8
+        // (or at the row's end), so the vector kernels group its pixels, and their
+        // chroma, as they do over a whole row: every value is the one convertFrame gives.
+        const int first = start & ~15;
+        const int end = std::min(plan.width, (stop + 7) & ~7);
+        const int count = end - first;
+        const int chromaFirst = half ? first / 2 : first;
+        const int chromaCount =
+            half ? std::min(plan.chromaWidth - chromaFirst, ((count / 2 + 1) + 7) & ~7) : count;
+        alignas(32) float cb[kRun + 32], cr[kRun + 32], rgba[4 * (kRun + 32)];
+        for (int c = 1; c <= 2; ++c) {
+            const Channel& ch = plan.channels[c];
+            const auto rowAt = [&](int row) {
+                return f->data[ch.plane] + static_cast<std::ptrdiff_t>(row) * f->linesize[ch.plane] +
+                       static_cast<std::ptrdiff_t>(chromaFirst) * sampleBytes;
+            };
+            float* into = c == 1 ? cb : cr;
+            if (ch.shiftY == 0) {
+                blendRows(rowAt(y), nullptr, ch.wide, 0.0f, chromaCount, into);
+                continue;
+            }
+            const double pos = plan.verticalTopSited ? y * 0.5 : (y + 0.5) * 0.5 - 0.5;
+            const int j0 = static_cast<int>(std::floor(pos));
+            const float frac = static_cast<float>(pos - j0);
+            const int r0 = std::clamp(j0, 0, plan.chromaHeight - 1), r1 = std::clamp(j0 + 1, 0, plan.chromaHeight - 1);
+            blendRows(rowAt(r0), rowAt(r1), ch.wide, r0 == r1 ? 0.0f : frac, chromaCount, into);
+        }
+        const std::uint8_t* lumaRow = f->data[luma.plane] + static_cast<std::ptrdiff_t>(y) * f->linesize[luma.plane] +
+                                      static_cast<std::ptrdiff_t>(first) * sampleBytes;
+        convertPlanarRow(plan.kernel, lumaRow, luma.wide, cb, cr, plan.chromaWidth - chromaFirst, half, count, rgba,
+                         false);
+        for (int i = start; i < stop; ++i) {
+            const float* p = rgba + 4 * (i - first);
+            r[i - x] = p[0];
+            g[i - x] = p[1];
+            b[i - x] = p[2];
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/media/FloatRGBABuffer.h"
 #include "platform/media/TrackTransform.h"
 
+#include <memory>
 #include <optional>
 
 namespace kelmo {
@@ -38,6 +39,32 @@ void conversionSize(int width, int height, const ConversionOptions& options, int
 FloatRGBABuffer convertFrame(const DecodedFrame& frame, const ConversionOptions& options = {});
 // The same into a caller's buffer, whose storage is reused when large enough.
 void convertFrame(const DecodedFrame& frame, FloatRGBABuffer& into, const ConversionOptions& options = {});
+
+// A frame's pixels converted a run of a row at a time as they are asked for, each to
+// the very values convertFrame gives it: for a frame drawn once, whose rows then go
+// straight into the next step without a whole converted picture in between. Only for
+// frames convertFrame reads directly in a planar layout, at their own size and
+// upright, on processors with the vector unit that path needs: make() gives none for
+// the rest.
+class FrameRows {
+public:
+    static std::shared_ptr<const FrameRows> make(const DecodedFrame& frame, const ConversionOptions& options = {});
+    ~FrameRows();
+
+    int width() const;
+    int height() const;
+    // The frame's colour tags, resolved as convertFrame resolves them.
+    const ColorTags& colors() const;
+    // Pixels x to x + n − 1 of row y (0 is the top) into three planes of straight
+    // colour (alpha is 1). Safe from any number of threads at once.
+    void convert(int x, int y, int n, float* r, float* g, float* b) const;
+
+    struct State;
+    explicit FrameRows(std::unique_ptr<State> state);
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 // Turns a picture by an axis-aligned transform (quarter turns and mirrors), or
 // resamples it by nearest pixel for any other invertible one (outside the source

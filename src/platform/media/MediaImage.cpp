@@ -55,4 +55,17 @@ std::optional<pixel::Image> codedPictureImage(std::shared_ptr<const FloatRGBABuf
                                     *space, pixel::Alpha::straight);
 }
 
+std::optional<pixel::Image> codedFrameImage(const DecodedFrame& frame, const ConversionOptions& options) {
+    ConversionOptions codes = options;
+    codes.codeValues = true;
+    const std::shared_ptr<const FrameRows> rows = FrameRows::make(frame, codes);
+    if (!rows) return std::nullopt;
+    const std::optional<pixel::ColorSpace> space = mediaColorSpace(rows->colors());
+    if (!space) return std::nullopt;
+    return pixel::Image::fromRows(rows->width(), rows->height(), *space,
+                                  [rows](int x, int y, int n, float* r, float* g, float* b) {
+                                      rows->convert(x, y, n, r, g, b);
+                                  });
+}
+
 }  // namespace kelmo

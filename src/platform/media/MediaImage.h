@@ -5,6 +5,7 @@
 // conversion, a cube applied in the source space) encode back into.
 #include "platform/media/ColorTags.h"
 #include "platform/media/FloatRGBABuffer.h"
+#include "platform/media/FrameConversion.h"
 #include "platform/pixel/ColorSpace.h"
 #include "platform/pixel/Image.h"
 
@@ -35,5 +36,12 @@ pixel::Image pictureImage(std::shared_ptr<const FloatRGBABuffer> picture);
 // a step that encodes them back (a camera conversion) cancels that decoding. Only
 // for clips whose tags have a colour space (mediaColorSpace); none otherwise.
 std::optional<pixel::Image> codedPictureImage(std::shared_ptr<const FloatRGBABuffer> picture);
+
+// The same straight from a decoded frame, read as convertFrame with `options` (and
+// ConversionOptions::codeValues) would convert it, its rows converted as they are
+// drawn (FrameRows, FrameConversion.h) instead of into a whole picture first: for a
+// frame drawn once. None where FrameRows has no fast path or the tags no colour space;
+// callers then convert the frame and take codedPictureImage or pictureImage.
+std::optional<pixel::Image> codedFrameImage(const DecodedFrame& frame, const ConversionOptions& options);
 
 }  // namespace kelmo

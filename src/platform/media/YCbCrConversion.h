@@ -3,7 +3,7 @@
 // code values (already carrying the output's transfer curve) become Rec. 709
 // limited-range 4:2:0 Y′CbCr of the picture's depth; each chroma sample comes from
 // the mean of its 2 × 2 block of R′G′B′. Runs rows in parallel on the shared pool,
-// in loops the compiler vectorises. The way back from a decoded frame is
+// in vector code where the processor has AVX2. The way back from a decoded frame is
 // convertFrame (FrameConversion.h).
 #include "platform/media/VideoPicture.h"
 
@@ -12,9 +12,22 @@
 
 namespace kelmo {
 
+namespace pixel {
+class ColorSpace;
+class Image;
+class RenderContext;
+}  // namespace pixel
+
 // `rgba` holds picture.width() × picture.height() pixels, rows `rowBytes` apart;
 // alpha is ignored.
 void convertToYCbCr(const std::uint16_t* rgba, std::ptrdiff_t rowBytes, VideoPicture& picture);
+
+// Renders `image` over (0, 0, picture.width(), picture.height()) encoded in `space`
+// as 16-bit RGBA and converts it as convertToYCbCr does (the same codes), a few rows
+// at a time while each band is still in the cache, without a whole rendered picture
+// between the two.
+void renderToYCbCr(const pixel::RenderContext& context, const pixel::Image& image, const pixel::ColorSpace& space,
+                   VideoPicture& picture);
 
 // The limited-range Rec. 709 codes of one R′G′B′ colour (each 0..1) at `bits`:
 // Y′, Cb, Cr, rounded and clamped to the code range. The per-pixel rule of

@@ -61,6 +61,21 @@ bool landsOnGrid(const Affine& t) {
 
 // ---- Sources --------------------------------------------------------------------
 
+namespace {
+
+// A source's values, encoded in its colour space, decoded to working-space light
+// (the curve left out when the source decoded it as it loaded).
+Image decodedToWorking(const Image& source, bool decodedAtLoad) {
+    const std::optional<ColorSpace>& space = source.colorSpace();
+    if (!space || space->isWorkingSpace()) return source;
+    std::vector<PixelOpPtr> steps;
+    if (!decodedAtLoad && !space->transfer().isLinear()) steps.push_back(ops::transferDecode(space->transfer()));
+    if (!space->hasWorkingPrimaries()) steps.push_back(ops::linearMatrix(space->toWorking()));
+    return source.applying(steps);
+}
+
+}  // namespace
+
 Image Image::fromBuffer(std::shared_ptr<const void> owner, const void* pixels, int width, int height,
                         std::ptrdiff_t rowBytes, PixelFormat format, std::optional<ColorSpace> space, Alpha alpha) {
     if (!pixels || width <= 0 || height <= 0) return Image();
@@ -82,12 +97,13 @@ Image Image::fromBuffer(std::shared_ptr<const void> owner, const void* pixels, i
             layout.lut = codeTable(TransferCurve{}, bitsOf(format));
         }
     }
-    Image image(std::make_shared<SourceNode>(std::move(owner), layout), space);
-    if (!space || space->isWorkingSpace()) return image;
-    std::vector<PixelOpPtr> steps;
-    if (!decodedAtLoad && !curve.isLinear()) steps.push_back(ops::transferDecode(curve));
-    if (!space->hasWorkingPrimaries()) steps.push_back(ops::linearMatrix(space->toWorking()));
-    return image.applying(steps);
+    return decodedToWorking(Image(std::make_shared<SourceNode>(std::move(owner), layout), space), decodedAtLoad);
+}
+
+Image Image::fromRows(int width, int height, std::optional<ColorSpace> space, RowFill fill) {
+    if (width <= 0 || height <= 0 || !fill) return Image();
+    return decodedToWorking(Image(std::make_shared<RowSourceNode>(width, height, std::move(fill)), std::move(space)),
+                            false);
 }
 
 Image Image::fromBitmap(const Bitmap& bitmap, std::optional<ColorSpace> space, Alpha alpha) {

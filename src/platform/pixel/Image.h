@@ -52,6 +52,14 @@ public:
     static Image fromBuffer(std::shared_ptr<const void> owner, const void* pixels, int width, int height,
                             std::ptrdiff_t rowBytes, PixelFormat format, std::optional<ColorSpace> space,
                             Alpha alpha = Alpha::premultiplied);
+    // Straight colour made a run of a row at a time as the picture is drawn, for a
+    // source drawn once that need not be stored whole first: fill(x, y, n, r, g, b)
+    // writes pixels x to x + n − 1 of row y (0 is the top row) into three planes,
+    // values encoded in `space` as with fromBuffer; alpha is 1. It runs on the
+    // drawing threads, any number at once, and may be asked for a run more than once
+    // (it must give the same values). The extent is (0, 0, width, height).
+    using RowFill = std::function<void(int x, int y, int n, float* r, float* g, float* b)>;
+    static Image fromRows(int width, int height, std::optional<ColorSpace> space, RowFill fill);
     // The same over a bitmap's pixels (shared, not copied).
     static Image fromBitmap(const Bitmap& bitmap, std::optional<ColorSpace> space, Alpha alpha = Alpha::premultiplied);
     // One colour everywhere (infinite extent).

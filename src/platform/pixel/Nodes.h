@@ -2,6 +2,7 @@
 // The node kinds behind Image's operations (internal to the pixel engine).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,19 @@ public:
 private:
     std::shared_ptr<const void> owner_;
     Layout layout_;
+};
+
+// Rows made by a function as they are asked for (Image::fromRows); alpha is 1.
+class RowSourceNode final : public Node {
+public:
+    RowSourceNode(int width, int height, std::function<void(int, int, int, float*, float*, float*)> fill);
+    bool rowCapable() const override { return true; }
+    bool cacheable() const override { return false; }
+    void fetchRowInside(int x, int y, int n, const Planes& out) const override;
+
+private:
+    int height_;
+    std::function<void(int, int, int, float*, float*, float*)> fill_;
 };
 
 // The table from integer codes of `bits` bits to values decoded by `curve` (the

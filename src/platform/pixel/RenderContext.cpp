@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/pixel/ColorOps.h"
@@ -167,6 +168,53 @@ int tileSide(const Schedule& schedule, const Node& root, const IRect& b, unsigne
     return side;
 }
 
+// Encoding into the output space joins the picture's own colour chain. Integer
+// outputs take the float-precision curve, which is exact at their resolution.
+Image encodedForOutput(const Image& image, PixelFormat format, const ColorSpace& space) {
+    if (space.isWorkingSpace()) return image;
+    std::vector<PixelOpPtr> steps;
+    if (!space.hasWorkingPrimaries()) steps.push_back(ops::linearMatrix(space.fromWorking()));
+    const bool precise = format == PixelFormat::RGBAf || format == PixelFormat::RGBAh;
+    if (!space.transfer().isLinear()) steps.push_back(ops::transferEncode(space.transfer(), precise));
+    return image.applying(steps);
+}
+
+// Rows y0 to y1 of a recipe that runs row by row, each written at rowOut(y).
+template <typename RowOut>
+void renderStrip(const Node& root, const Schedule& schedule, const IRect& b, int y0, int y1, PixelFormat format,
+                 const RowOut& rowOut) {
+    FlushSubnormals flush;
+    const std::size_t pixelBytes = bytesPerPixel(format);
+    if (copiesDirectly(root, format)) {
+        const auto& l = static_cast<const SourceNode&>(root).layout();
+        const IRect& e = root.extent();
+        for (int y = y0; y < y1; ++y) {
+            std::byte* dst = rowOut(y);
+            std::memset(dst, 0, pixelBytes * std::size_t(b.width()));
+            if (y < e.y0 || y >= e.y1) continue;
+            const int x0 = std::max(b.x0, e.x0), x1 = std::min(b.x1, e.x1);
+            if (x1 <= x0) continue;
+            const std::byte* src =
+                l.pixels + l.rowBytes * std::ptrdiff_t(l.height - 1 - y) + std::ptrdiff_t(pixelBytes) * x0;
+            std::memcpy(dst + pixelBytes * std::size_t(x0 - b.x0), src, pixelBytes * std::size_t(x1 - x0));
+        }
+        return;
+    }
+    std::optional<TileCache> cache;
+    if (schedule.sharesWork()) cache.emplace(schedule, nullptr);
+    PlaneBuffer buffer;
+    const Planes p = buffer.planes();
+    for (int y = y0; y < y1; ++y) {
+        std::byte* dst = rowOut(y);
+        for (int x = b.x0; x < b.x1; x += kChunk) {
+            const int n = std::min(kChunk, b.x1 - x);
+            root.fetchRow(x, y, n, p);
+            storeRun(p, n, format, dst + pixelBytes * std::size_t(x - b.x0));
+        }
+    }
+    kernels::storeFence();
+}
+
 }  // namespace
 
 RenderContext::RenderContext(ThreadPool& pool) : pool_(pool) {}
@@ -196,16 +244,7 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
     const std::size_t pixelBytes = bytesPerPixel(format);
     auto rowOut = [&](int y) { return base + rowBytes * std::ptrdiff_t(b.y1 - 1 - y); };
 
-    // Encoding into the output space joins the picture's own colour chain. Integer
-    // outputs take the float-precision curve, which is exact at their resolution.
-    Image target = image;
-    if (!space.isWorkingSpace()) {
-        std::vector<PixelOpPtr> steps;
-        if (!space.hasWorkingPrimaries()) steps.push_back(ops::linearMatrix(space.fromWorking()));
-        const bool precise = format == PixelFormat::RGBAf || format == PixelFormat::RGBAh;
-        if (!space.transfer().isLinear()) steps.push_back(ops::transferEncode(space.transfer(), precise));
-        target = image.applying(steps);
-    }
+    const Image target = encodedForOutput(image, format, space);
     if (target.isEmpty()) {
         for (int y = b.y0; y < b.y1; ++y) std::memset(rowOut(y), 0, pixelBytes * std::size_t(b.width()));
         return;
@@ -234,46 +273,15 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
     if (strips) {
         // Full-width strips, a few per thread so uneven work evens out.
         const int height = b.height();
-        const std::int64_t pixels = b.area();
         // Rows of a prepared filter cost far more than those of a colour chain: they
         // go in strips of the rows it computes together.
         const int byWork = int(std::max<std::int64_t>(1, (1 << 15) / std::max(1, b.width())));
         const int rowsPerTask =
             prepared ? kPreparedRows : std::max(byWork, (height + int(threads) * 4 - 1) / (int(threads) * 4));
         const std::size_t tasks = std::size_t((height + rowsPerTask - 1) / rowsPerTask);
-        const bool direct = copiesDirectly(root, format);
-        (void)pixels;
         pool_.parallelFor(tasks, [&](std::size_t task) {
-            FlushSubnormals flush;
             const int y0 = b.y0 + int(task) * rowsPerTask, y1 = std::min(b.y1, y0 + rowsPerTask);
-            if (direct) {
-                const auto& l = static_cast<const SourceNode&>(root).layout();
-                const IRect& e = root.extent();
-                for (int y = y0; y < y1; ++y) {
-                    std::byte* dst = rowOut(y);
-                    std::memset(dst, 0, pixelBytes * std::size_t(b.width()));
-                    if (y < e.y0 || y >= e.y1) continue;
-                    const int x0 = std::max(b.x0, e.x0), x1 = std::min(b.x1, e.x1);
-                    if (x1 <= x0) continue;
-                    const std::byte* src = l.pixels + l.rowBytes * std::ptrdiff_t(l.height - 1 - y) +
-                                           std::ptrdiff_t(pixelBytes) * x0;
-                    std::memcpy(dst + pixelBytes * std::size_t(x0 - b.x0), src, pixelBytes * std::size_t(x1 - x0));
-                }
-                return;
-            }
-            std::optional<TileCache> cache;
-            if (schedule.sharesWork()) cache.emplace(schedule, nullptr);
-            PlaneBuffer buffer;
-            const Planes p = buffer.planes();
-            for (int y = y0; y < y1; ++y) {
-                std::byte* dst = rowOut(y);
-                for (int x = b.x0; x < b.x1; x += kChunk) {
-                    const int n = std::min(kChunk, b.x1 - x);
-                    root.fetchRow(x, y, n, p);
-                    storeRun(p, n, format, dst + pixelBytes * std::size_t(x - b.x0));
-                }
-            }
-            kernels::storeFence();
+            renderStrip(root, schedule, b, y0, y1, format, rowOut);
         });
         return;
     }
@@ -311,4 +319,38 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
     });
 }
 
+
+void RenderContext::renderBands(const Image& image, const Rect& bounds, PixelFormat format, const ColorSpace& space,
+                                int rowsPerBand, const BandSink& take) const {
+    if (!isOutputFormat(format)) throw std::invalid_argument("pixel format cannot be rendered to");
+    const IRect b = IRect::rounded(bounds);
+    if (b.empty()) return;
+    if (b.isInfinite()) throw std::invalid_argument("cannot render an infinite rectangle");
+    rowsPerBand = std::max(1, rowsPerBand);
+    const std::size_t bands = std::size_t((b.height() + rowsPerBand - 1) / rowsPerBand);
+    const Image target = encodedForOutput(image, format, space);
+    if (target.isEmpty() || !target.node()->rowCapable()) {
+        // Tiles cross the bands: the whole picture first, then the bands.
+        const Bitmap whole = render(image, bounds, format, space);
+        pool_.parallelFor(bands, [&](std::size_t band) {
+            const int first = int(band) * rowsPerBand, rows = std::min(rowsPerBand, b.height() - first);
+            take(first, rows, whole.data() + whole.rowBytes() * std::ptrdiff_t(first), whole.rowBytes());
+        });
+        return;
+    }
+    const Node& root = *target.node();
+    const Schedule schedule(root);
+    const auto rowBytes = std::ptrdiff_t(bytesPerPixel(format) * std::size_t(b.width()));
+    pool_.parallelFor(bands, [&](std::size_t band) {
+        const int first = int(band) * rowsPerBand, rows = std::min(rowsPerBand, b.height() - first);
+        // One band's pixels per thread, kept from band to band.
+        thread_local std::vector<std::byte> storage;
+        if (storage.size() < std::size_t(rowBytes) * std::size_t(rows)) storage.resize(std::size_t(rowBytes) * std::size_t(rows));
+        std::byte* pixels = storage.data();
+        // Row r from the top of the bounds is the recipe's row b.y1 − 1 − r.
+        renderStrip(root, schedule, b, b.y1 - first - rows, b.y1 - first, format,
+                    [&](int y) { return pixels + rowBytes * std::ptrdiff_t(b.y1 - 1 - y - first); });
+        take(first, rows, pixels, rowBytes);
+    });
+}
 }  // namespace kelmo::pixel

@@ -7,6 +7,7 @@
 // once and the filters' tiles are kept for the steps above them (see Schedule.h).
 // Safe to use from any number of threads at once.
 #include <cstddef>
+#include <functional>
 
 #include "platform/pixel/Bitmap.h"
 #include "platform/pixel/ColorSpace.h"
@@ -34,6 +35,18 @@ public:
                 const ColorSpace& space) const;
     // The same into a new packed bitmap of the rounded bounds' size.
     Bitmap render(const Image& image, const Rect& bounds, PixelFormat format, const ColorSpace& space) const;
+
+    // What renderBands hands over: rows firstRow to firstRow + rows of the bounds (from
+    // the top), rows `rowBytes` apart.
+    using BandSink = std::function<void(int firstRow, int rows, const std::byte* pixels, std::ptrdiff_t rowBytes)>;
+    // Renders `bounds` as render does, `rowsPerBand` rows at a time from the top, each
+    // band into a buffer of the thread that draws it, and hands the band to `take`
+    // while it is still in the cache: for a consumer that reads the rendered pixels
+    // once (a conversion into an encoder's picture), without a whole picture between
+    // them. Bands run in parallel, so `take` must be safe to call from many threads at
+    // once; its pixels are valid only during the call. Blocks until every band is taken.
+    void renderBands(const Image& image, const Rect& bounds, PixelFormat format, const ColorSpace& space,
+                     int rowsPerBand, const BandSink& take) const;
 
 private:
     ThreadPool& pool_;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "platform/pixel/Kernels.h"
@@ -47,6 +48,15 @@ NodePtr SourceNode::encodedIn(const TransferCurve& curve, const PixelOpPtr&) con
     codes.lut = codeTable(TransferCurve{}, bytesPerPixel(codes.format) >= 6 ? 16 : 8);
     codes.decoded = TransferCurve{};
     return std::make_shared<SourceNode>(owner_, codes);
+}
+
+RowSourceNode::RowSourceNode(int width, int height, std::function<void(int, int, int, float*, float*, float*)> fill)
+    : Node(IRect{0, 0, width, height}, false), height_(height), fill_(std::move(fill)) {}
+
+void RowSourceNode::fetchRowInside(int x, int y, int n, const Planes& o) const {
+    // The picture's rows run from the top, the engine's from the bottom.
+    fill_(x, height_ - 1 - y, n, o.r, o.g, o.b);
+    std::fill_n(o.a, n, 1.0f);
 }
 
 ConstantNode::ConstantNode(const std::array<float, 4>& c) : Node(IRect::infinite(), c[3] == 1), c_(c) {}

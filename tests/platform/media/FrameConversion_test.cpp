@@ -213,6 +213,53 @@ TEST(FrameConversion, TransferCurvesInvertEachOther) {
     EXPECT_NEAR(ColorMath::decode(ColorTransfer::pq, 1.0), 10000.0 / 203, 1e-6);
 }
 
+// Converted a run at a time, every pixel of a frame gets the very value convertFrame
+// gives it, whatever the run: rows in the renderer's runs, short runs at odd places,
+// runs ending at the row's end; for 8- and 10-bit 4:2:0, 4:2:2 and 4:4:4, with the
+// clip's code values kept or decoded to light, and a width no vector length divides.
+TEST(FrameConversion, RowsConvertedRunByRunGiveTheWholeFramesValues) {
+    const ColorTags tags{ColorPrimaries::bt2020, ColorTransfer::bt709, ColorMatrix::bt709, ColorRange::limited};
+    const int width = 1101, height = 5;
+    const auto colour = [](int x, int y) {
+        const auto wave = [&](double f) { return 0.5 + 0.55 * std::sin(f * x + 1.7 * y); };
+        return std::array<double, 3>{wave(0.013), wave(0.31), wave(2.1)};
+    };
+    struct Run {
+        int x, n;
+    };
+    const Run runs[] = {{0, 512}, {512, 512}, {1024, 77}, {3, 5}, {509, 7}, {1090, 11}, {17, 1}, {0, width}};
+    for (int l = 0; l < 6; ++l)
+        for (const bool codes : {false, true}) {
+            SCOPED_TRACE(std::string(kLayouts[l].name) + (codes ? " codes" : " light"));
+            const DecodedFrame frame = makeFrame(kLayouts[l], width, height, tags, colour);
+            ConversionOptions options;
+            options.codeValues = codes;
+            const FloatRGBABuffer whole = convertFrame(frame, options);
+            const std::shared_ptr<const FrameRows> rows = FrameRows::make(frame, options);
+            ASSERT_TRUE(rows);
+            ASSERT_EQ(rows->width(), width);
+            ASSERT_EQ(rows->height(), height);
+            std::vector<float> r(width), g(width), b(width);
+            for (int y = 0; y < height; ++y)
+                for (const Run& run : runs) {
+                    rows->convert(run.x, y, run.n, r.data(), g.data(), b.data());
+                    for (int i = 0; i < run.n; ++i) {
+                        const float* p = whole.pixel(run.x + i, y);
+                        ASSERT_EQ(r[i], p[0]) << run.x + i << "," << y;
+                        ASSERT_EQ(g[i], p[1]) << run.x + i << "," << y;
+                        ASSERT_EQ(b[i], p[2]) << run.x + i << "," << y;
+                    }
+                }
+        }
+    // Frames that need scaling, turning or a layout read otherwise have no rows.
+    const DecodedFrame frame = makeFrame(kLayouts[3], 64, 8, tags, colour);
+    EXPECT_FALSE(FrameRows::make(frame, ConversionOptions{32, 4}));
+    ConversionOptions turned;
+    turned.orientation = TrackTransform::quarterTurns(1);
+    EXPECT_FALSE(FrameRows::make(frame, turned));
+    EXPECT_FALSE(FrameRows::make(makeFrame(kLayouts[6], 64, 8, tags, colour)));
+}
+
 TEST(FrameConversion, ScalesToTheRequestedSize) {
     const ColorTags tags{ColorPrimaries::bt709, ColorTransfer::bt709, ColorMatrix::bt709, ColorRange::limited};
     const DecodedFrame frame = makeFrame(kLayouts[3], 256, 32, tags, barColour(256));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/media/ColorMath.h"
@@ -140,6 +141,33 @@ TEST(MediaImage, ACodedPictureKeepsTheCodeValuesAndShowsTheSameLight) {
     auto pq = std::make_shared<FloatRGBABuffer>(2, 2);
     pq->sourceColors = {P::bt2020, T::pq};
     EXPECT_FALSE(codedPictureImage(pq));
+}
+
+// A frame drawn straight from its rows draws exactly as the coded picture of the
+// converted frame: through the colour chain into light and back into its codes, over
+// the whole picture and over a part starting at an odd column.
+TEST(MediaImage, AFrameDrawnFromItsRowsDrawsAsItsConvertedPicture) {
+    using P = ColorPrimaries;
+    const pixel::RenderContext& context = pixel::RenderContext::shared();
+    const ColorTags tags{P::bt2020, ColorTransfer::bt2020_10, ColorMatrix::bt2020, ColorRange::limited};
+    const DecodedFrame frame = barsOverBlack(tags, 600, 9);
+    ConversionOptions codeValues;
+    codeValues.codeValues = true;
+    const std::optional<pixel::Image> converted =
+        codedPictureImage(std::make_shared<FloatRGBABuffer>(convertFrame(frame, codeValues)));
+    const std::optional<pixel::Image> rows = codedFrameImage(frame, {});
+    ASSERT_TRUE(converted && rows);
+    EXPECT_EQ(rows->colorSpace(), converted->colorSpace());
+    EXPECT_EQ(rows->extent(), converted->extent());
+    for (const pixel::Rect& part : {converted->extent(), pixel::Rect{3, 2, 531, 5}})
+        for (const pixel::ColorSpace& space : {pixel::ColorSpace::extendedLinearSRGB(), *converted->colorSpace()}) {
+            const pixel::Bitmap a = context.render(*converted, part, pixel::PixelFormat::RGBAf, space);
+            const pixel::Bitmap b = context.render(*rows, part, pixel::PixelFormat::RGBAf, space);
+            for (int y = 0; y < a.height(); ++y)
+                ASSERT_EQ(std::memcmp(a.row<float>(y), b.row<float>(y), std::size_t(a.width()) * 16), 0) << "row " << y;
+        }
+    // A frame the rows cannot be read from directly has none.
+    EXPECT_FALSE(codedFrameImage(frame, ConversionOptions{300, 4}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/core/Problem.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/media/YCbCrConversion.h"
+#include "platform/pixel/RenderContext.h"
 #include "support/BoxWriter.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace kelmo {
@@ -116,6 +118,37 @@ TEST_F(Writer, RenderedColoursBecomeRec709LimitedRangeCodes) {
         ycbcrCodes(1, 1, 1, 8, white);
         EXPECT_EQ(white[0], 235);
     }
+}
+
+// Rendering straight into a picture band by band gives the very codes of a whole
+// render converted afterwards: for a recipe drawn row by row (a gradient through a
+// colour space) and one drawn in tiles (a blur), at a height the bands do not
+// divide.
+TEST_F(Writer, RenderingIntoAPictureGivesTheCodesOfARenderConverted) {
+    const int width = 150, height = 86;  // bands of 8 rows: the last holds 6
+    const pixel::Image gradient =
+        pixel::Image::radialGradient({60, 30}, 5, 90, {0.9, 0.2, 0.1, 1}, {0.05, 0.5, 1.2, 1}).cropped({0, 0, 150, 86});
+    for (const VideoCodec codec : {VideoCodec::hevc, VideoCodec::h264})
+        for (const pixel::Image& image : {gradient, gradient.blurred(3).cropped({0, 0, 150, 86})}) {
+            SCOPED_TRACE(codec == VideoCodec::hevc ? "10-bit" : "8-bit");
+            MovieWriter own(fd, scratch.pathOf("m.mov"), MovieLayout{});
+            ASSERT_TRUE(own.addVideo(small(codec, width, height)));
+            const pixel::RenderContext& context = pixel::RenderContext::shared();
+            const pixel::Bitmap rendered =
+                context.render(image, {0, 0, double(width), double(height)}, pixel::PixelFormat::RGBA16,
+                               pixel::ColorSpace::rec709());
+            VideoPicture converted = own.makePicture(), direct = own.makePicture();
+            convertToYCbCr(reinterpret_cast<const std::uint16_t*>(rendered.data()), rendered.rowBytes(), converted);
+            renderToYCbCr(context, image, pixel::ColorSpace::rec709(), direct);
+            const int bytes = codec == VideoCodec::hevc ? 2 : 1;
+            for (int p = 0; p < 3; ++p)
+                for (int y = 0; y < (p ? height / 2 : height); ++y)
+                    ASSERT_EQ(std::memcmp(converted.plane(p) + y * converted.bytesPerRow(p),
+                                          direct.plane(p) + y * direct.bytesPerRow(p),
+                                          std::size_t((p ? width / 2 : width) * bytes)),
+                              0)
+                        << "plane " << p << " row " << y;
+        }
 }
 
 // A movie written where every write fails for want of space (/dev/full): the writer's
