@@ -1,5 +1,7 @@
 #include "platform/pixel/Bitmap.h"
 
+#include "platform/core/LargeBlocks.h"
+
 #include <cstring>
 
 namespace kelmo::pixel {
@@ -36,7 +38,15 @@ Bitmap::Bitmap(int width, int height, PixelFormat format, Unfilled) : format_(fo
     height_ = height;
     rowBytes_ = static_cast<std::ptrdiff_t>(bytesPerPixel(format) * static_cast<std::size_t>(width));
     std::size_t bytes = static_cast<std::size_t>(rowBytes_) * static_cast<std::size_t>(height);
-    storage_ = std::shared_ptr<std::byte[]>(new std::byte[bytes]);
+    if (bytes >= kLargeBlockBytes) {
+        // A frame of some megabytes lives in huge pages: filling it faults a few dozen
+        // times instead of once for every 4 KB, and reading it through misses the
+        // address translations less often.
+        auto* block = static_cast<std::byte*>(allocateLargeBlock(bytes));
+        storage_ = std::shared_ptr<std::byte[]>(block, [](std::byte* p) { freeLargeBlock(p); });
+    } else {
+        storage_ = std::shared_ptr<std::byte[]>(new std::byte[bytes]);
+    }
     data_ = storage_.get();
 }
 
