@@ -310,7 +310,8 @@ void LocalLUTBrowser::save(const LUTOption& listed, std::optional<bool> favorite
 
     // The cube comes from the option's lane, then the library saves on its executor;
     // neither step is cancelled, and the browser waits for both when it goes, so the
-    // save completes even when the sheet closes meanwhile. The scope outlives them.
+    // save completes even when the sheet closes meanwhile (and its scope is there for
+    // the second step).
     std::weak_ptr<int> alive = life_;
     MainExecutor* main = &studio_.main();
     const auto finish = [this, alive, main, listed, favorite](std::optional<LUTVault::Saved> saved,
