@@ -84,6 +84,9 @@ GradeStudio::~GradeStudio() {
     analysisTask_.cancel();
     requestTask_.cancel();
     renderTask_.cancel();
+    // The work reports to the main executor, which need not outlive the sheet: what
+    // has not started never will, and what runs is waited for (it stops at its next check).
+    work_.close();
 }
 
 void GradeStudio::start() { followTasks(); }
@@ -264,7 +267,7 @@ void GradeStudio::analyze(const CancellationToken& token) {
     token.onCancel([analysisToken] { analysisToken.cancel(); });
     MainExecutor* main = &studio_.main();
 
-    pool_->post([main, shot, analysisToken, token, join, this] {
+    work_.post(*pool_, [main, shot, analysisToken, token, join, this] {
         if (analysisToken.isCancelled()) return;
         std::optional<VisualGrade> result;
         std::exception_ptr failure;
@@ -284,7 +287,7 @@ void GradeStudio::analyze(const CancellationToken& token) {
         });
     });
 
-    renderer_->post([main, shot, token, join, this] {
+    work_.post(*renderer_, [main, shot, token, join, this] {
         if (token.isCancelled()) return;
         std::optional<pixel::Bitmap> picture;
         try {
@@ -330,7 +333,7 @@ void GradeStudio::renderThumbnail(std::size_t index, const CancellationToken& to
     auto analysis = std::make_shared<const VisualGrade>(*analysis_);
     const std::string title(kVisualGradePresets[index]);
     MainExecutor* main = &studio_.main();
-    renderer_->post([main, shot, analysis, title, token, index, options = promptOptions_, this] {
+    work_.post(*renderer_, [main, shot, analysis, title, token, index, options = promptOptions_, this] {
         if (token.isCancelled()) return;
         std::optional<pixel::Bitmap> picture;
         bool parsed = true;
@@ -362,7 +365,7 @@ void GradeStudio::runRequest(const std::optional<Request>& request, const Cancel
     auto analysis = std::make_shared<const VisualGrade>(*analysis_);
     const Request asked = *request;
     MainExecutor* main = &studio_.main();
-    pool_->post([main, analysis, asked, token, options = promptOptions_, this] {
+    work_.post(*pool_, [main, analysis, asked, token, options = promptOptions_, this] {
         if (token.isCancelled()) return;
         std::optional<Proposal> proposal;
         std::exception_ptr failure;
@@ -392,7 +395,7 @@ void GradeStudio::render(const std::optional<Grade>& grade, const CancellationTo
     auto shot = std::make_shared<const GradeSnapshot>(*snapshot_);
     const Grade wanted = *grade;
     MainExecutor* main = &studio_.main();
-    renderer_->post([main, shot, wanted, token, this] {
+    work_.post(*renderer_, [main, shot, wanted, token, this] {
         if (token.isCancelled()) return;
         std::optional<pixel::Bitmap> picture;
         try {

@@ -6,7 +6,8 @@
 // asynchronous operations (analysis, request, render) are keyed tasks that follow
 // their keys; every continuation checks its token and the sheet's currency before it
 // publishes. Pictures develop on one serial renderer per sheet; the analysis runs as
-// a separate pool task, cancelled with the sheet's. Main thread only; QtCore.
+// a separate pool task, cancelled with the sheet's; going, the sheet waits for the work
+// still running, so none reports after it. Main thread only; QtCore.
 #include <QObject>
 #include <QUuid>
 
@@ -21,6 +22,7 @@
 #include "assist/LookPrompt.h"
 #include "assist/VisualGrade.h"
 #include "platform/dispatch/KeyedTask.h"
+#include "platform/dispatch/TaskScope.h"
 #include "platform/pixel/Bitmap.h"
 #include "projects/GradeSnapshot.h"
 #include "records/Grade.h"
@@ -162,6 +164,8 @@ private:
     KeyedTask<std::optional<Request>> requestTask_;
     KeyedTask<std::optional<Grade>> renderTask_;
     QMetaObject::Connection studioChanged_;
+    // The analysis, proposals and renders handed to the pool and the renderer.
+    TaskScope work_;
 };
 
 }  // namespace kelmo

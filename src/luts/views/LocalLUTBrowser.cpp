@@ -58,7 +58,16 @@ LocalLUTBrowser::LocalLUTBrowser(Studio& studio, bool asInput, std::shared_ptr<L
         folderTasks_.emplace(source, std::make_unique<KeyedTask<LUTSource>>(studio.main()));
 }
 
-LocalLUTBrowser::~LocalLUTBrowser() { life_.reset(); }
+LocalLUTBrowser::~LocalLUTBrowser() {
+    // Running work stops at its next check; then none of it may still run once the
+    // browser is gone, since it reports to the main executor and reads the previews'
+    // and the program's shared state, which need not outlive the browser.
+    for (auto& [source, task] : folderTasks_) task->cancel();
+    preparing_.cancel();
+    detailTask_.cancel();
+    life_.reset();
+    work_.close();
+}
 
 // --- Bindings --------------------------------------------------------------------------------
 
@@ -101,7 +110,7 @@ void LocalLUTBrowser::loadCatalog() {
     catalogLoading_ = true;
     std::weak_ptr<int> alive = life_;
     MainExecutor* main = &studio_.main();
-    vault_->executor().post([this, alive, main, vault = vault_] {
+    work_.post(vault_->executor(), [this, alive, main, vault = vault_] {
         std::optional<LUTVault::Catalog> loaded;
         std::string failure;
         try {
@@ -185,8 +194,9 @@ bool LocalLUTBrowser::isLoading() const {
 void LocalLUTBrowser::loadFolder(LUTSource source) {
     if (!isFolderSource(source) || folderLists_.contains(source)) return;
     const std::optional<Url> folder = access_->grantLUTFolderAccess(source == LUTSource::downloads, false);
+    auto background = work_.on(*background_);
     folderTasks_.at(source)->start<std::vector<LUTOption>>(
-        source, *background_,
+        source, background,
         [folder](const CancellationToken& cancel) {
             std::vector<Url> folders;
             if (folder) folders.push_back(*folder);
@@ -266,7 +276,7 @@ void LocalLUTBrowser::identify(const LUTOption& option) {
     if (!identifying_.insert(option).second) return;
     std::weak_ptr<int> alive = life_;
     MainExecutor* main = &studio_.main();
-    vault_->executor().post([this, alive, main, option, asset = assetOf(option, std::nullopt)] {
+    work_.post(vault_->executor(), [this, alive, main, option, asset = assetOf(option, std::nullopt)] {
         if (alive.expired()) return;
         std::string id;
         try {
@@ -299,7 +309,9 @@ void LocalLUTBrowser::save(const LUTOption& listed, std::optional<bool> favorite
     assign(saving_, true, Property::saving);
 
     // The cube comes from the option's lane, then the library saves on its executor;
-    // neither step is cancelled, so the save completes even without the browser.
+    // neither step is cancelled, and the browser waits for both when it goes, so the
+    // save completes even when the sheet closes meanwhile (and its scope is there for
+    // the second step).
     std::weak_ptr<int> alive = life_;
     MainExecutor* main = &studio_.main();
     const auto finish = [this, alive, main, listed, favorite](std::optional<LUTVault::Saved> saved,
@@ -316,15 +328,18 @@ void LocalLUTBrowser::save(const LUTOption& listed, std::optional<bool> favorite
             assign(saving_, false, Property::saving);
         });
     };
-    previews_->lane(stored).queue().post(
-        [previews = previews_, vault = vault_, stored, favorite, finish, asset = assetOf(stored, std::nullopt)]() mutable {
+    const TaskScope* scope = &work_;
+    work_.keep(
+        previews_->lane(stored).queue(),
+        [scope, previews = previews_, vault = vault_, stored, favorite, finish,
+         asset = assetOf(stored, std::nullopt)]() mutable {
             try {
                 asset.cube = previews->lane(stored).cube(stored, *previews, CancellationToken());
             } catch (...) {
                 finish(std::nullopt, describeCurrent());
                 return;
             }
-            vault->executor().post([vault, asset = std::move(asset), favorite, finish] {
+            scope->keep(vault->executor(), [vault, asset = std::move(asset), favorite, finish] {
                 try {
                     finish(vault->save(asset, favorite), {});
                 } catch (...) {
@@ -345,8 +360,9 @@ void LocalLUTBrowser::preparePreviews() {
     if (previews_) return;
     auto snapshot = studio_.currentGradeSnapshot();
     if (!snapshot) return;
+    auto background = work_.on(*background_);
     preparing_.start<std::shared_ptr<const LUTPreviews>>(
-        0, *background_,
+        0, background,
         [snapshot = std::move(*snapshot)](const CancellationToken& cancel) -> std::shared_ptr<const LUTPreviews> {
             if (cancel.isCancelled()) throw Cancelled{};
             return std::make_shared<const LUTPreviews>(snapshot, cancel);
@@ -367,8 +383,9 @@ void LocalLUTBrowser::renderDetail(const std::optional<LUTRequest>& request) {
         if (detail_) assign(detail_, std::nullopt, Property::detail);
         return;
     }
+    auto queue = work_.on(previews_->detailQueue());
     detailTask_.start<LUTPreviews::Result>(
-        *request, previews_->detailQueue(),
+        *request, queue,
         [previews = previews_, request = *request](const CancellationToken& cancel) {
             return previews->detail(request.option, request.asInput, request.strength, cancel);
         },
@@ -383,8 +400,9 @@ void LocalLUTBrowser::renderDetail(const std::optional<LUTRequest>& request) {
 
 void LocalLUTBrowser::renderTile(TileSlot& slot, const LUTOption& option, std::function<void(TileOutcome)> done) {
     if (!previews_) return;
+    auto lane = work_.on(previews_->lane(option).queue());
     slot.start<pixel::Bitmap>(
-        {option, asInput_}, previews_->lane(option).queue(),
+        {option, asInput_}, lane,
         [previews = previews_, option, asInput = asInput_](const CancellationToken& cancel) {
             return previews->lane(option).tile(option, asInput, *previews, cancel);
         },

@@ -9,8 +9,9 @@
 // All state lives on the main thread. Slow work (walking folders, preparing and
 // rendering previews, computing library ids, reading and writing the library) runs
 // elsewhere and writes back on the main thread only while the browser still exists and
-// the work's key is current; a library save always completes, even when the browser
-// is gone by then.
+// the work's key is current. None of it outlives the browser: going, the browser
+// cancels it, keeps what has not started from starting and waits for what runs; a
+// library save always completes, the browser waiting for it.
 #include <QObject>
 
 #include <cstddef>
@@ -30,6 +31,7 @@
 #include "luts/views/LUTBrowserAccess.h"
 #include "platform/dispatch/KeyedTask.h"
 #include "platform/dispatch/QueueExecutor.h"
+#include "platform/dispatch/TaskScope.h"
 #include "projects/LUTOption.h"
 #include "studio/Publish.h"
 
@@ -227,6 +229,8 @@ private:
     std::unordered_set<LUTOption> identifying_;
     bool catalogLoading_ = false;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // background work holds it weakly
+    // Every task the browser hands to another thread, closed by the destructor.
+    TaskScope work_;
 };
 
 inline constexpr const char* kShotChanged = "The shot changed. Reopen the LUT browser.";

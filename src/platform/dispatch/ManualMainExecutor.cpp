@@ -9,7 +9,13 @@ ManualMainExecutor::ManualMainExecutor() : mainThread_(std::this_thread::get_id(
 void ManualMainExecutor::post(Task task) {
     // Notified under the lock: a waiter that sees the task may return and destroy
     // the executor at once, so the poster must be done with the condition by then.
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (holding_ && *holding_ == std::this_thread::get_id()) {
+        ++held_;
+        holds_.notify_all();
+        holds_.wait(lock, [this] { return !holding_; });
+        --held_;
+    }
     queue_.push_back(std::move(task));
     posted_.notify_all();
 }
@@ -56,6 +62,22 @@ void ManualMainExecutor::advance(Clock::Duration by) {
     }
     clock_.set(end);
     runPending();
+}
+
+void ManualMainExecutor::holdPostsFrom(std::thread::id thread) {
+    std::lock_guard lock(mutex_);
+    holding_ = thread;
+}
+
+void ManualMainExecutor::releasePosts() {
+    std::lock_guard lock(mutex_);
+    holding_.reset();
+    holds_.notify_all();
+}
+
+bool ManualMainExecutor::waitForHeldPost(Clock::Duration timeout) {
+    std::unique_lock lock(mutex_);
+    return holds_.wait_for(lock, timeout, [this] { return held_ > 0; });
 }
 
 std::size_t ManualMainExecutor::timerCount() const {

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,14 @@ public:
     }
     std::size_t timerCount() const;
 
+    // Holds the posts made on `thread`: a background task that reports while held waits
+    // inside post, still running, until release, so a test can act while work is on
+    // its way.
+    void holdPostsFrom(std::thread::id thread);
+    void releasePosts();
+    // Waits in real time until a post is held; false when `timeout` passed first.
+    bool waitForHeldPost(Clock::Duration timeout = seconds(10));
+
 private:
     struct Delayed {
         Clock::TimePoint due;
@@ -59,6 +68,9 @@ private:
     std::deque<Task> queue_;
     std::vector<Delayed> timers_;
     std::size_t order_ = 0;
+    std::optional<std::thread::id> holding_;
+    std::size_t held_ = 0;
+    std::condition_variable holds_;
 };
 
 }  // namespace kelmo

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "assist/VisualGradeSheet.h"
+#include "studio/GatedExecutor.h"
 #include "studio/StudioFixtures.h"
+#include "support/HeldReport.h"
 
 namespace kelmo {
 namespace {
@@ -157,6 +159,18 @@ TEST(GradeStudio, AKeystrokeClearsTheRequestAndSpacesAskForNothing) {
     EXPECT_FALSE(f.grade->isPresetSelected("Golden hour"));
     EXPECT_FALSE(f.grade->previewError());
     EXPECT_FALSE(f.studio->canUndo()) << "the document is unchanged";
+}
+
+TEST(GradeStudio, ClosingTheSheetWaitsForTheAnalysisOnItsWay) {
+    Sheet f;
+    f.grade.reset();
+    auto pool = std::make_shared<test::GatedExecutor>();
+    f.main.holdPostsFrom(test::threadOf(*pool));
+    f.grade = std::make_unique<GradeStudio>(*f.studio, nullptr, pool);
+    f.grade->start();
+    ASSERT_TRUE(f.main.waitForHeldPost()) << "the analysis reports back";
+    EXPECT_TRUE(test::dropWaitsForTheHeldReport(f.main, [&] { f.grade.reset(); }));
+    f.main.runPending();  // the report finds no sheet
 }
 
 TEST(GradeStudio, AChangedShotDropsEveryResult) {

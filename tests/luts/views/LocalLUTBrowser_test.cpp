@@ -10,7 +10,9 @@
 #include "luts/views/LUTWaiting.h"
 #include "projects/FileAccess.h"
 #include "studio/ScriptedDialogs.h"
+#include "studio/GatedExecutor.h"
 #include "studio/StudioFixtures.h"
+#include "support/HeldReport.h"
 
 namespace kelmo {
 namespace {
@@ -360,9 +362,23 @@ TEST(LocalLUTBrowser, DroppingTheBrowserDuringASaveStillWritesTheCatalog) {
     f.browser->save({"Teal", f.cube("in/Teal.cube")}, true);
     f.browser.reset();
     const fs::path catalog = f.root / "library" / "Library.json";
+    EXPECT_TRUE(fs::exists(catalog)) << "the browser waits for its save";
     ASSERT_TRUE(f.main.runUntil([&] { return fs::exists(catalog); }));
     f.main.runPending();  // the write-back finds no browser and does nothing
     EXPECT_EQ(f.vault->load().entries.size(), 1u);
+}
+
+TEST(LocalLUTBrowser, DroppingTheBrowserWaitsForTheWorkOnItsWay) {
+    Browsing f;
+    auto library = std::make_shared<test::GatedExecutor>();
+    f.vault = std::make_shared<LUTVault>((f.root / "library").string(), library, (f.root / "tmp").string());
+    f.open(false);
+    // The catalog read again, held as it reports back from the library's thread.
+    f.main.holdPostsFrom(test::threadOf(*library));
+    f.browser->loadCatalog();
+    ASSERT_TRUE(f.main.waitForHeldPost());
+    EXPECT_TRUE(test::dropWaitsForTheHeldReport(f.main, [&] { f.browser.reset(); }));
+    f.main.runPending();  // the report finds no browser
 }
 
 TEST(LocalLUTBrowser, TheStudiosGrantsAndPanelsServeTheBrowser) {
