@@ -39,15 +39,6 @@ QPushButton* menuButton(QWidget* parent, const QString& accessibleName, const QS
     return button;
 }
 
-// One of the popover's plain actions: the program's glass button, unfilled.
-LensButton* actionButton(const QString& title, QWidget* parent) {
-    auto* button = new LensButton(title, parent);
-    button->setFramed(true);
-    button->setControlSize(ControlSize::regular);
-    button->setFont(textFont(TextStyle::body));
-    return button;
-}
-
 // Elides a menu button's title in the middle to its width.
 void setElidedTitle(QPushButton* button, const QString& text) {
     button->setToolTip(text);
@@ -119,8 +110,8 @@ CameraChooserPopup::CameraChooserPopup(CameraPanel& panel, QWidget* parent)
     // 7. LUT sources.
     auto* sources = new QHBoxLayout;
     sources->setSpacing(8);
-    browse_ = actionButton(QStringLiteral("Browse local LUTs…"), this);
-    choose_ = actionButton(QStringLiteral("Choose file…"), this);
+    browse_ = popoverButton(QStringLiteral("Browse local LUTs…"), this);
+    choose_ = popoverButton(QStringLiteral("Choose file…"), this);
     sources->addWidget(browse_);
     sources->addWidget(choose_);
     sources->addStretch(1);
