@@ -1,8 +1,8 @@
 #pragma once
 // The geometry of the selected picture under the on-canvas handles, in overlay points
-// (y down): its centre, its turned outline and bounds, the corner grips kept inside the
-// overlay, the outline drawn just inside them, the rotate grip and which grip a
-// press takes.
+// (y down): its centre, its turned outline and bounds, the outline as drawn just inside
+// the picture, the corner grips kept inside the overlay, the rotate grip and which grip
+// a press takes.
 #include <array>
 
 #include "timeline/model/ClipMotion.h"
