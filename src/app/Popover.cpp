@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "app/LensButton.h"
+
 namespace kelmo {
 
 namespace {
@@ -168,6 +170,12 @@ void Popover::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(255, 255, 255, 46), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
+}
+
+LensButton* popoverButton(const QString& title, QWidget* parent) {
+    auto* button = new LensButton(title, parent);
+    button->setFramed(true);
+    return button;
 }
 
 }  // namespace kelmo

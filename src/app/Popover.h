@@ -13,6 +13,8 @@
 
 namespace kelmo {
 
+class LensButton;
+
 // The edge of the anchoring control the arrow points at; the popover lies beyond it.
 enum class PopoverEdge { bottom, top, leading, trailing };
 
@@ -33,6 +35,10 @@ struct PopoverMetrics {
 // Where a popover whose panel is `body` large goes for a control at `anchor`, both in
 // screen coordinates, on a screen whose free area is `screen`.
 PopoverPlacement placePopover(QRect anchor, QSize body, QRect screen, PopoverEdge preferred);
+
+// One of a popover's plain actions, as every popover shows them: the program's glass
+// button, framed and unfilled, in the regular control size.
+LensButton* popoverButton(const QString& title, QWidget* parent);
 
 class Popover : public QFrame {
     Q_OBJECT

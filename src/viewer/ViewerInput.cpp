@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framing/FramingGeometry.h"
+
 namespace kelmo {
 
 namespace {
@@ -26,6 +28,10 @@ double viewerSplit(double x, const ViewRect& visible) {
     const double v = (x - visible.minX()) / visible.width;
     if (std::isnan(v)) return 0.03;
     return std::min(std::max(v, 0.03), 0.97);
+}
+
+double viewerDividerHandleX(double split, double width) {
+    return keptInside(width * split, width, kDividerHandleDiameter / 2);
 }
 
 double ViewerInputMachine::dividerX(const ViewerInputState& input) const {

@@ -79,4 +79,11 @@ private:
 // The split for a divider dragged to x over a visible rectangle: 3 % to 97 %.
 double viewerSplit(double x, const ViewRect& visible);
 
+// The divider's round handle, 31 points across, centred on the divider.
+inline constexpr double kDividerHandleDiameter = 31;
+// The handle's centre, from the visible picture's left edge, for a divider at `split`
+// of its `width`: on the divider, but kept whole inside the picture when the divider
+// runs close to an edge of a narrow one.
+double viewerDividerHandleX(double split, double width);
+
 }  // namespace kelmo

@@ -55,6 +55,29 @@ TEST(ViewerInput, DividerOnAFittedImageJumpsToTheClickAndStaysWithinItsRange) {
     m.mouseUp({400, 300});
 }
 
+TEST(ViewerInput, DividerHandleStaysWholeInsideANarrowPicture) {
+    // The handle is 31 points across: its centre keeps 15.5 points from either edge,
+    // while the divider itself stays where the split puts it.
+    struct Case {
+        double split, width, handleX;
+    } cases[] = {
+        {0.5, 800, 400},      // a wide picture: on the divider
+        {0.03, 800, 24},      // 24 points in is far enough
+        {0.03, 300, 15.5},    // a narrow picture at the left limit: 9 points would cut it
+        {0.97, 300, 284.5},   // and at the right limit
+        {0.5, 300, 150},      // the middle of a narrow picture
+        {0.03, 20, 10},       // narrower than the handle: centred
+    };
+    for (const auto& c : cases) {
+        const double x = viewerDividerHandleX(c.split, c.width);
+        EXPECT_DOUBLE_EQ(x, c.handleX) << c.split << " of " << c.width;
+        if (c.width >= kDividerHandleDiameter) {
+            EXPECT_GE(x - kDividerHandleDiameter / 2, 0) << c.split << " of " << c.width;
+            EXPECT_LE(x + kDividerHandleDiameter / 2, c.width) << c.split << " of " << c.width;
+        }
+    }
+}
+
 TEST(ViewerInput, ZoomedInDividerGrabIsEighteenPointsElseAPan) {
     struct Case {
         double x;

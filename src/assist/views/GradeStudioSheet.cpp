@@ -232,7 +232,9 @@ QWidget* GradeStudioSheet::makeRight() {
     row->addWidget(prompt_, 1);
     send_ = new LensButton(promptRow_);
     send_->setProminent(true);
+    // The round 30-point glass button, as the other prompt fields send with.
     send_->setIconOnly(true);
+    send_->setFramed(true);
     send_->setSymbol(QStringLiteral("arrow.up"));
     send_->setToolTip(QStringLiteral("Preview this prompt  Return"));
     send_->setAccessibleName(QStringLiteral("Preview prompt"));

@@ -10,6 +10,7 @@
 
 #include "app/Appearance.h"
 #include "app/Icons.h"
+#include "app/LensButton.h"
 #include "studio/CameraPanel.h"
 #include "studio/Studio.h"
 
@@ -28,11 +29,13 @@ QLabel* secondaryLabel(QWidget* parent, bool wrap) {
     return label;
 }
 
-QPushButton* menuButton(QWidget* parent, const QString& accessibleName) {
-    auto* button = new QPushButton(parent);
-    button->setAccessibleName(accessibleName);
+// A button that opens a menu, as tall as the popover's glass buttons and padded alike.
+QPushButton* menuButton(QWidget* parent, const QString& accessibleName, const QString& title = QString()) {
+    auto* button = new QPushButton(title, parent);
+    button->setAccessibleName(accessibleName.isEmpty() ? title : accessibleName);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; }"));
+    button->setMinimumHeight(lensMetrics(ControlSize::regular, true, false, {}).size.height());
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 10px; }"));
     return button;
 }
 
@@ -106,15 +109,17 @@ CameraChooserPopup::CameraChooserPopup(CameraPanel& panel, QWidget* parent)
 
     // 7. LUT sources.
     auto* sources = new QHBoxLayout;
-    browse_ = new QPushButton(QStringLiteral("Browse local LUTs…"), this);
-    choose_ = new QPushButton(QStringLiteral("Choose file…"), this);
+    sources->setSpacing(8);
+    browse_ = popoverButton(QStringLiteral("Browse local LUTs…"), this);
+    choose_ = popoverButton(QStringLiteral("Choose file…"), this);
     sources->addWidget(browse_);
     sources->addWidget(choose_);
     sources->addStretch(1);
     column->addLayout(sources);
 
     // 8. Imported LUTs.
-    imported_ = new QPushButton(QStringLiteral("Use an imported LUT"), this);
+    imported_ = menuButton(this, QString(), QStringLiteral("Use an imported LUT"));
+    imported_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     importedMenu_ = new QMenu(imported_);
     imported_->setMenu(importedMenu_);
     connect(importedMenu_, &QMenu::aboutToShow, this, [this] {
@@ -134,8 +139,8 @@ CameraChooserPopup::CameraChooserPopup(CameraPanel& panel, QWidget* parent)
 
     connect(remove_, &QPushButton::clicked, this, [this] { panel_.choose({CameraChoice::Kind::remove}); });
     connect(detect_, &QPushButton::clicked, this, [this] { panel_.detect(); });
-    connect(browse_, &QPushButton::clicked, this, [this] { panel_.browseLUTs(); });
-    connect(choose_, &QPushButton::clicked, this, [this] { panel_.chooseLUTFile(); });
+    connect(browse_, &QAbstractButton::clicked, this, [this] { panel_.browseLUTs(); });
+    connect(choose_, &QAbstractButton::clicked, this, [this] { panel_.chooseLUTFile(); });
     connect(auto_, &QCheckBox::toggled, this, [this](bool on) { panel_.setAutoCamera(on); });
     refresh();
 }

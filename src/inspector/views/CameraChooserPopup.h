@@ -15,6 +15,7 @@ namespace kelmo {
 
 class CameraPanel;
 class ElidedLabel;
+class LensButton;
 
 class CameraChooserPopup : public Popover {
     Q_OBJECT
@@ -49,7 +50,8 @@ private:
     void fillMenu(QMenu* menu, bool recorded);
 
     CameraPanel& panel_;
-    QPushButton *remove_, *detect_, *recorded_, *output_, *browse_, *choose_, *imported_;
+    QPushButton *remove_, *detect_, *recorded_, *output_, *imported_;
+    LensButton *browse_, *choose_;
     QLabel *detected_, *note_, *to_, *conversion_;
     QCheckBox* auto_;
     QMenu *recordedMenu_, *outputMenu_, *importedMenu_;

@@ -40,11 +40,13 @@ TimelineHandleBox TimelineHandleBox::make(const LayerPose& pose, bool fill, Hand
     return box;
 }
 
-std::array<HandlePoint, 4> TimelineHandleBox::corners() const {
+std::array<HandlePoint, 4> TimelineHandleBox::corners() const { return insetCorners(0); }
+
+std::array<HandlePoint, 4> TimelineHandleBox::insetCorners(double inset) const {
     const HandlePoint u{std::cos(angle), std::sin(angle)};
     const HandlePoint v{-std::sin(angle), std::cos(angle)};
-    const double hw = halfSize.width;
-    const double hh = halfSize.height;
+    const double hw = std::max(halfSize.width - inset, 0.0);
+    const double hh = std::max(halfSize.height - inset, 0.0);
     return {plus(plus(center, u, -hw), v, -hh), plus(plus(center, u, hw), v, -hh), plus(plus(center, u, hw), v, hh),
             plus(plus(center, u, -hw), v, hh)};
 }
@@ -53,11 +55,6 @@ std::array<HandlePoint, 4> TimelineHandleBox::cornerGrips() const {
     std::array<HandlePoint, 4> grips = corners();
     for (HandlePoint& grip : grips) grip = clampInto(grip, viewSize, kCornerMargin);
     return grips;
-}
-
-HandlePoint TimelineHandleBox::topMiddle() const {
-    const HandlePoint up{std::sin(angle), -std::cos(angle)};
-    return plus(center, up, halfSize.height);
 }
 
 HandlePoint TimelineHandleBox::rotateGrip() const {

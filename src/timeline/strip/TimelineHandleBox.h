@@ -1,7 +1,8 @@
 #pragma once
 // The geometry of the selected picture under the on-canvas handles, in overlay points
-// (y down): its centre, its turned outline and bounds, the corner grips kept inside the
-// overlay, the rotate grip and which grip a press takes.
+// (y down): its centre, its turned outline and bounds, the outline as drawn just inside
+// the picture, the corner grips kept inside the overlay, the rotate grip and which grip
+// a press takes.
 #include <array>
 
 #include "timeline/model/ClipMotion.h"
@@ -40,10 +41,14 @@ struct TimelineHandleBox {
 
     // Top-left, top-right, bottom-right, bottom-left of the turned picture.
     std::array<HandlePoint, 4> corners() const;
+    // The same corners moved `inset` points towards the centre along both sides (never
+    // past it), where a stroke of twice that width lies wholly on the picture: a
+    // picture that meets the overlay's edge keeps its whole outline in sight.
+    std::array<HandlePoint, 4> insetCorners(double inset) const;
+    // How far the outline is drawn inside the picture: half its widest stroke.
+    static constexpr double kOutlineInset = 1.5;
     // The corners kept 9 pt (or half the side) inside the overlay.
     std::array<HandlePoint, 4> cornerGrips() const;
-    // The middle of the turned top edge, where the rotate grip's stem starts.
-    HandlePoint topMiddle() const;
     // 25 pt above the top edge; inside the picture when that leaves the overlay; below
     // the bottom edge when the inside spot would crowd the centre.
     HandlePoint rotateGrip() const;

@@ -210,7 +210,9 @@ void InspectableFrame::paintEvent(QPaintEvent*) {
         painter.restore();
         painter.fillRect(QRectF(frame.x() + d, frame.y(), 1.6, frame.height()), Qt::white);
         painter.setBrush(Qt::white);
-        const QRectF handle(frame.x() + d - 15.5, frame.center().y() - 15.5, 31, 31);
+        constexpr double r = kDividerHandleDiameter / 2;
+        const double handleX = frame.x() + viewerDividerHandleX(state_.split, frame.width());
+        const QRectF handle(handleX - r, frame.center().y() - r, 2 * r, 2 * r);
         painter.drawEllipse(handle);
         QFont caption = textFont(TextStyle::caption, QFont::Bold);
         const int side = QFontMetrics(caption).height();

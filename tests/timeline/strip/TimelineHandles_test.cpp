@@ -47,6 +47,53 @@ TEST(TimelineHandleBox, FitFillAndTurnedBounds) {
     EXPECT_EQ(corners[2], (HandlePoint{600, 300}));
 }
 
+TEST(TimelineHandleBox, OutlineRunsInsideThePictureWhileGripsKeepItsCorners) {
+    // The drawn outline moves half its widest stroke (1.5 pt) in from every side; the
+    // corners, grips and hits stay on the picture itself.
+    constexpr double in = TimelineHandleBox::kOutlineInset;
+    struct Case {
+        LayerPose pose;
+        HandlePoint topLeft, bottomRight;  // of the inset outline
+    };
+    const Case cases[] = {
+        {poseAt(0.5, 0.5, 1), {in, in}, {1000 - in, 500 - in}},               // fills the overlay
+        {poseAt(0.5, 0.5), {400 + in, 200 + in}, {600 - in, 300 - in}},        // inside it
+        {poseAt(0.1, 0.1), {in, in}, {200 - in, 100 - in}},                   // at its top-left corner
+        {poseAt(0.5, 0.5, 0.002), {500, 250}, {500, 250}},                     // 2 × 1 pt: folds to the centre
+        {poseAt(0.5, 0.5, 1, 180), {1000 - in, 500 - in}, {in, in}},           // turned half round
+    };
+    for (const Case& c : cases) {
+        const TimelineHandleBox box = boxOf(c.pose);
+        const auto outline = box.insetCorners(in);
+        EXPECT_NEAR(outline[0].x, c.topLeft.x, 1e-9) << c.pose.scale << " " << c.pose.rotation;
+        EXPECT_NEAR(outline[0].y, c.topLeft.y, 1e-9) << c.pose.scale << " " << c.pose.rotation;
+        EXPECT_NEAR(outline[2].x, c.bottomRight.x, 1e-9) << c.pose.scale << " " << c.pose.rotation;
+        EXPECT_NEAR(outline[2].y, c.bottomRight.y, 1e-9) << c.pose.scale << " " << c.pose.rotation;
+        EXPECT_EQ(box.insetCorners(0), box.corners());
+    }
+    // A picture filling the overlay: the whole 3 pt stroke lies inside it, while the
+    // corners stay on its edges and the grips and hits are those of the corners.
+    const TimelineHandleBox full = boxOf(poseAt(0.5, 0.5, 1));
+    for (const HandlePoint& p : full.insetCorners(in)) {
+        EXPECT_GE(p.x - in, 0);
+        EXPECT_LE(p.x + in, 1000);
+        EXPECT_GE(p.y - in, 0);
+        EXPECT_LE(p.y + in, 500);
+    }
+    EXPECT_EQ(full.corners()[0], (HandlePoint{0, 0}));
+    EXPECT_EQ(full.cornerGrips()[0], (HandlePoint{9, 9}));
+    EXPECT_EQ(full.gripAt({9, 20}), Grip::scale);
+    // A turned picture keeps its centre and angle; each side of the outline is 3 pt
+    // shorter than the picture's.
+    const TimelineHandleBox turned = boxOf(poseAt(0.5, 0.5, 0.2, 30));
+    const auto outer = turned.corners();
+    const auto inner = turned.insetCorners(in);
+    const double side = std::hypot(outer[1].x - outer[0].x, outer[1].y - outer[0].y);
+    EXPECT_NEAR(std::hypot(inner[1].x - inner[0].x, inner[1].y - inner[0].y), side - 2 * in, 1e-9);
+    EXPECT_NEAR((inner[0].x + inner[2].x) / 2, turned.center.x, 1e-9);
+    EXPECT_NEAR((inner[0].y + inner[2].y) / 2, turned.center.y, 1e-9);
+}
+
 TEST(TimelineHandleBox, GripsAndTheirFallbacks) {
     // A picture larger than the overlay: the corner grips sit 9 pt inside its edges.
     const auto big = boxOf(poseAt(0.5, 0.5, 10)).cornerGrips();

@@ -63,12 +63,12 @@ TimelineExportPopover::TimelineExportPopover(TimelineStudio& editor, QWidget* pa
     folderIcon->setPixmap(symbolPixmap(QStringLiteral("folder"), QSize(14, 14), secondaryText(), devicePixelRatioF()));
     folder_ = new ElidedLabel(Qt::ElideMiddle, folderRow_);
     folder_->setColor(secondaryText());
-    elsewhere_ = new QPushButton(QStringLiteral("Export elsewhere\u2026"), folderRow_);
+    elsewhere_ = popoverButton(QStringLiteral("Export elsewhere\u2026"), folderRow_);
     folderLayout->addWidget(folderIcon);
     folderLayout->addWidget(folder_, 1);
     folderLayout->addWidget(elsewhere_);
     layout->addWidget(folderRow_);
-    connect(elsewhere_, &QPushButton::clicked, this, [this] {
+    connect(elsewhere_, &QAbstractButton::clicked, this, [this] {
         const ExportDestination destination = editor_.exportDestination();
         hide();
         editor_.startExport(destination, true);

@@ -37,7 +37,7 @@ private:
     QLabel* sizeMessage_;
     QWidget* folderRow_;
     ElidedLabel* folder_;
-    QPushButton* elsewhere_;
+    LensButton* elsewhere_;
     LensButton* main_;
 };
 

@@ -25,10 +25,7 @@ MixPeakDetails::MixPeakDetails(QWidget* parent) : Popover(parent) {
     headline_ = wrapping(new QLabel(this));
     headline_->setFont(textFont(TextStyle::headline));
     verdict_ = wrapping(new QLabel(this));
-    lower_button_ = new LensButton(QString::fromUtf8(MixPeakText::kLowerMaster), this);
-    lower_button_->setProminent(false);
-    lower_button_->setFramed(true);
-    lower_button_->setControlSize(ControlSize::regular);
+    lower_button_ = popoverButton(QString::fromUtf8(MixPeakText::kLowerMaster), this);
     column->addWidget(lower_button_, 0, Qt::AlignLeft);
     caption_ = wrapping(new QLabel(QString::fromUtf8(MixPeakText::kCaption), this));
     caption_->setFont(textFont(TextStyle::caption));

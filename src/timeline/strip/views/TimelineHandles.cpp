@@ -127,14 +127,16 @@ void TimelineHandles::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const TimelineHandleBox b = box();
-    const auto corners = b.corners();
+    // The outline runs just inside the picture's edges so that its whole stroke shows
+    // where the picture meets the overlay's edge; grips and hits keep the true corners.
+    const auto corners = b.insetCorners(TimelineHandleBox::kOutlineInset);
     const HandlePoint grip = b.rotateGrip();
 
     QPainterPath outline;
     outline.moveTo(qp(corners[0]));
     for (int i = 1; i < 4; ++i) outline.lineTo(qp(corners[i]));
     outline.closeSubpath();
-    outline.moveTo(qp(b.topMiddle()));
+    outline.moveTo((qp(corners[0]) + qp(corners[1])) / 2);
     outline.lineTo(qp(grip));
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(0, 0, 0, 140), 3));
