@@ -15,6 +15,7 @@ GradeHelp::~GradeHelp() {
     *self_ = nullptr;
     if (modelTask_) modelTask_->cancel();
     timeoutTask_.cancel();
+    replies_.close();
 }
 
 void GradeHelp::changed() {
@@ -63,8 +64,9 @@ void GradeHelp::ask() {
     std::weak_ptr<GradeHelp*> self = self_;
     // The model may answer on any thread; the answer is read on the main thread, and
     // only while this request is still the running one.
-    HelpRouter::classify(*model_, trimmed, token, [this, self, token, local](std::optional<HelpTopic> answer) {
-        main_.post([self, token, local, answer] {
+    MainExecutor* main = &main_;
+    HelpRouter::classify(*model_, trimmed, token, replies_.bound([main, self, token, local](std::optional<HelpTopic> answer) {
+        main->post([self, token, local, answer] {
             auto alive = self.lock();
             if (!alive || !*alive || token.isCancelled()) return;
             GradeHelp& flow = **alive;
@@ -72,7 +74,7 @@ void GradeHelp::ask() {
             else if (*answer == HelpTopic::other) flow.settle(local, kLocalSearch);
             else flow.settle(*answer, kMatchedByModel);
         });
-    });
+    }));
     timeoutTask_ = main_.postAfter(seconds(kTimeoutSeconds), [self, local] {
         auto alive = self.lock();
         if (!alive || !*alive) return;

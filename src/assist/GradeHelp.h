@@ -3,7 +3,9 @@
 // beside it. Asking routes the question locally; when the local answer is not
 // confident and the user allows it, the on-device model is asked too, raced against
 // a ten-second timer on the main thread, and every failure falls back to the local
-// answer. Lives on the main thread; never touches the document.
+// answer. Lives on the main thread; never touches the document. Going, it waits for a
+// reply of the model under way, and later ones do nothing, so none reaches a flow or a
+// main executor that is gone.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "assist/HelpTopic.h"
 #include "platform/dispatch/Cancellation.h"
 #include "platform/dispatch/Executor.h"
+#include "platform/dispatch/TaskScope.h"
 #include "platform/language/LanguageModel.h"
 
 namespace kelmo {
@@ -83,6 +86,7 @@ private:
     std::optional<CancellationToken> modelTask_;
     Timer timeoutTask_;
     std::shared_ptr<GradeHelp*> self_;  // guards replies that arrive after the flow is gone
+    TaskScope replies_;                 // the model's replies, closed by the destructor
 };
 
 }  // namespace kelmo

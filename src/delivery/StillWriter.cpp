@@ -6,6 +6,7 @@
 #include "engine/sources/SourceLoading.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ThreadPool.h"
+#include "platform/dispatch/WorkerEnd.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/pixel/RenderContext.h"
 #include "platform/stills/StandardProfiles.h"
@@ -47,24 +48,17 @@ public:
     void finish() {
         runOnce();
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return finished_; });
-        if (failure_) std::rethrow_exception(failure_);
+        done_.wait(lock, [this] { return end_.ended(); });
+        end_.rethrow();
     }
 
 private:
     void runOnce() {
         if (claimed_.exchange(true)) return;
-        std::exception_ptr failure;
-        try {
+        end_.run(mutex_, done_, [this] {
             rasterContext().render(image_, bounds_, into_.data(), into_.rowBytes(), into_.format(),
                                    pixel::ColorSpace::sRGB());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        std::lock_guard lock(mutex_);
-        failure_ = failure;
-        finished_ = true;
-        done_.notify_all();
+        });
     }
 
     pixel::Image image_;
@@ -73,8 +67,7 @@ private:
     std::atomic<bool> claimed_{false};
     std::mutex mutex_;
     std::condition_variable done_;
-    bool finished_ = false;
-    std::exception_ptr failure_;
+    WorkerEnd end_;
 };
 
 // The rows [top, top + rows) counted from the top of a picture `height` high, in

@@ -29,8 +29,8 @@ double BackwardChunks::covered() const {
 
 double BackwardChunks::waitForMore(double seen, bool& ended) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return ended_ || covered_ > seen; });
-    ended = ended_;
+    changed_.wait(lock, [&] { return end_.ended() || covered_ > seen; });
+    ended = end_.ended();
     return covered_;
 }
 
@@ -39,14 +39,13 @@ std::vector<MaskKeyframe> BackwardChunks::finish(bool& lost, RunRecord& record) 
     record.takenTimes.insert(record.takenTimes.end(), takenTimes_.begin(), takenTimes_.end());
     record.chunkStarts.insert(record.chunkStarts.end(), chunkStarts_.begin(), chunkStarts_.end());
     record.mostBuffered = std::max(record.mostBuffered, mostBuffered_);
-    if (error_) std::rethrow_exception(error_);
+    end_.rethrow();
     return following_.finish(lost);
 }
 
 void BackwardChunks::read(const OpenedClip& clip, double backStart, std::size_t mostHeld) {
     const ClipTiming& timing = clip.timing;
-    std::exception_ptr error;
-    try {
+    end_.run(mutex_, changed_, [&] {
         std::optional<FrameReader> reader;
         std::vector<Proxy> buffer;
         double chunkEnd = backStart;
@@ -80,15 +79,7 @@ void BackwardChunks::read(const OpenedClip& clip, double backStart, std::size_t 
             following_.follow(buffer);
             chunkEnd = chunkStart;
         }
-    } catch (...) {
-        error = std::current_exception();
-    }
-    {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        error_ = error;
-    }
-    changed_.notify_all();
+    });
 }
 
 }  // namespace kelmo::MaskTracker

@@ -10,10 +10,10 @@
 #include "framing/MaskTrackerBackward.h"
 #include "framing/MaskTrackerClip.h"
 #include "platform/dispatch/Cancellation.h"
+#include "platform/dispatch/WorkerEnd.h"
 
 #include <condition_variable>
 #include <cstddef>
-#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -52,8 +52,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     double covered_ = 0;
-    bool ended_ = false;
-    std::exception_ptr error_;
+    WorkerEnd end_;  // the reading's
     std::vector<double> takenTimes_;
     std::vector<double> chunkStarts_;
     std::size_t mostBuffered_ = 0;

@@ -9,7 +9,12 @@ NoiseDetailTask::NoiseDetailTask(MainExecutor& main, std::shared_ptr<const Grade
     : snapshot_(std::move(snapshot)),
       reader_(reader ? std::move(reader) : std::make_shared<NoiseReader>()),
       queue_(queue ? std::move(queue) : QueueExecutor::serial("Kelmo.noise.detail")),
-      task_(main) {}
+      task_(main, renders_) {}
+
+NoiseDetailTask::~NoiseDetailTask() {
+    task_.cancel();
+    renders_.close();
+}
 
 void NoiseDetailTask::setMessage(std::optional<std::string> text) {
     if (state_->message == text) return;

@@ -3,7 +3,9 @@
 // the render under way and, after 32 ms on the main clock, renders the new one on the
 // reader's serial queue. A pair comes back to the main thread only while its patch is
 // still the current one; a failure becomes the message and keeps the last pair. The
-// reader and its decoded source live as long as the task. Main thread only.
+// reader and its decoded source live as long as the task; going, the task waits for a
+// render under way to stop (at its next check), so none reports to a main executor
+// that is gone. Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +13,7 @@
 
 #include "inspector/NoiseReader.h"
 #include "platform/dispatch/KeyedTask.h"
+#include "platform/dispatch/TaskScope.h"
 
 namespace kelmo {
 
@@ -20,6 +23,9 @@ class NoiseDetailTask {
 public:
     NoiseDetailTask(MainExecutor& main, std::shared_ptr<const GradeSnapshot> snapshot,
                     std::shared_ptr<NoiseReader> reader = nullptr, std::shared_ptr<Executor> queue = nullptr);
+    ~NoiseDetailTask();
+    NoiseDetailTask(const NoiseDetailTask&) = delete;
+    NoiseDetailTask& operator=(const NoiseDetailTask&) = delete;
 
     // Renders the patch unless it is the one already asked for.
     void update(const DetailPatch& patch);
@@ -48,6 +54,7 @@ private:
     std::shared_ptr<NoiseReader> reader_;
     std::shared_ptr<Executor> queue_;
     std::shared_ptr<State> state_ = std::make_shared<State>();
+    TaskScope renders_;  // closed by the destructor
     KeyedTask<DetailPatch> task_;
 };
 

@@ -59,14 +59,21 @@ ShootStudio::ShootStudio(ShootHost& host, ShootWork work, UserDefaults& defaults
       savedLooks_(defaults),
       main_(main),
       background_(background),
-      analysisTask_(main),
-      promptTask_(main),
-      previewTask_(main) {
+      analysisTask_(main, tasks_),
+      promptTask_(main, tasks_),
+      previewTask_(main, tasks_) {
     convertLogClips_ = host_.autoCamera();
     const std::size_t count = host_.selectionCount();
     selectionOnly_ = host_.choosing() && count > 1 && count < host_.itemCount();
     scope_ = host_.shootScope(selectionOnly_);
     focusURL_ = host_.currentURL();
+}
+
+ShootStudio::~ShootStudio() {
+    analysisTask_.cancel();
+    promptTask_.cancel();
+    previewTask_.cancel();
+    tasks_.close();
 }
 
 void ShootStudio::show() {

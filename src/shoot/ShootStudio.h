@@ -7,12 +7,15 @@
 // thread only while its identity is still current.
 //
 // The studio is reached through ShootHost; measuring, preparing, reading the prompt
-// and rendering are injected, so the model runs with fakes as well as for real.
+// and rendering are injected, so the model runs with fakes as well as for real. Going,
+// the model cancels its runs and waits for the work under way to stop (at its next
+// check), so none reports to a main executor that is gone.
 #include "assist/LookPrompt.h"
 #include "engine/cameras/CameraInput.h"
 #include "engine/develop/Looks.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/KeyedTask.h"
+#include "platform/dispatch/TaskScope.h"
 #include "platform/pixel/Bitmap.h"
 #include "projects/ShootSnapshot.h"
 #include "records/Frame.h"
@@ -101,6 +104,9 @@ class ShootStudio {
 public:
     // Takes the scope from the host at once; starts nothing until show().
     ShootStudio(ShootHost& host, ShootWork work, UserDefaults& defaults, MainExecutor& main, Executor& background);
+    ~ShootStudio();
+    ShootStudio(const ShootStudio&) = delete;
+    ShootStudio& operator=(const ShootStudio&) = delete;
 
     // Starts the three runs (the sheet appears).
     void show();
@@ -228,6 +234,8 @@ private:
     bool confirmingReplace_ = false;
     bool promptFocused_ = false;
 
+    // The runs' work on the background executor, closed by the destructor.
+    TaskScope tasks_;
     KeyedTask<Uuid> analysisTask_;
     KeyedTask<Uuid> promptTask_;
     KeyedTask<std::optional<PreviewKey>> previewTask_;

@@ -4,13 +4,18 @@ namespace kelmo::shoot {
 
 ShootTileRenders::ShootTileRenders(MainExecutor& main, Executor& queue) : main_(main), queue_(queue) {}
 
+ShootTileRenders::~ShootTileRenders() {
+    running_.clear();
+    renders_.close();
+}
+
 void ShootTileRenders::show(const Url& url, const Grade& grade, Work work, Done done) {
     if (auto f = finished_.find(url); f != finished_.end()) {
         if (f->second == grade) return;
         finished_.erase(f);
     }
     auto& task = running_[url];
-    if (!task) task = std::make_unique<KeyedTask<Grade>>(main_);
+    if (!task) task = std::make_unique<KeyedTask<Grade>>(main_, renders_);
     // Whatever the outcome, the tile counts as rendered for this grade: a failure
     // shows the poster and is not retried on every paint.
     auto settle = [this, url, grade, done](std::optional<pixel::Bitmap> result) {

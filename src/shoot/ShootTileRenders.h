@@ -5,10 +5,13 @@
 // view before its render finished, is skipped or loses its proposal has its render
 // cancelled and forgotten, so it renders anew once it shows again with a proposal. A
 // tile whose render finished (or failed) for its grade is not rendered again while
-// that grade stays. Main thread only.
+// that grade stays. Going, it cancels every render and waits for the one under way to
+// stop (at its next check), so none reports to a main executor that is gone. Main
+// thread only.
 #include "platform/core/Url.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/KeyedTask.h"
+#include "platform/dispatch/TaskScope.h"
 #include "platform/pixel/Bitmap.h"
 #include "records/Grade.h"
 
@@ -28,6 +31,9 @@ public:
 
     // `queue` runs the renders (one at a time when it is serial).
     ShootTileRenders(MainExecutor& main, Executor& queue);
+    ~ShootTileRenders();
+    ShootTileRenders(const ShootTileRenders&) = delete;
+    ShootTileRenders& operator=(const ShootTileRenders&) = delete;
 
     // A painted tile wants its render of `grade`: starts `work` on the queue unless a
     // render of that grade runs or ran for the tile. `done` runs on the main thread
@@ -46,6 +52,7 @@ public:
 private:
     MainExecutor& main_;
     Executor& queue_;
+    TaskScope renders_;  // closed by the destructor, after the tiles' tasks cancel
     std::unordered_map<Url, std::unique_ptr<KeyedTask<Grade>>> running_;
     std::unordered_map<Url, Grade> finished_;
 };

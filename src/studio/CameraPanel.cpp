@@ -16,7 +16,10 @@ CameraPanel::CameraPanel(Studio& studio, std::function<void()> browseLUTs, std::
     connect(&studio_.view(), &ViewState::changed, this, [this] { studioChanged(); });
 }
 
-CameraPanel::~CameraPanel() = default;
+CameraPanel::~CameraPanel() {
+    gone_.cancel();
+    detectionWork_.close();
+}
 
 void CameraPanel::studioChanged() {
     auto current = studio_.currentFrame();
@@ -59,10 +62,10 @@ void CameraPanel::detect() {
     std::weak_ptr<int> alive = alive_;
     CameraInput::Detector detector = studio_.cameraDetector();
     MainExecutor* main = &studio_.main();
-    detections_->post([this, alive, main, detector, shot = *captured] {
+    detectionWork_.post(*detections_, [this, alive, main, detector, shot = *captured, cancel = gone_] {
         std::optional<CameraProfile> found;
         try {
-            found = detector(shot.url, CancellationToken::none());
+            found = detector(shot.url, cancel);
         } catch (...) {
             found.reset();  // whatever cannot be read counts as no profile
         }

@@ -3,7 +3,9 @@
 // chooser shows, whether a detection from the clip's metadata runs, the note it may
 // leave, and what each button asks of the studio. The panel keeps no document state:
 // every label comes from the studio's current shot (CameraChooser.h), and every change
-// goes through Studio::setCameraInput. Main thread only.
+// goes through Studio::setCameraInput. Going, the panel cancels a detection under way
+// and waits for it to stop, so none reports to a main executor that is gone. Main
+// thread only.
 #include <QObject>
 
 #include <functional>
@@ -12,7 +14,9 @@
 #include <string>
 
 #include "inspector/CameraChooser.h"
+#include "platform/dispatch/Cancellation.h"
 #include "platform/dispatch/Executor.h"
+#include "platform/dispatch/TaskScope.h"
 
 namespace kelmo {
 
@@ -64,6 +68,8 @@ private:
     std::optional<std::string> detectionNote_;
     std::optional<Url> shownURL_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    CancellationToken gone_;  // cancelled by the destructor; the detections read it
+    TaskScope detectionWork_;
 };
 
 }  // namespace kelmo

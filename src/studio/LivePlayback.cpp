@@ -46,6 +46,7 @@ LivePlayback::LivePlayback(MainExecutor& main, Options options, QObject* parent)
 LivePlayback::~LivePlayback() {
     life_.reset();
     stop();
+    renders_.close();
 }
 
 void LivePlayback::start(const Frame& frame, const Source& source, GradeProvider grade, Completion completion,
@@ -172,7 +173,7 @@ void LivePlayback::pullFrame() {
     const FrameGrade settings = settings_();
     const double time = std::isfinite(frame->seconds) ? frame->seconds : t;
     MainExecutor* main = &main_;
-    render_->post([main, alive = std::weak_ptr<int>(life_), self = this, generation = generation_,
+    renders_.post(*render_, [main, alive = std::weak_ptr<int>(life_), self = this, generation = generation_,
                    picture = std::move(frame->picture), window = history_, time, interval = interval_, settings,
                    clock = clock_] {
         const pixel::Image image = pictureImage(picture);

@@ -6,7 +6,10 @@
 // fell due while the last one rendered is taken as soon as that one is published. One
 // frame is in flight at most: frames that cannot be developed in time are skipped,
 // never queued. Every stop raises a generation, and results of an older one are dropped.
+// Going, the player waits for the frame in flight, so none reports to a main executor
+// that is gone.
 #include "platform/dispatch/Executor.h"
+#include "platform/dispatch/TaskScope.h"
 #include "platform/media/AudioOutput.h"
 #include "platform/media/ClipPlayer.h"
 #include "studio/Playback.h"
@@ -92,6 +95,8 @@ private:
     GradeProvider settings_;
     Completion finish_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // render results hold it weakly
+    // The frames' develops, closed by the destructor: a develop under way ends first.
+    TaskScope renders_;
 };
 
 }  // namespace kelmo

@@ -14,7 +14,10 @@ TrimTasks::TrimTasks(MainExecutor& main, GradeSnapshot snapshot, Source source, 
     reader_ = makeReader();
 }
 
-TrimTasks::~TrimTasks() { cancel(); }
+TrimTasks::~TrimTasks() {
+    cancel();
+    reads_.close();
+}
 
 std::shared_ptr<TrimReader> TrimTasks::makeReader() const {
     if (state_->host.makeReader) return state_->host.makeReader();
@@ -43,7 +46,7 @@ void TrimTasks::filmstripTile(std::shared_ptr<TrimReader> reader, int index) {
     std::weak_ptr<State> weak = state_;
     MainExecutor* main = &main_;
     Executor& queue = reader->queue();
-    queue.post([this, reader = std::move(reader), weak, main, index, token = filmstrip_, snapshot = snapshot_,
+    reads_.post(queue, [this, reader = std::move(reader), weak, main, index, token = filmstrip_, snapshot = snapshot_,
                 source = source_]() mutable {
         if (token.isCancelled()) return;
         std::optional<pixel::Bitmap> thumbnail;
@@ -73,9 +76,10 @@ void TrimTasks::loadPreview(double playhead, const ClipRange& trim, double asked
     std::weak_ptr<State> weak = state_;
     MainExecutor* main = &main_;
     preview_.update(playhead, [this, weak, main, playhead, trim, askedTime](const CancellationToken& token) {
-        preview_.sleep(kTrimPreviewDelay, token, [weak, main, token, playhead, trim, askedTime,
+        // The wait ends only while the tasks live: their going cancels it.
+        preview_.sleep(kTrimPreviewDelay, token, [this, weak, main, token, playhead, trim, askedTime,
                                                   reader = reader_, snapshot = snapshot_, source = source_] {
-            reader->queue().post([weak, main, token, playhead, trim, askedTime, reader, snapshot, source] {
+            reads_.post(reader->queue(), [weak, main, token, playhead, trim, askedTime, reader, snapshot, source] {
                 if (token.isCancelled()) return;
                 std::optional<pixel::Bitmap> picture;
                 try {

@@ -5,7 +5,9 @@
 // sheet's stored reader. They write only the pictures the sheet shows, never the
 // document. Decisions and results live on the main thread; the reading runs on the
 // readers' queues, which hold the results' state weakly, so a sheet that closes
-// mid-read is not kept alive by them. Cancelled when they go away.
+// mid-read is not kept alive by them. Cancelled when they go away, and waited for
+// then until a read under way stops (at its next check), so none reports to a main
+// executor that is gone.
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "engine/sources/Source.h"
 #include "platform/dispatch/KeyedTask.h"
+#include "platform/dispatch/TaskScope.h"
 #include "platform/pixel/Bitmap.h"
 #include "projects/GradeSnapshot.h"
 #include "records/ClipRange.h"
@@ -83,6 +86,7 @@ private:
     CancellationToken filmstrip_;
     bool filmstripStarted_ = false;
     KeyedTask<double> preview_;
+    TaskScope reads_;  // the readers' work, closed by the destructor
 };
 
 }  // namespace kelmo

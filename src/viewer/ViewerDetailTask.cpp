@@ -12,6 +12,11 @@ ViewerDetailTask::ViewerDetailTask(MainExecutor& main, Host host, std::shared_pt
       queue_(queue ? std::move(queue) : QueueExecutor::urgentSerial("Kelmo.viewer.detail")),
       task_(main) {}
 
+ViewerDetailTask::~ViewerDetailTask() {
+    task_.cancel();
+    renders_.close();
+}
+
 std::optional<ViewerRequest> ViewerDetailTask::makeRequest(const ViewerZoom& zoom, const ViewerLayout& layout,
                                                            bool playing, const ViewerSnapshot* snapshot,
                                                            bool comparing) {
@@ -83,7 +88,7 @@ void ViewerDetailTask::render(const ViewerRequest& request, std::shared_ptr<cons
                               const CancellationToken& token) {
     std::weak_ptr<State> weak = state_;
     MainExecutor* main = &main_;
-    queue_->post([reader = reader_, weak, main, request, snapshot = std::move(snapshot), token] {
+    renders_.post(*queue_, [reader = reader_, weak, main, request, snapshot = std::move(snapshot), token] {
         if (token.isCancelled()) return;
         std::optional<ViewerTile> tile;
         std::optional<std::string> failure;

@@ -6,7 +6,8 @@
 // last; after returning to fit the source stays decoded for 8 s on the same shot.
 // Decisions and state live on the main thread; only the render runs on the reader's
 // queue, which holds the task's state weakly, so a view that goes away mid-render is
-// not kept alive by it.
+// not kept alive by it; going, the task waits for a render under way to stop (at its
+// next check), so none reports to a main executor that is gone.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "platform/dispatch/KeyedTask.h"
 #include "platform/dispatch/QueueExecutor.h"
+#include "platform/dispatch/TaskScope.h"
 #include "viewer/ViewerReader.h"
 
 namespace kelmo {
@@ -50,6 +52,9 @@ public:
 
     ViewerDetailTask(MainExecutor& main, Host host, std::shared_ptr<ViewerReader> reader = nullptr,
                      std::shared_ptr<Executor> queue = nullptr);
+    ~ViewerDetailTask();
+    ViewerDetailTask(const ViewerDetailTask&) = delete;
+    ViewerDetailTask& operator=(const ViewerDetailTask&) = delete;
 
     // The request for the current state: none at fit, while playing or without a snapshot.
     static std::optional<ViewerRequest> makeRequest(const ViewerZoom& zoom, const ViewerLayout& layout, bool playing,
@@ -88,6 +93,7 @@ private:
     std::shared_ptr<State> state_;
     std::shared_ptr<ViewerReader> reader_;
     std::shared_ptr<Executor> queue_;
+    TaskScope renders_;  // closed by the destructor
     KeyedTask<ViewerDetailJob> task_;
     ViewerDetailInputs last_;
     int attempt_ = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/ManualMainExecutor.h"
+#include "support/HeldReport.h"
 
 namespace kelmo {
 namespace {
@@ -203,6 +204,31 @@ TEST(GradeHelpOnLinux, TheSystemModelAlwaysGivesLocalSearch) {
         EXPECT_FALSE(help.lookingUp());
         EXPECT_EQ(help.status(), "Local search") << q;
     }
+}
+
+TEST(GradeHelpReplies, GoingWaitsForAReplyOnItsWayAndLaterOnesDoNothing) {
+    ManualMainExecutor main;
+    auto model = std::make_shared<FakeModel>();
+    auto help = std::make_unique<GradeHelp>(main, model, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        help->setQuestion(i == 0 ? "my photos look weird" : "my photos look odd");
+        help->ask();
+    }
+    ASSERT_EQ(model->replies.size(), 2u);
+    // The model answers the first on a thread of its own, and its post is held.
+    std::promise<void> go;
+    std::thread answering([&, ready = go.get_future()] {
+        ready.wait();
+        model->answer("Too yellow");
+    });
+    main.holdPostsFrom(answering.get_id());
+    go.set_value();
+    ASSERT_TRUE(main.waitForHeldPost()) << "the reply reports back";
+    EXPECT_TRUE(test::dropWaitsForTheHeldReport(main, [&] { help.reset(); }));
+    answering.join();
+    main.runPending();  // the report finds no flow
+    model->answer("Too blue");
+    EXPECT_EQ(main.runPending(), 0u) << "a reply after the flow went posts nothing";
 }
 
 }  // namespace

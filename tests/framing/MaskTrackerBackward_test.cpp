@@ -123,11 +123,13 @@ TEST(MaskTrackerBackward, ACancelStopsFollowingAndWakesAWaitingReader) {
     following.follow(s);
     auto waiting = std::async(std::launch::async, [&] { following.waitForRoom(0, 1); });
     EXPECT_EQ(waiting.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_TRUE(following.ended());
-    EXPECT_EQ(following.held(), 0u);
+    // The reader may wake as the stretch is released, before the thread records the
+    // cancel; once finished (the thread joined), it has.
     bool lost = false;
     EXPECT_THROW(following.finish(lost), Cancelled);
     EXPECT_FALSE(lost);
+    EXPECT_TRUE(following.ended());
+    EXPECT_EQ(following.held(), 0u);
 }
 
 TEST(MaskTrackerBackward, DestroyingItMidStretchStopsTheThreadAndLeavesTheRunsTokenAlone) {

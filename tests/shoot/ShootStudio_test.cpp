@@ -2,6 +2,8 @@
 
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ManualMainExecutor.h"
+#include "studio/GatedExecutor.h"
+#include "support/HeldReport.h"
 
 #include <gtest/gtest.h>
 
@@ -487,4 +489,18 @@ TEST(ShootStudio, ARefusedSaveCanBeClearedAndTriedAgain) {
     s.save(false);
     EXPECT_EQ(h.host.saved.size(), 1u);
     EXPECT_TRUE(h.dismissed);
+}
+
+TEST(ShootStudio, ClosingWaitsForTheRunOnItsWay) {
+    Harness h;
+    auto background = std::make_shared<test::GatedExecutor>();
+    h.main.holdPostsFrom(test::threadOf(*background));
+    h.sheet = std::make_unique<ShootStudio>(h.host, h.work(), h.defaults, h.main, *background);
+    h.sheet->show();
+    ASSERT_TRUE(h.main.waitForHeldPost()) << "the measuring run reports back";
+    EXPECT_TRUE(test::dropWaitsForTheHeldReport(h.main, [&] { h.sheet.reset(); }));
+    test::threadOf(*background);  // whatever the closed scope still had queued has had its turn
+    EXPECT_EQ(h.prepares, 1);
+    EXPECT_EQ(h.parses, 0) << "the prompt's run, queued behind, never started";
+    h.main.runPending();  // the reports find no model
 }

@@ -2,6 +2,8 @@
 
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ManualMainExecutor.h"
+#include "studio/GatedExecutor.h"
+#include "support/HeldReport.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,28 @@ TEST(ShootTileRenders, ClearingCancelsEverything) {
     h.runAll();
     EXPECT_TRUE(h.rendered.empty());
     EXPECT_TRUE(h.shown.empty());
+}
+
+TEST(ShootTileRenders, GoingWaitsForTheRenderOnItsWay) {
+    ManualMainExecutor main;
+    auto queue = std::make_shared<test::GatedExecutor>();
+    main.holdPostsFrom(test::threadOf(*queue));
+    auto renders = std::make_unique<ShootTileRenders>(main, *queue);
+    int rendered = 0, shown = 0;
+    for (const char* name : {"a.jpg", "b.jpg"})
+        renders->show(
+            url(name), exposed(0.5),
+            [&](const CancellationToken&) -> std::optional<pixel::Bitmap> {
+                ++rendered;
+                return pixel::Bitmap(4, 3, pixel::PixelFormat::RGBA8);
+            },
+            [&](std::optional<pixel::Bitmap>) { ++shown; });
+    ASSERT_TRUE(main.waitForHeldPost()) << "the first tile reports back";
+    EXPECT_TRUE(test::dropWaitsForTheHeldReport(main, [&] { renders.reset(); }));
+    test::threadOf(*queue);  // the second tile's turn has come
+    main.runPending();
+    EXPECT_EQ(rendered, 1) << "the second tile never rendered";
+    EXPECT_EQ(shown, 0);
 }
 
 }  // namespace

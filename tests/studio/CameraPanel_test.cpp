@@ -6,6 +6,8 @@
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/CameraPanel.h"
 #include "studio/Studio.h"
+#include "studio/GatedExecutor.h"
+#include "support/HeldReport.h"
 
 namespace kelmo {
 namespace {
@@ -159,6 +161,35 @@ TEST(CameraPanel, ClosesWhenTheShotChangesAndBeforeLUTSources) {
     f.studio->endOperation();
     f.panel->setAutoCamera(false);
     EXPECT_FALSE(f.studio->autoCamera());
+}
+
+TEST(CameraPanel, ClosingCancelsTheDetectionOnItsWayAndWaitsForIt) {
+    Panel p;
+    auto gated = std::make_shared<test::GatedExecutor>();
+    // A detection that reads until it is cancelled.
+    std::atomic<bool> reading{false}, ended{false};
+    p.studio->setCameraDetector([&](const Url&, const CancellationToken& cancel) -> std::optional<CameraProfile> {
+        reading = true;
+        while (!cancel.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ended = true;
+        throw Cancelled{};
+    });
+    p.panel = std::make_unique<CameraPanel>(*p.studio, [] {}, gated);
+    p.panel->openChooser();
+    p.panel->detect();
+    while (!reading) std::this_thread::yield();
+    p.panel.reset();
+    EXPECT_TRUE(ended) << "the panel cancelled the detection and waited for it to stop";
+
+    // A detection that ends while the report is held: closing waits for it.
+    p.studio->setCameraDetector([](const Url&, const CancellationToken&) { return std::optional(CameraProfile::vLog); });
+    p.main.holdPostsFrom(test::threadOf(*gated));
+    p.panel = std::make_unique<CameraPanel>(*p.studio, [] {}, gated);
+    p.panel->openChooser();
+    p.panel->detect();
+    ASSERT_TRUE(p.main.waitForHeldPost()) << "the detection reports back";
+    EXPECT_TRUE(test::dropWaitsForTheHeldReport(p.main, [&] { p.panel.reset(); }));
+    p.main.runPending();  // the report finds no panel
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "studio/LivePlayback.h"
 
 #include "platform/dispatch/ManualMainExecutor.h"
+#include "studio/GatedExecutor.h"
+#include "support/HeldReport.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +368,25 @@ TEST_F(Controller, TheGradeOfEachFrameIsAskedForAndTheBeforePictureMadeWhenCompa
     ASSERT_TRUE(playback.display().image);
     ASSERT_TRUE(playback.display().before);
     EXPECT_GT(playback.display().image->row<std::uint8_t>(2)[4], playback.display().before->row<std::uint8_t>(2)[4]);
+}
+
+TEST_F(Controller, DroppingThePlayerWaitsForTheFrameOnItsWay) {
+    auto queue = std::make_shared<test::GatedExecutor>();
+    main.holdPostsFrom(test::threadOf(*queue));
+    auto played = std::make_shared<Script>();
+    auto live = std::make_unique<LivePlayback>(
+        main, LivePlayback::Options{[played](const Url&) { return std::make_unique<ScriptedPlayer>(played); },
+                                    nullptr, queue});
+    live->start(
+        clip(), clipSource(10, 25), [this] { return Playback::FrameGrade{grade}; },
+        [](std::optional<std::string>) {}, 0);
+    played->status = Status::playing;
+    played->time = 0.04;
+    played->frames.push_back(picture(0.04));
+    main.advance(seconds(LivePlayback::kTickSeconds));
+    ASSERT_TRUE(main.waitForHeldPost()) << "the frame reports back";
+    EXPECT_TRUE(test::dropWaitsForTheHeldReport(main, [&] { live.reset(); }));
+    main.runPending();  // the report finds no player
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "studio/GatedExecutor.h"
+#include "support/HeldReport.h"
 
 namespace kelmo {
 namespace {
@@ -185,6 +187,19 @@ TEST(TrimTasks, GoingAwayDropsWhatIsStillInFlight) {
     s.tasks.reset();
     s.main.advance(seconds(0.1));
     EXPECT_TRUE(s.clip.asked.empty());
+    EXPECT_EQ(s.changes, 0);
+}
+
+TEST(TrimTasks, ClosingWaitsForTheReadOnItsWay) {
+    auto gated = std::make_shared<test::GatedExecutor>();  // outlives the sheet and its readers
+    Sheet s;
+    s.queue = gated;
+    s.main.holdPostsFrom(test::threadOf(*gated));
+    s.tasks->loadFilmstrip();  // its reader reads on the held thread
+    ASSERT_TRUE(s.main.waitForHeldPost()) << "the first tile reports back";
+    EXPECT_TRUE(test::dropWaitsForTheHeldReport(s.main, [&] { s.tasks.reset(); }));
+    s.main.runPending();  // the report finds no sheet and reads no further tile
+    EXPECT_EQ(s.clip.asked.size(), 1u);
     EXPECT_EQ(s.changes, 0);
 }
 

@@ -7,6 +7,8 @@
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "support/Pictures.h"
+#include "studio/GatedExecutor.h"
+#include "support/HeldReport.h"
 
 namespace kelmo {
 namespace {
@@ -239,6 +241,19 @@ TEST_F(ViewerDetailTaskTest, ARenderInFlightWhenTheViewGoesAwayIsDropped) {
     main.runPending();
     EXPECT_EQ(reader->renderCount(), 0u);
     EXPECT_EQ(changes, 0);
+}
+
+TEST_F(ViewerDetailTaskTest, DroppingTheTaskWaitsForTheRenderOnItsWay) {
+    auto gated = std::make_shared<test::GatedExecutor>();
+    main.holdPostsFrom(test::threadOf(*gated));
+    task = std::make_unique<ViewerDetailTask>(main, ViewerDetailTask::Host{}, reader, gated);
+    setZoom(ViewerZoom{1.0, {0.5, 0.5}});
+    evaluate();
+    main.advance(kDetailDelay);
+    ASSERT_TRUE(main.waitForHeldPost()) << "the render reports back";
+    EXPECT_TRUE(test::dropWaitsForTheHeldReport(main, [&] { task.reset(); }));
+    main.runPending();  // the report finds no task
+    EXPECT_EQ(reader->renderCount(), 1u);
 }
 
 }  // namespace

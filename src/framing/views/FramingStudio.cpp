@@ -28,7 +28,7 @@ FramingStudio::FramingStudio(Studio& studio, bool masksMode, Options options, QO
       masksMode_(masksMode),
       renderer_(options_.renderer ? options_.renderer : std::make_shared<FramingRenderer>(studio.main().clock())),
       trackingQueue_(options_.trackingQueue ? options_.trackingQueue : QueueExecutor::serial("Kelmo.tracking")),
-      previewTask_(studio.main()) {
+      previewTask_(studio.main(), work_) {
     draft_ = snapshot_ ? FramingDraft::of(snapshot_->frame.grade) : FramingDraft::of(Grade{});
     time_ = frameTime_ = studio.source() ? studio.source()->time : 0;
     connect(&studio_, &Studio::changed, this, &FramingStudio::announce);
@@ -39,6 +39,7 @@ FramingStudio::~FramingStudio() {
     alive_.cancel();
     if (trackingTask_) trackingTask_->cancel();
     previewTask_.cancel();
+    work_.close();
 }
 
 void FramingStudio::setDraft(FramingDraft draft) {
@@ -202,7 +203,7 @@ void FramingStudio::startTracking() {
             if (!alive.isCancelled()) reportProgress(run, fraction);
         });
     };
-    trackingQueue_->post([this, main, alive, track, progress, run, mask, frame, start, index, token] {
+    work_.post(*trackingQueue_, [this, main, alive, track, progress, run, mask, frame, start, index, token] {
         std::optional<LocalMask> result;
         std::optional<std::string> failure;
         bool cancelled = token.isCancelled();

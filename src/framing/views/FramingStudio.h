@@ -8,7 +8,8 @@
 // Main thread only. Previews render on the renderer's queue and tracking runs on
 // "Kelmo.tracking"; both hand their results back to the main thread, where they are
 // kept only while they still fit the draft, the time and the run. Destroying the
-// model cancels both and applies nothing they still deliver.
+// model cancels both, applies nothing they still deliver and waits for the one under
+// way to stop (at its next check), so none reports to a main executor that is gone.
 #include <QObject>
 
 #include <memory>
@@ -22,6 +23,7 @@
 #include "framing/MaskTracker.h"
 #include "platform/dispatch/Cancellation.h"
 #include "platform/dispatch/KeyedTask.h"
+#include "platform/dispatch/TaskScope.h"
 #include "platform/pixel/Bitmap.h"
 #include "projects/GradeSnapshot.h"
 #include "records/Uuid.h"
@@ -142,6 +144,8 @@ private:
     std::shared_ptr<Executor> trackingQueue_;
     // Cancelled when the model goes; what its queues post back checks it first.
     CancellationToken alive_;
+    // The previews and tracking runs handed to the queues, closed by the destructor.
+    TaskScope work_;
     KeyedTask<FrameEdit> previewTask_;
 };
 

@@ -6,7 +6,9 @@
 // Cancelled when it goes away. Main thread only.
 //
 // `start` is the common body: work on another executor whose result comes back to
-// the main thread only while the task still runs under its key.
+// the main thread only while the task still runs under its key. A task made with its
+// owner's scope hands that work to the executor through the scope, so the owner, closing
+// it as it goes, waits for the work under way and keeps the rest from starting.
 #include <exception>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include "platform/dispatch/Cancellation.h"
 #include "platform/dispatch/Executor.h"
+#include "platform/dispatch/TaskScope.h"
 
 namespace kelmo {
 
@@ -24,6 +27,8 @@ public:
     using Body = std::function<void(const CancellationToken&)>;
 
     explicit KeyedTask(MainExecutor& main) : main_(main) {}
+    // `scope` (the owner's) must outlive the task.
+    KeyedTask(MainExecutor& main, const TaskScope& scope) : main_(main), scope_(&scope) {}
     ~KeyedTask() { cancel(); }
     KeyedTask(const KeyedTask&) = delete;
     KeyedTask& operator=(const KeyedTask&) = delete;
@@ -46,8 +51,9 @@ public:
     bool start(const Key& key, Executor& executor, std::function<T(const CancellationToken&)> work,
                std::function<void(T)> done, std::function<void(std::exception_ptr)> failed = {}) {
         MainExecutor* main = &main_;
+        const TaskScope* scope = scope_;
         return update(key, [&](const CancellationToken& token) {
-            run(*main, executor, token, std::move(work), std::move(done), std::move(failed));
+            run(*main, scope, executor, token, std::move(work), std::move(done), std::move(failed));
         });
     }
 
@@ -58,11 +64,12 @@ public:
                     std::function<T(const CancellationToken&)> work, std::function<void(T)> done,
                     std::function<void(std::exception_ptr)> failed = {}) {
         MainExecutor* main = &main_;
+        const TaskScope* scope = scope_;
         Executor* target = &executor;
         return update(key, [&](const CancellationToken& token) {
-            sleep(delay, token, [main, target, token, work = std::move(work), done = std::move(done),
+            sleep(delay, token, [main, scope, target, token, work = std::move(work), done = std::move(done),
                                  failed = std::move(failed)]() mutable {
-                run(*main, *target, token, std::move(work), std::move(done), std::move(failed));
+                run(*main, scope, *target, token, std::move(work), std::move(done), std::move(failed));
             });
         });
     }
@@ -92,11 +99,11 @@ public:
 
 private:
     template <class T>
-    static void run(MainExecutor& mainExecutor, Executor& executor, const CancellationToken& token,
-                    std::function<T(const CancellationToken&)> work, std::function<void(T)> done,
-                    std::function<void(std::exception_ptr)> failed) {
+    static void run(MainExecutor& mainExecutor, const TaskScope* scope, Executor& executor,
+                    const CancellationToken& token, std::function<T(const CancellationToken&)> work,
+                    std::function<void(T)> done, std::function<void(std::exception_ptr)> failed) {
         MainExecutor* main = &mainExecutor;
-        executor.post([main, token, work = std::move(work), done = std::move(done), failed = std::move(failed)]() mutable {
+        Task job = [main, token, work = std::move(work), done = std::move(done), failed = std::move(failed)]() mutable {
             if (token.isCancelled()) return;
             auto value = std::make_shared<std::optional<T>>();
             std::exception_ptr error;
@@ -115,10 +122,13 @@ private:
                     done(std::move(**value));
                 }
             });
-        });
+        };
+        if (scope) scope->post(executor, std::move(job));
+        else executor.post(std::move(job));
     }
 
     MainExecutor& main_;
+    const TaskScope* scope_ = nullptr;
     std::optional<Key> key_;
     CancellationToken token_;
 };

@@ -12,17 +12,21 @@ void TaskScope::countOut(State& state) {
     if (--state.busy == 0) state.idle.notify_all();
 }
 
+TaskScope::Entry::Entry(State& state) : state(state) {
+    std::lock_guard lock(state.mutex);
+    if (!state.open) return;
+    ++state.busy;
+    entered = true;
+}
+
+TaskScope::Entry::~Entry() {
+    if (entered) countOut(state);
+}
+
 void TaskScope::post(Executor& executor, Task task) const {
     executor.post([state = state_, task = std::move(task)]() mutable {
-        {
-            std::lock_guard lock(state->mutex);
-            if (!state->open) return;
-            ++state->busy;
-        }
-        struct Out {
-            State& state;
-            ~Out() { countOut(state); }
-        } out{*state};
+        Entry entry(*state);
+        if (!entry.entered) return;
         Task running = std::move(task);
         running();
         // What the task holds goes before the scope counts it out.

@@ -9,11 +9,13 @@
 // owner's destructor) keeps the waiting ones from ever starting and returns once the
 // running ones have returned. A kept task is one that must finish (a write): closing
 // waits for it whether it has started or not, and what it posts through `keep` in
-// turn.
+// turn. A bound callback (a reply a library makes on a thread of its own) counts as
+// a task of the scope while it runs, and does nothing once the scope is closed.
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/dispatch/Executor.h"
 
@@ -31,6 +33,17 @@ public:
     // Posts `task` to `executor`; the scope waits for it when closing. Allowed while
     // closing, from a task of the scope's own (the next step of a write).
     void keep(Executor& executor, Task task) const;
+
+    // `f` bound to the scope: calling the result calls `f` if the scope is still open,
+    // and closing waits for a call under way. It may be called more than once, on any
+    // thread; what it holds goes when its last copy goes.
+    template <class F>
+    auto bound(F f) const {
+        return [state = state_, f = std::move(f)](auto&&... args) mutable {
+            Entry entry(*state);
+            if (entry.entered) f(std::forward<decltype(args)>(args)...);
+        };
+    }
 
     // An executor that posts through the scope (see post) onto `target`, for helpers
     // that take an executor; valid while the scope and `target` live.
@@ -58,6 +71,15 @@ private:
         std::size_t busy = 0;  // running tasks, and kept tasks not yet ended
     };
     static void countOut(State& state);
+    // A task of the scope while it lives, when the scope was open as it began.
+    struct Entry {
+        explicit Entry(State& state);
+        ~Entry();
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        State& state;
+        bool entered = false;
+    };
 
     std::shared_ptr<State> state_;
 };

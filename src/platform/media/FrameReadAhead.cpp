@@ -17,8 +17,7 @@ FrameReadAhead::~FrameReadAhead() {
 }
 
 void FrameReadAhead::read(FrameReader& reader, const MediaTimeRange& range) {
-    std::exception_ptr error;
-    try {
+    end_.run(mutex_, changed_, [&] {
         reader.startReading(range);
         while (std::optional<DecodedFrame> frame = reader.nextFrame()) {
             std::unique_lock lock(mutex_);
@@ -28,22 +27,14 @@ void FrameReadAhead::read(FrameReader& reader, const MediaTimeRange& range) {
             lock.unlock();
             changed_.notify_all();
         }
-    } catch (...) {
-        error = std::current_exception();
-    }
-    {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        error_ = error;
-    }
-    changed_.notify_all();
+    });
 }
 
 std::optional<DecodedFrame> FrameReadAhead::next() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !frames_.empty() || ended_; });
+    changed_.wait(lock, [&] { return !frames_.empty() || end_.ended(); });
     if (frames_.empty()) {
-        if (error_) std::rethrow_exception(error_);
+        end_.rethrow();
         return std::nullopt;
     }
     DecodedFrame frame = std::move(frames_.front());

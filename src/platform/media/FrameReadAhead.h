@@ -4,6 +4,7 @@
 // so decoding never waits for that work. The reader belongs to the reading thread
 // until the FrameReadAhead is destroyed; destroying it early stops the read after
 // the frame being decoded.
+#include "platform/dispatch/WorkerEnd.h"
 #include "platform/media/DecodedFrame.h"
 #include "platform/media/FrameReader.h"
 #include "platform/media/MediaTime.h"
@@ -11,7 +12,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <exception>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -38,9 +38,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<DecodedFrame> frames_;
-    bool ended_ = false;
     bool abandoned_ = false;
-    std::exception_ptr error_;
+    WorkerEnd end_;
     std::thread thread_;
 };
 

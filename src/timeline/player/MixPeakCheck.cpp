@@ -26,6 +26,7 @@ MixPeakCheck::MixPeakCheck(MainExecutor& main, std::shared_ptr<Executor> pool, M
 
 MixPeakCheck::~MixPeakCheck() {
     if (token_) token_->cancel();
+    checks_.close();
 }
 
 void MixPeakCheck::notify() {
@@ -80,7 +81,7 @@ void MixPeakCheck::start() {
     for (const TimelineCut& cut : draft_->cuts) muted.push_back(cut.muted);
     std::weak_ptr<int> alive = life_;
     MainExecutor* main = &main_;
-    pool_->post([this, alive, main, token, frames = draft_->trimmedFrames(), muted = std::move(muted),
+    checks_.post(*pool_, [this, alive, main, token, frames = draft_->trimmedFrames(), muted = std::move(muted),
                  mix = draft_->mix(), measure = measure_] {
         std::optional<double> peak;
         std::optional<std::string> message;

@@ -5,9 +5,11 @@
 // a cancellation token and hands the result back on the main thread, where it is
 // dropped when the check was cancelled or replaced meanwhile. Any change of the
 // draft's cuts, sounds or master clears everything (the first draft seen only sets
-// the baseline), and so does hiding the button.
+// the baseline), and so does hiding the button. Going, it waits for a check under way
+// to stop (at its next check of the token), so none reports to a main executor that is gone.
 #include "platform/dispatch/Cancellation.h"
 #include "platform/dispatch/Executor.h"
+#include "platform/dispatch/TaskScope.h"
 #include "timeline/model/TimelineDraft.h"
 #include "timeline/player/MixPeakText.h"
 
@@ -71,6 +73,7 @@ private:
     std::optional<std::string> message_;
     bool showDetails_ = false;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // checks hold it weakly
+    TaskScope checks_;  // closed by the destructor
 };
 
 }  // namespace kelmo

@@ -69,6 +69,7 @@ TimelinePlayback::~TimelinePlayback() {
     compositeCancel_.cancel();
     // Stops the decoding threads and the sound before anything they use goes.
     player_.reset();
+    work_.close();
 }
 
 // ---- Published values ------------------------------------------------------------------
@@ -117,7 +118,7 @@ void TimelinePlayback::load(std::vector<Frame> frames, std::vector<bool> mutes, 
     const CancellationToken cancel = prepareCancel_;
     std::weak_ptr<int> alive = life_;
     MainExecutor* main = &main_;
-    prepare_->post([this, alive, main, preparation, cancel, frames = std::move(frames), mutes = std::move(mutes),
+    work_.post(*prepare_, [this, alive, main, preparation, cancel, frames = std::move(frames), mutes = std::move(mutes),
                     mix = std::move(mix), open = options_.open] {
         std::shared_ptr<TimelineProgram> program;
         std::exception_ptr error;
@@ -260,7 +261,7 @@ void TimelinePlayback::prewarmThenPlay() {
     const std::size_t index = TimelineProgram::shotIndex(program_->shots, time_);
     std::weak_ptr<int> alive = life_;
     MainExecutor* main = &main_;
-    live_->strand().post([this, alive, main, cancel, live = live_, shot = program_->shots[index],
+    work_.post(live_->strand(), [this, alive, main, cancel, live = live_, shot = program_->shots[index],
                           library = library_, plan = *plan_, time = time_, playback = playback_,
                           revision = planRevision_] {
         std::exception_ptr error;
@@ -350,7 +351,7 @@ void TimelinePlayback::renderFrame(ClipFrame frame, double itemTime) {
         const double compositeTime = std::max(shot.start, std::min(b, shot.end - 0.00001));
         compositing_ = true;
         const CancellationToken cancel = compositeCancel_;
-        live_->strand().post([this, alive, main, cancel, live = live_, shot, index, image, history = history_,
+        work_.post(live_->strand(), [this, alive, main, cancel, live = live_, shot, index, image, history = history_,
                               library = library_, plan = *plan_, compositeTime, playback, revision = planRevision_, a] {
             std::optional<pixel::Bitmap> picture;
             std::exception_ptr error;
@@ -377,7 +378,7 @@ void TimelinePlayback::renderFrame(ClipFrame frame, double itemTime) {
         return;
     }
 
-    render_->post([this, alive, main, image, shot, history = history_, library = library_, playback,
+    work_.post(*render_, [this, alive, main, image, shot, history = history_, library = library_, playback,
                    source = shot.sourceStart + local, a] {
         const LiveWindow::Pushed pushed = history->push(image, isTemporal(shot.file.grade), source, shot.interval);
         const pixel::Image developed = Engine::develop(pushed.frame, shot.file.grade, *library, pushed.neighbours,
@@ -419,7 +420,7 @@ void TimelinePlayback::refreshStill() {
     std::weak_ptr<int> alive = life_;
     MainExecutor* main = &main_;
     std::shared_ptr<const TimelineProgram> program = program_;
-    reader_->strand().post([this, alive, main, cancel, request, reader = reader_, program, index, t,
+    work_.post(reader_->strand(), [this, alive, main, cancel, request, reader = reader_, program, index, t,
                             scrubbing = scrubbing_, plan = plan_, revision = planRevision_, library = library_] {
         std::optional<pixel::Bitmap> picture;
         std::optional<std::string> failure;

@@ -12,10 +12,13 @@
 // come back through it and are dropped when stale: frame results carry the playback
 // they were made for, still results the time, scrubbing flag and plan revision they
 // were asked for, layered failures the plan revision. Background work holds the
-// player weakly. Destroying it stops its threads and its sound.
+// player weakly. Destroying it stops its threads and its sound, and waits for the
+// background work under way to stop (a frame's develop ends first), so none reports
+// to a main executor that is gone.
 #include "engine/develop/Looks.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/Executor.h"
+#include "platform/dispatch/TaskScope.h"
 #include "platform/media/AudioOutput.h"
 #include "platform/media/ClipPlayer.h"
 #include "platform/pixel/Bitmap.h"
@@ -179,6 +182,7 @@ private:
     int published_ = 0;
     int skipped_ = 0;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // background work holds it weakly
+    TaskScope work_;  // closed by the destructor
 };
 
 }  // namespace kelmo

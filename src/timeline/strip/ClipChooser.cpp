@@ -70,6 +70,7 @@ ClipChooserSearch::ClipChooserSearch(MainExecutor& main, ThreadPool& pool, std::
 
 ClipChooserSearch::~ClipChooserSearch() {
     cancelRunning();
+    filters_.close();
     shared_->deliver = nullptr;
 }
 
@@ -89,7 +90,7 @@ void ClipChooserSearch::type(std::string_view text) {
     wait_ = main_.postAfter(ClipChooser::kQuietTyping, [this, needle, token = token_] {
         if (token.isCancelled()) return;
         ++runs_;
-        pool_.submit([main = &main_, names = names_, shared = shared_, needle, token] {
+        pool_.submit(filters_.bound([main = &main_, names = names_, shared = shared_, needle, token] {
             auto kept = ClipChooser::filter(*names, needle, token);
             if (token.isCancelled()) return;
             main->post([shared, token, kept = std::move(kept)]() mutable {
@@ -97,7 +98,7 @@ void ClipChooserSearch::type(std::string_view text) {
                 if (token.isCancelled() || !shared->deliver) return;
                 shared->deliver(std::move(kept));
             });
-        });
+        }));
     });
 }
 

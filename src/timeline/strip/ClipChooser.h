@@ -14,6 +14,7 @@
 
 #include "platform/dispatch/Cancellation.h"
 #include "platform/dispatch/Executor.h"
+#include "platform/dispatch/TaskScope.h"
 #include "records/Frame.h"
 #include "timeline/model/TimelineDraft.h"
 
@@ -55,7 +56,8 @@ std::vector<std::string> names(const std::vector<Frame>& clips);
 }  // namespace ClipChooser
 
 // One chooser's search: every call to `type` cancels the run before it. Results are
-// delivered on the main thread, none meaning "every clip".
+// delivered on the main thread, none meaning "every clip". Going, it waits for a run
+// under way to stop, so none reports to a main executor that is gone.
 class ClipChooserSearch {
 public:
     using Results = std::optional<std::vector<std::size_t>>;
@@ -81,6 +83,7 @@ private:
     CancellationToken token_;
     Timer wait_;
     std::size_t runs_ = 0;
+    TaskScope filters_;  // closed by the destructor
 };
 
 }  // namespace kelmo

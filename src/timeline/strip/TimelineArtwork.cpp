@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "platform/dispatch/TaskScope.h"
 #include "projects/Session.h"
 
 namespace kelmo {
@@ -25,6 +26,8 @@ struct TimelineArtwork::Shared {
     CostCache<std::string, ArtworkEntryPtr> cache{kCostLimit, kCountLimit};
     int running = 0;
     std::deque<std::function<void()>> waiting;
+    CancellationToken gone;  // every load's token is its child
+    TaskScope producing;    // closed when the cache goes
 
     Shared(MainExecutor& m, Executor& w) : main(m), work(w) {}
 
@@ -42,7 +45,10 @@ struct TimelineArtwork::Shared {
 
 TimelineArtwork::TimelineArtwork(MainExecutor& main, Executor& work) : shared_(std::make_shared<Shared>(main, work)) {}
 
-TimelineArtwork::~TimelineArtwork() = default;
+TimelineArtwork::~TimelineArtwork() {
+    shared_->gone.cancel();
+    shared_->producing.close();
+}
 
 std::string TimelineArtwork::key(const TimelineCut& cut, int count) {
     return std::to_string(count) + ":" + std::to_string(std::bit_cast<std::uint64_t>(cut.start)) + ":" +
@@ -61,6 +67,7 @@ std::size_t TimelineArtwork::totalCost() const { return shared_->cache.totalCost
 TimelineArtwork::Load TimelineArtwork::load(const TimelineCut& cut, int count, Produce produce, Done done) {
     Load load;
     load.state_ = std::make_shared<Load::State>();
+    load.state_->token = shared_->gone.child();
     std::string key = TimelineArtwork::key(cut, count);
     if (ArtworkEntryPtr hit = cached(key)) {
         done(hit);
@@ -78,7 +85,7 @@ TimelineArtwork::Load TimelineArtwork::load(const TimelineCut& cut, int count, P
             done(hit);
             return shared->release();
         }
-        shared->work.post([weak, state, key, produce, done] {
+        shared->producing.post(shared->work, [weak, state, key, produce, done] {
             TimelineArtworkEntry made;
             try {
                 made = produce(state->token);

@@ -3,7 +3,9 @@
 // first waits 65 ms (a cell scrolled past in that time costs nothing), then takes one
 // of three slots, first come first served, and produces its entry on the pool.
 // Everything but the producing runs on the main thread. Partial or empty results are
-// never kept, so the next appearance of the cell tries again.
+// never kept, so the next appearance of the cell tries again. Going, the cache cancels
+// the producers under way and waits for them to stop, so none reports to a main
+// executor that is gone.
 #include <cstddef>
 #include <deque>
 #include <functional>

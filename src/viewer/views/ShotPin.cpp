@@ -26,6 +26,7 @@ ShotPin::ShotPin(MainExecutor& main, std::shared_ptr<Executor> pool, Renderer re
 
 ShotPin::~ShotPin() {
     if (work_) work_->cancel();
+    renders_.close();
 }
 
 bool ShotPin::isAvailable(const Studio& studio) const {
@@ -63,7 +64,7 @@ void ShotPin::pin(Studio& studio) {
     std::weak_ptr<int> alive = life_;
     QPointer<Studio> owner(&studio);
     MainExecutor* main = &main_;
-    pool_->post([this, alive, owner, token, shared, url, version, main, render = render_] {
+    renders_.post(*pool_, [this, alive, owner, token, shared, url, version, main, render = render_] {
         if (token.isCancelled()) return;
         std::optional<Picture> image;
         try {

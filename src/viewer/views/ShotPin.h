@@ -4,7 +4,9 @@
 // other shots. Pinning takes the studio's grade snapshot, marks its shot pending and
 // renders the full-size still on the shared pool; the result comes back to the main
 // thread under the pin's work token and is dropped when the pin was released or
-// asked again meanwhile, when the pin is gone, or when the shot left the set.
+// asked again meanwhile, when the pin is gone, or when the shot left the set. Going,
+// the pin waits for a render under way (which cannot stop midway), so none reports
+// to a main executor that is gone.
 #include <QObject>
 
 #include <functional>
@@ -14,6 +16,7 @@
 
 #include "platform/dispatch/Cancellation.h"
 #include "platform/dispatch/Executor.h"
+#include "platform/dispatch/TaskScope.h"
 #include "projects/GradeSnapshot.h"
 #include "projects/Session.h"
 #include "studio/Filmstrip.h"
@@ -75,6 +78,7 @@ private:
     std::optional<Url> pending_;
     std::optional<CancellationToken> work_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // the render holds it weakly
+    TaskScope renders_;  // closed by the destructor
 };
 
 }  // namespace kelmo

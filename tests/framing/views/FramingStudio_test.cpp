@@ -8,6 +8,7 @@
 #include "platform/dispatch/QueueExecutor.h"
 #include "studio/Studio.h"
 #include "support/BoxWriter.h"
+#include "support/HeldReport.h"
 #include "support/SyntheticClip.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,8 @@ Source decoded(const Frame& frame, double, double position) {
     return source;
 }
 
-// Frames of the clip, grey, each at the asked time; `gate` holds reads back until opened.
+// Frames of the clip, grey, each at the asked time; `gate` holds reads back until opened
+// or their render is cancelled.
 struct Gate {
     std::mutex mutex;
     std::condition_variable opened;
@@ -51,10 +53,15 @@ struct Gate {
 class GreyFrames final : public FramingFrameSource {
 public:
     explicit GreyFrames(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
-    ClipPicture frameAt(double seconds, const CancellationToken&) override {
+    ClipPicture frameAt(double seconds, const CancellationToken& token) override {
+        token.onCancel([gate = gate_] {
+            std::lock_guard lock(gate->mutex);
+            gate->opened.notify_all();
+        });
         std::unique_lock lock(gate_->mutex);
         ++gate_->reads;
-        gate_->opened.wait(lock, [&] { return gate_->open; });
+        gate_->opened.wait(lock, [&] { return gate_->open || token.isCancelled(); });
+        if (!gate_->open) throw Cancelled{};
         if (seconds > 8) throw Problem("This frame cannot be read.");
         return {pixel::Image::constant({0.5, 0.5, 0.5, 1}).cropped({0, 0, 64, 36}), seconds};
     }
@@ -72,6 +79,7 @@ struct HandTracker {
         double start = 0;
         MaskTracker::Progress progress;
         CancellationToken token;
+        std::thread::id thread;  // where the run works
     };
     std::mutex mutex;
     std::condition_variable answered;
@@ -83,7 +91,7 @@ struct HandTracker {
         return [this](const LocalMask& mask, const Frame& frame, double start, const MaskTracker::Progress& progress,
                       const CancellationToken& token) {
             std::unique_lock lock(mutex);
-            calls.push_back({mask, frame, start, progress, token});
+            calls.push_back({mask, frame, start, progress, token, std::this_thread::get_id()});
             token.onCancel([this] {
                 std::lock_guard inner(mutex);
                 answered.notify_all();
@@ -495,6 +503,21 @@ TEST(FramingStudio, ClosingCancelsTheRunAndAppliesNothing) {
     EXPECT_TRUE(call.token.isCancelled());
     // What the run still posts finds no model and changes nothing.
     e.main.runUntil([] { return false; }, seconds(0.05));
+    EXPECT_EQ(e.studio->undoStack().size(), 0u);
+}
+
+TEST(FramingStudio, ClosingWaitsForTheTrackingRunOnItsWay) {
+    Editor e;
+    e.brighten(1);
+    ASSERT_TRUE(e.settle());
+    e.model->startTracking();
+    ASSERT_TRUE(e.tracker.awaitCalls(1));
+    // The run ends and its report is held as it posts it.
+    e.main.holdPostsFrom(e.tracker.last().thread);
+    e.tracker.succeed(trackedFrom(*e.model->draft().selectedMask()));
+    ASSERT_TRUE(e.main.waitForHeldPost()) << "the run reports back";
+    EXPECT_TRUE(test::dropWaitsForTheHeldReport(e.main, [&] { e.model.reset(); }));
+    e.main.runPending();  // the report finds no model
     EXPECT_EQ(e.studio->undoStack().size(), 0u);
 }
 

@@ -119,5 +119,28 @@ TEST(TaskScope, TasksPostedOnTheScopesExecutorAreItsOwn) {
     EXPECT_EQ(queue.size(), 0u);
 }
 
+TEST(TaskScope, ABoundCallbackRunsWhileOpenAndClosingWaitsForACallUnderWay) {
+    TaskScope scope;
+    std::binary_semaphore inside(0), finish(0);
+    std::atomic<int> calls{0};
+    auto reply = scope.bound([&](int n) {
+        calls += n;
+        if (n == 2) {
+            inside.release();
+            finish.acquire();
+        }
+    });
+    reply(1);
+    std::thread replying([&] { reply(2); });
+    inside.acquire();
+    Closing closing(scope);
+    EXPECT_FALSE(closing.returned()) << "a call is under way";
+    finish.release();
+    replying.join();
+    EXPECT_TRUE(closing.returned(10));
+    reply(4);
+    EXPECT_EQ(calls, 3) << "called after the close";
+}
+
 }  // namespace
 }  // namespace kelmo

@@ -197,5 +197,24 @@ TEST(TimelineStudioExport, AnUnsavedProjectChoosesAFolder) {
     EXPECT_FALSE(f.editor->exportDestination().folder());
 }
 
+TEST(TimelineStudioExport, AnExportThatEndsAfterTheEditorWentPostsNothing) {
+    // An export under way outlives its editor (it ends and cleans up on the editor's
+    // own workers), but its progress and answer never reach the main thread then.
+    Exporting f;
+    bool exported = false;
+    f.exporter = [&](const TimelineMovieOrder&, const std::function<void(double)>& progress,
+                     const CancellationToken&) {
+        f.editor.reset();  // the window closes while the movie is written
+        f.main.runPending();
+        progress(0.5);
+        exported = true;
+    };
+    f.editor->startExport(f.editor->exportDestination(), false);
+    f.main.runPending();
+    EXPECT_GT(f.worker.runPending(), 0u);
+    EXPECT_TRUE(exported);
+    EXPECT_EQ(f.main.runPending(), 0u) << "its progress and answer posted nothing";
+}
+
 }  // namespace
 }  // namespace kelmo

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include "studio/GatedExecutor.h"
+#include "support/HeldReport.h"
 
 namespace kelmo {
 namespace {
@@ -192,6 +194,19 @@ TEST_F(Check, IsDisabledWithoutCutsAndNeverStartsThere) {
     EXPECT_FALSE(check.checking());
     check.setDraft(draft);
     EXPECT_TRUE(check.enabled());
+}
+
+TEST_F(Check, DroppingTheButtonWaitsForTheCheckOnItsWay) {
+    auto pool = std::make_shared<test::GatedExecutor>();
+    main.holdPostsFrom(test::threadOf(*pool));
+    auto check = std::make_unique<MixPeakCheck>(
+        main, pool, [](const std::vector<Frame>&, const std::vector<bool>&, const TimelineMix&,
+                       const CancellationToken&) { return 0.5; });
+    check->setDraft(draft);
+    check->start();
+    ASSERT_TRUE(main.waitForHeldPost()) << "the check reports back";
+    EXPECT_TRUE(test::dropWaitsForTheHeldReport(main, [&] { check.reset(); }));
+    main.runPending();  // the report finds no button
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "platform/media/FloatRGBABuffer.h"
 #include "timeline/player/PlaybackHarness.h"
 #include "timeline/player/PlayerFixtures.h"
+#include "studio/GatedExecutor.h"
+#include "support/HeldReport.h"
 
 #include <gtest/gtest.h>
 
@@ -484,6 +486,18 @@ TEST_F(TimelinePlaybackTest, ALateScrubStillIsShownInTheSameCutAndAskedAgain) {
     ASSERT_TRUE(main.runUntil([&] { return shownNumber(playback) == 20; }));
     EXPECT_TRUE(playback.scrubbing());
     EXPECT_DOUBLE_EQ(playback.time(), 0.8);
+}
+
+TEST_F(TimelinePlaybackTest, DroppingThePlayerWaitsForTheBuildOnItsWay) {
+    auto prepare = std::make_shared<test::GatedExecutor>();
+    main.holdPostsFrom(test::threadOf(*prepare));
+    TimelinePlayback::Options o = options();
+    o.prepare = prepare;
+    auto playback = std::make_unique<TimelinePlayback>(main, o);
+    playback->load({cutFrame(clip25, 0, 1)}, {}, {}, std::nullopt, nullptr, 0);
+    ASSERT_TRUE(main.waitForHeldPost()) << "the build reports back";
+    EXPECT_TRUE(test::dropWaitsForTheHeldReport(main, [&] { playback.reset(); }));
+    main.runPending();  // the report finds no player
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "timeline/model/TimelineDraftFixtures.h"
+#include "support/HeldReport.h"
 
 namespace kelmo {
 namespace {
@@ -104,6 +105,23 @@ TEST_F(SearchFixture, NoMatchIsAnEmptyList) {
     ASSERT_TRUE(main.runUntil([&] { return !delivered.empty(); }));
     ASSERT_TRUE(delivered[0]);
     EXPECT_TRUE(delivered[0]->empty());
+}
+
+TEST(ClipChooserSearch, GoingWaitsForTheFilterOnItsWay) {
+    ManualMainExecutor main;
+    ThreadPool pool(1);
+    std::promise<std::thread::id> worker;
+    pool.submit([&worker] { worker.set_value(std::this_thread::get_id()); });
+    main.holdPostsFrom(worker.get_future().get());
+    int delivered = 0;
+    auto search = std::make_unique<ClipChooserSearch>(main, pool, ClipChooser::names(thirteenClips()),
+                                                      [&](const ClipChooserSearch::Results&) { ++delivered; });
+    search->type("clip");
+    main.advance(ClipChooser::kQuietTyping);
+    ASSERT_TRUE(main.waitForHeldPost()) << "the filter reports back";
+    EXPECT_TRUE(test::dropWaitsForTheHeldReport(main, [&] { search.reset(); }));
+    main.runPending();  // the report finds no search
+    EXPECT_EQ(delivered, 0);
 }
 
 }  // namespace

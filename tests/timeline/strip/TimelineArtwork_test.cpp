@@ -2,10 +2,13 @@
 // what is and is not kept.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <deque>
+#include <thread>
 
 #include "platform/dispatch/ManualMainExecutor.h"
+#include "studio/GatedExecutor.h"
 #include "projects/Session.h"
 #include "timeline/strip/TimelineArtwork.h"
 
@@ -173,6 +176,29 @@ TEST_F(ArtworkTest, TheCacheHoldsAtMost320Entries) {
     EXPECT_EQ(artwork.size(), 320u);
     EXPECT_FALSE(artwork.cached(TimelineArtwork::key(cutOf(0, 1), 0)));
     EXPECT_TRUE(artwork.cached(TimelineArtwork::key(cutOf(329, 330), 0)));
+}
+
+TEST(TimelineArtworkGoing, CancelsTheProducerUnderWayAndWaitsForIt) {
+    ManualMainExecutor main;
+    test::GatedExecutor work;
+    auto artwork = std::make_unique<TimelineArtwork>(main, work);
+    std::atomic<bool> producing{false}, ended{false};
+    int done = 0;
+    const TimelineArtwork::Load load = artwork->load(
+        cutOf(0, 4), 0,
+        [&](const CancellationToken& token) {
+            producing = true;
+            while (!token.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ended = true;
+            return peaksEntry();
+        },
+        [&](ArtworkEntryPtr) { ++done; });
+    main.advance(seconds(TimelineArtwork::kWait));
+    while (!producing) std::this_thread::yield();
+    artwork.reset();
+    EXPECT_TRUE(ended) << "the cache cancelled the producer and waited for it to stop";
+    main.runPending();
+    EXPECT_EQ(done, 0);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "app/ElidedLabel.h"
 #include "viewer/PinnedStill.h"
 #include "viewer/views/PinnedShotView.h"
+#include "studio/GatedExecutor.h"
+#include "support/HeldReport.h"
 
 namespace kelmo {
 namespace {
@@ -214,6 +216,20 @@ TEST(ShotPin, TheApplicationsPinFollowsItsCommandAndTheSet) {
     shell.studio().clearSet(pin.still()->url, true);
     EXPECT_FALSE(pin.isActive());
     EXPECT_EQ(runner.table()[Command::pin].title, "Pin Preview");
+}
+
+TEST(ShotPin, DroppingThePinWaitsForTheRenderOnItsWay) {
+    Pinning f;
+    auto gated = std::make_shared<test::GatedExecutor>();
+    f.main.holdPostsFrom(test::threadOf(*gated));
+    f.pin = std::make_unique<ShotPin>(f.main, gated, [](const GradeSnapshot& snapshot) {
+        return renderPinnedStill(snapshot);
+    });
+    f.pin->toggle(f.studio());
+    ASSERT_TRUE(f.main.waitForHeldPost()) << "the render reports back";
+    EXPECT_TRUE(test::dropWaitsForTheHeldReport(f.main, [&] { f.pin.reset(); }));
+    f.main.runPending();  // the report finds no pin
+    EXPECT_FALSE(f.studio().message());
 }
 
 }  // namespace
