@@ -250,11 +250,11 @@ struct LastStep {
     }
 };
 
-// The squares of an area, each computed once when the rows that read it first ask:
-// squares are claimed in order from one counter, a block of rows ahead of the rows
-// asking, and a row waits only for the squares it reads. So the squares and the rows
-// run in one pass over the threads, with no wait for the last square before the
-// first row.
+// The squares of an area, computed by the rows that read them: the first row a thread
+// is asked for has it claim the squares no thread has claimed yet, in order from one
+// counter, and a row then waits only for the squares it reads. So the squares and the
+// rows run in one pass over the threads: the rows over the first squares start while
+// the last ones are still being computed.
 class SquareQueue {
 public:
     using Compute = std::function<void(const IRect&)>;
@@ -263,19 +263,18 @@ public:
           count_(columns_ * std::size_t((area.height() + height - 1) / height)), compute_(std::move(compute)),
           state_(std::make_unique<std::atomic<int>[]>(count_)) {}
 
-    // Every square over rows y0 to y1 computed (by this thread where none has claimed
-    // it yet); throws when one of them failed.
+    // Every square over rows y0 to y1 computed, after this thread has computed the
+    // squares left unclaimed; throws when one of them failed.
     void ready(int y0, int y1) const {
-        y0 = std::max(y0, area_.y0), y1 = std::min(y1, area_.y1);
-        if (y1 <= y0) return;
-        const std::size_t first = std::size_t((y0 - area_.y0) / height_) * columns_;
-        const std::size_t last = std::size_t((y1 - 1 - area_.y0) / height_ + 1) * columns_;
-        const std::size_t ahead = std::min(count_, last + columns_);
-        for (std::size_t i = next_.load(); i < ahead;)
+        for (std::size_t i = next_.load(); i < count_;)
             if (next_.compare_exchange_weak(i, i + 1)) {
                 run(i);
                 i = next_.load();
             }
+        y0 = std::max(y0, area_.y0), y1 = std::min(y1, area_.y1);
+        if (y1 <= y0) return;
+        const std::size_t first = std::size_t((y0 - area_.y0) / height_) * columns_;
+        const std::size_t last = std::size_t((y1 - 1 - area_.y0) / height_ + 1) * columns_;
         for (std::size_t i = first; i < last; ++i) {
             run(i);
             int state;
