@@ -1,6 +1,8 @@
 #include "inspector/NoiseReader.h"
 
 #include <algorithm>
+#include <iterator>
+#include <variant>
 
 #include "engine/develop/Develop.h"
 #include "engine/develop/DevelopChain.h"
@@ -23,9 +25,17 @@ bool covers(const pixel::Rect& outer, const pixel::Rect& inner) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
 }
 
-template <class Step>
-bool isStep(const Engine::DevelopStep& step) {
-    return std::holds_alternative<Step>(step);
+bool isFilter(const Engine::DevelopStep& step) {
+    return std::holds_alternative<Engine::steps::SpatialNoiseReduction>(step);
+}
+
+// Steps that read each pixel alone, so that the filter's pixels over the patch are
+// all they read of it (a crop or a straightening reads elsewhere).
+bool readsItsPixelAlone(const Engine::DevelopStep& step) {
+    using namespace Engine::steps;
+    return std::holds_alternative<HighlightsAndShadows>(step) || std::holds_alternative<Contrast>(step) ||
+           std::holds_alternative<Saturation>(step) || std::holds_alternative<LocalMasks>(step) ||
+           std::holds_alternative<Look>(step) || std::holds_alternative<FoldedConversion>(step);
 }
 
 // The rectangle (origin at the developed picture's bottom-left corner) as RGBA8 sRGB.
@@ -166,9 +176,8 @@ pixel::Bitmap NoiseReader::renderDenoised(const Grade& grade, const GradeSnapsho
     Engine::DevelopChain chain =
         Engine::developChain(grade, snapshot.library, source.frames, source.image.colorSpace(), source.time);
     Engine::dropNeutralSteps(chain);
-    const auto filter = std::find_if(chain.begin(), chain.end(), isStep<Engine::steps::SpatialNoiseReduction>);
-    // After a crop or a straightening the patch reads pixels elsewhere in the source.
-    if (filter == chain.end() || std::any_of(filter, chain.end(), isStep<Engine::steps::CropAndStraighten>))
+    const auto filter = std::find_if(chain.begin(), chain.end(), isFilter);
+    if (filter == chain.end() || !std::all_of(std::next(filter), chain.end(), readsItsPixelAlone))
         return renderPatch(grade, source, snapshot, rect);
 
     const auto& step = std::get<Engine::steps::SpatialNoiseReduction>(*filter);

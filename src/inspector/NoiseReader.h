@@ -2,7 +2,9 @@
 // The Denoise sheet's renderer: keeps the shot's source decoded at full size for the
 // life of the sheet and renders a patch of the developed picture twice, without noise
 // reduction and with the patch's amounts. The unfiltered patch is kept by its
-// rectangle, so changing only the amounts renders one patch, not two. Calls run one at
+// rectangle, so changing only the amounts renders one patch, not two; and what the
+// steps before the noise filter make of the patch and the filter's reach is kept too,
+// so that patch then runs only the filter and the steps after it. Calls run one at
 // a time on the sheet's serial queue, never on the main thread.
 #include <atomic>
 #include <cstddef>
