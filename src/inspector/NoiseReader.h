@@ -2,11 +2,14 @@
 // The Denoise sheet's renderer: keeps the shot's source decoded at full size for the
 // life of the sheet and renders a patch of the developed picture twice, without noise
 // reduction and with the patch's amounts. The unfiltered patch is kept by its
-// rectangle, so changing only the amounts renders one patch, not two. Calls run one at
+// rectangle, so changing only the amounts renders one patch, not two; and what the
+// steps before the noise filter make of the patch and the filter's reach is kept too,
+// so that patch then runs only the filter and the steps after it. Calls run one at
 // a time on the sheet's serial queue, never on the main thread.
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -75,15 +78,25 @@ public:
     static Grade denoisedGrade(const Grade& base, const DetailPatch& patch);
 
     bool holdsSource() const { return full_.has_value(); }
+    // Whether the pixels of the steps before the noise filter are kept for amount changes.
+    bool keepsFilterInput() const { return filterInput_ != nullptr; }
     std::size_t loadCount() const { return loads_.load(); }
     std::size_t patchRenders() const { return renders_.load(); }
 
 private:
+    // The steps before the spatial noise filter and their pixels over the patch and the
+    // filter's reach: they do not depend on the amounts.
+    struct FilterInput;
+    // The denoised patch: the kept filter input, or made anew, then the filter and the
+    // steps after it; the whole develop when the steps after it move pixels.
+    pixel::Bitmap renderDenoised(const Grade& grade, const GradeSnapshot& snapshot, const pixel::Rect& rect);
+
     Loader loader_;
     KernelCheck kernel_;
     std::optional<Source> full_;
     std::function<void()> decodeFinished_;  // until the first pair is done
     std::optional<std::pair<pixel::Rect, pixel::Bitmap>> unfiltered_;
+    std::shared_ptr<const FilterInput> filterInput_;
     std::atomic<std::size_t> loads_{0}, renders_{0};
 };
 

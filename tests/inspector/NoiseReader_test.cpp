@@ -122,6 +122,62 @@ TEST(NoiseReader, TheDenoisedPatchMatchesTheFullDevelop) {
     }
 }
 
+// Amount changes reuse what the steps before the noise filter made of the patch's
+// surroundings: every pair is still exactly what the whole develop gives, for opaque
+// and partly transparent pictures, at the picture's edges, and as the filter's reach
+// grows and shrinks; a crop renders the whole develop.
+TEST(NoiseReader, AmountChangesKeepTheFilterInputAndTheWholeDevelopsPixels) {
+    struct Case {
+        const char* name;
+        bool transparent;
+        bool crop;
+    };
+    const Case cases[] = {{"opaque", false, false}, {"partly transparent", true, false}, {"cropped", false, true}};
+    for (const Case& c : cases) {
+        Reading reading;
+        // 8-bit codes without alpha make an opaque picture, as a decoded JPEG does.
+        pixel::Bitmap codes(320, 240, pixel::PixelFormat::RGB8);
+        std::uint32_t seed = 99;
+        for (int y = 0; y < codes.height(); ++y)
+            for (int x = 0; x < 3 * codes.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                codes.row<std::uint8_t>(y)[x] = std::uint8_t(40 + x / 6 + (seed >> 27));
+            }
+        if (c.transparent)
+            reading.image = test::picture(320, 240, [](int x, int y) {
+                const float v = 0.1f + 0.002f * float(x) + float((x * 7 + y * 13) % 11) * 0.01f;
+                return test::Rgba{v, 0.8f * v, 0.6f * v, (x + y) % 5 == 0 ? 0.5f : 1.0f};
+            });
+        else
+            reading.image = pixel::Image::fromBitmap(codes, pixel::ColorSpace::sRGB());
+        NoiseReader reader(reading.loader());
+        Grade grade;
+        grade.exposure = 0.3;       // a step before the filter
+        grade.contrastAmount = 20;  // and one after it
+        if (c.crop) {
+            grade.crop = Framing{};
+            grade.crop->aspect = 1;
+        }
+        const GradeSnapshot snapshot = snapshotOf("a.jpg", grade);
+        Source source;
+        source.image = reading.image;
+        const struct {
+            double x, y, reduction, detail;
+        } patches[] = {{0.5, 0.5, 30, 75}, {0.5, 0.5, 100, 0}, {0.5, 0.5, 50, 50}, {0, 0, 85, 45},
+                       {0, 0, 10, 100}, {1, 1, 100, 0}, {1, 1, 64, 20}};
+        for (const auto& p : patches) {
+            const DetailPatch patch{p.x, p.y, 90, 70, p.reduction, p.detail, 0};
+            const DetailPair pair = reader.render(snapshot, patch);
+            const pixel::Rect rect = patch.rect(pair.fullSize.width, pair.fullSize.height);
+            const pixel::Bitmap whole = NoiseReader::renderPatch(
+                NoiseReader::denoisedGrade(NoiseReader::baseGrade(grade), patch), source, snapshot, rect);
+            EXPECT_EQ(maxDifference(pair.denoised, whole), 0) << c.name << " " << p.x << " " << p.reduction;
+            EXPECT_GT(maxDifference(pair.denoised, pair.unfiltered), 0) << c.name << " " << p.reduction;
+            EXPECT_EQ(reader.keepsFilterInput(), !c.crop) << c.name;
+        }
+    }
+}
+
 TEST(NoiseReader, ClipsLoadWithNeighboursAndCropsSetTheSize) {
     Reading reading;
     reading.neighbours = 2;

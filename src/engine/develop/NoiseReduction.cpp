@@ -12,6 +12,18 @@ namespace {
 
 constexpr double kYr = 0.2126, kYg = 0.7152, kYb = 0.0722;
 
+pixel::DenoiseStages stagesOf(const DenoisePlan& plan) {
+    pixel::DenoiseStages stages;
+    stages.medianAmount = plan.medianAmount;
+    stages.noiseLevel = plan.noiseLevel;
+    stages.secondLevel = plan.secondLevel;
+    stages.secondAmount = plan.secondAmount.value_or(0);
+    stages.chromaShare = plan.chromaShare;
+    stages.chromaSigma = plan.chromaRadius;
+    stages.finalAmount = plan.finalAmount;
+    return stages;
+}
+
 }  // namespace
 
 std::optional<DenoisePlan> denoisePlan(double reduction, double retainedDetail) {
@@ -31,6 +43,11 @@ std::optional<DenoisePlan> denoisePlan(double reduction, double retainedDetail) 
     p.chromaRadius = std::max(n - 0.65, 0.0) * 16 + (5.5 - 2 * d) * n + 0.8;
     p.finalAmount = std::min(1.55 * n, 1.0);
     return p;
+}
+
+int spatialDenoiseReach(double reduction, double retainedDetail) {
+    const auto plan = denoisePlan(reduction, retainedDetail);
+    return plan ? pixel::denoiseReach(stagesOf(*plan)) : 0;
 }
 
 pixel::Image dissolveImage(const pixel::Image& from, const pixel::Image& to, double amount) {
@@ -56,15 +73,7 @@ pixel::Image spatialDenoise(const pixel::Image& image, double reduction, double 
     // keeps the smoothed picture's luma and whose chroma is (1 − F) of the smoothed
     // picture's plus F of its blurred copy's, mixed back into the prepared picture.
     const pixel::Image prepared = image.unpremultiplyingAlpha().settingAlphaOne(extent).clampedToExtent();
-    pixel::DenoiseStages stages;
-    stages.medianAmount = plan->medianAmount;
-    stages.noiseLevel = plan->noiseLevel;
-    stages.secondLevel = plan->secondLevel;
-    stages.secondAmount = plan->secondAmount.value_or(0);
-    stages.chromaShare = plan->chromaShare;
-    stages.chromaSigma = plan->chromaRadius;
-    stages.finalAmount = plan->finalAmount;
-    const pixel::Image solid = pixel::denoisedByStages(prepared, extent, stages);
+    const pixel::Image solid = pixel::denoisedByStages(prepared, extent, stagesOf(*plan));
     // The result is opaque: take the input's alpha back (nothing to take back from an
     // opaque input).
     if (image.isOpaque()) return solid.withColorSpace(image.colorSpace());

@@ -33,6 +33,10 @@ std::optional<DenoisePlan> denoisePlan(double reduction, double retainedDetail);
 // reduction is not a positive finite number or its extent is empty or infinite.
 pixel::Image spatialDenoise(const pixel::Image& image, double reduction, double retainedDetail);
 
+// How many pixels beyond a pixel spatialDenoise reads to compute it at these amounts
+// (0 where it returns its input); the most at reduction 100 and retained detail 0.
+int spatialDenoiseReach(double reduction, double retainedDetail);
+
 // (1 − amount)·from + amount·to; `from` itself at amount ≤ 0 (and NaN), `to` itself at
 // amount ≥ 1.
 pixel::Image dissolveImage(const pixel::Image& from, const pixel::Image& to, double amount);

@@ -30,6 +30,9 @@ struct DenoiseStages {
     double finalAmount = 1;
 };
 
+// How many pixels beyond a pixel the stages read to compute it.
+int denoiseReach(const DenoiseStages& stages);
+
 // The stages over `prepared` inside `extent`: an opaque picture with that extent.
 // `prepared` must be opaque (alpha 1 wherever it is read) and cover every pixel the
 // stages reach beyond the extent (a picture clamped to its extent does); its alpha is

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 #include <optional>
 #include <vector>
 
@@ -122,7 +125,20 @@ using detail::Scratch;
 using detail::Tile;
 namespace dk = kernels::denoise;
 
-int blurReach(double sigma) { return std::max(1, int(std::ceil(3 * sigma))); }
+// The chroma blur's reach; a blur of no width is no blur.
+int blurReach(double sigma) { return sigma > 0 && std::isfinite(sigma) ? std::max(1, int(std::ceil(3 * sigma))) : 0; }
+
+// A mix by nothing (or by NaN) leaves its stage out, as a dissolve returns its first
+// picture then.
+DenoiseStages withoutEmptyMixes(DenoiseStages s) {
+    if (s.medianAmount && !(*s.medianAmount > 0)) s.medianAmount.reset();
+    if (!(s.secondAmount > 0)) s.secondLevel.reset();
+    return s;
+}
+
+// What the stages before the chroma blur read beyond their pixels: the median 1, each
+// smoothing 2.
+int innerReach(const DenoiseStages& s) { return (s.medianAmount ? 1 : 0) + 2 + (s.secondLevel ? 2 : 0); }
 
 // A render whose picture, grown by the chroma blur's reach, has at most this many
 // pixels prepares the filter for all of it (Node::preparedOver): five planes of floats
@@ -234,14 +250,80 @@ struct LastStep {
     }
 };
 
+// The squares of an area, computed by the rows that read them: the first row a thread
+// is asked for has it claim the squares no thread has claimed yet, in order from one
+// counter, and a row then waits only for the squares it reads. So the squares and the
+// rows run in one pass over the threads: the rows over the first squares start while
+// the last ones are still being computed.
+class SquareQueue {
+public:
+    using Compute = std::function<void(const IRect&)>;
+    SquareQueue(const IRect& area, int width, int height, Compute compute)
+        : area_(area), width_(width), height_(height), columns_(std::size_t((area.width() + width - 1) / width)),
+          count_(columns_ * std::size_t((area.height() + height - 1) / height)), compute_(std::move(compute)),
+          state_(std::make_unique<std::atomic<int>[]>(count_)) {}
+
+    // Every square over rows y0 to y1 computed, after this thread has computed the
+    // squares left unclaimed; throws when one of them failed.
+    void ready(int y0, int y1) const {
+        for (std::size_t i = next_.load(); i < count_;)
+            if (next_.compare_exchange_weak(i, i + 1)) {
+                run(i);
+                i = next_.load();
+            }
+        y0 = std::max(y0, area_.y0), y1 = std::min(y1, area_.y1);
+        if (y1 <= y0) return;
+        const std::size_t first = std::size_t((y0 - area_.y0) / height_) * columns_;
+        const std::size_t last = std::size_t((y1 - 1 - area_.y0) / height_ + 1) * columns_;
+        for (std::size_t i = first; i < last; ++i) {
+            run(i);
+            int state;
+            while ((state = state_[i].load(std::memory_order_acquire)) == kRunning)
+                state_[i].wait(kRunning, std::memory_order_acquire);
+            if (state == kFailed) throw std::runtime_error("the noise filter could not prepare its picture");
+        }
+    }
+
+private:
+    enum : int { kWaiting, kRunning, kDone, kFailed };
+    void run(std::size_t i) const {
+        int expected = kWaiting;
+        if (!state_[i].compare_exchange_strong(expected, kRunning)) return;
+        const int cx = int(i % columns_), cy = int(i / columns_);
+        const IRect square{area_.x0 + cx * width_, area_.y0 + cy * height_, std::min(area_.x1, area_.x0 + (cx + 1) * width_),
+                           std::min(area_.y1, area_.y0 + (cy + 1) * height_)};
+        try {
+            compute_(square);
+        } catch (...) {
+            state_[i].store(kFailed, std::memory_order_release);
+            state_[i].notify_all();
+            throw;
+        }
+        state_[i].store(kDone, std::memory_order_release);
+        state_[i].notify_all();
+    }
+
+    IRect area_;
+    int width_, height_;
+    std::size_t columns_, count_;
+    Compute compute_;
+    std::unique_ptr<std::atomic<int>[]> state_;
+    mutable std::atomic<std::size_t> next_{0};
+};
+
 // The filter prepared for a region: D and its chroma over the region grown by the
-// blur's reach (and the prepared picture where it is mixed back), from which each row
-// runs the last step alone.
+// blur's reach (and the prepared picture where it is mixed back), computed in squares
+// as the rows ask for them, from which each row runs the last step alone.
 class PreparedDenoiseNode final : public Node {
 public:
-    PreparedDenoiseNode(const IRect& region, std::shared_ptr<const LastStep> last)
+    // `square` computes D and the chroma of a square of the grown region (and copies
+    // the prepared picture inside the region) into sources().
+    PreparedDenoiseNode(const IRect& region, std::shared_ptr<const LastStep> last,
+                        const std::function<void(const PreparedDenoiseNode&, const IRect&)>& square)
         : Node(region, true), last_(std::move(last)),
-          chroma_(region.outset(last_->reach, last_->reach), 5) {
+          chroma_(region.outset(last_->reach, last_->reach), 5),
+          squares_(region.outset(last_->reach, last_->reach), kPreparedWidth, kPreparedHeight,
+                   [this, square](const IRect& t) { square(*this, t); }) {
         if (last_->combine.finalAmount < 1) prepared_.emplace(region, 3);
         const Planes3 d = chroma_.views(0);
         sources_ = {d, chroma_.view(3), chroma_.view(4), prepared_ ? prepared_->views(0) : d};
@@ -260,6 +342,7 @@ public:
         thread_local KeptSums band;
         if (!(band.owner == serial_ && band.y0 <= y && y < band.y1)) {
             band = {serial_, y, std::min(e.y1, y + kPreparedRows), std::move(band.sums)};
+            squares_.ready(band.y0 - last_->reach, band.y1 + last_->reach);
             band.sums.resize(2 * std::size_t(kPreparedRows) * stride + 2 * std::size_t(detail::kChunk + 8));
             last_->vertical(sources_, band.y0, band.y1, e.x0, width, band.sums.data(), stride);
         }
@@ -289,24 +372,20 @@ private:
     std::uint64_t serial_ = nextSerial();  // never 0, never reused
     std::shared_ptr<const LastStep> last_;
     TilePlanes chroma_;
+    SquareQueue squares_;
     std::optional<TilePlanes> prepared_;
     ChromaSources sources_;
 };
 
-class SpatialDenoiseNode final : public Node {
+class SpatialDenoiseNode final : public Node, public std::enable_shared_from_this<SpatialDenoiseNode> {
 public:
     SpatialDenoiseNode(NodePtr prepared, const IRect& extent, const DenoiseStages& s)
-        : Node(extent, true), input_(std::move(prepared)), stages_(s) {
-        // A mix by nothing (or by NaN) leaves its stage out, as a dissolve returns its
-        // first picture then; a blur of no width is no blur.
-        if (stages_.medianAmount && !(*stages_.medianAmount > 0)) stages_.medianAmount.reset();
-        if (!(stages_.secondAmount > 0)) stages_.secondLevel.reset();
+        : Node(extent, true), input_(std::move(prepared)), stages_(withoutEmptyMixes(s)) {
         auto last = std::make_shared<LastStep>();
         const double sigma = s.chromaSigma;
-        const int reach = sigma > 0 && std::isfinite(sigma) ? blurReach(sigma) : 0;
+        const int reach = blurReach(sigma);
         last->reach = reach;
-        // What each stage reads beyond its pixels: the median 1, each smoothing 2.
-        innerReach_ = (stages_.medianAmount ? 1 : 0) + 2 + (stages_.secondLevel ? 2 : 0);
+        innerReach_ = innerReach(stages_);
         margin_ = innerReach_ + reach;
         // The Gaussian's weights as the blur filter takes them.
         std::vector<double> w(std::size_t(2 * reach + 1), 1.0);
@@ -354,34 +433,32 @@ public:
     // Over a small region, the stages up to the smoothed picture and its chroma run
     // once over the region grown by the blur's reach, in squares that pay only the
     // small reach of those stages; the blur's wide reach is then paid by no square.
-    NodePtr preparedOver(const IRect& region, const ParallelFor& parallel) const override {
+    // The squares are computed by the rows that read them, so nothing runs here.
+    NodePtr preparedOver(const IRect& region, const ParallelFor&) const override {
         const int reach = last_->reach;
-        const IRect area = region.outset(reach, reach);
-        if (area.area() > kPreparedPixels) return nullptr;
-        auto prepared = std::make_shared<PreparedDenoiseNode>(region, last_);
-        const ChromaSources& c = prepared->sources();
-        const bool keep = prepared->keepsPrepared();
-        const int columns = (area.width() + kPreparedWidth - 1) / kPreparedWidth;
-        const int rows = (area.height() + kPreparedHeight - 1) / kPreparedHeight;
-        parallel(std::size_t(columns) * std::size_t(rows), [&](std::size_t index) {
-            const int cx = int(index % std::size_t(columns)), cy = int(index / std::size_t(columns));
-            const IRect t{area.x0 + cx * kPreparedWidth, area.y0 + cy * kPreparedHeight,
-                          std::min(area.x1, area.x0 + (cx + 1) * kPreparedWidth),
-                          std::min(area.y1, area.y0 + (cy + 1) * kPreparedHeight)};
-            const IRect read = t.outset(innerReach_, innerReach_);
-            TilePlanes planes(read);
-            smoothed(planes, read, &c.d);
-            splitChroma({c.d, c.cr, c.cb, {}}, t, planes.spare(0));
-            const IRect kept = t.intersect(region);
-            if (!keep || kept.empty()) return;
-            const std::size_t bytes = sizeof(float) * std::size_t(kept.width());
-            for (int y = kept.y0; y < kept.y1; ++y)
-                for (int k = 0; k < 3; ++k) std::memcpy(c.p[std::size_t(k)].at(kept.x0, y), planes.at(kPr + k, kept.x0, y), bytes);
-        });
-        return prepared;
+        if (region.outset(reach, reach).area() > kPreparedPixels) return nullptr;
+        return std::make_shared<PreparedDenoiseNode>(
+            region, last_, [self = shared_from_this()](const PreparedDenoiseNode& prepared, const IRect& t) {
+                self->prepareSquare(prepared, t);
+            });
     }
 
 private:
+    // D and the chroma over the square `t` of the prepared node's grown region, and
+    // the prepared picture where it lies inside the region.
+    void prepareSquare(const PreparedDenoiseNode& prepared, const IRect& t) const {
+        const ChromaSources& c = prepared.sources();
+        const IRect read = t.outset(innerReach_, innerReach_);
+        TilePlanes planes(read);
+        smoothed(planes, read, &c.d);
+        splitChroma({c.d, c.cr, c.cb, {}}, t, planes.spare(0));
+        const IRect kept = t.intersect(prepared.extent());
+        if (!prepared.keepsPrepared() || kept.empty()) return;
+        const std::size_t bytes = sizeof(float) * std::size_t(kept.width());
+        for (int y = kept.y0; y < kept.y1; ++y)
+            for (int k = 0; k < 3; ++k) std::memcpy(c.p[std::size_t(k)].at(kept.x0, y), planes.at(kPr + k, kept.x0, y), bytes);
+    }
+
     // The stages up to the smoothed picture D over `read` shrunk by their reach: B, the
     // first smoothing, then the second mixed in. D goes to `out` when given, else to
     // the tile's planes; gives where it went.
@@ -501,6 +578,10 @@ private:
 };
 
 }  // namespace
+
+int denoiseReach(const DenoiseStages& stages) {
+    return innerReach(withoutEmptyMixes(stages)) + blurReach(stages.chromaSigma);
+}
 
 Image denoisedByStages(const Image& prepared, const Rect& extent, const DenoiseStages& stages) {
     const IRect e = IRect::rounded(extent);
