@@ -50,10 +50,11 @@ void fitPowerPieces(double p, int degree, float (*c)[8]) {
 }
 
 void fillOctaveScales(double p, double outer, int first, int octaves, float (*scale)[8]) {
-    if (octaves == 64) {
+    if (octaves == 128) {
         // Biased exponent b = 8·h + l, e = b − 127: 2^(p·e) = 2^(p·l)·2^(p·(8·h − 127)).
         for (int l = 0; l < 8; ++l) scale[0][l] = float(outer * std::exp2(p * l));
-        for (int h = (first + 127) / 8; h < (first + 127) / 8 + 8; ++h) scale[1][h & 7] = float(std::exp2(p * (8 * h - 127)));
+        const int lowest = (first + 127) / 8;
+        for (int h = lowest; h < lowest + 16; ++h) scale[1 + ((h >> 3) & 1)][h & 7] = float(std::exp2(p * (8 * h - 127)));
         return;
     }
     for (int e = first; e < first + octaves; ++e) {
@@ -135,9 +136,9 @@ const PieceCurve& powerPieces(double p) {
     next = (next + 1) % kKept;
     slot.p = p;
     slot.pieces = {};
-    if (p >= -1 && p <= 3) {
-        // Near-black values (a lattice's rounding leaves some near 1e-16) stay on the pieces.
-        slot.pieces = makePieces(p, 1, 0, 0x1p-55, 64);
+    if (p >= -1 && p <= 2) {
+        // Near-black values (a lattice's rounding leaves some near 1e-18) stay on the pieces.
+        slot.pieces = makePieces(p, 1, 0, 0x1p-63, 128);
         // No linear piece: below the smallest normal float the power is 0.
         slot.pieces.breakPoint = std::numeric_limits<float>::min();
         slot.pieces.inclusive = false;
