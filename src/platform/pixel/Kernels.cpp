@@ -205,13 +205,16 @@ KELMO_PIXEL_KERNEL void highlightShadow(float* __restrict r, float* __restrict g
     // gain so the colour's chromaticity is kept.
     const float k = highlight <= 1 ? 1.5f * (1 - highlight) : 0.75f * (1 - highlight);
     const float s = shadow;
+    // Below white c = t, so the new t is t·(1 + s·u² − k·c·u) and the gain, its square
+    // over t² = Y, is (1 + s·u² − k·c·u)² with no division; at and above white u = 0
+    // and the gain is 1.
     for (std::size_t i = 0; i < n; ++i) {
         const float y = 0.2126f * r[i] + 0.7152f * g[i] + 0.0722f * b[i];
         const float t = std::sqrt(y > 0 ? y : 0.0f);
         const float c = t < 1 ? t : 1.0f;
         const float u = 1 - c;
-        const float t2 = t + s * c * u * u - k * c * c * u;
-        const float gain = y > 0 ? (t2 * t2) / y : 1.0f;
+        const float factor = 1 + (s * u - k * c) * u;
+        const float gain = y > 0 ? factor * factor : 1.0f;
         r[i] *= gain;
         g[i] *= gain;
         b[i] *= gain;

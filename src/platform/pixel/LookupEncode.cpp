@@ -1,4 +1,5 @@
 #include "platform/pixel/LookupEncode.h"
+#include "platform/pixel/PowerPieces.h"
 
 #include <immintrin.h>
 
@@ -26,8 +27,7 @@ struct Shaper {
     bool wide = false;             // more than eight octaves: two exponent tables
     bool breakInclusive = false;   // the linear piece includes the break (sRGB)
     float slope = 0, breakPoint = 0, offset = 0;
-    alignas(32) float scaleLow[8] = {};   // a·2^(p·e) by the biased exponent's low bits 0..7
-    alignas(32) float scaleHigh[8] = {};  // … and 8..15 (wide only)
+    alignas(32) float scale[2][8] = {};  // a·2^(p·e) by the biased exponent's bit 3 (wide only), then bits 0..2
     alignas(32) float c[4][8] = {};       // the cubic's coefficients by mantissa piece
 };
 
@@ -46,35 +46,8 @@ Shaper makeShaper(double a, double b, double p, double slope, double breakPoint,
     const int octaves = 1 - first;    // from there up to and including 2^0 (x = 1)
     if (octaves > 16) return s;
     s.wide = octaves > 8;
-    for (int e = first; e <= 0; ++e) {
-        const int slot = (e + 127) & (s.wide ? 15 : 7);
-        const float value = float(a * std::exp2(p * e));
-        (slot < 8 ? s.scaleLow[slot] : s.scaleHigh[slot - 8]) = value;
-    }
-    const double pi = 3.14159265358979323846;
-    for (int j = 0; j < 8; ++j) {
-        const double centre = 1 + j / 8.0 + kHalfWidth;
-        // Interpolation at the four Chebyshev nodes, solved for monomial coefficients.
-        double t[4], f[4], m[4][5];
-        for (int k = 0; k < 4; ++k) {
-            t[k] = kHalfWidth * std::cos((2 * k + 1) * pi / 8);
-            f[k] = std::pow(centre + t[k], p);
-            for (int q = 0; q < 4; ++q) m[k][q] = std::pow(t[k], q);
-            m[k][4] = f[k];
-        }
-        for (int col = 0; col < 4; ++col) {
-            int pivot = col;
-            for (int r = col + 1; r < 4; ++r)
-                if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
-            std::swap(m[col], m[pivot]);
-            for (int r = 0; r < 4; ++r) {
-                if (r == col) continue;
-                const double k = m[r][col] / m[col][col];
-                for (int q = col; q < 5; ++q) m[r][q] -= k * m[col][q];
-            }
-        }
-        for (int q = 0; q < 4; ++q) s.c[q][j] = float(m[q][4] / m[q][q]);
-    }
+    fillOctaveScales(p, a, first, s.wide ? 16 : 8, s.scale);
+    fitPowerPieces(p, 3, s.c);
     s.available = true;
     return s;
 }
@@ -123,7 +96,7 @@ template <bool wide, bool inclusive>
 __attribute__((target("avx2,fma"))) void shapeLoop(const Shaper& shaper, float* v, std::size_t n) {
     const Registers s{_mm256_load_ps(shaper.c[0]),          _mm256_load_ps(shaper.c[1]),
                       _mm256_load_ps(shaper.c[2]),          _mm256_load_ps(shaper.c[3]),
-                      _mm256_load_ps(shaper.scaleLow),      _mm256_load_ps(shaper.scaleHigh),
+                      _mm256_load_ps(shaper.scale[0]),      _mm256_load_ps(shaper.scale[1]),
                       _mm256_set1_ps(shaper.slope),         _mm256_set1_ps(shaper.breakPoint),
                       _mm256_set1_ps(shaper.offset)};
     std::size_t i = 0;

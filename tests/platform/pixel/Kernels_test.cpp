@@ -117,6 +117,18 @@ void checkCurves(const std::vector<float>& in, bool precise, double bound) {
         }
 }
 
+// The signed powers of the gamma adjustment at every level, against `bound`.
+void checkPowers(const std::vector<float>& in, double bound) {
+    for (Level level : runnableLevels())
+        for (double power : {0.5, std::exp2(-20 / 170.0), std::exp2(20 / 170.0), 2.0, 2.4}) {
+            SCOPED_TRACE(std::string(kernels::levelName(level)) + " power " + std::to_string(power));
+            std::vector<float> v = in;
+            kernels::at::powSigned(level, v.data(), v.size(), power);
+            const Worst w = worstRelative(in, v, powerReference, &power);
+            EXPECT_LE(w.error, bound) << w.at;
+        }
+}
+
 TEST(Kernels, PreciseCurvesAreWithin2e7OfDoublePrecisionAtEveryLevel) { checkCurves(workingRange(), true, 2e-7); }
 
 // The float forms (8- and 16-bit output, the encoding into a lattice) and the powers
@@ -128,14 +140,22 @@ TEST(Kernels, FloatCurvesAndPowersAreWithin1e6OfDoublePrecisionAtEveryLevel) {
     for (float x : workingRange())
         if (!(std::fabs(x) < 0x1p-100f)) in.push_back(x);
     checkCurves(in, false, 1e-6);
-    for (Level level : runnableLevels())
-        for (double power : {0.5, std::exp2(-20 / 170.0), std::exp2(20 / 170.0), 2.0, 2.4}) {
-            SCOPED_TRACE(std::string(kernels::levelName(level)) + " power " + std::to_string(power));
-            std::vector<float> v = in;
-            kernels::at::powSigned(level, v.data(), v.size(), power);
-            const Worst w = worstRelative(in, v, powerReference, &power);
-            EXPECT_LE(w.error, 1e-6) << w.at;
-        }
+    checkPowers(in, 1e-6);
+}
+
+// Past the working range, up to 2^12 and its negative: the float forms keep their
+// accuracy where their tables of octaves end and the general power takes over (a run
+// of values mixing both sides included).
+TEST(Kernels, FloatCurvesAndPowersKeepTheirAccuracyPastTheWorkingRange) {
+    std::vector<float> in;
+    const std::uint32_t from = std::bit_cast<std::uint32_t>(16.0f), to = std::bit_cast<std::uint32_t>(4096.0f);
+    for (std::uint32_t bits = from; bits <= to; bits += 97) {
+        in.push_back(std::bit_cast<float>(bits));
+        in.push_back(-std::bit_cast<float>(bits));
+        in.push_back(std::bit_cast<float>(bits) / 4096);
+    }
+    checkCurves(in, false, 1e-6);
+    checkPowers(in, 1e-6);
 }
 
 // Far outside the working range the float powers saturate as float arithmetic does:

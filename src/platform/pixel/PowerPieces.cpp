@@ -1,0 +1,149 @@
+#include "platform/pixel/PowerPieces.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "platform/pixel/KernelLevels.h"
+
+namespace kelmo::pixel::kernels {
+
+namespace {
+
+constexpr double kHalfWidth = 1.0 / 16;  // each piece is 1/8 wide about its centre
+
+// The octave 2^e ≤ x < 2^(e+1) that holds x > 0.
+int octaveOf(double x) {
+    int e = 0;
+    std::frexp(x, &e);  // x = f·2^e, f in [0.5, 1)
+    return e - 1;
+}
+
+}  // namespace
+
+void fitPowerPieces(double p, int degree, float (*c)[8]) {
+    const double pi = 3.14159265358979323846;
+    const int nodes = degree + 1;
+    for (int j = 0; j < 8; ++j) {
+        const double centre = 1 + j / 8.0 + kHalfWidth;
+        // Interpolation at the Chebyshev nodes, solved for monomial coefficients in t.
+        double m[5][6];
+        for (int k = 0; k < nodes; ++k) {
+            const double t = kHalfWidth * std::cos((2 * k + 1) * pi / (2 * nodes));
+            for (int q = 0; q < nodes; ++q) m[k][q] = std::pow(t, q);
+            m[k][nodes] = std::pow(centre + t, p);
+        }
+        for (int col = 0; col < nodes; ++col) {
+            int pivot = col;
+            for (int r = col + 1; r < nodes; ++r)
+                if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
+            std::swap(m[col], m[pivot]);
+            for (int r = 0; r < nodes; ++r) {
+                if (r == col) continue;
+                const double k = m[r][col] / m[col][col];
+                for (int q = col; q <= nodes; ++q) m[r][q] -= k * m[col][q];
+            }
+        }
+        for (int q = 0; q < nodes; ++q) c[q][j] = float(m[q][nodes] / m[q][q]);
+    }
+}
+
+void fillOctaveScales(double p, double outer, int first, int octaves, float (*scale)[8]) {
+    if (octaves == 128) {
+        // Biased exponent b = 8·h + l, e = b − 127: 2^(p·e) = 2^(p·l)·2^(p·(8·h − 127)).
+        for (int l = 0; l < 8; ++l) scale[0][l] = float(outer * std::exp2(p * l));
+        const int lowest = (first + 127) / 8;
+        for (int h = lowest; h < lowest + 16; ++h) scale[1 + ((h >> 3) & 1)][h & 7] = float(std::exp2(p * (8 * h - 127)));
+        return;
+    }
+    for (int e = first; e < first + octaves; ++e) {
+        const int slot = (e + 127) & (octaves - 1);
+        scale[slot >> 3][slot & 7] = float(outer * std::exp2(p * e));
+    }
+}
+
+namespace {
+
+// The pieces of outer·base^p − offset over the `octaves` octaves from the one holding
+// `lowestBase` up.
+PieceCurve makePieces(double p, double outer, double offset, double lowestBase, int octaves) {
+    PieceCurve s;
+    const int first = octaveOf(lowestBase);
+    s.octaves = octaves;
+    s.offset = float(offset);
+    s.low = float(std::exp2(first));
+    s.high = float(std::exp2(first + octaves));
+    fitPowerPieces(p, 4, s.c);
+    fillOctaveScales(p, outer, first, octaves, s.scale);
+    s.available = true;
+    return s;
+}
+
+PieceCurve makeDecode(int kind) {
+    if (kind != levels::sRGB && kind != levels::rec709) return {};
+    const bool srgb = kind == levels::sRGB;
+    const double a = srgb ? 1.055 : levels::kRec709Alpha;
+    const double slope = srgb ? 12.92 : 4.5;
+    const double codeBreak = slope * (srgb ? levels::kSRGBBreakPoint : levels::kRec709Beta);
+    PieceCurve s = makePieces(srgb ? 2.4 : 1 / 0.45, 1, 0, (codeBreak + (a - 1)) / a, 8);
+    s.inMul = float(1 / a);
+    s.inAdd = float((a - 1) / a);
+    s.slope = float(1 / slope);
+    s.breakPoint = float(codeBreak);
+    s.inclusive = srgb;
+    return s;
+}
+
+PieceCurve makeEncode(int kind) {
+    if (kind != levels::sRGB && kind != levels::rec709) return {};
+    const bool srgb = kind == levels::sRGB;
+    const double a = srgb ? 1.055 : levels::kRec709Alpha;
+    const double breakPoint = srgb ? levels::kSRGBBreakPoint : levels::kRec709Beta;
+    PieceCurve s = makePieces(srgb ? 1 / 2.4 : 0.45, a, a - 1, breakPoint, 16);
+    s.slope = srgb ? 12.92f : 4.5f;
+    s.breakPoint = float(breakPoint);
+    s.inclusive = srgb;
+    return s;
+}
+
+struct CachedPower {
+    double p = std::numeric_limits<double>::quiet_NaN();
+    PieceCurve pieces;
+};
+
+}  // namespace
+
+const PieceCurve& decodePieces(int kind) {
+    static const PieceCurve srgb = makeDecode(levels::sRGB), rec709 = makeDecode(levels::rec709), none;
+    return kind == levels::sRGB ? srgb : kind == levels::rec709 ? rec709 : none;
+}
+
+const PieceCurve& encodePieces(int kind) {
+    static const PieceCurve srgb = makeEncode(levels::sRGB), rec709 = makeEncode(levels::rec709), none;
+    return kind == levels::sRGB ? srgb : kind == levels::rec709 ? rec709 : none;
+}
+
+const PieceCurve& powerPieces(double p) {
+    // A develop chain raises to one or two powers; the fit costs some forty double
+    // powers, far more than a run of pixels, so it is made once per power and thread.
+    constexpr int kKept = 4;
+    thread_local CachedPower kept[kKept];
+    thread_local int next = 0;
+    for (const CachedPower& k : kept)
+        if (k.p == p) return k.pieces;
+    CachedPower& slot = kept[next];
+    next = (next + 1) % kKept;
+    slot.p = p;
+    slot.pieces = {};
+    if (p >= -1 && p <= 2) {
+        // Near-black values (a lattice's rounding leaves some near 1e-18) stay on the pieces.
+        slot.pieces = makePieces(p, 1, 0, 0x1p-63, 128);
+        // No linear piece: below the smallest normal float the power is 0.
+        slot.pieces.breakPoint = std::numeric_limits<float>::min();
+        slot.pieces.inclusive = false;
+    }
+    return slot.pieces;
+}
+
+}  // namespace kelmo::pixel::kernels

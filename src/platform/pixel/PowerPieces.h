@@ -1,0 +1,54 @@
+#pragma once
+// Powers as tables that vector registers hold: for x = m·2^e with m in [1, 2),
+//   outer·x^p − offset = outer·2^(p·e)·m^p − offset,
+// the factor outer·2^(p·e) read by the exponent from up to 32 octaves, m^p from a
+// polynomial by the top three bits of the mantissa (eight pieces 1/8 wide, fitted at
+// Chebyshev nodes). Each table row is eight floats, read with one register permute,
+// so a register of values costs a few permutes and fused multiply-adds, no division
+// and no exponential. The kernels of the levels with AVX2 evaluate them; values
+// outside the table's octaves take the general float power there.
+//
+// Only plain data and functions compiled for the baseline live here (KernelLevels.h
+// says why the level files include no inline functions).
+#include <cstddef>
+
+namespace kelmo::pixel::kernels {
+
+// The coefficients of a power's pieces: c[q][j] is the coefficient of t^q on piece j,
+// where t = m − (1 + j/8 + 1/16) runs over [−1/16, 1/16). `degree` is 3 or 4.
+void fitPowerPieces(double p, int degree, float (*c)[8]);
+
+// Writes outer·2^(p·e) for the `octaves` exponents e = first … first + octaves − 1
+// (8, 16 or 32 of them) into `scale`, row by the biased exponent's bits 3 and 4, column
+// by its low three bits. For 128 octaves (`first` + 127 a multiple of 8) the factor is a
+// product instead: scale[0] by the biased exponent's bits 0–2 times scale[1 + bit 6]
+// by its bits 3–5 (outer·|p| must keep both factors inside the float range).
+void fillOctaveScales(double p, double outer, int first, int octaves, float (*scale)[8]);
+
+// A signed curve evaluated by pieces on registers: for |v| past the break,
+// outer·base^p − offset with base = |v|·inMul + inAdd; at and below it (or below, when
+// not `inclusive`), |v|·slope; the sign of v restored. `low` and `high` bound the
+// bases the table covers; a register with a base past `high` (or not a number), or
+// with a base below `low` past the break, is evaluated in the general way instead.
+struct PieceCurve {
+    bool available = false;
+    int octaves = 8;  // 8, 16, 32 or 128
+    bool inclusive = false;
+    float inMul = 1, inAdd = 0;
+    float offset = 0;
+    float slope = 0, breakPoint = 0;
+    float low = 0, high = 0;
+    alignas(32) float c[5][8] = {};
+    alignas(32) float scale[4][8] = {};
+};
+
+// The float decoding of an sRGB (1) or Rec.709 (2) curve, and its encoding, as pieces
+// over the working range; not available for other curves. Built once.
+const PieceCurve& decodePieces(int kind);
+const PieceCurve& encodePieces(int kind);
+// The signed power x^p as pieces for |x| in [2^-63, 2^65), values below the smallest
+// normal float giving 0; available for powers in [−1, 2], where the pieces keep
+// within the float power's accuracy and their factors inside the float range. Kept per thread for the last few powers asked.
+const PieceCurve& powerPieces(double p);
+
+}  // namespace kelmo::pixel::kernels
