@@ -62,7 +62,12 @@ void QuitSignals::drain() {
     }
     if (!any) return;
     emit received(last);
-    QCoreApplication::quit();
+    // exit, not quit: a widget application's quit first asks every window to close and
+    // gives up if one refuses (a sheet during an export, or with edits to lose), which
+    // would leave the program running until the system's second signal killed it
+    // without writing the document. exit ends the loops at once; the will-terminate
+    // work still runs as the main loop returns.
+    QCoreApplication::exit(0);
 }
 
 }  // namespace kelmo

@@ -2,9 +2,10 @@
 // The system's requests to end the program (SIGTERM at logout or from `kill`, SIGINT
 // from a terminal, SIGHUP when the terminal goes) made into a normal quit: the
 // handler only writes the signal's number to a pipe, and the Qt event loop reads it
-// and quits, so the application's will-terminate work (writing the project and the
-// working set) runs as it does for Quit. A second such signal, while that work runs,
-// ends the program at once as the system would have.
+// and ends the main loop, even while a window would refuse to close, so the
+// application's will-terminate work (writing the project and the working set) runs
+// as it does for Quit. A second such signal, while that work runs, ends the program
+// at once as the system would have.
 #include <QObject>
 
 #include <csignal>
