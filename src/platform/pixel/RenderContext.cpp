@@ -188,14 +188,18 @@ void walkRuns(const Node& root, const IRect& r, PixelFormat format, const RowDst
     PlaneBuffer buffer;
     const Planes p = buffer.planes();
     RunAhead& ahead = runAhead();
+    // Runs of equal length (whole blocks of eight pixels), so that no short run at the
+    // end of a row has too little work to hide the next run's reads behind.
+    const int runs = (r.width() + kChunk - 1) / kChunk;
+    const int length = std::min(kChunk, ((r.width() + runs - 1) / runs + 7) / 8 * 8);
     for (int y = r.y0; y < r.y1; ++y) {
         std::byte* row = dst(y);
-        for (int x = r.x0; x < r.x1; x += kChunk) {
-            const int n = std::min(kChunk, r.x1 - x);
+        for (int x = r.x0; x < r.x1; x += length) {
+            const int n = std::min(length, r.x1 - x);
             if (x + n < r.x1)
-                ahead = {n, 0, std::min(kChunk, r.x1 - x - n)};
+                ahead = {n, 0, std::min(length, r.x1 - x - n)};
             else
-                ahead = {r.x0 - x, 1, y + 1 < r.y1 ? std::min(kChunk, r.width()) : 0};
+                ahead = {r.x0 - x, 1, y + 1 < r.y1 ? std::min(length, r.width()) : 0};
             root.fetchRow(x, y, n, p);
             storeRun(p, n, format, row + pixelBytes * std::size_t(x - r.x0));
         }
