@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/pixel/ColorOps.h"
 #include "platform/pixel/Kernels.h"
 #include "platform/pixel/Nodes.h"
@@ -22,7 +24,8 @@ ColorChainNode::ColorChainNode(NodePtr input, std::vector<PixelOpPtr> ops, const
     : Node(extent, opaque), input_(std::move(input)), ops_(std::move(ops)),
       // Steps see straight colour; an opaque input needs no division, an opaque result
       // no multiplication.
-      unpremultiply_(!input_->opaque() || !input_->extent().contains(extent)), premultiply_(!opaque) {}
+      unpremultiply_(!input_->opaque() || !input_->extent().contains(extent)), premultiply_(!opaque),
+      writesAlpha_(std::any_of(ops_.begin(), ops_.end(), [](const PixelOpPtr& op) { return op->writesAlpha(); })) {}
 
 ColorChainNode::ColorChainNode(NodePtr input, std::vector<PixelOpPtr> ops, const IRect& extent, bool opaque,
                                std::shared_ptr<const ColorChainNode> prefix, std::vector<PixelOpPtr> tail)
@@ -56,10 +59,14 @@ void ColorChainNode::run(const Planes& p, int n) const {
     const auto count = std::size_t(n);
     // A run whose alpha is 1 throughout (most pictures, though their format has alpha)
     // would come out of either step unchanged.
-    if (unpremultiply_ && !kernels::allOnes(p.a, count)) kernels::unpremultiply(p.r, p.g, p.b, p.a, count);
+    // Steps that leave alpha alone leave such a run as it was: one look at alpha serves
+    // both ends.
+    const bool opaqueIn = (unpremultiply_ || (premultiply_ && !writesAlpha_)) && kernels::allOnes(p.a, count);
+    if (unpremultiply_ && !opaqueIn) kernels::unpremultiply(p.r, p.g, p.b, p.a, count);
     const PixelSpan span{p.r, p.g, p.b, p.a, count};
     for (const PixelOpPtr& op : ops_) op->apply(span);
-    if (premultiply_ && !kernels::allOnes(p.a, count)) kernels::premultiply(p.r, p.g, p.b, p.a, count);
+    if (premultiply_ && !(writesAlpha_ ? kernels::allOnes(p.a, count) : opaqueIn))
+        kernels::premultiply(p.r, p.g, p.b, p.a, count);
 }
 
 namespace {

@@ -36,6 +36,16 @@ struct Set {
                                 float* rgba);
 };
 
+// The bytes a loader reads next (kernels::readAhead), for this thread: a kernel that
+// spends many cycles on each pixel asks for them a few lines per block and moves
+// `next` on; `next` at `end` when nothing is left to ask for.
+struct ReadAhead {
+    const char* start = nullptr;
+    const char* next = nullptr;
+    const char* end = nullptr;
+};
+ReadAhead& readAhead();
+
 extern const Set v2;
 extern const Set v3;
 extern const Set v4;

@@ -297,6 +297,29 @@ void interleaveStreaming(const float* r, const float* g, const float* b, const f
     chosen().set->interleaveStreaming(r, g, b, a, n, rgba);
 }
 
+namespace levels {
+ReadAhead& readAhead() {
+    thread_local ReadAhead ahead;
+    return ahead;
+}
+}  // namespace levels
+
+void readAhead(const void* bytes, std::size_t count) {
+    levels::ReadAhead& ahead = levels::readAhead();
+    const bool untaken = ahead.next && ahead.next == ahead.start;
+    // From the start of the first line, so that stepping a line at a time meets every one.
+    const auto first = reinterpret_cast<std::uintptr_t>(bytes);
+    ahead.next = bytes && count ? reinterpret_cast<const char*>(first & ~std::uintptr_t(63)) : nullptr;
+    ahead.end = ahead.next ? static_cast<const char*>(bytes) + count : nullptr;
+    ahead.start = ahead.next;
+#if defined(__SSE2__)
+    if (untaken)
+        for (const char* line = ahead.next; line < ahead.end; line += 64) _mm_prefetch(line, _MM_HINT_T0);
+#else
+    (void)untaken;
+#endif
+}
+
 void storeFence() {
 #if defined(__SSE2__)
     _mm_sfence();

@@ -72,6 +72,14 @@ void interleave(const float* r, const float* g, const float* b, const float* a, 
 void interleaveStreaming(const float* r, const float* g, const float* b, const float* a, std::size_t n, float* rgba);
 void storeFence();
 
+// Names the bytes the next load of this thread will read (the next run of a source
+// row). The cube lookup, which spends several cycles on every pixel, asks for those
+// lines a few per block while it works, so that they arrive spread over its run rather
+// than in one burst that stalls the loads; where no such kernel runs before the next
+// load (the range was not taken), the lines are asked for at once here, as the load
+// would otherwise find them late. Null or 0 bytes: nothing is known.
+void readAhead(const void* bytes, std::size_t count);
+
 // Source loading: code values to planes. `lut` maps each integer code to its value
 // (normalised, possibly decoded); `premultiplyByAlpha` multiplies the colour by
 // alpha afterwards (straight-alpha sources). Alpha is always code/max.

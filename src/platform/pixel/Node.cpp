@@ -38,6 +38,11 @@ void Node::render(const Tile& tile) const {
     renderInsideCached(tile.sub(inside));
 }
 
+RunAhead& runAhead() {
+    thread_local RunAhead ahead;
+    return ahead;
+}
+
 void Node::fetchRow(int x, int y, int n, const Planes& out) const {
     if (y < extent_.y0 || y >= extent_.y1) return zero(out, n);
     const int x0 = std::max(x, extent_.x0), x1 = std::min(x + n, extent_.x1);

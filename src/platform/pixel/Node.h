@@ -58,6 +58,15 @@ struct PlaneBuffer {
 
 class Scratch;
 
+// Where a walk over rows (the renderer's) fetches its next run, relative to the run it
+// fetches now: the same row further on, or the start of the next row. A source works
+// out from it the bytes it will read next (kernels::readAhead). The walk sets it for
+// its thread before each fetch; n is 0 outside a walk and after its last run.
+struct RunAhead {
+    int dx = 0, dy = 0, n = 0;
+};
+RunAhead& runAhead();
+
 class Node {
 public:
     Node(const IRect& extent, bool opaque) : extent_(extent), opaque_(opaque) {}

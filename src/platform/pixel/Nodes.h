@@ -37,6 +37,9 @@ public:
     const std::shared_ptr<const void>& owner() const { return owner_; }
 
 private:
+    // Names the bytes of the run the walk fetches after the run at (x, y).
+    void aheadOf(int x, int y) const;
+
     std::shared_ptr<const void> owner_;
     Layout layout_;
 };
@@ -124,6 +127,7 @@ private:
     std::vector<PixelOpPtr> ops_;
     bool unpremultiply_;
     bool premultiply_;
+    bool writesAlpha_;  // some step may change alpha
     std::shared_ptr<const ColorChainNode> prefix_;
     std::vector<PixelOpPtr> tail_;
     int prefixDepth_ = 0;

@@ -179,6 +179,36 @@ Image encodedForOutput(const Image& image, PixelFormat format, const ColorSpace&
     return image.applying(steps);
 }
 
+// Rows of `r` of a recipe that streams, run by run, each stored in the output format
+// at dst(y) (the row's pixel r.x0). Before each fetch the walk says where the next one
+// lies, so that sources can have its bytes asked for while this run is worked on.
+template <typename RowDst>
+void walkRuns(const Node& root, const IRect& r, PixelFormat format, const RowDst& dst) {
+    const std::size_t pixelBytes = bytesPerPixel(format);
+    PlaneBuffer buffer;
+    const Planes p = buffer.planes();
+    RunAhead& ahead = runAhead();
+    // Runs of equal length (whole blocks of eight pixels), so that no short run at the
+    // end of a row has too little work to hide the next run's reads behind.
+    const int runs = (r.width() + kChunk - 1) / kChunk;
+    const int length = std::min(kChunk, ((r.width() + runs - 1) / runs + 7) / 8 * 8);
+    for (int y = r.y0; y < r.y1; ++y) {
+        std::byte* row = dst(y);
+        for (int x = r.x0; x < r.x1; x += length) {
+            const int n = std::min(length, r.x1 - x);
+            if (x + n < r.x1)
+                ahead = {n, 0, std::min(length, r.x1 - x - n)};
+            else
+                ahead = {r.x0 - x, 1, y + 1 < r.y1 ? std::min(length, r.width()) : 0};
+            root.fetchRow(x, y, n, p);
+            storeRun(p, n, format, row + pixelBytes * std::size_t(x - r.x0));
+        }
+    }
+    ahead = {};
+    kernels::readAhead(nullptr, 0);
+    kernels::storeFence();
+}
+
 // Rows y0 to y1 of a recipe that runs row by row, each written at rowOut(y).
 template <typename RowOut>
 void renderStrip(const Node& root, const Schedule& schedule, const IRect& b, int y0, int y1, PixelFormat format,
@@ -202,17 +232,7 @@ void renderStrip(const Node& root, const Schedule& schedule, const IRect& b, int
     }
     std::optional<TileCache> cache;
     if (schedule.sharesWork()) cache.emplace(schedule, nullptr);
-    PlaneBuffer buffer;
-    const Planes p = buffer.planes();
-    for (int y = y0; y < y1; ++y) {
-        std::byte* dst = rowOut(y);
-        for (int x = b.x0; x < b.x1; x += kChunk) {
-            const int n = std::min(kChunk, b.x1 - x);
-            root.fetchRow(x, y, n, p);
-            storeRun(p, n, format, dst + pixelBytes * std::size_t(x - b.x0));
-        }
-    }
-    kernels::storeFence();
+    walkRuns(root, IRect{b.x0, y0, b.x1, y1}, format, rowOut);
 }
 
 }  // namespace
@@ -298,17 +318,7 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
         if (root.streams(r)) {
             // The last steps stream row by row over the filters' kept tiles, straight
             // into the output format.
-            PlaneBuffer buffer;
-            const Planes p = buffer.planes();
-            for (int y = r.y0; y < r.y1; ++y) {
-                std::byte* dst = rowOut(y) + pixelBytes * std::size_t(r.x0 - b.x0);
-                for (int x = r.x0; x < r.x1; x += kChunk) {
-                    const int n = std::min(kChunk, r.x1 - x);
-                    root.fetchRow(x, y, n, p);
-                    storeRun(p, n, format, dst + pixelBytes * std::size_t(x - r.x0));
-                }
-            }
-            kernels::storeFence();
+            walkRuns(root, r, format, [&](int y) { return rowOut(y) + pixelBytes * std::size_t(r.x0 - b.x0); });
             return;
         }
         Scratch s(4 * std::size_t(r.area()));

@@ -10,11 +10,23 @@ SourceNode::SourceNode(std::shared_ptr<const void> owner, const Layout& layout)
     : Node(IRect{0, 0, layout.width, layout.height}, !hasAlpha(layout.format)), owner_(std::move(owner)),
       layout_(layout) {}
 
+void SourceNode::aheadOf(int x, int y) const {
+    const RunAhead& next = runAhead();
+    if (next.n <= 0) return kernels::readAhead(nullptr, 0);
+    const Layout& l = layout_;
+    const int ny = y + next.dy, x0 = std::max(0, x + next.dx), x1 = std::min(l.width, x + next.dx + next.n);
+    if (ny < 0 || ny >= l.height || x1 <= x0) return kernels::readAhead(nullptr, 0);
+    const std::size_t pixelBytes = bytesPerPixel(l.format);
+    kernels::readAhead(l.pixels + l.rowBytes * std::ptrdiff_t(l.height - 1 - ny) + std::ptrdiff_t(pixelBytes) * x0,
+                       pixelBytes * std::size_t(x1 - x0));
+}
+
 void SourceNode::fetchRowInside(int x, int y, int n, const Planes& o) const {
     const Layout& l = layout_;
     const std::byte* row = l.pixels + l.rowBytes * std::ptrdiff_t(l.height - 1 - y) +
                            std::ptrdiff_t(bytesPerPixel(l.format)) * x;
     const auto count = std::size_t(n);
+    aheadOf(x, y);
     switch (l.format) {
     case PixelFormat::RGBA8:
         return kernels::load8(reinterpret_cast<const std::uint8_t*>(row), count, 4, 0, l.lut, l.premultiplyAtLoad,

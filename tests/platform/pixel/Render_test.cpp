@@ -223,6 +223,49 @@ TEST(Render, AFusedChainEqualsRunningEveryStepOnItsOwn) {
     }
 }
 
+// A step that makes the picture translucent (alpha times `k`, colour kept), or leaves
+// alpha alone and scales colour by `k`.
+class ScaleOp final : public PixelOp {
+public:
+    ScaleOp(float k, bool alpha) : k_(k), alpha_(alpha) {}
+    void apply(const PixelSpan& px) const override {
+        for (std::size_t i = 0; i < px.count; ++i) {
+            if (alpha_) px.a[i] *= k_;
+            else px.r[i] *= k_, px.g[i] *= k_, px.b[i] *= k_;
+        }
+    }
+    bool writesAlpha() const override { return alpha_; }
+
+private:
+    float k_;
+    bool alpha_;
+};
+
+// A chain looks at a run's alpha once when its steps leave alpha alone; a step that
+// changes alpha turns an opaque run translucent, and the result is premultiplied by
+// the new alpha all the same.
+TEST(Render, AChainPremultipliesByTheAlphaItsStepsLeave) {
+    const int w = 600, h = 2;  // one run opaque, the other translucent, in every row
+    std::vector<float> src(4 * std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float* p = &src[4 * (std::size_t(y) * w + x)];
+            const float a = x < 512 ? 1.0f : 0.5f;
+            p[0] = 0.4f * a, p[1] = 0.2f * a, p[2] = 0.8f * a, p[3] = a;
+        }
+    const Image source = imageOf(src, w, h);
+    for (bool alpha : {false, true}) {
+        const std::vector<float> v = render(source.applying(std::make_shared<ScaleOp>(0.5f, alpha)), source.extent());
+        for (int x : {0, 511, 512, 599}) {
+            const float a = (x < 512 ? 1.0f : 0.5f) * (alpha ? 0.5f : 1.0f), k = alpha ? 1.0f : 0.5f;
+            const float* p = &v[4 * std::size_t(x)];
+            EXPECT_NEAR(p[0], 0.4f * k * a, 1e-6f) << x << (alpha ? " alpha" : " colour");
+            EXPECT_NEAR(p[2], 0.8f * k * a, 1e-6f) << x;
+            EXPECT_FLOAT_EQ(p[3], a) << x;
+        }
+    }
+}
+
 TEST(Render, ValuesOutsideTheUnitRangeSurviveConversions) {
     const std::vector<float> src = {-0.5f, 2.0f, 10.0f, 1, 0.001f, -3.0f, 1.0f, 1};
     const Image source = imageOf(src, 2, 1);
