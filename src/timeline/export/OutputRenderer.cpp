@@ -21,15 +21,10 @@ double fittedSide(double side, double scale, double output) {
 }  // namespace
 
 OutputRenderer::OutputRenderer(std::function<VideoPicture()> makePicture, int width, int height)
-    : makePicture_(std::move(makePicture)),
-      width_(width),
-      height_(height),
-      bitmaps_{pixel::Bitmap(width, height, pixel::PixelFormat::RGBA16),
-               pixel::Bitmap(width, height, pixel::PixelFormat::RGBA16)} {}
+    : makePicture_(std::move(makePicture)), width_(width), height_(height) {}
 
 OutputRenderer::~OutputRenderer() {
-    // The job writes into this renderer's bitmap and the writer's picture: it must
-    // end before either goes.
+    // The job writes into the writer's picture: it must end before the writer goes.
     if (pending_.valid()) pending_.wait();
 }
 
@@ -50,18 +45,13 @@ pixel::Image OutputRenderer::fitted(const pixel::Image& picture, int width, int 
 std::optional<RenderedFrame> OutputRenderer::render(const pixel::Image& picture, std::int64_t pts,
                                                     std::int64_t duration) {
     const pixel::Image frame = fitted(picture, width_, height_);
-    pixel::Bitmap& into = bitmaps_[nextBitmap_];
-    nextBitmap_ ^= 1;
     RenderedFrame blank{makePicture_(), pts, duration};
-    // The job owns its picture until it is collected; its bitmap stays untouched by
-    // the next job, which takes the other one.
-    std::future<RenderedFrame> job =
-        std::async(std::launch::async, [frame, &into, blank = std::move(blank), w = width_, h = height_]() mutable {
-            Engine::rasterContext().render(frame, pixel::Rect{0, 0, double(w), double(h)}, into.data(), into.rowBytes(),
-                                           pixel::PixelFormat::RGBA16, pixel::ColorSpace::rec709());
-            convertToYCbCr(reinterpret_cast<const std::uint16_t*>(into.data()), into.rowBytes(), blank.picture);
-            return std::move(blank);
-        });
+    // The job owns its picture until it is collected. Bands of rows are converted to
+    // Y′CbCr while still in the cache, with no whole rendered frame between.
+    std::future<RenderedFrame> job = std::async(std::launch::async, [frame, blank = std::move(blank)]() mutable {
+        renderToYCbCr(Engine::rasterContext(), frame, pixel::ColorSpace::rec709(), blank.picture);
+        return std::move(blank);
+    });
     std::optional<RenderedFrame> previous;
     try {
         previous = finishPending();

@@ -8,7 +8,6 @@
 // the frame before it. Every pending job is waited for before its buffers can go:
 // in finishPending and in the destructor.
 #include "platform/media/VideoPicture.h"
-#include "platform/pixel/Bitmap.h"
 #include "platform/pixel/Image.h"
 
 #include <cstdint>
@@ -46,8 +45,6 @@ private:
     std::function<VideoPicture()> makePicture_;
     int width_;
     int height_;
-    pixel::Bitmap bitmaps_[2];  // a job renders into one while the next job may use the other
-    int nextBitmap_ = 0;
     std::future<RenderedFrame> pending_;
 };
 
