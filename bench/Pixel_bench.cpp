@@ -105,6 +105,16 @@ void BM_SharedChain4K(benchmark::State& state) {
            ColorSpace::extendedLinearSRGB());
 }
 
+// A local mask as the develop chain applies it: an exposure change over the frame,
+// blended back onto it through a feathered radial gradient. BM_Copy4KFloat, in the
+// same run, is the floor: the same frame through the render with no work.
+void BM_MaskBlend4KFloat(benchmark::State& state) {
+    const Image source = Image::fromBitmap(frame(), std::nullopt);
+    const Image mask = Image::radialGradient({1920, 1080}, 420, 1300, {1, 1, 1, 1}, {0, 0, 0, 1});
+    const Image masked = source.applying(ops::exposureAdjust(0.4)).blendedWithMask(source, mask.cropped(source.extent()));
+    render(state, masked.cropped(source.extent()), PixelFormat::RGBAf, ColorSpace::extendedLinearSRGB());
+}
+
 void BM_FitLongEdge4KTo1280(benchmark::State& state) {
     const double s = 1280.0 / kWidth;
     Bitmap out(1280, 720, PixelFormat::RGBAh);
@@ -125,4 +135,5 @@ BENCHMARK(BM_Blur4KSigma4)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchma
 BENCHMARK(BM_Blur4KSigma11)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoiseReduction4K)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SharedChain4K)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskBlend4KFloat)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FitLongEdge4KTo1280)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <memory>
@@ -34,6 +35,12 @@ BlendNode::BlendNode(Combine kind, NodePtr top, NodePtr bottom, NodePtr mask, fl
     // Worked out once: pictures share inputs (a masked edit reads its base twice), so
     // asking the inputs on every call grows with 2 to the number of blends.
     rowCapable_ = top_->rowCapable() && bottom_->rowCapable() && (!mask_ || mask_->rowCapable());
+    if (kind_ == Combine::maskLuminance && mask_) {
+        const Node* m = mask_.get();
+        if (auto* crop = dynamic_cast<const CropNode*>(m); crop && crop->extent().contains(extent()))
+            m = crop->input().get();
+        if (m->extent().contains(extent())) gradientMask_ = dynamic_cast<const RadialGradientNode*>(m);
+    }
 }
 
 bool BlendNode::rowCapable() const { return rowCapable_; }
@@ -85,6 +92,9 @@ struct Pair {
     float top, bottom;
 };
 
+// Rec. 709 luminance weights: what a luminance mask reads from its colour.
+constexpr std::array<float, 3> kLuma{0.2126f, 0.7152f, 0.0722f};
+
 // The per-pixel work of every kind, compiled for each instruction set.
 KELMO_PIXEL_KERNEL void combineRuns(Combine kind, float amount, const Planes& t, const Planes& b, const Planes* m,
                                     int n, const Planes& o) {
@@ -135,8 +145,13 @@ KELMO_PIXEL_KERNEL void combineRuns(Combine kind, float amount, const Planes& t,
         const float* __restrict mr = m->r;
         const float* __restrict mg = m->g;
         const float* __restrict mb = m->b;
+        if (!mg) {
+            // The weights made already, in the mask's first plane.
+            mixed([mr](int i) { return Pair{mr[i], 1 - mr[i]}; });
+            break;
+        }
         mixed([mr, mg, mb](int i) {
-            float w = 0.2126f * mr[i] + 0.7152f * mg[i] + 0.0722f * mb[i];
+            float w = kLuma[0] * mr[i] + kLuma[1] * mg[i] + kLuma[2] * mb[i];
             w = w > 0 ? (w < 1 ? w : 1.0f) : 0.0f;
             return Pair{w, 1 - w};
         });
@@ -159,13 +174,23 @@ void BlendNode::combine(const Planes& t, const Planes& b, const Planes* m, int n
     combineRuns(kind_, amount_, t, b, m, n, o);
 }
 
+void BlendNode::combineMasked(int x, int y, int n, const Planes& t, const Planes& b, const Planes& m,
+                              const Planes& out) const {
+    if (gradientMask_) {
+        gradientMask_->luminanceRow(x, y, n, kLuma, m.r);
+        const Planes weights{m.r, nullptr, nullptr, nullptr};
+        return combine(t, b, &weights, n, out);
+    }
+    if (mask_) mask_->fetchRow(x, y, n, m);
+    combine(t, b, mask_ ? &m : nullptr, n, out);
+}
+
 void BlendNode::fetchRowInside(int x, int y, int n, const Planes& out) const {
     PlaneBuffer top, bottom, mask;
     const Planes t = top.planes(), b = bottom.planes(), m = mask.planes();
     top_->fetchRow(x, y, n, t);
     bottom_->fetchRow(x, y, n, b);
-    if (mask_) mask_->fetchRow(x, y, n, m);
-    combine(t, b, mask_ ? &m : nullptr, n, out);
+    combineMasked(x, y, n, t, b, m, out);
 }
 
 void BlendNode::renderInside(const Tile& tile) const {
@@ -173,7 +198,7 @@ void BlendNode::renderInside(const Tile& tile) const {
     // read as tiles (from the work item's cache when shared).
     const IRect& r = tile.rect;
     const Node* inputs[3] = {top_.get(), bottom_.get(), mask_.get()};
-    const int count = mask_ ? 3 : 2;
+    const int count = mask_ && !gradientMask_ ? 3 : 2;
     std::optional<Scratch> storage[3];
     Tile tiles[3];
     for (int k = 0; k < count; ++k)
@@ -190,7 +215,11 @@ void BlendNode::renderInside(const Tile& tile) const {
                 else
                     inputs[k]->fetchRow(x, y, n, p[k]);
             }
-            combine(p[0], p[1], mask_ ? &p[2] : nullptr, n, p[3]);
+            if (gradientMask_) {
+                combineMasked(x, y, n, p[0], p[1], p[2], p[3]);
+            } else {
+                combine(p[0], p[1], mask_ ? &p[2] : nullptr, n, p[3]);
+            }
             kernels::interleave(p[3].r, p[3].g, p[3].b, p[3].a, std::size_t(n), tile.at(x, y));
         }
     }

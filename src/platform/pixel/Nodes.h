@@ -81,6 +81,9 @@ public:
     bool rowCapable() const override { return true; }
     bool cacheable() const override { return false; }
     void fetchRowInside(int x, int y, int n, const Planes& out) const override;
+    // The gradient's luminance with these weights, kept to 0…1, for pixels x..x+n−1 of
+    // row y: what a luminance mask reads from it, in one plane.
+    void luminanceRow(int x, int y, int n, const std::array<float, 3>& weights, float* out) const;
 
 private:
     double cx_, cy_, r0_, r1_;
@@ -334,10 +337,17 @@ public:
 
 private:
     void combine(const Planes& top, const Planes& bottom, const Planes* mask, int n, const Planes& out) const;
+    // Fetches the mask's run (or, for a luminance mask read from a radial gradient, its
+    // weights alone) and combines.
+    void combineMasked(int x, int y, int n, const Planes& top, const Planes& bottom, const Planes& mask,
+                       const Planes& out) const;
     Combine kind_;
     NodePtr top_, bottom_, mask_;
     float amount_;
     bool rowCapable_ = false;
+    // Set when the mask is a radial gradient (cropped to no less than this extent) read
+    // for luminance: its weights are then made in one plane instead of four.
+    const RadialGradientNode* gradientMask_ = nullptr;
 };
 
 class InputRuns;

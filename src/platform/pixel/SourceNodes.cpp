@@ -88,29 +88,72 @@ RadialGradientNode::RadialGradientNode(double cx, double cy, double r0, double r
 
 namespace {
 
-KELMO_PIXEL_KERNEL void gradientRun(double x, double dy, double cx, double r0, double r1, const float* c0,
-                                    const float* c1, int n, float* __restrict r, float* __restrict g,
-                                    float* __restrict b, float* __restrict a) {
-    // Distances from pixel centres; t runs 0 at r0 to 1 at r1 (a step where they meet).
-    const double span = r1 - r0;
-    const float dr = c1[0] - c0[0], dg = c1[1] - c0[1], db = c1[2] - c0[2], da = c1[3] - c0[3];
-    for (int i = 0; i < n; ++i) {
-        const double dx = x + i + 0.5 - cx;
-        const double d = std::sqrt(dx * dx + dy * dy);
-        double t = span != 0 ? (d - r0) / span : (d < r0 ? 0.0 : 1.0);
-        t = t < 0 ? 0 : (t > 1 ? 1 : t);
-        const float f = static_cast<float>(t);
-        r[i] = c0[0] + dr * f;
-        g[i] = c0[1] + dg * f;
-        b[i] = c0[2] + db * f;
-        a[i] = c0[3] + da * f;
+// Where a run of pixels lies on the ramp: t runs 0 at r0 to 1 at r1 (a step where
+// they meet), measured from pixel centres. The run's offset and the row's dy² are
+// worked out in double once; each pixel then needs a float square root. In the ramp
+// the distance is at most r1, so its float error stays near 1e-7·r1 and t's near
+// 1e-7·r1/(r1 − r0).
+struct Ramp {
+    Ramp(double x, double dy, double cx, double r0, double r1)
+        : dx0(static_cast<float>(x + 0.5 - cx)), dy2(static_cast<float>(dy * dy)), step(r1 == r0),
+          edge(static_cast<float>(r0 * r0 - dy * dy)), scale(step ? 0.0f : static_cast<float>(1 / (r1 - r0))),
+          offset(step ? 0.0f : static_cast<float>(-r0 / (r1 - r0))) {}
+    float dx0, dy2;
+    bool step;
+    float edge, scale, offset;
+};
+
+// Calls put(i, t) for each pixel; the step and the ramp as separate loops, so that
+// each vectorises.
+template <class Put>
+__attribute__((always_inline)) inline void eachOnRamp(const Ramp& ramp, int n, Put put) {
+    const float dx0 = ramp.dx0, dy2 = ramp.dy2, edge = ramp.edge, scale = ramp.scale, offset = ramp.offset;
+    if (ramp.step) {
+        for (int i = 0; i < n; ++i) {
+            const float dx = dx0 + float(i);
+            put(i, dx * dx < edge ? 0.0f : 1.0f);
+        }
+        return;
     }
+    for (int i = 0; i < n; ++i) {
+        const float dx = dx0 + float(i);
+        const float t = std::sqrt(dx * dx + dy2) * scale + offset;
+        put(i, t > 0 ? (t < 1 ? t : 1.0f) : 0.0f);
+    }
+}
+
+KELMO_PIXEL_KERNEL void gradientRun(const Ramp& ramp, const float* c0, const float* c1, int n,
+                                    float* __restrict r, float* __restrict g, float* __restrict b,
+                                    float* __restrict a) {
+    const float r0 = c0[0], g0 = c0[1], b0 = c0[2], a0 = c0[3];
+    const float dr = c1[0] - r0, dg = c1[1] - g0, db = c1[2] - b0, da = c1[3] - a0;
+    eachOnRamp(ramp, n, [=](int i, float t) {
+        r[i] = r0 + dr * t;
+        g[i] = g0 + dg * t;
+        b[i] = b0 + db * t;
+        a[i] = a0 + da * t;
+    });
+}
+
+KELMO_PIXEL_KERNEL void luminanceRun(const Ramp& ramp, float l0, float dl, int n, float* __restrict w) {
+    eachOnRamp(ramp, n, [=](int i, float t) {
+        const float v = l0 + dl * t;
+        w[i] = v > 0 ? (v < 1 ? v : 1.0f) : 0.0f;
+    });
 }
 
 }  // namespace
 
 void RadialGradientNode::fetchRowInside(int x, int y, int n, const Planes& o) const {
-    gradientRun(x, y + 0.5 - cy_, cx_, r0_, r1_, c0_.data(), c1_.data(), n, o.r, o.g, o.b, o.a);
+    gradientRun(Ramp(x, y + 0.5 - cy_, cx_, r0_, r1_), c0_.data(), c1_.data(), n, o.r, o.g, o.b, o.a);
+}
+
+void RadialGradientNode::luminanceRow(int x, int y, int n, const std::array<float, 3>& weights, float* out) const {
+    auto luminance = [&](const std::array<float, 4>& c) {
+        return weights[0] * c[0] + weights[1] * c[1] + weights[2] * c[2];
+    };
+    const float l0 = luminance(c0_);
+    luminanceRun(Ramp(x, y + 0.5 - cy_, cx_, r0_, r1_), l0, luminance(c1_) - l0, n, out);
 }
 
 }  // namespace kelmo::pixel::detail

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -601,6 +602,41 @@ TEST(Render, RadialGradientMaskedAdjustmentLikeALocalMask) {
     // Pixel centre (160.5, 240.5) lies 60.5 from the centre: t = (60.5 − 31.5)/58.5.
     const float t = (std::hypot(60.5f, 0.5f) - 31.5f) / 58.5f;
     EXPECT_NEAR(at(v, r, 160, 240)[0], 0.4f * (1 - t) + 0.2f * t, 1e-5f);
+}
+
+TEST(Render, RadialGradientFollowsTheDistanceFormula) {
+    // Every pixel of a band across the ramp against t = clamp((d − r0)/(r1 − r0)),
+    // d the distance of the pixel centre worked out in double: centres off the pixel
+    // grid, far from the origin as in a 4K frame, thin and wide feathers, and a step.
+    struct Case {
+        double cx, cy, r0, r1;
+    };
+    const Case cases[] = {
+        {100.25, 240.75, 31.5, 90}, {1920.333, 1080.667, 420, 1300}, {3700.1, 2100.9, 1485, 1500},
+        {13.5, 7.25, 0.2, 6}, {2500.5, 900.5, 648, 654.48}, {50.5, 60.5, 20, 20},
+    };
+    const std::array<float, 4> c0{0.9f, 0.2f, 0.4f, 1}, c1{0.1f, 0.7f, 0.3f, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.cx << "," << c.cy << " " << c.r0 << "-" << c.r1);
+        const Image gradient = Image::radialGradient({c.cx, c.cy}, c.r0, c.r1, {c0[0], c0[1], c0[2], c0[3]},
+                                                     {c1[0], c1[1], c1[2], c1[3]});
+        // A band of rows through the centre, reaching past r1 on the right.
+        const int w = int(c.r1 - c.r0) + 40, h = 9;
+        const Rect r{std::floor(c.cx + c.r0) - 20, std::floor(c.cy) - 4, double(w), double(h)};
+        const std::vector<float> v = render(gradient, r);
+        int ramp = 0;
+        for (int y = int(r.y); y < int(r.y) + h; ++y)
+            for (int x = int(r.x); x < int(r.x) + w; ++x) {
+                const double d = std::hypot(x + 0.5 - c.cx, y + 0.5 - c.cy);
+                const double span = c.r1 - c.r0;
+                const double t = span != 0 ? std::clamp((d - c.r0) / span, 0.0, 1.0) : (d < c.r0 ? 0.0 : 1.0);
+                if (t > 0 && t < 1) ++ramp;
+                const float* p = at(v, r, x, y);
+                for (int k = 0; k < 4; ++k) ASSERT_NEAR(p[k], c0[k] + (c1[k] - c0[k]) * t, 2e-5) << x << "," << y;
+            }
+        // The band crosses the ramp (the step has none).
+        EXPECT_EQ(ramp > 0, c.r1 != c.r0);
+    }
 }
 
 TEST(Render, AlphaHelpersAndAreaAverage) {
