@@ -1,5 +1,7 @@
 #include "platform/dispatch/Cancellation.h"
 
+#include <algorithm>
+
 namespace kelmo {
 
 CancellationToken::CancellationToken() : state_(std::make_shared<State>()) {}
@@ -11,13 +13,21 @@ bool CancellationToken::isCancelled() const {
 
 void CancellationToken::cancel() const {
     std::vector<std::function<void()>> callbacks;
+    std::vector<std::weak_ptr<State>> children;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->cancelled) return;
         state_->cancelled = true;
         callbacks.swap(state_->callbacks);
+        children.swap(state_->children);
     }
     for (auto& callback : callbacks) callback();
+    for (auto& weak : children)
+        if (auto state = weak.lock()) {
+            CancellationToken token;
+            token.state_ = std::move(state);
+            token.cancel();
+        }
 }
 
 void CancellationToken::onCancel(std::function<void()> callback) const {
@@ -33,15 +43,20 @@ void CancellationToken::onCancel(std::function<void()> callback) const {
 
 CancellationToken CancellationToken::child() const {
     CancellationToken child;
-    // The parent holds the child weakly, so a finished child does not live on.
-    std::weak_ptr<State> weak = child.state_;
-    onCancel([weak] {
-        if (auto state = weak.lock()) {
-            CancellationToken token;
-            token.state_ = state;
-            token.cancel();
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->cancelled) {
+            auto& children = state_->children;
+            if (children.size() >= state_->pruneAt) {
+                std::erase_if(children, [](const std::weak_ptr<State>& weak) { return weak.expired(); });
+                // Doubling keeps the pruning's cost per child constant.
+                state_->pruneAt = std::max<std::size_t>(16, 2 * children.size());
+            }
+            children.push_back(child.state_);
+            return child;
         }
-    });
+    }
+    child.cancel();
     return child;
 }
 

@@ -20,7 +20,9 @@ public:
     // it already is). Callbacks run on the cancelling thread.
     void onCancel(std::function<void()> callback) const;
 
-    // A token that is cancelled with this one, and can also be cancelled alone.
+    // A token that is cancelled with this one, and can also be cancelled alone. The
+    // parent keeps its children weakly and forgets those gone as it makes new ones, so
+    // a long-lived parent of many short jobs does not grow.
     CancellationToken child() const;
 
     // A token that is never cancelled by anyone else.
@@ -31,6 +33,8 @@ private:
         mutable std::mutex mutex;
         bool cancelled = false;
         std::vector<std::function<void()>> callbacks;
+        std::vector<std::weak_ptr<State>> children;
+        std::size_t pruneAt = 16;  // children held before the gone ones are dropped
     };
     std::shared_ptr<State> state_;
 };

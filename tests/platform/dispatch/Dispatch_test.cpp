@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -146,6 +148,27 @@ TEST(Cancellation, ChildFollowsParentButNotTheOtherWay) {
     int late = 0;
     child.onCancel([&] { late++; });  // already cancelled: runs at once
     EXPECT_EQ(late, 1);
+}
+
+TEST(Cancellation, AParentOfManyShortJobsForgetsTheGoneOnesAndStillCancelsTheRest) {
+    CancellationToken parent;
+    const CancellationToken first = parent.child();
+    const auto heldBytes = [] { return mallinfo2().uordblks; };
+    const std::size_t before = heldBytes();
+    CancellationToken middle;
+    for (int i = 0; i < 200000; ++i) {
+        const CancellationToken job = parent.child();  // a job's token, gone when it ends
+        if (i == 100000) middle = job;
+    }
+    const std::size_t after = heldBytes();
+    // Kept, 200,000 finished children would hold about 20 MB.
+    EXPECT_LT(after, before + (1u << 20)) << "finished children live on in the parent";
+    const CancellationToken last = parent.child();
+    parent.cancel();
+    EXPECT_TRUE(first.isCancelled());
+    EXPECT_TRUE(middle.isCancelled());
+    EXPECT_TRUE(last.isCancelled());
+    EXPECT_TRUE(parent.child().isCancelled()) << "a child of a cancelled token is born cancelled";
 }
 
 TEST(ManualMainExecutor, TimersFireInTimeOrderOnlyWhenTheClockReachesThem) {
