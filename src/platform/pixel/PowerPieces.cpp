@@ -80,30 +80,39 @@ PieceCurve makePieces(double p, double outer, double offset, double lowestBase, 
     return s;
 }
 
+// The two gamma curves with a linear toe: code = a·linear^encodePower − (a − 1) above
+// the linear break, slope·linear below it (sRGB includes the break in the power part).
+// Both powers are written out so each is the exact double the curves are defined by.
+struct GammaCurve {
+    double a, slope, linearBreak, decodePower, encodePower;
+    bool inclusive;
+};
+
+GammaCurve gammaCurve(int kind) {
+    if (kind == levels::sRGB) return {1.055, 12.92, levels::kSRGBBreakPoint, 2.4, 1 / 2.4, true};
+    return {levels::kRec709Alpha, 4.5, levels::kRec709Beta, 1 / 0.45, 0.45, false};
+}
+
 PieceCurve makeDecode(int kind) {
     if (kind != levels::sRGB && kind != levels::rec709) return {};
-    const bool srgb = kind == levels::sRGB;
-    const double a = srgb ? 1.055 : levels::kRec709Alpha;
-    const double slope = srgb ? 12.92 : 4.5;
-    const double codeBreak = slope * (srgb ? levels::kSRGBBreakPoint : levels::kRec709Beta);
-    PieceCurve s = makePieces(srgb ? 2.4 : 1 / 0.45, 1, 0, (codeBreak + (a - 1)) / a, 8);
-    s.inMul = float(1 / a);
-    s.inAdd = float((a - 1) / a);
-    s.slope = float(1 / slope);
+    const GammaCurve g = gammaCurve(kind);
+    const double codeBreak = g.slope * g.linearBreak;
+    PieceCurve s = makePieces(g.decodePower, 1, 0, (codeBreak + (g.a - 1)) / g.a, 8);
+    s.inMul = float(1 / g.a);
+    s.inAdd = float((g.a - 1) / g.a);
+    s.slope = float(1 / g.slope);
     s.breakPoint = float(codeBreak);
-    s.inclusive = srgb;
+    s.inclusive = g.inclusive;
     return s;
 }
 
 PieceCurve makeEncode(int kind) {
     if (kind != levels::sRGB && kind != levels::rec709) return {};
-    const bool srgb = kind == levels::sRGB;
-    const double a = srgb ? 1.055 : levels::kRec709Alpha;
-    const double breakPoint = srgb ? levels::kSRGBBreakPoint : levels::kRec709Beta;
-    PieceCurve s = makePieces(srgb ? 1 / 2.4 : 0.45, a, a - 1, breakPoint, 16);
-    s.slope = srgb ? 12.92f : 4.5f;
-    s.breakPoint = float(breakPoint);
-    s.inclusive = srgb;
+    const GammaCurve g = gammaCurve(kind);
+    PieceCurve s = makePieces(g.encodePower, g.a, g.a - 1, g.linearBreak, 16);
+    s.slope = float(g.slope);
+    s.breakPoint = float(g.linearBreak);
+    s.inclusive = g.inclusive;
     return s;
 }
 
