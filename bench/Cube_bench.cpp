@@ -21,9 +21,10 @@
 //   before them beside (bake_cpu_ms, bake_wall_ms); /0 is to cost no more CPU time
 //   than ffmpegLut3d/tetrahedral. developFoldBake: building that grade's recipe when
 //   its lattice must be baked first, as in a slider drag.
-// - developSideBySide: developFullGrade/0 and lut3d tetrahedral alternating frame by
-//   frame on one processor, as sideBySide does, with the ratio of our CPU time to the
-//   peer's (at most 1 is the target): the two rows above, seen by the same machine.
+// - developSideBySide: developFullGrade/0 (/0) or /1 (/1) and lut3d tetrahedral
+//   alternating frame by frame on one processor, as sideBySide does, with the ratio of
+//   our CPU time to the peer's (at most 1 for /0, 1.5 for /1): the rows above, seen by
+//   the same machine without the cost of spreading a frame over every processor.
 //
 // FFmpeg's libavfilter is opened at run time only for this comparison; the program
 // itself never uses it. Without it the FFmpeg rows report an error and are skipped.
@@ -411,10 +412,13 @@ void sideBySide(benchmark::State& state) {
     state.counters["ratio_trilinear"] = trilinearSeconds / ours;
 }
 
-// The folded full grade (developFullGrade/0, its lattice baked before the timing) and
-// lut3d tetrahedral with the grade's look cube, in turn on one processor; counters are
-// the CPU milliseconds per frame of each and their ratio, ours over the peer's.
+// The full grade, folded (/0, as developFullGrade/0, its lattice baked before the
+// timing) or step by step (/1), and lut3d tetrahedral with the grade's look cube, in
+// turn on one processor; counters are the CPU milliseconds per frame of each and their
+// ratio, ours over the peer's.
 void developSideBySide(benchmark::State& state) {
+    const bool folded = state.range(0) == 0;
+    const Engine::Folding folding = folded ? Engine::Folding::automatic : Engine::Folding::never;
     FFmpegLut3d tetrahedral("tetrahedral");
     if (const char* problem = tetrahedral.problem()) {
         state.SkipWithError(problem);
@@ -424,8 +428,8 @@ void developSideBySide(benchmark::State& state) {
     const Grade grade = fullGrade();
     const Engine::CubeLibrary cubes = fullGradeCubes();
     Engine::DevelopReport report;
-    Engine::develop(source, grade, cubes, {}, std::nullopt, 0, Engine::Folding::automatic, &report);
-    if (!report.folded) {
+    Engine::develop(source, grade, cubes, {}, std::nullopt, 0, folding, &report);
+    if (folded && !report.folded) {
         state.SkipWithError("the grade did not fold");
         return;
     }
@@ -437,7 +441,7 @@ void developSideBySide(benchmark::State& state) {
     double ours = 0, peer = 0;
     for (auto _ : state) {
         const double t0 = bench::processCpuSeconds();
-        context.render(Engine::develop(source, grade, cubes, {}, std::nullopt, 0, Engine::Folding::automatic),
+        context.render(Engine::develop(source, grade, cubes, {}, std::nullopt, 0, folding),
                        {0, 0, double(kWidth), double(kHeight)}, out.data(), out.rowBytes(), pixel::PixelFormat::RGBAf,
                        pixel::ColorSpace::extendedLinearSRGB());
         const double t1 = bench::processCpuSeconds();
@@ -465,7 +469,7 @@ BENCHMARK_CAPTURE(ffmpegLut3d, tetrahedral, "tetrahedral")
     ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(ffmpegLut3d, trilinear, "trilinear")->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 BENCHMARK(sideBySide)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(4)->MeasureProcessCPUTime();
-BENCHMARK(developSideBySide)->Unit(benchmark::kMillisecond)->MinTime(4)->MeasureProcessCPUTime();
+BENCHMARK(developSideBySide)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(4)->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace kelmo
