@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 namespace kelmo {
 
@@ -32,12 +31,6 @@ void cubeLookupBaseline(const float* lattice, int dimension, float* r, float* g,
 
 // The same lookup as one pixel step. It keeps the lattice alive for as long as a
 // picture refers to the step.
-//
-// Where the processor's lookup reads them, the step also holds the lattice's steps
-// along green (pixel::kernels::cubeGreenSteps), made once per lattice and shared by
-// every step on it while it lives: a lattice as large as the lattice, for a lookup that
-// gives the same bits with fewer operations. Lattices above 65 points (the develop
-// chain's folded ones) go without, which would double memory far beyond the caches.
 class CubeLookupOp final : public pixel::PixelOp {
 public:
     CubeLookupOp(std::shared_ptr<const CubeLattice> lattice, int dimension);
@@ -48,7 +41,6 @@ public:
 
 private:
     std::shared_ptr<const CubeLattice> lattice_;
-    std::shared_ptr<const std::vector<float>> greenSteps_;  // null when the lookup reads none
     int dimension_;
 };
 

@@ -27,10 +27,6 @@ struct Set {
     // Trilinear lookups (see Kernels.h); `gathers` is null where the level has none.
     void (*cubeLoads)(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n);
     void (*cubeGathers)(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n);
-    // The loads with the lattice's steps along green beside it; null where the level
-    // has no such loop.
-    void (*cubeLoadsWithSteps)(const float* lattice, const float* greenSteps, int dimension, float* r, float* g,
-                               float* b, std::size_t n);
     // Interleaved RGB (3 floats a pixel) or RGBA floats to planes.
     void (*deinterleave3)(const float* rgb, std::size_t n, float* r, float* g, float* b, float* a);
     void (*deinterleave4)(const float* rgba, std::size_t n, float* r, float* g, float* b, float* a);

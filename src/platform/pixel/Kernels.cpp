@@ -51,9 +51,6 @@ struct Chosen {
     const Set* set;
     CubePath cubePath;
     void (*cube)(const float*, int, float*, float*, float*, std::size_t);
-    // The loads that read the lattice's steps along green; null where the chosen way
-    // has none.
-    void (*cubeSteps)(const float*, const float*, int, float*, float*, float*, std::size_t);
 };
 
 // Times both ways of the lookup on a small lattice that stays in the second-level
@@ -99,8 +96,7 @@ const Chosen& chosen() {
         const Level level = chooseLevel();
         const Set& set = setOf(level);
         const CubePath path = chooseCubePath(set);
-        return Chosen{level, &set, path, path == CubePath::gathers ? set.cubeGathers : set.cubeLoads,
-                      path == CubePath::loads ? set.cubeLoadsWithSteps : nullptr};
+        return Chosen{level, &set, path, path == CubePath::gathers ? set.cubeGathers : set.cubeLoads};
     }();
     return c;
 }
@@ -125,24 +121,6 @@ const char* cubePathName(CubePath path) { return path == CubePath::gathers ? "ga
 
 void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n) {
     chosen().cube(lattice, dimension, r, g, b, n);
-}
-
-void cubeGreenSteps(const float* lattice, int dimension, float* steps) {
-    const std::size_t n = std::size_t(std::max(dimension, 0));
-    const std::size_t row = 4 * n, floats = row * n * n;
-    for (std::size_t i = 0; i < floats; ++i) {
-        const bool topGreen = (i / row) % n == n - 1;
-        steps[i] = topGreen ? 0.0f : lattice[i + row] - lattice[i];
-    }
-}
-
-bool cubeReadsGreenSteps() { return chosen().cubeSteps != nullptr; }
-
-void cubeLookup(const float* lattice, const float* greenSteps, int dimension, float* r, float* g, float* b,
-                std::size_t n) {
-    const Chosen& c = chosen();
-    if (greenSteps && c.cubeSteps) return c.cubeSteps(lattice, greenSteps, dimension, r, g, b, n);
-    c.cube(lattice, dimension, r, g, b, n);
 }
 
 void powSigned(float* v, std::size_t n, double power) { chosen().set->powSigned(v, n, power); }
@@ -172,14 +150,6 @@ void cubeLookup(Level level, CubePath path, const float* lattice, int dimension,
     const Set& set = setOf(level);
     const auto run = path == CubePath::gathers && set.cubeGathers ? set.cubeGathers : set.cubeLoads;
     run(lattice, dimension, r, g, b, n);
-}
-
-void cubeLookup(Level level, CubePath path, const float* lattice, const float* greenSteps, int dimension, float* r,
-                float* g, float* b, std::size_t n) {
-    const Set& set = setOf(level);
-    if (greenSteps && set.cubeLoadsWithSteps && (path == CubePath::loads || !set.cubeGathers))
-        return set.cubeLoadsWithSteps(lattice, greenSteps, dimension, r, g, b, n);
-    cubeLookup(level, path, lattice, dimension, r, g, b, n);
 }
 
 void deinterleave(Level level, int channels, const float* p, std::size_t n, float* r, float* g, float* b, float* a) {

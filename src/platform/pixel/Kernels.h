@@ -63,17 +63,6 @@ void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* 
 enum class CubePath { loads, gathers };
 CubePath cubePath();
 const char* cubePathName(CubePath path);
-// The lattice's steps along green, which the loads read in place of two of a cell's
-// four corner pairs, saving a subtraction on each of the other two: entry e of `steps`
-// (dimension³ × 4 floats) is entry e + dimension minus entry e, channel by channel, and
-// 0 on the top green face. The result has the same bits as without them.
-void cubeGreenSteps(const float* lattice, int dimension, float* steps);
-// Whether the lookup picked for this processor reads the steps (the loads at x86-64-v3
-// and v4); elsewhere it ignores them.
-bool cubeReadsGreenSteps();
-// The lookup with the lattice's steps beside it (null: none).
-void cubeLookup(const float* lattice, const float* greenSteps, int dimension, float* r, float* g, float* b,
-                std::size_t n);
 
 // Interleaved RGBA floats to planes and back.
 void deinterleave(const float* rgba, std::size_t n, float* r, float* g, float* b, float* a);
@@ -156,8 +145,6 @@ void decode(Level level, const TransferCurve& curve, bool precise, float* v, std
 void powSigned(Level level, float* v, std::size_t n, double power);
 void cubeLookup(Level level, CubePath path, const float* lattice, int dimension, float* r, float* g, float* b,
                 std::size_t n);
-void cubeLookup(Level level, CubePath path, const float* lattice, const float* greenSteps, int dimension, float* r,
-                float* g, float* b, std::size_t n);
 // RGB (channels 3, alpha set to 1) or RGBA floats to planes.
 void deinterleave(Level level, int channels, const float* p, std::size_t n, float* r, float* g, float* b, float* a);
 void interleaveStreaming(Level level, const float* r, const float* g, const float* b, const float* a, std::size_t n,

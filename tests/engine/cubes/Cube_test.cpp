@@ -94,8 +94,7 @@ TEST(CubeLookup, MatchesTrilinearReferenceInsideAndOutsideTheDomain) {
             for (float c : edges) inputs.push_back({a, c, edges[(inputs.size() * 7) % std::size(edges)]});
 
         // The loop chosen for this processor, and every level it runs with either way
-        // of fetching the corners, and the loads with the lattice's green steps; at each
-        // level all of them give the same bits.
+        // of fetching the corners; at each level both ways give the same bits.
         auto lookedUp = [&](auto lookup) {
             std::vector<float> r, g, b;
             for (const auto& in : inputs) r.push_back(in[0]), g.push_back(in[1]), b.push_back(in[2]);
@@ -111,8 +110,6 @@ TEST(CubeLookup, MatchesTrilinearReferenceInsideAndOutsideTheDomain) {
             return r;
         };
         lookedUp([&](float* r, float* g, float* b) { cubeLookup(lattice->data(), n, r, g, b, inputs.size()); });
-        std::vector<float> steps(lattice->size());
-        pixel::kernels::cubeGreenSteps(lattice->data(), n, steps.data());
         using pixel::kernels::CubePath;
         using pixel::kernels::Level;
         for (Level level : {Level::v2, Level::v3, Level::v4}) {
@@ -124,54 +121,39 @@ TEST(CubeLookup, MatchesTrilinearReferenceInsideAndOutsideTheDomain) {
                 });
             };
             const std::vector<float> loads = at(CubePath::loads), gathers = at(CubePath::gathers);
-            const std::vector<float> withSteps = lookedUp([&](float* r, float* g, float* b) {
-                pixel::kernels::at::cubeLookup(level, CubePath::loads, lattice->data(), steps.data(), n, r, g, b,
-                                               inputs.size());
-            });
-            for (std::size_t i = 0; i < loads.size(); ++i) {
+            for (std::size_t i = 0; i < loads.size(); ++i)
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(loads[i]), std::bit_cast<std::uint32_t>(gathers[i])) << i;
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(loads[i]), std::bit_cast<std::uint32_t>(withSteps[i])) << i;
-            }
         }
     }
 }
 
 // The lookup splits a call into runs and blocks and pads the last few pixels; every
-// pixel comes out the same whatever the count it is looked up with, at every level,
-// either way of fetching the corners and with the green steps.
+// pixel comes out the same whatever the count it is looked up with, at every level
+// and either way of fetching the corners.
 TEST(CubeLookup, EachPixelIsTheSameWhateverTheCountAroundIt) {
     constexpr int n = 33;
     const auto lattice = scrambledLattice(n, 11);
     std::mt19937 random(5);
     std::uniform_real_distribution<float> value(-0.1f, 1.1f);
     constexpr std::size_t total = 1600;
-    std::vector<float> greenSteps(lattice->size());
-    pixel::kernels::cubeGreenSteps(lattice->data(), n, greenSteps.data());
     std::vector<float> inR(total), inG(total), inB(total);
     for (std::size_t i = 0; i < total; ++i) inR[i] = value(random), inG[i] = value(random), inB[i] = value(random);
     using pixel::kernels::CubePath;
     using pixel::kernels::Level;
     for (Level level : {Level::v2, Level::v3, Level::v4}) {
         if (!pixel::kernels::runs(level)) continue;
-        // Either way of fetching the corners, and the loads with the lattice's green steps.
-        const struct {
-            CubePath path;
-            const float* steps;
-        } ways[] = {{CubePath::loads, nullptr}, {CubePath::gathers, nullptr}, {CubePath::loads, greenSteps.data()}};
-        for (const auto& [path, steps] : ways) {
-            SCOPED_TRACE(std::string(pixel::kernels::levelName(level)) + " " + pixel::kernels::cubePathName(path) +
-                         (steps ? " with steps" : ""));
+        for (CubePath path : {CubePath::loads, CubePath::gathers}) {
+            SCOPED_TRACE(std::string(pixel::kernels::levelName(level)) + " " + pixel::kernels::cubePathName(path));
             // Each pixel alone is the reference.
             std::vector<float> oneR(inR), oneG(inG), oneB(inB);
             for (std::size_t i = 0; i < total; ++i)
-                pixel::kernels::at::cubeLookup(level, path, lattice->data(), steps, n, &oneR[i], &oneG[i], &oneB[i],
-                                               1);
+                pixel::kernels::at::cubeLookup(level, path, lattice->data(), n, &oneR[i], &oneG[i], &oneB[i], 1);
             for (std::size_t count : {std::size_t(7), std::size_t(8), std::size_t(9), std::size_t(511),
                                       std::size_t(512), std::size_t(513), std::size_t(1029), total}) {
                 std::vector<float> r(inR), g(inG), b(inB);
                 for (std::size_t i = 0; i < total; i += count) {
                     const std::size_t m = std::min(count, total - i);
-                    pixel::kernels::at::cubeLookup(level, path, lattice->data(), steps, n, &r[i], &g[i], &b[i], m);
+                    pixel::kernels::at::cubeLookup(level, path, lattice->data(), n, &r[i], &g[i], &b[i], m);
                 }
                 for (std::size_t i = 0; i < total; ++i) {
                     ASSERT_EQ(std::bit_cast<std::uint32_t>(r[i]), std::bit_cast<std::uint32_t>(oneR[i])) << count << " " << i;
