@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -113,6 +114,16 @@ void TileList::scrollToURLCentered(const std::optional<Url>& url) {
     if (!url) return;
     const int row = model_->row(*url);
     if (row >= 0) scrollTo(model_->index(row), QAbstractItemView::PositionAtCenter);
+}
+
+void TileList::showEvent(QShowEvent* event) {
+    QListView::showEvent(event);
+    scrollToURLCentered(studio_.album().selected);
+}
+
+void TileList::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    if (isVisible() && event->size().width() != event->oldSize().width()) scrollToURLCentered(studio_.album().selected);
 }
 
 void TileList::paintEvent(QPaintEvent* event) {

@@ -39,6 +39,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The current shot's tile comes to the middle whenever the strip shows (it is
+    // built, and handed its set, while the welcome screen hides it) and whenever its
+    // width changes, so a narrower window never leaves the current shot out of view.
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

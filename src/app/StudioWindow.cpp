@@ -20,6 +20,7 @@
 #include "app/Icons.h"
 #include "app/Kelmo.h"
 #include "app/SheetHost.h"
+#include "app/SheetQuitKey.h"
 #include "framing/views/FramingSheet.h"
 #include "app/Welcome.h"
 #include "assist/views/HelpHooks.h"
@@ -122,6 +123,8 @@ StudioWindow::StudioWindow(Kelmo& kelmo, const std::string& resources, QWidget* 
     registerFramingSheets(*sheets_);
     registerVisualGradeSheet(*sheets_);
     registerTimelineSheet(*sheets_);
+    new SheetQuitKey(
+        menus_->action(Command::quit), [this] { return sheets_->sheet() || sheets_->alert(); }, this);
     Studio& studio = kelmo_.studio();
     inspector_->setCameraSection(
         new CameraControls(studio, [&studio] { studio.view().setLutBrowser(LUTRole::camera); }));

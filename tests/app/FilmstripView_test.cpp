@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <set>
@@ -133,6 +134,37 @@ TEST(Filmstrip, TheCurrentTileIsCentredAfterNext) {
     const QRect tile = strip.view.list()->visualRect(strip.view.list()->tiles().index(row));
     const int centre = strip.view.list()->viewport()->width() / 2;
     EXPECT_LE(std::abs(tile.center().x() - centre), TileDelegate::kTileWidth / 2 + TileDelegate::kSpacing);
+}
+
+TEST(Filmstrip, TheCurrentTileIsCentredWhenTheStripFirstShowsAndWhenItNarrows) {
+    // As behind the welcome screen: the set and its current shot arrive while the strip
+    // is hidden, and it shows on Continue.
+    test::Shell shell;
+    FilmstripView view(shell.studio());
+    view.list()->setReporter([](const Url&) {});
+    shell.openSet(30);
+    Studio& studio = shell.studio();
+    studio.selectItem(studio.album().items[24].url);
+    QTest::qWait(20);
+    QApplication::processEvents();
+    const auto centred = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QApplication::processEvents();
+        TileList* list = view.list();
+        const QRect tile = list->visualRect(list->tiles().index(24));
+        const int centre = list->viewport()->width() / 2;
+        EXPECT_LE(std::abs(tile.center().x() - centre), TileDelegate::kTileWidth / 2 + TileDelegate::kSpacing);
+    };
+    view.resize(700, FilmstripView::kHeight);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    centred("first shown");
+    view.resize(420, FilmstripView::kHeight);
+    centred("narrowed");
+    view.hide();
+    view.list()->horizontalScrollBar()->setValue(0);
+    view.show();
+    centred("shown again");
 }
 
 TEST(Filmstrip, TheAccessibilityValueNamesReferenceAndPick) {

@@ -20,6 +20,7 @@
 #include "app/Icons.h"
 #include "app/Kelmo.h"
 #include "app/LensButton.h"
+#include "app/SheetAlert.h"
 #include "app/SegmentStyle.h"
 #include "app/SheetHost.h"
 #include "assist/VisualGradeSheet.h"
@@ -334,17 +335,16 @@ void GradeStudioSheet::saveClicked() {
 
 void GradeStudioSheet::showAlert() {
     if (alert_) return;
-    alert_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Replace Version B?"),
-                             QStringLiteral("Replace Version B?"), QMessageBox::NoButton, this);
-    alert_->setInformativeText(QStringLiteral(
-        "This replaces the previous B grade for this shot. Version A stays unchanged. Press Ctrl+Z to undo."));
+    // The sheets' one alert form, which gives its two texts, and nothing else in the
+    // box, a readable width.
+    alert_ = sheetAlert(this, QStringLiteral("Replace Version B?"),
+                        QStringLiteral("This replaces the previous B grade for this shot. Version A stays unchanged. "
+                                       "Press Ctrl+Z to undo."));
     QPushButton* keep = alert_->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* replace = alert_->addButton(QStringLiteral("Replace Version B"), QMessageBox::DestructiveRole);
     // The safe answer is the default one, for Return as for Escape.
     alert_->setDefaultButton(keep);
     alert_->setEscapeButton(keep);
-    alert_->setStyleSheet(QStringLiteral("QLabel { min-width: 320px; } QPushButton { padding: 4px 12px; }"));
-    alert_->setWindowModality(Qt::WindowModal);
     connect(alert_, &QMessageBox::finished, this, [this, replace] {
         QMessageBox* alert = alert_;
         alert_ = nullptr;

@@ -227,6 +227,32 @@ TEST(GradeStudioSheet, SavingAndReplacingVersionB) {
     EXPECT_FALSE(f.studio->currentFrame()->grade == b);
 }
 
+TEST(GradeStudioSheet, TheReplaceAlertKeepsItsMessageBesideItsEdge) {
+    SheetFixture f;
+    f.open();
+    f.type(QStringLiteral("much warmer"));
+    QTest::keyClick(&f.sheet->promptField(), Qt::Key_Return);
+    ASSERT_TRUE(f.shown());
+    f.sheet->saveButton().click();
+    f.open();
+    f.type(QStringLiteral("much cooler"));
+    QTest::keyClick(&f.sheet->promptField(), Qt::Key_Return);
+    ASSERT_TRUE(f.shown());
+    f.sheet->saveButton().click();
+    QMessageBox* alert = f.sheet->replaceAlert();
+    ASSERT_TRUE(alert);
+    QApplication::processEvents();
+    ASSERT_TRUE(alert->isVisible());
+    // A width meant for the texts once went to every label of the box, the icon's too,
+    // which then stood alone at the left of a wide empty gap.
+    auto* message = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(message);
+    EXPECT_LT(message->mapTo(alert, QPoint(0, 0)).x(), 120);
+    for (QLabel* label : alert->findChildren<QLabel*>())
+        if (label->text().isEmpty() && label->isVisible()) EXPECT_LE(label->width(), 96) << "an empty label stretched";
+    EXPECT_LE(alert->width(), 520);
+}
+
 TEST(GradeStudioSheet, AChangedShotShowsItsScreen) {
     SheetFixture f;
     f.open();
