@@ -7,6 +7,8 @@
 #include "engine/sources/Sizing.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/PoolJob.h"
+#include "platform/dispatch/ThreadPool.h"
+#include "platform/pixel/RenderContext.h"
 #include "platform/media/AudioPacketReader.h"
 #include "platform/media/FrameConversion.h"
 #include "platform/media/FrameReader.h"
@@ -15,6 +17,7 @@
 #include "platform/media/YCbCrConversion.h"
 
 #include <cmath>
+#include <deque>
 #include <optional>
 
 namespace kelmo::Engine {
@@ -56,6 +59,18 @@ MediaTime frameLength(const DecodedFrame& frame, double frameDuration) {
                                                                                : MediaTime::fromSeconds(frameDuration);
 }
 
+// The frames developed ahead of the encoder. They run on the background pool, below
+// the encoder's own threads, so they only take the processors the encoder leaves
+// idle; being a few frames ahead absorbs the moments it leaves none. At 4K one frame
+// ahead left the encoder waiting for pictures; three kept it fed.
+constexpr std::size_t kFramesAhead = 3;
+
+// Renders on the background pool.
+const pixel::RenderContext& backgroundContext() {
+    static const pixel::RenderContext context(ThreadPool::background());
+    return context;
+}
+
 // A frame of the road without temporal denoise, ready for the encoder.
 struct Developed {
     VideoPicture picture;
@@ -83,19 +98,20 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
     ConversionOptions codedConversion = conversion;
     codedConversion.codeValues = true;
 
-    // What one job works in: the converted frame. Two, so the job started next never
-    // writes into the one still running; both are reused from frame to frame (a 4K
-    // frame is 130 MB of floats).
+    // What one job works in: the converted frame. One more than the jobs in flight,
+    // so the job started next never writes into one still running; each is reused
+    // from frame to frame (a 4K frame is 130 MB of floats) and made only when a frame
+    // cannot be converted row by row as the develop reads it.
     struct Workspace {
         std::shared_ptr<FloatRGBABuffer> converted;
     };
-    Workspace spaces[2];
-    int nextSpace = 0;
-    PoolJob<Developed> inFlight;  // after the workspaces, so it is given up before them
+    std::vector<Workspace> spaces(kFramesAhead + 1);
+    std::size_t nextSpace = 0;
+    std::deque<PoolJob<Developed>> inFlight;  // after the workspaces, so it is given up before them
     const auto start = [&](DecodedFrame frame, const MediaTime& end) {
         Workspace* space = &spaces[nextSpace];
-        nextSpace ^= 1;
-        PoolJob<Developed> job = PoolJob<Developed>::start([&, space, frame = std::move(frame), end] {
+        nextSpace = (nextSpace + 1) % spaces.size();
+        auto body = [&, space, frame = std::move(frame), end] {
             if (cancel.isCancelled()) throw Cancelled{};
             // An upright frame at its own size is converted row by row as the develop
             // reads it; any other into the workspace first.
@@ -118,16 +134,17 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
             {
                 const pixel::Image developed = develop(*picture, grade, library, {}, std::nullopt, frame.seconds());
                 const pixel::Image sized = resizeImage(developed, plan.width, plan.height);
-                renderToYCbCr(rasterContext(), sized, colors, done.picture);
+                renderToYCbCr(backgroundContext(), sized, colors, done.picture);
             }
             if (cancel.isCancelled()) throw Cancelled{};
             return done;
-        });
-        if (inFlight.valid()) {
-            Developed done = inFlight.get();
+        };
+        inFlight.push_back(PoolJob<Developed>::start(ThreadPool::background(), std::move(body)));
+        if (inFlight.size() > kFramesAhead) {
+            Developed done = inFlight.front().get();
+            inFlight.pop_front();
             encode(std::move(done.picture), done.time, done.end, true);
         }
-        inFlight = std::move(job);
     };
 
     std::optional<DecodedFrame> held;  // read, waiting for the next frame to give its end
@@ -140,8 +157,9 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
         if (!next) break;
         held = std::move(next);
     }
-    if (inFlight.valid()) {
-        Developed done = inFlight.get();
+    while (!inFlight.empty()) {
+        Developed done = inFlight.front().get();
+        inFlight.pop_front();
         encode(std::move(done.picture), done.time, done.end, true);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
-// One job handed to the shared thread pool whose result is awaited later, like a
-// future. Whoever gets to it first runs it: a pool worker, or the thread that waits
-// for it when no worker has started it yet. So waiting never depends on a free
+// One job handed to a thread pool (the shared one unless named) whose result is
+// awaited later, like a future. Whoever gets to it first runs it: a pool worker, or
+// the thread that waits for it when no worker has started it yet. So waiting never depends on a free
 // worker, even when every worker is busy or blocked (a caller that is itself a pool
 // task, sound pumps sleeping on the pool). A job dropped unawaited (destroyed, or
 // replaced) is waited for when it is running and never started when it is not, so
@@ -35,10 +35,15 @@ public:
     // Starts `body` on the shared pool.
     template <typename Body>
     static PoolJob start(Body&& body, bool urgent = false) {
+        return start(ThreadPool::shared(), std::forward<Body>(body), urgent);
+    }
+    // Starts `body` on `pool`.
+    template <typename Body>
+    static PoolJob start(ThreadPool& pool, Body&& body, bool urgent = false) {
         PoolJob job;
         job.state_ = std::make_shared<State>(std::forward<Body>(body));
         job.future_ = job.state_->task.get_future();
-        ThreadPool::shared().submit([state = job.state_] { state->runOnce(); }, urgent);
+        pool.submit([state = job.state_] { state->runOnce(); }, urgent);
         return job;
     }
 

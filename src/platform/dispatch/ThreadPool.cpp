@@ -1,6 +1,10 @@
 #include "platform/dispatch/ThreadPool.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -16,7 +20,7 @@ ThreadPool::UrgentScope::UrgentScope(bool urgent) : previous_(urgentThread) { ur
 ThreadPool::UrgentScope::~UrgentScope() { urgentThread = previous_; }
 bool ThreadPool::isUrgentThread() { return urgentThread; }
 
-ThreadPool::ThreadPool(unsigned threads) {
+ThreadPool::ThreadPool(unsigned threads, int niceness) : niceness_(niceness) {
     threads = std::max(1u, threads);
     workers_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
@@ -36,6 +40,11 @@ ThreadPool& ThreadPool::shared() {
     return pool;
 }
 
+ThreadPool& ThreadPool::background() {
+    static ThreadPool pool(shared().size(), kBackgroundNiceness);
+    return pool;
+}
+
 bool ThreadPool::isWorkerThread() const { return currentPool == this; }
 
 void ThreadPool::submit(std::function<void()> task, bool urgent) {
@@ -49,6 +58,14 @@ void ThreadPool::submit(std::function<void()> task, bool urgent) {
 
 void ThreadPool::work() {
     currentPool = this;
+    // Relative to the niceness inherited from the thread that made the pool; capped at
+    // the lowest priority by the system. Lowering a priority needs no privilege.
+    if (niceness_ > 0) {
+        const id_t self = id_t(::gettid());
+        errno = 0;
+        const int inherited = ::getpriority(PRIO_PROCESS, self);
+        if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(inherited + niceness_, 19));
+    }
     for (;;) {
         std::function<void()> task;
         {

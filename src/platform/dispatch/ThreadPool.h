@@ -13,13 +13,22 @@ namespace kelmo {
 
 class ThreadPool {
 public:
-    explicit ThreadPool(unsigned threads);
+    // `niceness` above 0 lowers every worker's priority by that much below the thread
+    // that makes the pool (Linux keeps a niceness per thread).
+    explicit ThreadPool(unsigned threads, int niceness = 0);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
     // The program-wide pool, sized to the machine's cores, created on first use.
     static ThreadPool& shared();
+    // The program-wide pool for long work beside an encoder: as many workers as the
+    // shared pool, at a niceness of kBackgroundNiceness, below the encoders' own
+    // workers (libx265 lowers its workers by 10). The work then takes the processors
+    // the encoder leaves idle instead of holding the encoder back, which at niceness
+    // 10 has a tenth of an ordinary thread's weight.
+    static ThreadPool& background();
+    static constexpr int kBackgroundNiceness = 15;
 
     unsigned size() const { return static_cast<unsigned>(workers_.size()); }
 
@@ -56,6 +65,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
+    int niceness_ = 0;
     std::vector<std::thread> workers_;
 };
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -47,6 +50,35 @@ TEST(ThreadPool, ParallelForRethrowsAfterAllItemsFinished) {
                                   }),
                  std::runtime_error);
     EXPECT_EQ(ran, 50);
+}
+
+int threadNiceness() { return ::getpriority(PRIO_PROCESS, id_t(::gettid())); }
+
+// The niceness a task of `pool` runs at.
+int workerNiceness(ThreadPool& pool) {
+    std::promise<int> seen;
+    pool.submit([&] { seen.set_value(threadNiceness()); });
+    return seen.get_future().get();
+}
+
+TEST(ThreadPool, WorkersRunTheirNicenessBelowTheThreadThatMadeThePool) {
+    // The pools are made on a thread of their own, at niceness 0 when the tests may
+    // raise it (tests often run niced), so the workers have room below it.
+    int maker = 0, plain = 0, lowered = 0, background = 0;
+    std::thread([&] {
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), 0);
+        maker = threadNiceness();
+        if (maker + ThreadPool::kBackgroundNiceness > 19) return;
+        ThreadPool same(1), three(2, 3), below(1, ThreadPool::kBackgroundNiceness);
+        plain = workerNiceness(same);
+        lowered = workerNiceness(three);
+        background = workerNiceness(below);
+    }).join();
+    if (maker + ThreadPool::kBackgroundNiceness > 19) GTEST_SKIP() << "no room below niceness " << maker;
+    EXPECT_EQ(plain, maker);
+    EXPECT_EQ(lowered, maker + 3);
+    // Below libx265's workers, which lower themselves by 10.
+    EXPECT_GT(background, maker + 10);
 }
 
 TEST(QueueExecutor, SerialRunsInOrderOneAtATime) {
