@@ -21,27 +21,27 @@ constexpr std::array<CommandSpec, kCommandCount> kSpecs = {{
     {addFiles, file, "addFiles", "Ctrl+I", ""},
     {autoCamera, file, "autoCamera", "", "", true},
     {saveProject, file, "saveProject", "Ctrl+S", ""},
-    {saveProjectAs, file, "saveProjectAs", "Shift+Ctrl+S", ""},
+    {saveProjectAs, file, "saveProjectAs", "Ctrl+Shift+S", ""},
     {saveInNewFolder, file, "saveInNewFolder", "", ""},
     {exportCurrent, file, "exportCurrent", "Ctrl+E", ""},
     {exportPicks, file, "exportPicks", "", ""},
-    {exportSet, file, "exportSet", "Shift+Ctrl+E", ""},
+    {exportSet, file, "exportSet", "Ctrl+Shift+E", ""},
     {clearSet, file, "clearSet", "", ""},
     {quit, file, "quit", "Ctrl+Q", ""},
     {undo, edit, "undo", "Ctrl+Z", ""},
-    {redo, edit, "redo", "Shift+Ctrl+Z", ""},
+    {redo, edit, "redo", "Ctrl+Shift+Z", ""},
     {pick, editShot, "pick", "F", "flag.fill"},
     {reject, editShot, "reject", "X", "xmark.circle"},
     {clearFlag, editShot, "clearFlag", "U", ""},
     {showOriginal, editShot, "showOriginal", "", ""},
-    {videoTimeline, editShot, "videoTimeline", "Shift+Ctrl+T", ""},
+    {videoTimeline, editShot, "videoTimeline", "Ctrl+Shift+T", ""},
     {denoise, editShot, "denoise", "D", ""},
     {crop, editShot, "crop", "C", ""},
     {masks, editShot, "masks", "M", ""},
     {trim, editShot, "trim", "T", ""},
     {browseLUTs, grade, "browseLUTs", "Ctrl+L", ""},
-    {visualGrade, grade, "visualGrade", "Shift+Ctrl+G", ""},
-    {gradeShoot, grade, "gradeShoot", "Alt+Ctrl+G", ""},
+    {visualGrade, grade, "visualGrade", "Ctrl+Shift+G", ""},
+    {gradeShoot, grade, "gradeShoot", "Ctrl+Alt+G", ""},
     {playPause, grade, "playPause", "Space", ""},
     {matchExposure, grade, "matchExposure", "", ""},
     {applyLook, grade, "applyLook", "", ""},
@@ -50,13 +50,13 @@ constexpr std::array<CommandSpec, kCommandCount> kSpecs = {{
     {next, grade, "next", "Right", ""},
     {versionA, grade, "versionA", "Ctrl+1", ""},
     {versionB, grade, "versionB", "Ctrl+2", ""},
-    {selectShots, grade, "selectShots", "Shift+Ctrl+A", ""},
+    {selectShots, grade, "selectShots", "Ctrl+Shift+A", ""},
     {clipping, grade, "clipping", "J", ""},
     {whiteBalance, grade, "whiteBalance", "W", ""},
     {autoBalance, grade, "autoBalance", "Ctrl+B", ""},
-    {compare, grade, "compare", "Shift+Ctrl+C", ""},
-    {matchSet, grade, "matchSet", "Shift+Ctrl+M", ""},
-    {resetGrade, grade, "resetGrade", "Shift+Ctrl+R", ""},
+    {compare, grade, "compare", "Ctrl+Shift+C", ""},
+    {matchSet, grade, "matchSet", "Ctrl+Shift+M", ""},
+    {resetGrade, grade, "resetGrade", "Ctrl+Shift+R", ""},
     {toolbarWelcome, toolbar, "toolbarWelcome", "", "house"},
     {toolbarProject, toolbar, "toolbarProject", "", ""},
     {toolbarOpenRecent, toolbar, "toolbarOpenRecent", "", ""},
@@ -206,9 +206,9 @@ CommandTable commandTable(const CommandInputs& in) {
     set(t, previousShot, "Previous shot", blocked || in.selectedIndex == 0, "Previous shot  ←");
     set(t, nextShot, "Next shot", blocked || in.selectedIndex + 1 >= in.itemCount, "Next shot  →");
     set(t, toolbarUndo, "Undo", blocked || !in.canUndo, "Undo  Ctrl+Z");
-    set(t, toolbarRedo, "Redo", blocked || !in.canRedo, "Redo  Shift+Ctrl+Z");
+    set(t, toolbarRedo, "Redo", blocked || !in.canRedo, "Redo  Ctrl+Shift+Z");
     set(t, toolbarAsk, "Ask Kelmo", blocked, "Ask Kelmo about grading  Ctrl+?");
-    set(t, toolbarCompare, "Compare", blocked || !in.hasPreview, "Compare with original  Shift+Ctrl+C");
+    set(t, toolbarCompare, "Compare", blocked || !in.hasPreview, "Compare with original  Ctrl+Shift+C");
     t[toolbarCompare].checked = in.comparing;
     set(t, toolbarExport, "Export", blocked || setEmpty, "Choose files, format and destination");
     for (std::size_t i = std::size_t(toolbarWelcome); i <= std::size_t(toolbarExport); ++i) t.states[i].visible = shown;

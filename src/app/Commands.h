@@ -45,7 +45,7 @@ struct CommandSpec {
     Command command;
     CommandPlace place;
     const char* name;      // a stable identifier ("pick", "toolbarUndo")
-    const char* shortcut;  // Qt's portable key text ("Shift+Ctrl+T", "F"), or ""
+    const char* shortcut;  // Qt's portable key text ("Ctrl+Shift+T", "F"), or ""
     const char* symbol;    // the symbol drawn beside the title, or ""
     bool checkable = false;
 };

@@ -208,8 +208,8 @@ FilmstripView::FilmstripView(Studio& studio, QWidget* parent) : QWidget(parent),
     auto* select = new StripButton(QSize(52, 55), this);
     timeline_ = timeline;
     select_ = select;
-    timeline_->setToolTip(QStringLiteral("Edit videos together  Shift+Ctrl+T"));
-    select_->setToolTip(QStringLiteral("Select shots to match or export  Shift+Ctrl+A"));
+    timeline_->setToolTip(QStringLiteral("Edit videos together  Ctrl+Shift+T"));
+    select_->setToolTip(QStringLiteral("Select shots to match or export  Ctrl+Shift+A"));
     layout->addWidget(timeline_);
     layout->addWidget(select_);
     manage_ = new QToolButton(this);

@@ -26,11 +26,11 @@ InspectorPanel inspectorPanel(const InspectorInputs& in) {
 
     // Grading entries: one shot makes Visual Grade the prominent one; from two shots
     // Grade Shoot appears and takes the prominence.
-    p.visualGrade = {in.playing ? "Pause first" : "Visual Grade", "Describe a look for this shot  Shift+Ctrl+G"};
+    p.visualGrade = {in.playing ? "Pause first" : "Visual Grade", "Describe a look for this shot  Ctrl+Shift+G"};
     p.visualGrade.enabled = in.canGrade;
     p.visualGrade.prominent = in.itemCount == 1;
     p.gradeShoot = {"Grade Shoot", in.preparing ? "Wait for RAW previews to finish"
-                                                : "Describe one look for the whole shoot or a selection  Alt+Ctrl+G"};
+                                                : "Describe one look for the whole shoot or a selection  Ctrl+Alt+G"};
     p.gradeShoot.visible = in.itemCount >= 2;
     p.gradeShoot.enabled = in.itemCount >= 2 && in.canGrade && !in.preparing;
     p.gradeShoot.prominent = true;

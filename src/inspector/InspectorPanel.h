@@ -84,8 +84,8 @@ std::vector<std::string> shownLookNames(bool showCustom, const std::vector<std::
 // Help texts of the panel's buttons; the shortcuts are the main menu's.
 inline constexpr const char* kBrowseHelp = "Preview LUTs on this shot  Ctrl+L";
 inline constexpr const char* kAutoHelp = "Balance exposure and color  Ctrl+B";
-inline constexpr const char* kResetHelp = "Reset all adjustments  Shift+Ctrl+R";
-inline constexpr const char* kMatchHelp = "Balance the other shots against this one and apply its look  Shift+Ctrl+M";
+inline constexpr const char* kResetHelp = "Reset all adjustments  Ctrl+Shift+R";
+inline constexpr const char* kMatchHelp = "Balance the other shots against this one and apply its look  Ctrl+Shift+M";
 inline constexpr const char* kPreparingText = "Preparing RAW photos…";
 
 }  // namespace kelmo

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
+#include <QString>
+
 #include <set>
 
 #include "AppFixtures.h"
@@ -94,7 +97,7 @@ TEST(Commands, UndoAndRedoAreOffOnceTheWelcomeScreenIsAskedFor) {
 
 TEST(Commands, TrimIsTAloneAndTheTimelineShiftCtrlT) {
     EXPECT_STREQ(commandSpec(trim).shortcut, "T");
-    EXPECT_STREQ(commandSpec(videoTimeline).shortcut, "Shift+Ctrl+T");
+    EXPECT_STREQ(commandSpec(videoTimeline).shortcut, "Ctrl+Shift+T");
     EXPECT_TRUE(isSingleKey(trim));
     EXPECT_FALSE(isSingleKey(videoTimeline));
     std::set<std::string> singles;
@@ -338,13 +341,35 @@ TEST(Commands, LabelsWithAPanelOrSheetEndInAnEllipsis) {
         EXPECT_FALSE(table[c].title.ends_with("…")) << table[c].title;
 }
 
+// Every key text, as bound and as quoted after two spaces in a help text, is the
+// text Qt itself gives the key in the menus ("Ctrl+Shift+Z", not "Shift+Ctrl+Z").
+TEST(Commands, KeyTextsReadAsTheMenusShowThem) {
+    const auto asQtWrites = [](const std::string& text) {
+        return QKeySequence(QString::fromStdString(text), QKeySequence::PortableText)
+            .toString(QKeySequence::PortableText)
+            .toStdString();
+    };
+    int quoted = 0;
+    const CommandTable table = commandTable(openSet());
+    for (std::size_t i = 0; i < kCommandCount; ++i) {
+        const std::string shortcut = commandSpec(Command(i)).shortcut;
+        if (!shortcut.empty()) EXPECT_EQ(asQtWrites(shortcut), shortcut);
+        const std::string& help = table.states[i].help;
+        const std::size_t gap = help.rfind("  ");
+        if (gap == std::string::npos || help.find("Ctrl+", gap) == std::string::npos) continue;
+        ++quoted;
+        EXPECT_EQ(asQtWrites(help.substr(gap + 2)), help.substr(gap + 2)) << help;
+    }
+    EXPECT_GE(quoted, 5);
+}
+
 TEST(Commands, HelpTextsNameTheLinuxKeys) {
     const CommandTable table = commandTable(openSet());
     EXPECT_EQ(table[toolbarWelcome].help, "Return to the welcome screen  Ctrl+0");
     EXPECT_EQ(table[toolbarUndo].help, "Undo  Ctrl+Z");
-    EXPECT_EQ(table[toolbarRedo].help, "Redo  Shift+Ctrl+Z");
+    EXPECT_EQ(table[toolbarRedo].help, "Redo  Ctrl+Shift+Z");
     EXPECT_EQ(table[toolbarAsk].help, "Ask Kelmo about grading  Ctrl+?");
-    EXPECT_EQ(table[toolbarCompare].help, "Compare with original  Shift+Ctrl+C");
+    EXPECT_EQ(table[toolbarCompare].help, "Compare with original  Ctrl+Shift+C");
     EXPECT_EQ(table[toolbarAdd].help, "Add files or a folder  Ctrl+I");
     EXPECT_EQ(table[welcomeContinue].help, "Continue Untitled project");
     EXPECT_EQ(table[showOriginal].title, "Show Original in Files");

@@ -31,8 +31,8 @@ TEST(InspectorPanel, GradingEntriesBySetSize) {
         EXPECT_EQ(p.gradeShoot.visible, c.shootVisible) << c.count;
         EXPECT_EQ(p.gradeShoot.enabled, c.shootEnabled) << c.count;
         EXPECT_TRUE(p.gradeShoot.prominent);
-        EXPECT_EQ(p.gradeShoot.help, "Describe one look for the whole shoot or a selection  Alt+Ctrl+G");
-        EXPECT_EQ(p.visualGrade.help, "Describe a look for this shot  Shift+Ctrl+G");
+        EXPECT_EQ(p.gradeShoot.help, "Describe one look for the whole shoot or a selection  Ctrl+Alt+G");
+        EXPECT_EQ(p.visualGrade.help, "Describe a look for this shot  Ctrl+Shift+G");
     }
 }
 

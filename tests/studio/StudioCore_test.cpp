@@ -202,9 +202,20 @@ TEST(StudioQuestions, TimelineNeedsAClipAndNoStartScreen) {
 TEST(StudioQuestions, CustomLookNamesLeaveOutBuiltInsAndUnloadedLuts) {
     StudioFixture f;
     Session s;
-    s.luts = {{"Winter", Url::fromFilePath("/l/w.cube")}, {"Teal", Url::fromFilePath("/l/t.cube")}};
+    s.luts = {{"Winter", Url::fromFilePath("/l/w.cube")},
+              {"Teal", Url::fromFilePath("/l/t.cube")},
+              {"Amber", Url::fromFilePath("/l/a.cube")},
+              {"Panasonic V-Log → SDR", Url::fromFilePath("/l/v.cube")}};
     f.studio->replaceSession(s);
-    EXPECT_TRUE(f.studio->customLookNames().empty());  // Teal is linked but not loaded
+    EXPECT_TRUE(f.studio->customLookNames().empty());  // Teal and Amber are linked but not loaded
+    // A 2-point cube under each linked name: only the imported looks are named, in order.
+    Cube cube;
+    cube.dimension = 2;
+    auto lattice = std::make_shared<CubeLattice>();
+    for (int i = 0; i < 8; ++i) lattice->insert(lattice->end(), {float(i & 1), float(i >> 1 & 1), float(i >> 2), 1});
+    cube.data = lattice;
+    for (const auto& [name, url] : s.luts) f.studio->registerLibraryCube(name, cube, url);
+    EXPECT_EQ(f.studio->customLookNames(), (std::vector<std::string>{"Amber", "Teal"}));
 }
 
 TEST(StudioSaves, TheWorkingSetIsWrittenOnceEditsSettle) {

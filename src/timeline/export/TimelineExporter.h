@@ -73,6 +73,7 @@ struct TimelineExporter {
     static constexpr const char* kSoundEncoderMessage = "This computer cannot encode the timeline soundtrack.";
     static constexpr const char* kCanvasChangedMessage = "The timeline canvas changed while rendering.";
     static constexpr const char* kLayerMissingMessage = "A video layer is missing its original.";
+    static constexpr const char* kIncompleteMessage = "Timeline encoding did not complete.";
 
     // Writes the movie. `progress` gets 0 once the request passed its checks, then
     // fractions up to 0.98 in steps of at least 0.005 while frames are written, and

@@ -1,5 +1,6 @@
 #include "timeline/export/TimelineMovieWriter.h"
 
+#include "delivery/MovieExport.h"
 #include "delivery/MovieSettings.h"
 #include "platform/core/Problem.h"
 #include "platform/files/AtomicFile.h"
@@ -97,7 +98,7 @@ private:
 
 }  // namespace
 
-void writeTimelineMovie(const MovieJob& job, const StagedFile& file, const CancellationToken& cancel) {
+static void writeMovieFile(const MovieJob& job, const StagedFile& file, const CancellationToken& cancel) {
     const MediaTime total = job.shots.back().end();
     const std::vector<AudioSlice> slices = buildSoundtrack(job.shots, total, job.mix, cancel);
     if (cancel.isCancelled()) throw Cancelled{};
@@ -179,6 +180,25 @@ void writeTimelineMovie(const MovieJob& job, const StagedFile& file, const Cance
     if (cancel.isCancelled()) throw Cancelled{};
     if (::fsync(fd.get()) != 0) throw FileError::saving(errno, job.fileName);
     verifyTimelineMovie(file.path, {job.mp4, job.width, job.height, total.seconds(), sound.has_value()});
+}
+
+std::exception_ptr timelineWriteFailure(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Problem& problem) {
+        if (problem.message() == std::string(Engine::kEncodingIncompleteMessage))
+            return std::make_exception_ptr(Problem(TimelineExporter::kIncompleteMessage));
+    } catch (...) {
+    }
+    return failure;
+}
+
+void writeTimelineMovie(const MovieJob& job, const StagedFile& file, const CancellationToken& cancel) {
+    try {
+        writeMovieFile(job, file, cancel);
+    } catch (...) {
+        std::rethrow_exception(timelineWriteFailure(std::current_exception()));
+    }
 }
 
 void verifyTimelineMovie(const std::string& path, const MovieExpectation& expected) {

@@ -10,6 +10,7 @@
 #include "timeline/model/TimelineDraft.h"
 #include "timeline/model/TimelineMix.h"
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ struct MovieJob {
 };
 
 void writeTimelineMovie(const MovieJob& job, const StagedFile& file, const CancellationToken& cancel);
+
+// A failure of the timeline's writer as the timeline export reports it: the movie
+// writer's own "encoding did not complete" becomes the timeline's sentence; any
+// other failure (a full disk naming the file, a cancellation) passes unchanged.
+std::exception_ptr timelineWriteFailure(std::exception_ptr failure);
 
 // What the read-back check expects of the written file.
 struct MovieExpectation {

@@ -35,7 +35,7 @@ TEST(CanonicalText, EquivalentSpellingsAreEqualAndHashAlike) {
 
 TEST(CanonicalText, PlainTextIsItsOwnDecomposition) {
     EXPECT_EQ(canonicalDecomposition("Clean"), "Clean");
-    EXPECT_EQ(canonicalHash("Clean"), canonicalHash(std::string("Clean")));
+    EXPECT_NE(canonicalHash("Clean"), canonicalHash("Clear"));
     EXPECT_EQ(canonicalDecomposition("\xC3\xA9"), "e\xCC\x81");
     EXPECT_EQ(canonicalDecomposition("x\xC3"), "x\xC3");  // a cut-off sequence is kept byte for byte
 }

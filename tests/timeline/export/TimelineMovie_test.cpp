@@ -1,6 +1,8 @@
 // Whole exports read back by our verifier and by ffprobe: the two containers, their
 // codecs and sound, frame counts and durations, and the verifier's tolerances.
+#include "delivery/MovieExport.h"
 #include "platform/core/Problem.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/media/MovieWriter.h"
 #include "timeline/export/ExportFixtures.h"
 #include "timeline/export/TimelineMovieWriter.h"
@@ -240,6 +242,28 @@ TEST_F(TimelineMovieTest, CancellationWinsOverTheErrorsItCauses) {
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(result.problem, "");
     EXPECT_EQ(folderEntries(folder.path()).size(), 2u);
+}
+
+// The writer's own sentence for an encoding that stopped becomes the timeline's; a
+// write naming the file, another sentence and a cancellation pass unchanged.
+TEST(TimelineMovieFailure, TheWritersIncompleteEncodingIsReportedAsTheTimelines) {
+    const auto reported = [](std::exception_ptr failure) -> std::string {
+        try {
+            std::rethrow_exception(timeline_export::timelineWriteFailure(failure));
+        } catch (const Cancelled&) {
+            return "cancelled";
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "(nothing)";
+    };
+    EXPECT_EQ(reported(std::make_exception_ptr(Problem(Engine::kEncodingIncompleteMessage))),
+              "Timeline encoding did not complete.");
+    EXPECT_EQ(reported(std::make_exception_ptr(Problem(TimelineExporter::kMovieCheckMessage))),
+              TimelineExporter::kMovieCheckMessage);
+    const std::string disk = FileError::saving(ENOSPC, "Trip.mov").what();
+    EXPECT_EQ(reported(std::make_exception_ptr(FileError::saving(ENOSPC, "Trip.mov"))), disk);
+    EXPECT_EQ(reported(std::make_exception_ptr(Cancelled{})), "cancelled");
 }
 
 }  // namespace
