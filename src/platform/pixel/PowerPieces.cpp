@@ -69,12 +69,14 @@ namespace {
 // `lowestBase` up.
 PieceCurve makePieces(double p, double outer, double offset, double lowestBase, int octaves) {
     PieceCurve s;
+    // One term fewer where the cubic is accurate enough (PowerPieces.h).
+    s.degree = p >= 0 && p <= 3 ? 3 : 4;
     const int first = octaveOf(lowestBase);
     s.octaves = octaves;
     s.offset = float(offset);
     s.low = float(std::exp2(first));
     s.high = float(std::exp2(first + octaves));
-    fitPowerPieces(p, 4, s.c);
+    fitPowerPieces(p, s.degree, s.c);
     fillOctaveScales(p, outer, first, octaves, s.scale);
     s.available = true;
     return s;

@@ -15,7 +15,10 @@
 namespace kelmo::pixel::kernels {
 
 // The coefficients of a power's pieces: c[q][j] is the coefficient of t^q on piece j,
-// where t = m − (1 + j/8 + 1/16) runs over [−1/16, 1/16). `degree` is 3 or 4.
+// where t = m − (1 + j/8 + 1/16) runs over [−1/16, 1/16). `degree` is 3 or 4. Degree
+// 3 interpolates m^p within |p(p − 1)(p − 2)(p − 3)|/24 · 2^-19 (below 10^-7 for p in
+// [0, 3], where the curves and the usual powers lie); degree 4 within
+// |p(p − 1)…(p − 4)|/120 · 2^-24, for the powers outside.
 void fitPowerPieces(double p, int degree, float (*c)[8]);
 
 // Writes outer·2^(p·e) for the `octaves` exponents e = first … first + octaves − 1
@@ -34,6 +37,7 @@ struct PieceCurve {
     bool available = false;
     int octaves = 8;  // 8, 16, 32 or 128
     bool inclusive = false;
+    int degree = 4;  // of the polynomial on each piece, 3 or 4
     float inMul = 1, inAdd = 0;
     float offset = 0;
     float slope = 0, breakPoint = 0;
