@@ -28,9 +28,7 @@ class GammaOp final : public PixelOp {
 public:
     explicit GammaOp(double power) : power_(power) {}
     void apply(const PixelSpan& px) const override {
-        kernels::powSigned(px.r, px.count, power_);
-        kernels::powSigned(px.g, px.count, power_);
-        kernels::powSigned(px.b, px.count, power_);
+        kernels::powSigned(px.r, px.g, px.b, px.count, power_);
     }
     bool isIdentity() const override { return power_ == 1; }
     PixelOpPtr fusedWith(const PixelOp& next) const override {
@@ -84,10 +82,10 @@ public:
             for (float* plane : {px.r, px.g, px.b}) kernels::encodeForLookup(curve_, plane, px.count);
             return;
         }
-        auto run = encode_ ? kernels::encode : kernels::decode;
-        run(curve_, precise_, px.r, px.count);
-        run(curve_, precise_, px.g, px.count);
-        run(curve_, precise_, px.b, px.count);
+        if (encode_)
+            kernels::encode(curve_, precise_, px.r, px.g, px.b, px.count);
+        else
+            kernels::decode(curve_, precise_, px.r, px.g, px.b, px.count);
     }
     // For a lookup, a linear curve's clamp is the lookup's own.
     bool isIdentity() const override { return curve_.isLinear(); }

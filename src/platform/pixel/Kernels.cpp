@@ -123,27 +123,42 @@ void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* 
     chosen().cube(lattice, dimension, r, g, b, n);
 }
 
-void powSigned(float* v, std::size_t n, double power) { chosen().set->powSigned(v, n, power); }
+void powSigned(float* v, std::size_t n, double power) { chosen().set->powSigned(&v, 1, n, power); }
+
+void powSigned(float* r, float* g, float* b, std::size_t n, double power) {
+    float* const planes[3] = {r, g, b};
+    chosen().set->powSigned(planes, 3, n, power);
+}
 
 void encode(const TransferCurve& c, bool precise, float* v, std::size_t n) {
-    chosen().set->encode(int(c.kind), c.gamma, precise, v, n);
+    chosen().set->encode(int(c.kind), c.gamma, precise, &v, 1, n);
 }
 
 void decode(const TransferCurve& c, bool precise, float* v, std::size_t n) {
-    chosen().set->decode(int(c.kind), c.gamma, precise, v, n);
+    chosen().set->decode(int(c.kind), c.gamma, precise, &v, 1, n);
+}
+
+void encode(const TransferCurve& c, bool precise, float* r, float* g, float* b, std::size_t n) {
+    float* const planes[3] = {r, g, b};
+    chosen().set->encode(int(c.kind), c.gamma, precise, planes, 3, n);
+}
+
+void decode(const TransferCurve& c, bool precise, float* r, float* g, float* b, std::size_t n) {
+    float* const planes[3] = {r, g, b};
+    chosen().set->decode(int(c.kind), c.gamma, precise, planes, 3, n);
 }
 
 namespace at {
 
 void encode(Level level, const TransferCurve& c, bool precise, float* v, std::size_t n) {
-    setOf(level).encode(int(c.kind), c.gamma, precise, v, n);
+    setOf(level).encode(int(c.kind), c.gamma, precise, &v, 1, n);
 }
 
 void decode(Level level, const TransferCurve& c, bool precise, float* v, std::size_t n) {
-    setOf(level).decode(int(c.kind), c.gamma, precise, v, n);
+    setOf(level).decode(int(c.kind), c.gamma, precise, &v, 1, n);
 }
 
-void powSigned(Level level, float* v, std::size_t n, double power) { setOf(level).powSigned(v, n, power); }
+void powSigned(Level level, float* v, std::size_t n, double power) { setOf(level).powSigned(&v, 1, n, power); }
 
 void cubeLookup(Level level, CubePath path, const float* lattice, int dimension, float* r, float* g, float* b,
                 std::size_t n) {

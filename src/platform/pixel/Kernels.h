@@ -35,6 +35,10 @@ void powSigned(float* v, std::size_t n, double power);
 // within 10^-6 from 2^-100 up, plenty for 8- and 16-bit output and a lattice's input.
 void encode(const TransferCurve& curve, bool precise, float* v, std::size_t n);
 void decode(const TransferCurve& curve, bool precise, float* v, std::size_t n);
+// The same on the three colour planes of a run, the curve's tables set up once.
+void powSigned(float* r, float* g, float* b, std::size_t n, double power);
+void encode(const TransferCurve& curve, bool precise, float* r, float* g, float* b, std::size_t n);
+void decode(const TransferCurve& curve, bool precise, float* r, float* g, float* b, std::size_t n);
 void scaleBias3(float* r, float* g, float* b, std::size_t n, const float* gain, const float* bias);
 void matrix3(float* r, float* g, float* b, std::size_t n, const float* m, const float* bias);
 void matrix4(float* r, float* g, float* b, float* a, std::size_t n, const float* m, const float* bias);
