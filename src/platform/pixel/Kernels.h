@@ -42,7 +42,9 @@ void decode(const TransferCurve& curve, bool precise, float* r, float* g, float*
 void scaleBias3(float* r, float* g, float* b, std::size_t n, const float* gain, const float* bias);
 void matrix3(float* r, float* g, float* b, std::size_t n, const float* m, const float* bias);
 void matrix4(float* r, float* g, float* b, float* a, std::size_t n, const float* m, const float* bias);
-void highlightShadow(float* r, float* g, float* b, std::size_t n, float highlight, float shadow);
+// The highlight-and-shadow curve (ColorOps.h) on the colours first scaled by gain[0..2]
+// (gains of 1 leave them exactly as they are).
+void highlightShadow(float* r, float* g, float* b, std::size_t n, const float* gain, float highlight, float shadow);
 // Each plane mixed towards a second set: r = top_r·k + r·(1 − k), and so for g and b.
 void mixTowards(float* r, float* g, float* b, const float* topR, const float* topG, const float* topB, std::size_t n,
                 float k);
