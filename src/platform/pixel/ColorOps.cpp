@@ -28,9 +28,7 @@ class GammaOp final : public PixelOp {
 public:
     explicit GammaOp(double power) : power_(power) {}
     void apply(const PixelSpan& px) const override {
-        kernels::powSigned(px.r, px.count, power_);
-        kernels::powSigned(px.g, px.count, power_);
-        kernels::powSigned(px.b, px.count, power_);
+        kernels::powSigned(px.r, px.g, px.b, px.count, power_);
     }
     bool isIdentity() const override { return power_ == 1; }
     PixelOpPtr fusedWith(const PixelOp& next) const override {
@@ -46,13 +44,21 @@ class HighlightShadowOp final : public PixelOp {
 public:
     HighlightShadowOp(double highlight, double shadow)
         : highlight_(std::clamp(highlight, 0.0, 2.0)), shadow_(std::clamp(shadow, -1.0, 1.0)) {}
-    void apply(const PixelSpan& px) const override {
-        kernels::highlightShadow(px.r, px.g, px.b, px.count, float(highlight_), float(shadow_));
+    // The same curve after channel gains (a gains-only colour matrix before it), in one
+    // pass: the kernel scales each colour as it reads it, to the same bits.
+    HighlightShadowOp(const HighlightShadowOp& curve, const float* gain) : HighlightShadowOp(curve) {
+        for (int i = 0; i < 3; ++i) gain_[i] = gain[i];
     }
-    bool isIdentity() const override { return highlight_ == 1 && shadow_ == 0; }
+    void apply(const PixelSpan& px) const override {
+        kernels::highlightShadow(px.r, px.g, px.b, px.count, gain_, float(highlight_), float(shadow_));
+    }
+    bool isIdentity() const override {
+        return highlight_ == 1 && shadow_ == 0 && gain_[0] == 1 && gain_[1] == 1 && gain_[2] == 1;
+    }
 
 private:
     double highlight_, shadow_;
+    float gain_[3] = {1, 1, 1};
 };
 
 class ClampOp final : public PixelOp {
@@ -84,10 +90,10 @@ public:
             for (float* plane : {px.r, px.g, px.b}) kernels::encodeForLookup(curve_, plane, px.count);
             return;
         }
-        auto run = encode_ ? kernels::encode : kernels::decode;
-        run(curve_, precise_, px.r, px.count);
-        run(curve_, precise_, px.g, px.count);
-        run(curve_, precise_, px.b, px.count);
+        if (encode_)
+            kernels::encode(curve_, precise_, px.r, px.g, px.b, px.count);
+        else
+            kernels::decode(curve_, precise_, px.r, px.g, px.b, px.count);
     }
     // For a lookup, a linear curve's clamp is the lookup's own.
     bool isIdentity() const override { return curve_.isLinear(); }
@@ -206,6 +212,11 @@ bool ColorMatrixOp::makesOpaque() const {
 }
 
 PixelOpPtr ColorMatrixOp::fusedWith(const PixelOp& next) const {
+    if (auto* curve = dynamic_cast<const HighlightShadowOp*>(&next)) {
+        if (kind_ != Kind::gains || fb_[0] != 0 || fb_[1] != 0 || fb_[2] != 0) return nullptr;
+        const float gain[3] = {f_[0], f_[5], f_[10]};
+        return std::make_shared<HighlightShadowOp>(*curve, gain);
+    }
     auto* n = dynamic_cast<const ColorMatrixOp*>(&next);
     if (!n) return nullptr;
     // next ∘ this: N·(M·x + b) + c.

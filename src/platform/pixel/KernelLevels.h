@@ -21,9 +21,10 @@ inline constexpr double kRec709Beta = 0.018053968510807;
 inline constexpr double kSRGBBreakPoint = 0.0031306684425005367;
 
 struct Set {
-    void (*encode)(int kind, double gamma, bool precise, float* v, std::size_t n);
-    void (*decode)(int kind, double gamma, bool precise, float* v, std::size_t n);
-    void (*powSigned)(float* v, std::size_t n, double power);
+    // Each on `count` planes of n values in turn.
+    void (*encode)(int kind, double gamma, bool precise, float* const* planes, int count, std::size_t n);
+    void (*decode)(int kind, double gamma, bool precise, float* const* planes, int count, std::size_t n);
+    void (*powSigned)(float* const* planes, int count, std::size_t n, double power);
     // Trilinear lookups (see Kernels.h); `gathers` is null where the level has none.
     void (*cubeLoads)(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n);
     void (*cubeGathers)(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n);

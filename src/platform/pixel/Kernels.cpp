@@ -123,27 +123,42 @@ void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* 
     chosen().cube(lattice, dimension, r, g, b, n);
 }
 
-void powSigned(float* v, std::size_t n, double power) { chosen().set->powSigned(v, n, power); }
+void powSigned(float* v, std::size_t n, double power) { chosen().set->powSigned(&v, 1, n, power); }
+
+void powSigned(float* r, float* g, float* b, std::size_t n, double power) {
+    float* const planes[3] = {r, g, b};
+    chosen().set->powSigned(planes, 3, n, power);
+}
 
 void encode(const TransferCurve& c, bool precise, float* v, std::size_t n) {
-    chosen().set->encode(int(c.kind), c.gamma, precise, v, n);
+    chosen().set->encode(int(c.kind), c.gamma, precise, &v, 1, n);
 }
 
 void decode(const TransferCurve& c, bool precise, float* v, std::size_t n) {
-    chosen().set->decode(int(c.kind), c.gamma, precise, v, n);
+    chosen().set->decode(int(c.kind), c.gamma, precise, &v, 1, n);
+}
+
+void encode(const TransferCurve& c, bool precise, float* r, float* g, float* b, std::size_t n) {
+    float* const planes[3] = {r, g, b};
+    chosen().set->encode(int(c.kind), c.gamma, precise, planes, 3, n);
+}
+
+void decode(const TransferCurve& c, bool precise, float* r, float* g, float* b, std::size_t n) {
+    float* const planes[3] = {r, g, b};
+    chosen().set->decode(int(c.kind), c.gamma, precise, planes, 3, n);
 }
 
 namespace at {
 
 void encode(Level level, const TransferCurve& c, bool precise, float* v, std::size_t n) {
-    setOf(level).encode(int(c.kind), c.gamma, precise, v, n);
+    setOf(level).encode(int(c.kind), c.gamma, precise, &v, 1, n);
 }
 
 void decode(Level level, const TransferCurve& c, bool precise, float* v, std::size_t n) {
-    setOf(level).decode(int(c.kind), c.gamma, precise, v, n);
+    setOf(level).decode(int(c.kind), c.gamma, precise, &v, 1, n);
 }
 
-void powSigned(Level level, float* v, std::size_t n, double power) { setOf(level).powSigned(v, n, power); }
+void powSigned(Level level, float* v, std::size_t n, double power) { setOf(level).powSigned(&v, 1, n, power); }
 
 void cubeLookup(Level level, CubePath path, const float* lattice, int dimension, float* r, float* g, float* b,
                 std::size_t n) {
@@ -200,7 +215,7 @@ KELMO_PIXEL_KERNEL void matrix4(float* __restrict r, float* __restrict g, float*
 }
 
 KELMO_PIXEL_KERNEL void highlightShadow(float* __restrict r, float* __restrict g, float* __restrict b, std::size_t n,
-                                        float highlight, float shadow) {
+                                        const float* gain, float highlight, float shadow) {
     // See ColorOps.h: a tone curve on the square root of luminance, applied as a
     // gain so the colour's chromaticity is kept.
     const float k = highlight <= 1 ? 1.5f * (1 - highlight) : 0.75f * (1 - highlight);
@@ -208,16 +223,18 @@ KELMO_PIXEL_KERNEL void highlightShadow(float* __restrict r, float* __restrict g
     // Below white c = t, so the new t is t·(1 + s·u² − k·c·u) and the gain, its square
     // over t² = Y, is (1 + s·u² − k·c·u)² with no division; at and above white u = 0
     // and the gain is 1.
+    const float gr = gain[0], gg = gain[1], gb = gain[2];
     for (std::size_t i = 0; i < n; ++i) {
-        const float y = 0.2126f * r[i] + 0.7152f * g[i] + 0.0722f * b[i];
+        const float ri = r[i] * gr, gi = g[i] * gg, bi = b[i] * gb;
+        const float y = 0.2126f * ri + 0.7152f * gi + 0.0722f * bi;
         const float t = std::sqrt(y > 0 ? y : 0.0f);
         const float c = t < 1 ? t : 1.0f;
         const float u = 1 - c;
         const float factor = 1 + (s * u - k * c) * u;
         const float gain = y > 0 ? factor * factor : 1.0f;
-        r[i] *= gain;
-        g[i] *= gain;
-        b[i] *= gain;
+        r[i] = ri * gain;
+        g[i] = gi * gain;
+        b[i] = bi * gain;
     }
 }
 

@@ -35,10 +35,16 @@ void powSigned(float* v, std::size_t n, double power);
 // within 10^-6 from 2^-100 up, plenty for 8- and 16-bit output and a lattice's input.
 void encode(const TransferCurve& curve, bool precise, float* v, std::size_t n);
 void decode(const TransferCurve& curve, bool precise, float* v, std::size_t n);
+// The same on the three colour planes of a run, the curve's tables set up once.
+void powSigned(float* r, float* g, float* b, std::size_t n, double power);
+void encode(const TransferCurve& curve, bool precise, float* r, float* g, float* b, std::size_t n);
+void decode(const TransferCurve& curve, bool precise, float* r, float* g, float* b, std::size_t n);
 void scaleBias3(float* r, float* g, float* b, std::size_t n, const float* gain, const float* bias);
 void matrix3(float* r, float* g, float* b, std::size_t n, const float* m, const float* bias);
 void matrix4(float* r, float* g, float* b, float* a, std::size_t n, const float* m, const float* bias);
-void highlightShadow(float* r, float* g, float* b, std::size_t n, float highlight, float shadow);
+// The highlight-and-shadow curve (ColorOps.h) on the colours first scaled by gain[0..2]
+// (gains of 1 leave them exactly as they are).
+void highlightShadow(float* r, float* g, float* b, std::size_t n, const float* gain, float highlight, float shadow);
 // Each plane mixed towards a second set: r = top_r·k + r·(1 − k), and so for g and b.
 void mixTowards(float* r, float* g, float* b, const float* topR, const float* topG, const float* topB, std::size_t n,
                 float k);

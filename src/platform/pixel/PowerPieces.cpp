@@ -50,6 +50,14 @@ void fitPowerPieces(double p, int degree, float (*c)[8]) {
 }
 
 void fillOctaveScales(double p, double outer, int first, int octaves, float (*scale)[8]) {
+    if (octaves == 64) {
+        // Biased exponent b = 8·h + l: 2^(p·e) = 2^(p·l)·2^(p·(8·h − 127)), h read by its
+        // low three bits.
+        for (int l = 0; l < 8; ++l) scale[0][l] = float(outer * std::exp2(p * l));
+        const int lowest = (first + 127) / 8;
+        for (int h = lowest; h < lowest + 8; ++h) scale[1][h & 7] = float(std::exp2(p * (8 * h - 127)));
+        return;
+    }
     if (octaves == 128) {
         // Biased exponent b = 8·h + l, e = b − 127: 2^(p·e) = 2^(p·l)·2^(p·(8·h − 127)).
         for (int l = 0; l < 8; ++l) scale[0][l] = float(outer * std::exp2(p * l));
@@ -69,12 +77,14 @@ namespace {
 // `lowestBase` up.
 PieceCurve makePieces(double p, double outer, double offset, double lowestBase, int octaves) {
     PieceCurve s;
+    // One term fewer where the cubic is accurate enough (PowerPieces.h).
+    s.degree = p >= 0 && p <= 3 ? 3 : 4;
     const int first = octaveOf(lowestBase);
     s.octaves = octaves;
     s.offset = float(offset);
     s.low = float(std::exp2(first));
     s.high = float(std::exp2(first + octaves));
-    fitPowerPieces(p, 4, s.c);
+    fitPowerPieces(p, s.degree, s.c);
     fillOctaveScales(p, outer, first, octaves, s.scale);
     s.available = true;
     return s;
@@ -118,7 +128,7 @@ PieceCurve makeEncode(int kind) {
 
 struct CachedPower {
     double p = std::numeric_limits<double>::quiet_NaN();
-    PieceCurve pieces;
+    PieceCurve pieces, narrow;
 };
 
 }  // namespace
@@ -133,26 +143,37 @@ const PieceCurve& encodePieces(int kind) {
     return kind == levels::sRGB ? srgb : kind == levels::rec709 ? rec709 : none;
 }
 
-const PieceCurve& powerPieces(double p) {
+namespace {
+
+const CachedPower& cachedPower(double p) {
     // A develop chain raises to one or two powers; the fit costs some forty double
     // powers, far more than a run of pixels, so it is made once per power and thread.
     constexpr int kKept = 4;
     thread_local CachedPower kept[kKept];
     thread_local int next = 0;
     for (const CachedPower& k : kept)
-        if (k.p == p) return k.pieces;
+        if (k.p == p) return k;
     CachedPower& slot = kept[next];
     next = (next + 1) % kKept;
     slot.p = p;
     slot.pieces = {};
+    slot.narrow = {};
     if (p >= -1 && p <= 2) {
         // Near-black values (a lattice's rounding leaves some near 1e-18) stay on the pieces.
         slot.pieces = makePieces(p, 1, 0, 0x1p-63, 128);
+        slot.narrow = makePieces(p, 1, 0, 0x1p-55, 64);
         // No linear piece: below the smallest normal float the power is 0.
-        slot.pieces.breakPoint = std::numeric_limits<float>::min();
-        slot.pieces.inclusive = false;
+        for (PieceCurve* c : {&slot.pieces, &slot.narrow}) {
+            c->breakPoint = std::numeric_limits<float>::min();
+            c->inclusive = false;
+        }
     }
-    return slot.pieces;
+    return slot;
 }
+
+}  // namespace
+
+const PieceCurve& powerPieces(double p) { return cachedPower(p).pieces; }
+const PieceCurve& narrowPowerPieces(double p) { return cachedPower(p).narrow; }
 
 }  // namespace kelmo::pixel::kernels

@@ -15,12 +15,16 @@
 namespace kelmo::pixel::kernels {
 
 // The coefficients of a power's pieces: c[q][j] is the coefficient of t^q on piece j,
-// where t = m − (1 + j/8 + 1/16) runs over [−1/16, 1/16). `degree` is 3 or 4.
+// where t = m − (1 + j/8 + 1/16) runs over [−1/16, 1/16). `degree` is 3 or 4. Degree
+// 3 interpolates m^p within |p(p − 1)(p − 2)(p − 3)|/24 · 2^-19 (below 10^-7 for p in
+// [0, 3], where the curves and the usual powers lie); degree 4 within
+// |p(p − 1)…(p − 4)|/120 · 2^-24, for the powers outside.
 void fitPowerPieces(double p, int degree, float (*c)[8]);
 
 // Writes outer·2^(p·e) for the `octaves` exponents e = first … first + octaves − 1
 // (8, 16 or 32 of them) into `scale`, row by the biased exponent's bits 3 and 4, column
-// by its low three bits. For 128 octaves (`first` + 127 a multiple of 8) the factor is a
+// by its low three bits. For 64 octaves (`first` + 127 a multiple of 8) the factor is
+// scale[0] by the biased exponent's bits 0–2 times scale[1] by its bits 3–5. For 128 octaves (`first` + 127 a multiple of 8) the factor is a
 // product instead: scale[0] by the biased exponent's bits 0–2 times scale[1 + bit 6]
 // by its bits 3–5 (outer·|p| must keep both factors inside the float range).
 void fillOctaveScales(double p, double outer, int first, int octaves, float (*scale)[8]);
@@ -32,8 +36,9 @@ void fillOctaveScales(double p, double outer, int first, int octaves, float (*sc
 // with a base below `low` past the break, is evaluated in the general way instead.
 struct PieceCurve {
     bool available = false;
-    int octaves = 8;  // 8, 16, 32 or 128
+    int octaves = 8;  // 8, 16, 32, 64 or 128
     bool inclusive = false;
+    int degree = 4;  // of the polynomial on each piece, 3 or 4
     float inMul = 1, inAdd = 0;
     float offset = 0;
     float slope = 0, breakPoint = 0;
@@ -50,5 +55,8 @@ const PieceCurve& encodePieces(int kind);
 // normal float giving 0; available for powers in [−1, 2], where the pieces keep
 // within the float power's accuracy and their factors inside the float range. Kept per thread for the last few powers asked.
 const PieceCurve& powerPieces(double p);
+// The same power over the 64 octaves [2^-55, 2^9), where picture values lie: a cheaper
+// factor per octave, with powerPieces for registers that reach outside.
+const PieceCurve& narrowPowerPieces(double p);
 
 }  // namespace kelmo::pixel::kernels

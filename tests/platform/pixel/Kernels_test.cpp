@@ -3,6 +3,7 @@
 // against plain loops. (The cube lookup's tests are with the cubes.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -141,6 +142,33 @@ TEST(Kernels, FloatCurvesAndPowersAreWithin1e6OfDoublePrecisionAtEveryLevel) {
         if (!(std::fabs(x) < 0x1p-100f)) in.push_back(x);
     checkCurves(in, false, 1e-6);
     checkPowers(in, 1e-6);
+}
+
+// Runs of positive values alone, as most of a picture's registers hold, where the
+// kernels spare the sign and the tests for values outside: the same accuracy, from 0
+// and the smallest normal float through the whole working range.
+TEST(Kernels, FloatCurvesAndPowersKeepTheirAccuracyOnRunsOfPositiveValues) {
+    std::vector<float> in;
+    for (float x : workingRange())
+        if (x >= 0 && !(x > 0 && x < 0x1p-100f)) in.push_back(x);
+    for (float x : {std::numeric_limits<float>::min(), 0x1p-55f, 0x1p-56f, 0x1p9f, 0.999f * 0x1p9f})
+        in.insert(in.end(), 8, x);
+    std::sort(in.begin(), in.end());
+    checkCurves(in, false, 1e-6);
+    checkPowers(in, 1e-6);
+    // Black stays black beside them.
+    std::vector<float> black(16, 0.0f);
+    black.insert(black.end(), {0.5f, 0.25f, 0.0f, 1.0f, 0.0f, 0.125f, 0.75f, 0.0f});
+    for (Level level : runnableLevels()) {
+        std::vector<float> v = black;
+        kernels::at::powSigned(level, v.data(), v.size(), std::exp2(20 / 170.0));
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (black[i] == 0) EXPECT_EQ(v[i], 0.0f) << kernels::levelName(level) << " at " << i;
+        v = black;
+        kernels::at::decode(level, {TransferCurve::Kind::sRGB}, false, v.data(), v.size());
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (black[i] == 0) EXPECT_EQ(v[i], 0.0f) << kernels::levelName(level) << " at " << i;
+    }
 }
 
 // Past the working range, up to 2^12 and its negative: the float forms keep their
