@@ -13,6 +13,7 @@
 #include "viewer/PinnedStill.h"
 #include "viewer/views/PinnedShotView.h"
 #include "studio/GatedExecutor.h"
+#include "support/HeldPicture.h"
 #include "support/HeldReport.h"
 
 namespace kelmo {
@@ -38,11 +39,12 @@ struct Pinning : test::Shell {
     std::unique_ptr<ShotPin> pin;
 
     Pinning() {
-        pin = std::make_unique<ShotPin>(main, pool, [this](const GradeSnapshot& snapshot) -> std::optional<Picture> {
-            ++renders;
-            if (renderFails) return std::nullopt;
-            return renderPinnedStill(snapshot);
-        });
+        pin = std::make_unique<ShotPin>(
+            main, pool, [this](const GradeSnapshot& snapshot, const CancellationToken& cancel) -> std::optional<Picture> {
+                ++renders;
+                if (renderFails) return std::nullopt;
+                return renderPinnedStill(snapshot, cancel);
+            });
         openSet(3);
         EXPECT_TRUE(previewed());
     }
@@ -222,13 +224,36 @@ TEST(ShotPin, DroppingThePinWaitsForTheRenderOnItsWay) {
     Pinning f;
     auto gated = std::make_shared<test::GatedExecutor>();
     f.main.holdPostsFrom(test::threadOf(*gated));
-    f.pin = std::make_unique<ShotPin>(f.main, gated, [](const GradeSnapshot& snapshot) {
-        return renderPinnedStill(snapshot);
+    f.pin = std::make_unique<ShotPin>(f.main, gated, [](const GradeSnapshot& snapshot, const CancellationToken& cancel) {
+        return renderPinnedStill(snapshot, cancel);
     });
     f.pin->toggle(f.studio());
     ASSERT_TRUE(f.main.waitForHeldPost()) << "the render reports back";
     EXPECT_TRUE(test::dropWaitsForTheHeldReport(f.main, [&] { f.pin.reset(); }));
     f.main.runPending();  // the report finds no pin
+    EXPECT_FALSE(f.studio().message());
+}
+
+
+// A pin going mid-render stops the render at its next strip or tile, not after the
+// whole picture, and reports nothing.
+TEST(ShotPin, DroppingThePinStopsItsRenderUnderWay) {
+    Pinning f;
+    test::HeldPicture held(512, 4096);
+    held.hold();
+    auto gated = std::make_shared<test::GatedExecutor>();
+    f.pin = std::make_unique<ShotPin>(f.main, gated, [&](const GradeSnapshot& snapshot, const CancellationToken& cancel) {
+        GradeSnapshot large = snapshot;
+        large.image = held.image();
+        cancel.onCancel([&] { held.release(); });
+        return renderPinnedStill(large, cancel);
+    });
+    f.main.runPending();
+    f.pin->toggle(f.studio());
+    ASSERT_TRUE(held.waitUntilHeld());
+    f.pin.reset();
+    EXPECT_LT(held.rowsDrawn(), held.height() / 2);
+    EXPECT_EQ(f.main.runPending(), 0u) << "nothing reports back";
     EXPECT_FALSE(f.studio().message());
 }
 
