@@ -15,22 +15,12 @@
 #include "studio/GatedExecutor.h"
 #include "support/HeldPicture.h"
 #include "support/HeldReport.h"
+#include "support/HeldExecutor.h"
 
 namespace kelmo {
 namespace {
 
-// The pin's pool, run by the test: renders wait until it says so.
-struct HeldPool final : Executor {
-    std::deque<Task> tasks;
-    void post(Task task) override { tasks.push_back(std::move(task)); }
-    void runAll() {
-        while (!tasks.empty()) {
-            Task task = std::move(tasks.front());
-            tasks.pop_front();
-            task();
-        }
-    }
-};
+using HeldPool = test::HeldExecutor;
 
 struct Pinning : test::Shell {
     std::shared_ptr<HeldPool> pool = std::make_shared<HeldPool>();
