@@ -231,19 +231,20 @@ TEST(ShotPin, DroppingThePinStopsItsRenderUnderWay) {
     Pinning f;
     test::HeldPicture held(512, 4096);
     held.hold();
+    // The pin reports to a main executor of its own, so that only its reports count.
+    ManualMainExecutor pinMain;
     auto gated = std::make_shared<test::GatedExecutor>();
-    f.pin = std::make_unique<ShotPin>(f.main, gated, [&](const GradeSnapshot& snapshot, const CancellationToken& cancel) {
+    f.pin = std::make_unique<ShotPin>(pinMain, gated, [&](const GradeSnapshot& snapshot, const CancellationToken& cancel) {
         GradeSnapshot large = snapshot;
         large.image = held.image();
         cancel.onCancel([&] { held.release(); });
         return renderPinnedStill(large, cancel);
     });
-    f.main.runPending();
     f.pin->toggle(f.studio());
-    ASSERT_TRUE(held.waitUntilHeld());
+    EXPECT_TRUE(held.waitUntilHeld());
     f.pin.reset();
     EXPECT_LT(held.rowsDrawn(), held.height() / 2);
-    EXPECT_EQ(f.main.runPending(), 0u) << "nothing reports back";
+    EXPECT_EQ(pinMain.runPending(), 0u) << "nothing reports back";
     EXPECT_FALSE(f.studio().message());
 }
 
