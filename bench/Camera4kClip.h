@@ -43,25 +43,8 @@ inline const std::string& clipPath(int keyint = 30) {
     std::lock_guard lock(mutex);
     if (auto found = made.find(keyint); found != made.end()) return found->second;
     std::string& path = made[keyint];
-    path = [keyint] {
-        std::string command;
-        for (const std::string& a : encodeCommand("", keyint)) command += a + ' ';
-        char name[64];
-        std::snprintf(name, sizeof name, "camera-4k30-hevc10-%016zx.mov", std::hash<std::string>{}(command));
-        const auto folder = std::filesystem::temp_directory_path() / "kelmo-media-bench";
-        const std::string file = (folder / name).string();
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
-        if (std::filesystem::exists(file)) return file;
-        const std::string partial = file + ".partial";
-        const std::optional<PeerRun> run = runPeer(encodeCommand(partial, keyint));
-        if (!run || !run->succeeded) {
-            std::filesystem::remove(partial, ignored);
-            return std::string();
-        }
-        std::filesystem::rename(partial, file);
-        return file;
-    }();
+    path = peerMadeFile("kelmo-media-bench", "camera-4k30-hevc10", ".mov",
+                        [keyint](const std::string& output) { return encodeCommand(output, keyint); });
     return path;
 }
 

@@ -5,6 +5,7 @@
 // share of the spatial filter's full-frame time, the 3,840 x 2,160 frame of
 // Noise_bench at the same reduction, measured in turn with it in the same run.
 #include "BenchContext.h"
+#include "BenchFolder.h"
 #include "PeerProcess.h"
 
 #include "engine/develop/NoiseReduction.h"
@@ -33,23 +34,15 @@ const DetailPatch kPatch{0.5, 0.5, 944, 692, kReduction, 50, 0};
 class BenchFile {
 public:
     BenchFile() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelmo-denoise-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        folder_ = pattern;
-        const std::string path = folder_ + "/noisy.jpg";
+        const std::string path = folder_.file("noisy.jpg");
         test::writeBytes(path, test::jpegBytes(kWidth, kHeight, test::photoLikeRgb(kWidth, kHeight, 21, 24), 90));
         snapshot_.frame = Frame{Url::fromFilePath(path)};
-    }
-    ~BenchFile() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
     const GradeSnapshot& snapshot() const { return snapshot_; }
     std::string path() const { return snapshot_.frame.url.path(); }
 
 private:
-    std::string folder_;
+    bench::BenchFolder folder_{"kelmo-denoise-bench"};
     GradeSnapshot snapshot_;
 };
 
@@ -58,9 +51,7 @@ const BenchFile& benchFile() {
     return file;
 }
 
-double since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::since;
 
 // A new reader per run, as each opened sheet has, beside djpeg to /dev/null.
 void firstPairBesideDjpeg(benchmark::State& state) {

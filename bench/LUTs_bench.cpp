@@ -14,6 +14,7 @@
 //   name ending in ".cube" and reads its first 8,192 bytes. The target: at most 1.2.
 #include "AVFilterLibrary.h"
 #include "BenchContext.h"
+#include "BenchFolder.h"
 
 #include "luts/CubeFolders.h"
 #include "luts/LUTPreviews.h"
@@ -47,21 +48,10 @@ namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;
 
 // The benchmark's files, in a folder of its own that goes when the program ends.
-struct ScratchFolder {
-    fs::path path;
-    ScratchFolder() {
-        char pattern[] = "/tmp/kelmo-luts-bench-XXXXXX";
-        if (const char* made = mkdtemp(pattern)) path = made;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        if (!path.empty()) fs::remove_all(path, ignored);
-    }
-};
-
 const fs::path& scratch() {
-    static const ScratchFolder folder;
-    return folder.path;
+    static const bench::BenchFolder folder("kelmo-luts-bench");
+    static const fs::path path = folder.path();
+    return path;
 }
 
 // A creative cube as .cube text: crossed channels and curves that `seed` varies, so

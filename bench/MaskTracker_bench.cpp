@@ -57,25 +57,8 @@ std::vector<std::string> encodeCommand(const std::string& output) {
 }
 
 const std::string& clipPath() {
-    static const std::string path = [] {
-        std::string command;
-        for (const std::string& a : encodeCommand("")) command += a + ' ';
-        char name[64];
-        std::snprintf(name, sizeof name, "tracker-1080p-h264-%016zx.mov", std::hash<std::string>{}(command));
-        const auto folder = std::filesystem::temp_directory_path() / "kelmo-tracker-bench";
-        const std::string file = (folder / name).string();
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
-        if (std::filesystem::exists(file)) return file;
-        const std::string partial = file + ".partial";
-        const std::optional<bench::PeerRun> made = bench::runPeer(encodeCommand(partial));
-        if (!made || !made->succeeded) {
-            std::filesystem::remove(partial, ignored);
-            return std::string();
-        }
-        std::filesystem::rename(partial, file);
-        return file;
-    }();
+    static const std::string path =
+        bench::peerMadeFile("kelmo-tracker-bench", "tracker-1080p-h264", ".mov", encodeCommand);
     return path;
 }
 

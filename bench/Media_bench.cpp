@@ -78,25 +78,7 @@ std::vector<std::string> encodeCommand(const std::string& output) {
 
 // The clip's path, or empty when the ffmpeg program could not make it.
 const std::string& clipPath() {
-    static const std::string path = [] {
-        std::string command;
-        for (const std::string& a : encodeCommand("")) command += a + ' ';
-        char name[64];
-        std::snprintf(name, sizeof name, "camera-4k-hevc10-%016zx.mov", std::hash<std::string>{}(command));
-        const auto folder = std::filesystem::temp_directory_path() / "kelmo-media-bench";
-        const std::string file = (folder / name).string();
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
-        if (std::filesystem::exists(file)) return file;
-        const std::string partial = file + ".partial";
-        const std::optional<bench::PeerRun> made = bench::runPeer(encodeCommand(partial));
-        if (!made || !made->succeeded) {
-            std::filesystem::remove(partial, ignored);
-            return std::string();
-        }
-        std::filesystem::rename(partial, file);
-        return file;
-    }();
+    static const std::string path = bench::peerMadeFile("kelmo-media-bench", "camera-4k-hevc10", ".mov", encodeCommand);
     return path;
 }
 

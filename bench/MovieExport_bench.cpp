@@ -14,6 +14,7 @@
 // 1920 × 1080 × 48 frames, and the full case of 3840 × 2160 × 120 frames
 // (--benchmark_filter=/3840; it holds 3 GB of frames in memory for the encoder alone).
 #include "BenchContext.h"
+#include "BenchFolder.h"
 #include "ClipGrade.h"
 #include "PeerProcess.h"
 
@@ -44,30 +45,10 @@ namespace {
 
 using namespace kelmo;
 
-double since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::since;
 
-class BenchFolder {
-public:
-    BenchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelmo-movie-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-BenchFolder& folder() {
-    static BenchFolder f;
+bench::BenchFolder& folder() {
+    static bench::BenchFolder f("kelmo-movie-bench");
     return f;
 }
 

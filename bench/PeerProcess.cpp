@@ -1,7 +1,9 @@
 #include "PeerProcess.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -51,6 +53,27 @@ std::optional<double> timePeerRuns(benchmark::State& state, const std::vector<st
         cpu += run->cpuSeconds;
     }
     return cpu;
+}
+
+std::string peerMadeFile(const std::string& folder, const std::string& stem, const std::string& extension,
+                         const std::function<std::vector<std::string>(const std::string& output)>& command) {
+    std::string words;
+    for (const std::string& a : command("")) words += a + ' ';
+    char name[64];
+    std::snprintf(name, sizeof name, "-%016zx", std::hash<std::string>{}(words));
+    const auto place = std::filesystem::temp_directory_path() / folder;
+    const std::string file = (place / (stem + name + extension)).string();
+    std::error_code ignored;
+    std::filesystem::create_directories(place, ignored);
+    if (std::filesystem::exists(file)) return file;
+    const std::string partial = file + ".partial";
+    const std::optional<PeerRun> made = runPeer(command(partial));
+    if (!made || !made->succeeded) {
+        std::filesystem::remove(partial, ignored);
+        return std::string();
+    }
+    std::filesystem::rename(partial, file);
+    return file;
 }
 
 void reportTally(benchmark::State& state, const std::string& name, const Tally& tally) {

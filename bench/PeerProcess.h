@@ -3,6 +3,7 @@
 // person would from a shell, to put its figure beside ours in the same run.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,13 @@ std::optional<PeerRun> runPeer(const std::vector<std::string>& argv);
 // `problem` and returns nothing.
 std::optional<double> timePeerRuns(benchmark::State& state, const std::vector<std::string>& argv,
                                    const char* problem);
+
+// A file a peer program makes, once: `command(output)` writes it to `output`. It is kept
+// in `folder` below the temporary folder under `stem`, a hash of the command and
+// `extension`, so that later runs find it and another command makes another file.
+// Returns its path, or empty when the program could not make it.
+std::string peerMadeFile(const std::string& folder, const std::string& stem, const std::string& extension,
+                         const std::function<std::vector<std::string>(const std::string& output)>& command);
 
 // The wall and CPU seconds of one contestant (ours or a peer), summed over the runs
 // of a benchmark that alternates between contestants in every iteration.

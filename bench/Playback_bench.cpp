@@ -35,6 +35,7 @@
 #include "ClipGrade.h"
 #include "Camera4kClip.h"
 #include "PeerProcess.h"
+#include "PlayerPasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,27 +80,10 @@ void developAndRender(const ClipFrame& frame, const Grade& grade) {
 // each frame's time in turn (so no frame is late and none is skipped) while this
 // thread takes the frame and develops it. Returns the frames developed.
 int pipelinePass() {
-    ManualClock clock;
-    ClipPlayer::Options options;
-    options.clock = &clock;
-    auto player = ClipPlayer::open(Url::fromFilePath(clipPath()), options);
-    player->seek(0);
-    player->play();
     const Grade grade = clipGrade();
-    const auto start = clock.now();
-    int frames = 0;
-    for (int k = 0; k < kPipelineFrames; ++k) {
-        const double at = (k + 0.25) / kRate;
-        clock.set(start + seconds(at));
-        std::optional<ClipFrame> frame;
-        while (!(frame = player->newFrame(at))) {
-            if (player->status() == ClipPlayer::Status::failed) return frames;
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        developAndRender(*frame, grade);
-        ++frames;
-    }
-    return frames;
+    return bench::stepPlayer(
+        {}, [](ClipPlayer::Options options) { return ClipPlayer::open(Url::fromFilePath(clipPath()), options); },
+        kPipelineFrames, kRate, [&](const ClipFrame& frame) { developAndRender(frame, grade); });
 }
 
 std::vector<std::string> ffmpegNullCommand() {
@@ -110,17 +94,10 @@ std::vector<std::string> ffmpegNullCommand() {
 void BM_Pipeline(benchmark::State& state) {
     if (!haveClip(state)) return;
     developAndRender(ClipFrame{std::make_shared<FloatRGBABuffer>(16, 16), 0}, clipGrade());  // the conversion's lattice
-    double wall = 0;
-    const double cpu0 = bench::processCpuSeconds();
-    int frames = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        frames += pipelinePass();
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    }
-    state.counters["frames"] = double(frames) / double(state.iterations());
-    state.counters["ms_per_frame"] = 1e3 * wall / frames;
-    state.counters["cpu_ms_per_frame"] = 1e3 * (bench::processCpuSeconds() - cpu0) / frames;
+    const bench::PassTotals passes = bench::timePasses(state, pipelinePass);
+    state.counters["frames"] = double(passes.frames) / double(state.iterations());
+    state.counters["ms_per_frame"] = 1e3 * passes.wallSeconds / passes.frames;
+    state.counters["cpu_ms_per_frame"] = 1e3 * passes.cpuSeconds / passes.frames;
 }
 BENCHMARK(BM_Pipeline)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -136,20 +113,10 @@ BENCHMARK(BM_FFmpegNull)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManua
 void BM_SideBySide(benchmark::State& state) {
     if (!haveClip(state)) return;
     developAndRender(ClipFrame{std::make_shared<FloatRGBABuffer>(16, 16), 0}, clipGrade());
-    double ours = 0, theirs = 0, theirsCpu = 0;
-    int frames = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        frames += pipelinePass();
-        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        const std::optional<bench::PeerRun> run = bench::runPeer(ffmpegNullCommand());
-        if (!run || !run->succeeded) {
-            state.SkipWithError("the ffmpeg program failed");
-            return;
-        }
-        theirs += run->wallSeconds;
-        theirsCpu += run->cpuSeconds;
-    }
+    const auto both = bench::alternateWithPeer(state, pipelinePass, ffmpegNullCommand(), "the ffmpeg program failed");
+    if (!both) return;
+    const int frames = both->ours.frames;
+    const double ours = both->ours.wallSeconds, theirs = both->peer.wallSeconds, theirsCpu = both->peer.cpuSeconds;
     const double passes = double(state.iterations());
     state.counters["ours_ms_per_frame"] = 1e3 * ours / frames;
     state.counters["ffmpeg_ms_per_frame"] = 1e3 * theirs / (passes * kPipelineFrames);

@@ -9,6 +9,7 @@
 // milliseconds of each, their CPU milliseconds (all threads; the tool's as a child
 // process) and the ratio of the wall times (at most 1 is the aim).
 #include "BenchContext.h"
+#include "BenchFolder.h"
 #include "PeerProcess.h"
 
 #include "engine/sources/RawDevelop.h"
@@ -29,21 +30,13 @@ namespace {
 class BenchFile {
 public:
     BenchFile() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelmo-raw-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        folder_ = pattern;
-        kelmo::test::writeSyntheticDng(folder_ + "/bench.dng", kelmo::test::texturedSensor24mp());
-        url_ = kelmo::Url::fromFilePath(folder_ + "/bench.dng");
-    }
-    ~BenchFile() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        kelmo::test::writeSyntheticDng(folder_.file("bench.dng"), kelmo::test::texturedSensor24mp());
+        url_ = kelmo::Url::fromFilePath(folder_.file("bench.dng"));
     }
     const kelmo::Url& url() const { return url_; }
 
 private:
-    std::string folder_;
+    kelmo::bench::BenchFolder folder_{"kelmo-raw-bench"};
     kelmo::Url url_;
 };
 

@@ -10,6 +10,7 @@
 // Then the parts of ours alone: the decode of the source as the export's first strip
 // draws it, and the coder on one thread over an already decoded picture.
 #include "BenchContext.h"
+#include "BenchFolder.h"
 #include "PeerProcess.h"
 
 #include "delivery/ExportDriver.h"
@@ -37,38 +38,27 @@ namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;
 
-class BenchFolder {
+// The benchmark's folder, with the source JPEG written once.
+class ExportFolder {
 public:
-    BenchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelmo-export-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        folder_ = pattern;
+    ExportFolder() {
         kelmo::test::writeBytes(source(), kelmo::test::jpegBytes(kWidth, kHeight,
                                                                   kelmo::test::photoLikeRgb(kWidth, kHeight, 3), 92));
     }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::string source() const { return folder_ + "/source.jpg"; }
-    std::string output(const char* name) const { return folder_ + "/" + name; }
+    std::string source() const { return folder_.file("source.jpg"); }
+    std::string output(const char* name) const { return folder_.file(name); }
 
 private:
-    std::string folder_;
+    kelmo::bench::BenchFolder folder_{"kelmo-export-bench"};
 };
 
-const BenchFolder& folder() {
-    static BenchFolder f;
+const ExportFolder& folder() {
+    static const ExportFolder f;
     return f;
 }
 
-double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 void exportBesidePeers(benchmark::State& state) {
-    const BenchFolder& f = folder();
+    const ExportFolder& f = folder();
     const kelmo::Frame frame{kelmo::Url::fromFilePath(f.source())};
     const kelmo::Engine::CubeLibrary library;
     const std::string ours = f.output("ours.jpg"), vips = f.output("vips.jpg"), convert = f.output("convert.jpg");
@@ -79,7 +69,7 @@ void exportBesidePeers(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = kelmo::bench::processCpuSeconds();
         kelmo::Engine::exportStillOrMovie(frame, kelmo::Url::fromFilePath(ours), library, std::nullopt, *heartbeat, {});
-        oursTally.add(seconds(start), kelmo::bench::processCpuSeconds() - cpuStart);
+        oursTally.add(kelmo::bench::since(start), kelmo::bench::processCpuSeconds() - cpuStart);
 
         const auto v = kelmo::bench::runPeer({"vips", "copy", f.source(), vips + "[Q=95,subsample-mode=off]"});
         const auto c = kelmo::bench::runPeer(

@@ -7,6 +7,7 @@
 // settings: libx264 for the MP4, libx265 Main 10 for the MOV. Every output is
 // checked with ffprobe (codec and frame count) before its time counts.
 #include "BenchContext.h"
+#include "BenchFolder.h"
 #include "PeerProcess.h"
 
 #include "delivery/MovieSettings.h"
@@ -31,51 +32,33 @@ using namespace kelmo;
 constexpr int kWidth = 1920, kHeight = 1080, kRate = 30, kCutFrames = 200;  // 3 × 200 frames: 20 s
 constexpr int kLayerWidth = 640, kLayerHeight = 360;
 
-class BenchFolder {
-public:
-    BenchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelmo-timeline-export-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-        for (int i = 0; i < 3; ++i) {
-            test::ClipOptions o;
-            o.codec = test::ClipCodec::h264;
-            o.pattern = test::ClipPattern::texture;
-            o.width = kWidth;
-            o.height = kHeight;
-            o.frames = kCutFrames;
-            o.rateNum = kRate;
-            o.gop = 30;
-            test::writeSyntheticClip(file("cut" + std::to_string(i) + ".mov"), o);
-        }
-        test::ClipOptions layer;
-        layer.codec = test::ClipCodec::h264;
-        layer.pattern = test::ClipPattern::bars75;
-        layer.width = kLayerWidth;
-        layer.height = kLayerHeight;
-        layer.frames = 3 * kCutFrames;
-        layer.rateNum = kRate;
-        layer.gop = 30;
-        test::writeSyntheticClip(file("layer.mov"), layer);
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+using bench::since;
 
-private:
-    std::string path_;
-};
-
-BenchFolder& folder() {
-    static BenchFolder f;
-    return f;
+// An H.264 clip at the timeline's rate with a key frame a second.
+void writeClip(const std::string& path, test::ClipPattern pattern, int width, int height, int frames) {
+    test::ClipOptions o;
+    o.codec = test::ClipCodec::h264;
+    o.pattern = pattern;
+    o.width = width;
+    o.height = height;
+    o.frames = frames;
+    o.rateNum = kRate;
+    o.gop = 30;
+    test::writeSyntheticClip(path, o);
 }
 
-double since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The folder with the three cuts and the layer's clip, written once.
+const bench::BenchFolder& folder() {
+    static const bench::BenchFolder f("kelmo-timeline-export-bench");
+    static const bool written = [] {
+        for (int i = 0; i < 3; ++i)
+            writeClip(f.file("cut" + std::to_string(i) + ".mov"), test::ClipPattern::texture, kWidth, kHeight,
+                      kCutFrames);
+        writeClip(f.file("layer.mov"), test::ClipPattern::bars75, kLayerWidth, kLayerHeight, 3 * kCutFrames);
+        return true;
+    }();
+    (void)written;
+    return f;
 }
 
 TimelineExportRequest request(const std::string& target) {

@@ -22,6 +22,7 @@
 #include "BenchContext.h"
 #include "ClipGrade.h"
 #include "PeerProcess.h"
+#include "PlayerPasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,34 +113,21 @@ int layeredPass() {
     const TimelinePlan plan = layeredPlan();
     const TimelineProgram::Shot& shot = program.shots[0];
 
-    ManualClock clock;
     ClipPlayer::Options options;
-    options.clock = &clock;
     options.conversion = [](const MediaTrack& track) { return pictureConversion(track, kLayeredEdge); };
-    std::vector<PlaybackSegment> segments{
+    const std::vector<PlaybackSegment> segments{
         {shot.file.url, shot.asset, MediaTimeRange::fromSeconds(0, shot.end), 0}};
-    auto player = ClipPlayer::openSegments(segments, options);
-    player->seek(0);
-    player->play();
     TimelineLiveComposite live;
     LiveWindow history;
-    const auto start = clock.now();
-    int frames = 0;
-    for (int k = 0; k < kFrames; ++k) {
-        const double at = (k + 0.25) / kRate;
-        clock.set(start + seconds(at));
-        std::optional<ClipFrame> frame;
-        while (!(frame = player->newFrame(at))) {
-            if (player->status() == ClipPlayer::Status::failed) return frames;
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        const double time = std::min(frame->seconds, shot.end - 0.00001);
-        const pixel::Bitmap picture = live.render(shot, 0, pictureImage(frame->picture), history,
-                                                  bench::cameraAndWinterCubes(), plan, time, CancellationToken::none());
-        benchmark::DoNotOptimize(picture.data());
-        ++frames;
-    }
-    return frames;
+    return bench::stepPlayer(
+        options, [&](ClipPlayer::Options o) { return ClipPlayer::openSegments(segments, std::move(o)); }, kFrames,
+        kRate, [&](const ClipFrame& frame) {
+            const double time = std::min(frame.seconds, shot.end - 0.00001);
+            const pixel::Bitmap picture = live.render(shot, 0, pictureImage(frame.picture), history,
+                                                      bench::cameraAndWinterCubes(), plan, time,
+                                                      CancellationToken::none());
+            benchmark::DoNotOptimize(picture.data());
+        });
 }
 
 std::vector<std::string> ffmpegCommand() {
@@ -173,17 +161,10 @@ void warm() {
 void BM_LayeredPlayback(benchmark::State& state) {
     if (!haveClips(state)) return;
     warm();
-    double wall = 0;
-    const double cpu0 = bench::processCpuSeconds();
-    int frames = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        frames += layeredPass();
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    }
-    state.counters["frames"] = double(frames) / double(state.iterations());
-    state.counters["fps"] = frames / wall;
-    state.counters["cpu_ms_per_frame"] = 1e3 * (bench::processCpuSeconds() - cpu0) / frames;
+    const bench::PassTotals passes = bench::timePasses(state, layeredPass);
+    state.counters["frames"] = double(passes.frames) / double(state.iterations());
+    state.counters["fps"] = passes.frames / passes.wallSeconds;
+    state.counters["cpu_ms_per_frame"] = 1e3 * passes.cpuSeconds / passes.frames;
 }
 BENCHMARK(BM_LayeredPlayback)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -198,19 +179,10 @@ BENCHMARK(BM_FFmpegOverlay)->Unit(benchmark::kMillisecond)->Iterations(2)->UseMa
 void BM_SideBySide(benchmark::State& state) {
     if (!haveClips(state)) return;
     warm();
-    double ours = 0, theirs = 0;
-    int frames = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        frames += layeredPass();
-        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        const std::optional<bench::PeerRun> run = bench::runPeer(ffmpegCommand());
-        if (!run || !run->succeeded) {
-            state.SkipWithError("the ffmpeg program failed");
-            return;
-        }
-        theirs += run->wallSeconds;
-    }
+    const auto both = bench::alternateWithPeer(state, layeredPass, ffmpegCommand(), "the ffmpeg program failed");
+    if (!both) return;
+    const int frames = both->ours.frames;
+    const double ours = both->ours.wallSeconds, theirs = both->peer.wallSeconds;
     const double n = double(state.iterations());
     state.counters["fps"] = frames / ours;
     state.counters["ffmpeg_fps"] = kFrames * n / theirs;

@@ -15,10 +15,6 @@ namespace {
 
 std::size_t idx(std::size_t n, double p) { return static_cast<std::size_t>(std::floor(double(n - 1) * p)); }
 
-void checkCancelled(const CancellationToken& token) {
-    if (token.isCancelled()) throw Cancelled{};
-}
-
 // A box clipped to the unit square; empty when nothing of it is inside.
 UnitRect clipped(const vision::Box& box) {
     double x0 = std::clamp(box.x, 0.0, 1.0), y0 = std::clamp(box.y, 0.0, 1.0);
@@ -82,7 +78,7 @@ Grade VisualGrade::analysisGrade(const Grade& g) {
 
 VisualGrade VisualGrade::analyze(const pixel::Image& image, const Grade& grade, const Engine::CubeLibrary& library,
                                  double time, const CancellationToken& token) {
-    checkCancelled(token);
+    throwIfCancelled(token);
     const pixel::Rect extent = image.extent();
     if (extent.isEmpty() || extent.isInfinite() || !std::isfinite(extent.width) || !std::isfinite(extent.height))
         throw Problem("Choose a frame with finite dimensions.");
@@ -119,13 +115,13 @@ VisualGrade VisualGrade::analyze(const pixel::Image& image, const Grade& grade, 
 }
 
 VisualGrade::Scene VisualGrade::detect(const pixel::Bitmap& raster, const CancellationToken& token) {
-    checkCancelled(token);
+    throwIfCancelled(token);
     vision::RasterView view{reinterpret_cast<const std::uint8_t*>(raster.data()), raster.width(), raster.height(),
                             raster.rowBytes()};
     auto faces = vision::detectFaces(view);
     auto salient = vision::detectSalientObjects(view);
     auto labels = vision::classifyScene(view);
-    checkCancelled(token);
+    throwIfCancelled(token);
 
     Scene scene;
     scene.visionResults = faces || salient || labels;
@@ -177,7 +173,7 @@ VisualGrade::Meter VisualGrade::measure(const pixel::Image& developed, const std
     P.reserve(std::size_t(w) * h);
     std::size_t colored = 0;
     for (int r = 0; r < h; ++r) {
-        checkCancelled(token);
+        throwIfCancelled(token);
         const float* row = pixels.row<float>(r);
         const double y = (r + 0.5) / h;
         for (int c = 0; c < w; ++c) {

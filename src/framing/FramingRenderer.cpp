@@ -16,10 +16,6 @@ namespace kelmo {
 
 namespace {
 
-void checkCancelled(const CancellationToken& token) {
-    if (token.isCancelled()) throw Cancelled{};
-}
-
 // Reads exact frames of the clip's first video track, converted to at most 1,600
 // pixels on the long side and turned upright.
 class ClipFrames final : public FramingFrameSource {
@@ -85,7 +81,7 @@ FramingRenderer::Cached FramingRenderer::read(const FramingShot& shot, const Gra
         return clip.frameAt(seconds, token);
     };
     ClipPicture frame = counted(time);
-    checkCancelled(token);
+    throwIfCancelled(token);
 
     Cached read;
     read.time = time;
@@ -101,7 +97,7 @@ FramingRenderer::Cached FramingRenderer::read(const FramingShot& shot, const Gra
             });
         for (const NeighbourFrame& n : near) read.neighbors.push_back(n.image);
     }
-    checkCancelled(token);
+    throwIfCancelled(token);
     std::lock_guard lock(mutex_);
     cached_ = read;
     return read;
@@ -109,7 +105,7 @@ FramingRenderer::Cached FramingRenderer::read(const FramingShot& shot, const Gra
 
 FramingPreview FramingRenderer::render(const FramingShot& shot, const Grade& grade, const Source& source,
                                        double time, const CancellationToken& token) {
-    checkCancelled(token);
+    throwIfCancelled(token);
     pixel::Image picture = shot.image;
     double actual = source.time;
     std::vector<pixel::Image> neighbours = source.frames;

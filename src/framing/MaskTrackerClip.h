@@ -85,8 +85,4 @@ private:
 void readRange(FrameReader& reader, double from, double to, const ClipTiming& timing,
                const CancellationToken& cancellation, const std::function<bool(Proxy&&)>& consume);
 
-inline void throwIfCancelled(const CancellationToken& token) {
-    if (token.isCancelled()) throw Cancelled{};
-}
-
 }  // namespace kelmo::MaskTracker

@@ -11,10 +11,6 @@
 namespace kelmo {
 namespace {
 
-void checkCancelled(const CancellationToken& cancel) {
-    if (cancel.isCancelled()) throw Cancelled{};
-}
-
 // Flattens a recipe into half-float pixels, so later renders do not run it again.
 pixel::Image prepareFrame(const pixel::Image& image) {
     auto flat = pixel::rasterizeHalfFloat(image);
@@ -44,7 +40,7 @@ std::optional<Cube> LUTLane::cube(const LUTOption& option, const LUTPreviews& pr
 
 std::optional<Cube> LUTLane::cubeServing(const LUTOption& option, const LUTPreviews& previews,
                                          const CancellationToken& cancel) {
-    checkCancelled(cancel);
+    throwIfCancelled(cancel);
     const GradeSnapshot& shot = previews.shot();
     const std::string name = lookName(shot.luts, option);
     if (const auto found = shot.library.find(name); found != shot.library.end()) {
@@ -62,7 +58,7 @@ std::optional<Cube> LUTLane::cubeServing(const LUTOption& option, const LUTPrevi
 pixel::Bitmap LUTLane::tile(const LUTOption& option, bool asInput, const LUTPreviews& previews,
                             const CancellationToken& cancel) {
     std::lock_guard lock(serving_);
-    checkCancelled(cancel);
+    throwIfCancelled(cancel);
     const std::string key = tileKey(option, asInput);
     if (auto cached = tiles_.find(key)) return *cached;
     const std::optional<Cube> cube = cubeServing(option, previews, cancel);
@@ -79,7 +75,7 @@ LUTPreviews::LUTPreviews(GradeSnapshot shot, const CancellationToken& cancel, Cu
         lanes_[std::size_t(i)] = std::make_unique<LUTLane>("Kelmo.lutTiles." + std::to_string(i + 1));
     detail_ = std::make_unique<Detail>();
     detail_->queue = QueueExecutor::serial("Kelmo.lutDetail");
-    checkCancelled(cancel);
+    throwIfCancelled(cancel);
 
     const Grade& grade = shot_.frame.grade;
     original_ = shot_.image;
@@ -87,13 +83,13 @@ LUTPreviews::LUTPreviews(GradeSnapshot shot, const CancellationToken& cancel, Cu
         if (auto filtered = TemporalStream::filter(shot_.image, shot_.frames, *grade.temporalAmount))
             original_ = prepareFrame(*filtered);
     }
-    checkCancelled(cancel);
+    throwIfCancelled(cancel);
 
     Grade withoutLook = grade;
     withoutLook.mix = 0;
     base_ = prepareFrame(
         Engine::develop(original_, withoutLook, shot_.library, {}, shot_.image.colorSpace(), shot_.time));
-    checkCancelled(cancel);
+    throwIfCancelled(cancel);
 
     thumbnailBase_ = prepareFrame(Engine::fitLongEdge(base_, kThumbnailEdge));
     auto neutral = displayRaster(thumbnailBase_);
@@ -117,7 +113,7 @@ LUTPreviews::Result LUTPreviews::detail(const LUTOption& option, bool asInput, d
         cube = detail_->last->second;
     } else {
         cube = lane(option).cube(option, *this, cancel);
-        checkCancelled(cancel);
+        throwIfCancelled(cancel);
         detail_->last.emplace(option, cube);
     }
     return {render(option, cube, asInput, false, strength, cancel), cube};
@@ -125,7 +121,7 @@ LUTPreviews::Result LUTPreviews::detail(const LUTOption& option, bool asInput, d
 
 pixel::Bitmap LUTPreviews::render(const LUTOption& option, const std::optional<Cube>& cube, bool asInput,
                                   bool thumbnail, double strength, const CancellationToken& cancel) const {
-    checkCancelled(cancel);
+    throwIfCancelled(cancel);
     const Grade grade = gradeApplyingLUT(option, asInput, strength, shot_);
 
     Engine::CubeLibrary cubes;
@@ -142,7 +138,7 @@ pixel::Bitmap LUTPreviews::render(const LUTOption& option, const std::optional<C
         // The adjustments are in the base already: only the look is added.
         picture = Engine::applyLook(thumbnail ? thumbnailBase_ : base_, grade, cubes);
     }
-    checkCancelled(cancel);
+    throwIfCancelled(cancel);
     auto bitmap = displayRaster(picture);
     if (!bitmap) throw Problem(kLUTRenderFailed);
     return std::move(*bitmap);

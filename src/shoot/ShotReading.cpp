@@ -21,10 +21,6 @@
 namespace kelmo::shoot {
 namespace {
 
-void throwIfCancelled(const CancellationToken& cancel) {
-    if (cancel.isCancelled()) throw Cancelled{};
-}
-
 Grade lookFree(Grade grade) {
     grade.mix = 0;
     return grade;

@@ -653,8 +653,10 @@ private:
     // The environment's readability test, or the system's.
     ReadableTest readableTest() const;
     void finishMatch(std::shared_ptr<MatchRun> run);
-    // Renders a picture for the views: 8-bit RGBA sRGB over its own extent.
-    static std::optional<Picture> renderForDisplay(const pixel::Image& image);
+    // Renders a picture for the views: 8-bit RGBA sRGB over its own extent; none when
+    // it fails or `cancel` stops it.
+    static std::optional<Picture> renderForDisplay(const pixel::Image& image,
+                                                   const CancellationToken& cancel = CancellationToken::none());
     std::weak_ptr<int> alive() const { return life_; }
 
     StudioEnvironment environment_;
@@ -734,6 +736,7 @@ private:
     std::optional<std::pair<std::uint64_t, bool>> cachedMissingLUT_;  // (libraryRevision, answer)
     WorkItem reading_, instantWork_, pendingRender_, diagnostics_, tiles_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // jobs hold it weakly
+    CancellationToken closing_;  // cancelled as the studio goes: its renders stop at their next strip or tile
     std::unique_ptr<PreviewCache> cache_;
 
     // --- Media import ---

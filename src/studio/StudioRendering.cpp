@@ -40,12 +40,12 @@ struct Studio::ReadOutcome {
     std::exception_ptr error;
 };
 
-std::optional<Picture> Studio::renderForDisplay(const pixel::Image& image) {
+std::optional<Picture> Studio::renderForDisplay(const pixel::Image& image, const CancellationToken& cancel) {
     auto extent = image.extent();
     if (extent.isEmpty() || extent.isInfinite()) return std::nullopt;
     try {
         return pixel::RenderContext::shared().render(image, extent, pixel::PixelFormat::RGBA8,
-                                                     pixel::ColorSpace::sRGB());
+                                                     pixel::ColorSpace::sRGB(), cancel);
     } catch (...) {
         return std::nullopt;
     }
@@ -182,15 +182,17 @@ void Studio::renderCurrent() {
     const Frame frame = *current;
     const auto library = library_;  // shared, not copied
     auto alive = this->alive();
-    pendingRender_ = postCancellable(*renderQueue_, [this, alive, token, source, frame, library, makeBefore] {
+    pendingRender_ = postCancellable(*renderQueue_, [this, alive, token, source, frame, library, makeBefore,
+                                                     closing = closing_] {
         auto developed = Engine::develop(source.image, frame.grade, *library, source.frames, std::nullopt, source.time);
-        auto picture = renderForDisplay(developed);
+        auto picture = renderForDisplay(developed, closing);
         std::optional<Picture> beforePicture;
         if (makeBefore) {
             pixel::Image plain = source.image;
             if (frame.grade.crop) plain = applyFraming(plain, *frame.grade.crop);
-            beforePicture = renderForDisplay(plain);
+            beforePicture = renderForDisplay(plain, closing);
         }
+        if (closing.isCancelled()) return;
         main().post([=, this]() mutable {
             if (!alive.expired()) publishRender(token, std::move(picture), makeBefore, std::move(beforePicture), frame);
         });
@@ -240,16 +242,19 @@ void Studio::refreshLookTiles() {
     const Grade base = current ? current->grade : Grade{};
     const Source source = *source_;
     auto alive = this->alive();
-    tiles_ = postCancellable(*auxiliary_, [this, alive, names, library, token, version, base, source] {
+    tiles_ = postCancellable(*auxiliary_, [this, alive, names, library, token, version, base, source,
+                                           closing = closing_] {
         pixel::Image fitted = Engine::fitLongEdge(source.image, kTileLongEdge);
         std::unordered_map<std::string, Picture> tiles;
         for (const auto& name : names) {
+            if (closing.isCancelled()) return;
             Grade grade = base;
             grade.look = name;
             grade.mix = 1;
             auto developed = Engine::develop(fitted, grade, *library, {}, std::nullopt, source.time);
-            if (auto picture = renderForDisplay(developed)) tiles.emplace(name, std::move(*picture));
+            if (auto picture = renderForDisplay(developed, closing)) tiles.emplace(name, std::move(*picture));
         }
+        if (closing.isCancelled()) return;
         main().post([this, alive, token, version, tiles = std::move(tiles)]() mutable {
             if (alive.expired() || readID_ != token || lookVersion_ != version) return;
             setStyles(std::move(tiles));

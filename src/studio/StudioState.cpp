@@ -60,6 +60,8 @@ Studio::Studio(StudioEnvironment environment, QObject* parent)
 Studio::~Studio() {
     // Background jobs use the studio's queues and cache; let the ones that already run
     // finish before those go away (their results are dropped, the studio being gone).
+    // Renders under way stop at their next strip or tile.
+    closing_.cancel();
     life_.reset();
     queue_->cancelAll();
     placeholderQueue_->cancelAll();

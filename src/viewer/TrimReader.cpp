@@ -17,10 +17,6 @@ namespace kelmo {
 
 namespace {
 
-void checkCancelled(const CancellationToken& token) {
-    if (token.isCancelled()) throw Cancelled{};
-}
-
 // Reads the first video track of a clip opened through MediaAsset.
 class ClipFrameSource final : public TrimFrameSource {
 public:
@@ -79,12 +75,12 @@ TrimFrameSource& TrimReader::generator(const Url& url, bool thumbnail, const Can
 pixel::Bitmap TrimReader::frame(const GradeSnapshot& snapshot, bool thumbnail, const Source& source,
                                 const std::optional<ClipRange>& trim, double time, const CancellationToken& token,
                                 TrimFrameReport* report) {
-    checkCancelled(token);
+    throwIfCancelled(token);
     TrimFrameSource& clip = generator(snapshot.frame.url, thumbnail, token);
     const double tolerance = *openedForThumbnails() ? kTrimThumbnail.toleranceSeconds : 0;
     const MediaTime window = MediaTime::fromSeconds(tolerance, kTrimRequestTimescale);
     TrimGrab grabbed = clip.grab(MediaTime::fromSeconds(time, kTrimRequestTimescale), window, window, token);
-    checkCancelled(token);
+    throwIfCancelled(token);
     const double t = std::isfinite(grabbed.seconds) ? grabbed.seconds : time;
 
     std::vector<pixel::Image> neighbours;

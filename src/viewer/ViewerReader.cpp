@@ -91,7 +91,7 @@ pixel::Bitmap ViewerReader::crop(const pixel::Image& image, const ViewRect& rect
     const pixel::Rect cut = wanted.intersection(extent);
     if (cut.isEmpty()) throw Problem(kFullResolutionMessage);
     pixel::Bitmap bitmap = pixel::RenderContext::shared().render(image.cropped(cut), cut, pixel::PixelFormat::RGBA8,
-                                                                 pixel::ColorSpace::sRGB());
+                                                                 pixel::ColorSpace::sRGB(), cancel);
     if (bitmap.empty()) throw Problem(kFullResolutionMessage);
     return bitmap;
 }

@@ -81,7 +81,7 @@ public:
     ViewerTile detail(const ViewerRequest& request, const ViewerSnapshot& snapshot,
                       const CancellationToken& cancel = CancellationToken::none());
     // `rect` in the picture's pixels measured from its extent's origin, rendered as
-    // RGBA8 sRGB.
+    // RGBA8 sRGB; a cancel stops the render at its next strip or tile (Cancelled).
     static pixel::Bitmap crop(const pixel::Image& image, const ViewRect& rect,
                               const CancellationToken& cancel = CancellationToken::none());
     // Releases the cached source.

@@ -8,20 +8,12 @@
 #include "studio/Studio.h"
 #include "studio/GatedExecutor.h"
 #include "support/HeldReport.h"
+#include "support/HeldExecutor.h"
 
 namespace kelmo {
 namespace {
 
-// Runs what it is handed only when the test says so, on the calling thread.
-struct HeldExecutor : Executor {
-    std::vector<Task> tasks;
-    void post(Task task) override { tasks.push_back(std::move(task)); }
-    void runAll() {
-        auto now = std::move(tasks);
-        tasks.clear();
-        for (auto& task : now) task();
-    }
-};
+using test::HeldExecutor;
 
 struct Panel {
     ManualMainExecutor main;
@@ -52,7 +44,7 @@ struct Panel {
     }
     const Frame& shot() const { return studio->album().items[studio->selectedIndex()]; }
     void finishDetection() {
-        pool->runAll();
+        pool->runWaiting();
         main.runPending();
     }
 };

@@ -25,15 +25,6 @@ namespace {
 using test::ClipCodec;
 using test::ClipOptions;
 
-// The frame number an 8-bit picture of a numbered frame shows (see SyntheticClip.h).
-int numberShown(const pixel::Bitmap& bitmap) {
-    FloatRGBABuffer levels(bitmap.width(), bitmap.height());
-    for (int y = 0; y < bitmap.height(); ++y)
-        for (int x = 0; x < bitmap.width(); ++x)
-            for (int c = 0; c < 4; ++c) levels.row(y)[4 * x + c] = bitmap.row<std::uint8_t>(y)[4 * x + c] / 255.0f;
-    return test::readFrameNumber(levels);
-}
-
 int largestDifference(const pixel::Bitmap& a, const pixel::Bitmap& b) {
     int worst = 0;
     for (int y = 0; y < a.height(); ++y)
@@ -174,7 +165,7 @@ TEST(LivePlaybackClip, EachPublishedFrameIsThePosterOfItsTimeUnderTheGrade) {
     ASSERT_EQ(shown.size(), 20u);  // every frame of the trim, 10 to 29
     int previous = 9;
     for (const Playback::Display& display : shown) {
-        const int number = numberShown(*display.image);
+        const int number = test::readFrameNumber(*display.image);
         ASSERT_GT(number, previous);  // the first is frame 10, the trim start; never backwards
         previous = number;
         ASSERT_LT(number, 30);
@@ -192,7 +183,7 @@ TEST(LivePlaybackClip, EachPublishedFrameIsThePosterOfItsTimeUnderTheGrade) {
         ASSERT_EQ(display.image->height(), expected.height());
         EXPECT_LE(largestDifference(*display.image, expected), 1) << "frame " << number;
     }
-    EXPECT_EQ(numberShown(*shown.front().image), 10);
+    EXPECT_EQ(test::readFrameNumber(*shown.front().image), 10);
 }
 
 TEST(LivePlaybackClip, ACutShortClipStopsWithItsSentenceAndTheShotKeepsItsPosition) {

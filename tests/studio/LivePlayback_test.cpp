@@ -3,6 +3,7 @@
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/GatedExecutor.h"
 #include "support/HeldReport.h"
+#include "support/HeldExecutor.h"
 
 #include <gtest/gtest.h>
 
@@ -62,18 +63,7 @@ private:
     std::shared_ptr<Script> s_;
 };
 
-// A render queue that runs what it was given only when the test says so.
-struct HeldQueue final : Executor {
-    std::deque<Task> tasks;
-    void post(Task task) override { tasks.push_back(std::move(task)); }
-    void runAll() {
-        while (!tasks.empty()) {
-            Task t = std::move(tasks.front());
-            tasks.pop_front();
-            t();
-        }
-    }
-};
+using HeldQueue = test::HeldExecutor;
 
 ClipFrame picture(double seconds, float level = 0.5f) {
     auto buffer = std::make_shared<FloatRGBABuffer>(8, 6);

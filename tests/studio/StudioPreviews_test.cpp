@@ -4,9 +4,11 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
+#include "support/HeldPicture.h"
 
 namespace kelmo {
 namespace {
@@ -26,6 +28,7 @@ struct FakeDecoder {
     std::multiset<double> longEdges;
     std::function<void(const Frame&)> beforeLoad = [](const Frame&) {};
     std::set<std::string> broken;
+    pixel::Image picture;  // when set, what every item decodes to in place of the grey
 
     Source operator()(const Frame& item, double longEdge, double position) {
         beforeLoad(item);
@@ -40,6 +43,10 @@ struct FakeDecoder {
         double level = levelOf(item);
         source.image = pixel::Image::constant({level, level, level, 1}).cropped({0, 0, w, h});
         source.size = {3000, 2000};
+        if (!picture.isEmpty()) {
+            source.image = picture;
+            source.size = {picture.extent().width, picture.extent().height};
+        }
         source.time = position;
         return source;
     }
@@ -140,6 +147,34 @@ TEST(StudioPreviews, ARenderThatComesBackAfterANewerOneIsDropped) {
     const auto* shown = f.studio->preview()->row<std::uint8_t>(0);
     unsigned luma = (54u * shown[0] + 183u * shown[1] + 19u * shown[2]) >> 8;
     EXPECT_EQ(f.studio->analysis()->histogram[(luma * 96) >> 8], 1);  // the measured picture is the shown one
+}
+
+// The studio going mid-render stops the current shot's render at its next strip or
+// tile, not after the whole picture, and nothing reports back.
+TEST(StudioPreviews, ClosingTheStudioStopsTheRenderUnderWay) {
+    PreviewFixture f;
+    test::HeldPicture held(512, 4096);
+    f.decoder->picture = held.image();
+    f.open(1);
+    ASSERT_TRUE(f.settle([&] { return f.studio->preview() && f.studio->styles().size() == 6; }));
+    // Fresh look tiles come after the sample the read asked for, on the same queue:
+    // once they are shown, nothing else draws the picture.
+    const std::byte* tile = f.studio->styles().at("Clean").data();
+    f.studio->refreshLookTiles();
+    ASSERT_TRUE(f.settle([&] { return f.studio->styles().size() == 6 && f.studio->styles().at("Clean").data() != tile; }));
+    held.forgetDrawn();
+    held.hold();
+    f.studio->renderCurrent();
+    ASSERT_TRUE(held.waitUntilHeld());
+    // The render is let go once the studio has begun to go.
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        held.release();
+    });
+    f.studio.reset();
+    release.join();
+    EXPECT_LT(held.rowsDrawn(), held.height() / 2);
+    EXPECT_EQ(f.main.runPending(), 0u) << "nothing reports back";
 }
 
 TEST(StudioPreviews, AFailedReadRecordsItsMessage) {

@@ -20,14 +20,6 @@ namespace {
 using test::ClipOptions;
 using test::ScratchFolder;
 
-int numberShown(const pixel::Bitmap& bitmap) {
-    FloatRGBABuffer levels(bitmap.width(), bitmap.height());
-    for (int y = 0; y < bitmap.height(); ++y)
-        for (int x = 0; x < bitmap.width(); ++x)
-            for (int c = 0; c < 4; ++c) levels.row(y)[4 * x + c] = bitmap.row<std::uint8_t>(y)[4 * x + c] / 255.0f;
-    return test::readFrameNumber(levels);
-}
-
 // One ask of the frame source: the time and the tolerance either side.
 struct Ask {
     MediaTime time;
@@ -150,7 +142,7 @@ TEST_F(TrimReaderClips, ThumbnailsAreAskedAtTheMiddlesOfTwelvePartsAndLandWithin
                              CancellationToken());
             EXPECT_EQ(tile.width(), 150) << clip.name;
             EXPECT_EQ(tile.height(), 113) << clip.name;
-            const int number = numberShown(tile);
+            const int number = test::readFrameNumber(tile);
             ASSERT_GE(number, 0) << clip.name << " " << i;
             EXPECT_LE(std::abs(number / clip.rate - t), 0.3 + 1e-6) << clip.name << " " << i;
         }
@@ -197,7 +189,7 @@ TEST_F(TrimReaderClips, ThePreviewShowsTheExactFrameAtItsTime) {
             const pixel::Bitmap frame = reader.frame(snapshotOf(url(name)), false, clipSource(10, 25), std::nullopt,
                                                      t, CancellationToken(), &report);
             EXPECT_EQ(frame.width(), 320);
-            EXPECT_EQ(numberShown(frame), int(std::floor(t * 25 + 1e-9))) << name << " " << t;
+            EXPECT_EQ(test::readFrameNumber(frame), int(std::floor(t * 25 + 1e-9))) << name << " " << t;
             EXPECT_NEAR(report.frameTime, std::floor(t * 25 + 1e-9) / 25, 1e-9);
             EXPECT_TRUE(report.neighbours.empty());
         }
@@ -212,7 +204,7 @@ TEST_F(TrimReaderClips, TheFirstRequestFixesTheKind) {
     const pixel::Bitmap later =
         reader.frame(snapshotOf(url("gop12.mov")), true, source, std::nullopt, 3, CancellationToken());
     EXPECT_EQ(later.width(), 320);  // still the preview's box and exact time
-    EXPECT_EQ(numberShown(later), 75);
+    EXPECT_EQ(test::readFrameNumber(later), 75);
     EXPECT_EQ(asks->all().back().before, MediaTime::zero());
     EXPECT_EQ(reader.openedForThumbnails(), false);
 }
@@ -223,7 +215,7 @@ TEST_F(TrimReaderClips, TemporalNeighboursOnTheClipAreTheFramesEitherSide) {
     TrimFrameReport report;
     const pixel::Bitmap frame = reader.frame(snapshotOf(url("gop12.mov"), 0.5), false, clipSource(10, 25),
                                              std::nullopt, 5.0, CancellationToken(), &report);
-    EXPECT_EQ(numberShown(frame), 125);
+    EXPECT_EQ(test::readFrameNumber(frame), 125);
     const auto asked = asks->all();
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_NEAR(asked[1].time.seconds(), 4.9648, 1e-9);

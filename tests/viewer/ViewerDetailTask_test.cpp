@@ -8,6 +8,7 @@
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "support/Pictures.h"
 #include "studio/GatedExecutor.h"
+#include "support/HeldPicture.h"
 #include "support/HeldReport.h"
 
 namespace kelmo {
@@ -254,6 +255,32 @@ TEST_F(ViewerDetailTaskTest, DroppingTheTaskWaitsForTheRenderOnItsWay) {
     EXPECT_TRUE(test::dropWaitsForTheHeldReport(main, [&] { task.reset(); }));
     main.runPending();  // the report finds no task
     EXPECT_EQ(reader->renderCount(), 1u);
+}
+
+
+// The task going mid-render stops the render at its next strip or tile, not after
+// the whole region, and reports nothing.
+TEST_F(ViewerDetailTaskTest, DroppingTheTaskStopsItsRenderUnderWay) {
+    test::HeldPicture held(4000, 3000);
+    current.image = held.image();
+    auto heldReader = std::make_shared<ViewerReader>([&](const Frame&, double, double, const CancellationToken& cancel) {
+        cancel.onCancel([&] { held.release(); });
+        Source s;
+        s.image = held.image();
+        s.size = {4000, 3000};
+        return s;
+    });
+    task = std::make_unique<ViewerDetailTask>(main, ViewerDetailTask::Host{}, heldReader,
+                                              std::make_shared<test::GatedExecutor>());
+    setZoom(ViewerZoom{1.0, {0.5, 0.5}});
+    layout = ViewerLayout::make({4000, 3000}, {4000, 3000}, 1, zoom);  // the whole picture at 1:1
+    held.hold();
+    evaluate();
+    main.advance(kDetailDelay);
+    ASSERT_TRUE(held.waitUntilHeld());
+    task.reset();
+    EXPECT_LT(held.rowsDrawn(), held.height() / 2);
+    EXPECT_EQ(main.runPending(), 0u) << "nothing reports back";
 }
 
 }  // namespace

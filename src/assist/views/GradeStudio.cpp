@@ -29,16 +29,6 @@ struct AnalysisJoin {
 
 namespace {
 
-std::string sentence(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return {};
-    }
-}
-
 // The shot's frame developed under `grade` and rendered for the screen; none when
 // nothing could be made. Throws Cancelled.
 std::optional<pixel::Bitmap> developed(const pixel::Image& image, const Grade& grade, const GradeSnapshot& shot,
@@ -317,7 +307,7 @@ void GradeStudio::analyze(const CancellationToken& token) {
 void GradeStudio::finishAnalysis(const CancellationToken& token, std::shared_ptr<AnalysisJoin> join) {
     if (token.isCancelled() || !isCurrent()) return;
     if (join->failure || !join->result) {
-        error_ = join->failure ? sentence(join->failure) : std::string(kCannotPreview);
+        error_ = join->failure ? describeFailure(join->failure) : std::string(kCannotPreview);
         changedState();
         return;
     }
@@ -384,7 +374,7 @@ void GradeStudio::runRequest(const std::optional<Request>& request, const Cancel
             if (proposal)
                 proposal_ = std::move(proposal);
             else
-                previewError_ = sentence(failure);
+                previewError_ = describeFailure(failure);
             changedState();
         });
     });

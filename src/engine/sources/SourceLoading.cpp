@@ -79,10 +79,6 @@ Image keptPicture(const ClipPicture& picture, const Url& url) {
     return raster->withColorSpace(picture.image.colorSpace());
 }
 
-void throwIfCancelled(const CancellationToken& cancel) {
-    if (cancel.isCancelled()) throw Cancelled{};
-}
-
 Source readPoster(const Frame& frame, double longEdge, double position, const CancellationToken& cancel) {
     MediaReadOptions options;
     options.cancellation = cancel;

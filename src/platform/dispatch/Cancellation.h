@@ -42,4 +42,9 @@ private:
 // Thrown by jobs that stop because their token was cancelled.
 struct Cancelled {};
 
+// Throws Cancelled when `token` is cancelled: a long job's check between its steps.
+inline void throwIfCancelled(const CancellationToken& token) {
+    if (token.isCancelled()) throw Cancelled{};
+}
+
 }  // namespace kelmo

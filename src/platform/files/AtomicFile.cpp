@@ -17,6 +17,7 @@
 
 #include "platform/files/ExclusiveRename.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/RegularFile.h"
 
 namespace kelmo {
 
@@ -60,15 +61,7 @@ std::string randomSuffix() {
 }
 
 void writeAll(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            throw errno;
-        }
-        done += static_cast<std::size_t>(count);
-    }
+    if (!writeFileFully(fd, bytes.data(), bytes.size())) throw errno;
 }
 
 // Whether the folder's file systems offer unnamed files that can be linked in; once

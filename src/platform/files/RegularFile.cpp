@@ -25,6 +25,20 @@ std::int64_t readFileAt(int fd, std::uint64_t offset, void* into, std::size_t co
     return static_cast<std::int64_t>(filled);
 }
 
+bool writeFileFully(int fd, const void* from, std::size_t count) {
+    auto* bytes = static_cast<const unsigned char*>(from);
+    while (count > 0) {
+        const ssize_t done = ::write(fd, bytes, count);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += done;
+        count -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
 std::optional<RegularFile> RegularFile::open(const std::string& path, Links links, int* error) {
     const auto fail = [error](int number) -> std::optional<RegularFile> {
         if (error) *error = number;

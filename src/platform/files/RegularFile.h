@@ -18,6 +18,10 @@ namespace kelmo {
 // fails after some bytes arrived, or -1 when the first read fails (errno tells why).
 std::int64_t readFileAt(int fd, std::uint64_t offset, void* into, std::size_t count);
 
+// Writes all `count` bytes to the open file `fd` at its position, retrying interrupted
+// and partial writes. False when a write fails (errno tells why).
+bool writeFileFully(int fd, const void* bytes, std::size_t count);
+
 class RegularFile {
 public:
     enum class Links {

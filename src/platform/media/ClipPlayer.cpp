@@ -5,6 +5,7 @@
 
 #include "platform/core/Problem.h"
 #include "platform/dispatch/Cancellation.h"
+#include "platform/dispatch/WorkerEnd.h"
 #include "platform/media/AudioReader.h"
 #include "platform/media/ClipPictures.h"
 #include "platform/media/FrameConversion.h"
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -316,10 +316,10 @@ private:
                 Decoded::Item item;
                 {
                     std::unique_lock lock(mutex_);
-                    wake_.wait(lock, [&] { return superseded(serial) || !decoded.frames.empty() || decoded.ended; });
+                    wake_.wait(lock, [&] { return superseded(serial) || !decoded.frames.empty() || decoded.end.ended(); });
                     if (superseded(serial)) return;
                     if (decoded.frames.empty()) {
-                        if (decoded.error) std::rethrow_exception(decoded.error);
+                        decoded.end.rethrow();
                         break;
                     }
                     item = std::move(decoded.frames.front());
@@ -388,26 +388,26 @@ private:
         firstPictureReady();
     }
 
-    // Pictures decoded and not converted yet, with how their decoding ended; under the lock.
+    // Pictures decoded and not converted yet, with how their decoding ended; under the
+    // lock. A decode replaced by a seek ends too (without an error), though only its
+    // own converter, which leaves on the same seek, ever looks.
     struct Decoded {
         struct Item {
             DecodedFrame frame;
             std::size_t segment = 0;
         };
         std::deque<Item> frames;
-        bool ended = false;        // no more will come (see error)
-        std::exception_ptr error;  // why decoding stopped short, if it did
-        bool abandoned = false;    // the converting side stopped taking them
+        WorkerEnd end;           // no more will come, and why decoding stopped short if it did
+        bool abandoned = false;  // the converting side stopped taking them
     };
     static constexpr std::size_t kDecodedAhead = 2;
 
     void decodePictures(std::vector<Placed>& placed, double from, double to, std::uint64_t serial,
                         Decoded& decoded) {
-        std::exception_ptr error;
         MediaReadOptions read;
         read.cancellation = cancel_;
         read.threads = options_.threads;
-        try {
+        decoded.end.run(mutex_, wake_, [&] {
             for (std::size_t index = 0; index < placed.size(); ++index) {
                 Placed& p = placed[index];
                 if (!(p.end > from) && index + 1 < placed.size()) continue;
@@ -444,15 +444,7 @@ private:
                 }
                 if (single_) break;
             }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        {
-            std::lock_guard lock(mutex_);
-            decoded.ended = true;
-            decoded.error = error;
-        }
-        wake_.notify_all();
+        });
     }
 
     // A read failed: before any picture of this seek the clip cannot play; later, it

@@ -1,6 +1,7 @@
 #include "platform/pixel/RenderContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -246,16 +247,36 @@ RenderContext& RenderContext::shared() {
 
 Bitmap RenderContext::render(const Image& image, const Rect& bounds, PixelFormat format,
                              const ColorSpace& space) const {
-    const IRect b = IRect::rounded(bounds);
-    if (b.empty() || b.isInfinite()) return Bitmap();
-    // Every pixel is written, those outside the picture as transparent black.
-    Bitmap out(b.width(), b.height(), format, Bitmap::Unfilled{});
-    render(image, b.toRect(), out.data(), out.rowBytes(), format, space);
-    return out;
+    return renderBitmap(image, bounds, format, space, nullptr);
+}
+
+Bitmap RenderContext::render(const Image& image, const Rect& bounds, PixelFormat format, const ColorSpace& space,
+                             const CancellationToken& cancel) const {
+    return renderBitmap(image, bounds, format, space, &cancel);
 }
 
 void RenderContext::render(const Image& image, const Rect& bounds, void* data, std::ptrdiff_t rowBytes,
                            PixelFormat format, const ColorSpace& space) const {
+    renderInto(image, bounds, data, rowBytes, format, space, nullptr);
+}
+
+void RenderContext::render(const Image& image, const Rect& bounds, void* data, std::ptrdiff_t rowBytes,
+                           PixelFormat format, const ColorSpace& space, const CancellationToken& cancel) const {
+    renderInto(image, bounds, data, rowBytes, format, space, &cancel);
+}
+
+Bitmap RenderContext::renderBitmap(const Image& image, const Rect& bounds, PixelFormat format,
+                                   const ColorSpace& space, const CancellationToken* cancel) const {
+    const IRect b = IRect::rounded(bounds);
+    if (b.empty() || b.isInfinite()) return Bitmap();
+    // Every pixel is written, those outside the picture as transparent black.
+    Bitmap out(b.width(), b.height(), format, Bitmap::Unfilled{});
+    renderInto(image, b.toRect(), out.data(), out.rowBytes(), format, space, cancel);
+    return out;
+}
+
+void RenderContext::renderInto(const Image& image, const Rect& bounds, void* data, std::ptrdiff_t rowBytes,
+                               PixelFormat format, const ColorSpace& space, const CancellationToken* cancel) const {
     if (!isOutputFormat(format)) throw std::invalid_argument("pixel format cannot be rendered to");
     const IRect b = IRect::rounded(bounds);
     if (b.empty()) return;
@@ -272,6 +293,16 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
     const Node& root = *target.node();
     const unsigned threads = std::max(1u, pool_.size());
     Schedule schedule(root);
+    // Work items check the token as they start; one skipped makes the render fail.
+    std::atomic<bool> skipped{false};
+    auto stopping = [&] {
+        if (!cancel || !cancel->isCancelled()) return false;
+        skipped.store(true, std::memory_order_relaxed);
+        return true;
+    };
+    auto finish = [&] {
+        if (skipped.load(std::memory_order_relaxed)) throw Cancelled{};
+    };
 
     // Wide filters over a small render prepare themselves for all of it first; when
     // the recipe then streams row by row, the render goes in strips.
@@ -279,12 +310,15 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
     if (!strips && b.area() <= kPreparedRenderPixels) {
         const Node::ParallelFor parallel = [&](std::size_t count, const std::function<void(std::size_t)>& body) {
             pool_.parallelFor(count, [&](std::size_t i) {
+                if (stopping()) return;
                 FlushSubnormals flush;
                 TileCache cache(schedule, nullptr);
                 body(i);
             });
         };
-        if (schedule.prepareNodes(b, parallel)) {
+        const bool any = schedule.prepareNodes(b, parallel);
+        finish();
+        if (any) {
             TileCache cache(schedule, nullptr);
             prepared = strips = root.streams(b);
         }
@@ -300,15 +334,18 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
             prepared ? kPreparedRows : std::max(byWork, (height + int(threads) * 4 - 1) / (int(threads) * 4));
         const std::size_t tasks = std::size_t((height + rowsPerTask - 1) / rowsPerTask);
         pool_.parallelFor(tasks, [&](std::size_t task) {
+            if (stopping()) return;
             const int y0 = b.y0 + int(task) * rowsPerTask, y1 = std::min(b.y1, y0 + rowsPerTask);
             renderStrip(root, schedule, b, y0, y1, format, rowOut);
         });
+        finish();
         return;
     }
 
     const int side = tileSide(schedule, root, b, threads);
     const int columns = (b.width() + side - 1) / side, rows = (b.height() + side - 1) / side;
     pool_.parallelFor(std::size_t(columns) * std::size_t(rows), [&](std::size_t index) {
+        if (stopping()) return;
         FlushSubnormals flush;
         const int cx = int(index % std::size_t(columns)), cy = int(index / std::size_t(columns));
         const IRect r{b.x0 + cx * side, b.y0 + cy * side, std::min(b.x1, b.x0 + (cx + 1) * side),
@@ -327,6 +364,7 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
         for (int y = r.y0; y < r.y1; ++y)
             storeInterleaved(tile.at(r.x0, y), r.width(), format, rowOut(y) + pixelBytes * std::size_t(r.x0 - b.x0));
     });
+    finish();
 }
 
 

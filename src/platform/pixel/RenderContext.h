@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 
+#include "platform/dispatch/Cancellation.h"
 #include "platform/pixel/Bitmap.h"
 #include "platform/pixel/ColorSpace.h"
 #include "platform/pixel/Image.h"
@@ -35,6 +36,13 @@ public:
                 const ColorSpace& space) const;
     // The same into a new packed bitmap of the rounded bounds' size.
     Bitmap render(const Image& image, const Rect& bounds, PixelFormat format, const ColorSpace& space) const;
+    // Both as above, stopping early once `cancel` is cancelled: the strips or tiles
+    // under way finish, the others never start, and the call throws Cancelled, the
+    // output holding only part of the picture. A render that ran whole returns.
+    void render(const Image& image, const Rect& bounds, void* data, std::ptrdiff_t rowBytes, PixelFormat format,
+                const ColorSpace& space, const CancellationToken& cancel) const;
+    Bitmap render(const Image& image, const Rect& bounds, PixelFormat format, const ColorSpace& space,
+                  const CancellationToken& cancel) const;
 
     // What renderBands hands over: rows firstRow to firstRow + rows of the bounds (from
     // the top), rows `rowBytes` apart.
@@ -49,6 +57,11 @@ public:
                      int rowsPerBand, const BandSink& take) const;
 
 private:
+    void renderInto(const Image& image, const Rect& bounds, void* data, std::ptrdiff_t rowBytes, PixelFormat format,
+                    const ColorSpace& space, const CancellationToken* cancel) const;
+    Bitmap renderBitmap(const Image& image, const Rect& bounds, PixelFormat format, const ColorSpace& space,
+                        const CancellationToken* cancel) const;
+
     ThreadPool& pool_;
 };
 

@@ -6,6 +6,7 @@
 // Chroma is kept at full resolution (4:4:4): at quality 95 a finished photograph is
 // meant to keep its colour edges (red type, fine coloured texture), which halving
 // the chroma would blur; libvips and ImageMagick make the same choice from quality 90.
+#include "platform/files/RegularFile.h"
 #include "platform/stills/ExifBlock.h"
 #include "platform/stills/StillEncoder.h"
 
@@ -43,19 +44,6 @@ void errorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<Errors*>(info-
 void outputMessage(j_common_ptr) {}
 void emitMessage(j_common_ptr, int) {}
 
-bool writeAll(int fd, const JOCTET* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t done = ::write(fd, bytes, count);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += done;
-        count -= std::size_t(done);
-    }
-    return true;
-}
-
 void initDestination(j_compress_ptr info) {
     auto* destination = reinterpret_cast<Destination*>(info->dest);
     destination->manager.next_output_byte = destination->buffer;
@@ -64,7 +52,7 @@ void initDestination(j_compress_ptr info) {
 
 boolean emptyOutput(j_compress_ptr info) {
     auto* destination = reinterpret_cast<Destination*>(info->dest);
-    if (!writeAll(destination->fd, destination->buffer, kOutputBuffer)) ERREXIT(info, JERR_FILE_WRITE);
+    if (!writeFileFully(destination->fd, destination->buffer, kOutputBuffer)) ERREXIT(info, JERR_FILE_WRITE);
     destination->manager.next_output_byte = destination->buffer;
     destination->manager.free_in_buffer = kOutputBuffer;
     return TRUE;
@@ -73,7 +61,7 @@ boolean emptyOutput(j_compress_ptr info) {
 void termDestination(j_compress_ptr info) {
     auto* destination = reinterpret_cast<Destination*>(info->dest);
     const std::size_t used = kOutputBuffer - destination->manager.free_in_buffer;
-    if (!writeAll(destination->fd, destination->buffer, used)) ERREXIT(info, JERR_FILE_WRITE);
+    if (!writeFileFully(destination->fd, destination->buffer, used)) ERREXIT(info, JERR_FILE_WRITE);
 }
 
 J_COLOR_SPACE inputSpace(pixel::PixelFormat format) {

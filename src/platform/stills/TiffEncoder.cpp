@@ -3,6 +3,7 @@
 // leaves the descriptor open. The capture dates sit in an EXIF directory of their
 // own, which libtiff writes after the picture's directory; the picture's directory
 // is then written again with the EXIF directory's place in it.
+#include "platform/files/RegularFile.h"
 #include "platform/stills/StillEncoder.h"
 
 #include <sys/stat.h>
@@ -31,18 +32,7 @@ tmsize_t readProc(thandle_t handle, void* buffer, tmsize_t size) {
 }
 
 tmsize_t writeProc(thandle_t handle, void* buffer, tmsize_t size) {
-    auto* bytes = static_cast<const char*>(buffer);
-    tmsize_t left = size;
-    while (left > 0) {
-        const ssize_t done = ::write(descriptorOf(handle), bytes, std::size_t(left));
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        bytes += done;
-        left -= done;
-    }
-    return size;
+    return writeFileFully(descriptorOf(handle), buffer, std::size_t(size)) ? size : -1;
 }
 
 toff_t seekProc(thandle_t handle, toff_t offset, int whence) {

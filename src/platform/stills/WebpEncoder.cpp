@@ -2,6 +2,7 @@
 // encoding's quality. The coder needs the whole picture, so the rows are gathered
 // and coded at finish. The coder runs on one thread with fixed settings, so the same
 // pixels always give the same bytes.
+#include "platform/files/RegularFile.h"
 #include "platform/stills/StillEncoder.h"
 
 #include <unistd.h>
@@ -20,19 +21,6 @@ int collect(const std::uint8_t* data, std::size_t size, const WebPPicture* pictu
     auto* out = static_cast<std::vector<std::uint8_t>*>(picture->custom_ptr);
     out->insert(out->end(), data, data + size);
     return 1;
-}
-
-bool writeAll(int fd, const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t done = ::write(fd, bytes, count);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += done;
-        count -= std::size_t(done);
-    }
-    return true;
 }
 
 class WebpSink : public StillSink {
@@ -67,7 +55,7 @@ public:
         const bool coded = WebPPictureImportRGB(&picture, rgb_.data(), layout_.width * 3) &&
                            WebPEncode(&config, &picture);
         WebPPictureFree(&picture);
-        if (!coded || !writeAll(fd_, bytes.data(), bytes.size())) return fail();
+        if (!coded || !writeFileFully(fd_, bytes.data(), bytes.size())) return fail();
         return true;
     }
 

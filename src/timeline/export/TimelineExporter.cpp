@@ -22,10 +22,6 @@ using namespace timeline_export;
 
 namespace {
 
-void checkCancelled(const CancellationToken& cancel) {
-    if (cancel.isCancelled()) throw Cancelled{};
-}
-
 void checkRequest(const TimelineExportRequest& r) {
     const std::size_t cuts = r.frames.size();
     if (cuts == 0 || r.muted.size() != cuts || !r.mix.isValid() || (!r.mix.levels.empty() && r.mix.levels.size() != cuts))
@@ -54,7 +50,7 @@ std::vector<TimelineShot> openShots(const TimelineExportRequest& r, const Cancel
     AssetTable assets;
     std::vector<TimelineShot> shots;
     for (std::size_t i = 0; i < r.frames.size(); ++i) {
-        checkCancelled(cancel);
+        throwIfCancelled(cancel);
         const Frame& frame = r.frames[i];
         const MediaTime start = shots.empty() ? MediaTime(0, MediaTime::kDefaultTimescale) : shots.back().end();
         if (!frame.trim || !isClipFile(frame.url.path()))
@@ -62,7 +58,7 @@ std::vector<TimelineShot> openShots(const TimelineExportRequest& r, const Cancel
         checkGradeNeeds(frame, r.library);
         shots.push_back(openShot(assets, frame, r.muted[i], frame.trim->start, frame.trim->end, start, cancel));
     }
-    checkCancelled(cancel);
+    throwIfCancelled(cancel);
     return shots;
 }
 
@@ -90,7 +86,7 @@ std::string TimelineExporter::encoderMessage(bool mp4) {
 
 void TimelineExporter::exportMovie(const TimelineExportRequest& request, const std::function<void(double)>& progress,
                                    const CancellationToken& cancel, const TimelineExportHooks& hooks) {
-    checkCancelled(cancel);
+    throwIfCancelled(cancel);
     checkRequest(request);
     const bool mp4 = lowercaseExtension(request.destination.path()) == "mp4";
     if (progress) progress(0);

@@ -15,10 +15,6 @@ constexpr float kMidCoefficient = 0.2696f;    // about 2,400 Hz
 constexpr float kBlockSamples = 960;          // 480 frames × 2 channels
 constexpr std::size_t kCancelStride = 1024;
 
-void checkCancelled(const CancellationToken& token) {
-    if (token.isCancelled()) throw Cancelled{};
-}
-
 }  // namespace
 
 std::size_t AudioAnalysis::binCount(double duration) {
@@ -93,7 +89,7 @@ std::vector<double> AudioAnalysis::pruneOnsets(const std::vector<Hit>& candidate
     std::size_t lo = 0, hi = 0;
     double windowSum = 0;  // strengths of the candidates in [time - 0.4, time + 0.4)
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (i % kCancelStride == 0) checkCancelled(cancellation);
+        if (i % kCancelStride == 0) throwIfCancelled(cancellation);
         const Hit& c = candidates[i];
         while (hi < candidates.size() && candidates[hi].time < c.time + 0.4) windowSum += candidates[hi++].strength;
         while (lo < hi && candidates[lo].time < c.time - 0.4) windowSum -= candidates[lo++].strength;
@@ -126,7 +122,7 @@ std::optional<double> AudioAnalysis::estimateTempo(const std::vector<double>& t,
     std::array<int, 101> counts{};
     std::array<double, 101> sums{};
     for (std::size_t i = 0; i < n; ++i) {
-        if (i % kCancelStride == 0) checkCancelled(cancellation);
+        if (i % kCancelStride == 0) throwIfCancelled(cancellation);
         for (std::size_t j = i + 1; j < n; ++j) {
             const double d = t[j] - t[i];
             if (d > 1.02) break;

@@ -9,16 +9,9 @@
 #include <cmath>
 
 namespace kelmo {
-namespace {
-
-void checkCancelled(const CancellationToken& token) {
-    if (token.isCancelled()) throw Cancelled{};
-}
-
-}  // namespace
 
 AudioAnalysis AudioAnalysis::analyze(const Url& url, const CancellationToken& cancellation) {
-    checkCancelled(cancellation);
+    throwIfCancelled(cancellation);
     const std::string name = url.lastPathComponent();
     MediaReadOptions options;
     options.cancellation = cancellation;
@@ -26,14 +19,14 @@ AudioAnalysis AudioAnalysis::analyze(const Url& url, const CancellationToken& ca
     try {
         asset = MediaAsset::openSound(url, options);
     } catch (const Problem&) {
-        checkCancelled(cancellation);
+        throwIfCancelled(cancellation);
         throw Problem("Couldn’t read audio in " + name + ".");
     }
     const std::vector<const MediaTrack*> tracks = asset->tracks(MediaKind::audio);
     if (tracks.empty()) throw Problem("No audio track in " + name + ".");
     const double duration = asset->duration().seconds();
     if (!std::isfinite(duration) || !(duration > 0)) throw Problem("Couldn’t determine the duration of " + name + ".");
-    checkCancelled(cancellation);
+    throwIfCancelled(cancellation);
 
     // Every track from 0 over the whole duration, at equal weight.
     const MediaTime end = MediaTime::fromSeconds(duration);
@@ -50,14 +43,14 @@ AudioAnalysis AudioAnalysis::analyze(const Url& url, const CancellationToken& ca
     try {
         AudioMixRenderer renderer(std::move(composition), std::move(ramps), 0, end.value(), options);
         while (const std::optional<std::int64_t> start = renderer.nextBlock(samples)) {
-            checkCancelled(cancellation);
+            throwIfCancelled(cancellation);
             analyzer.consume(samples.data(), samples.size() / 2, double(*start) / kSampleRate);
         }
-        checkCancelled(cancellation);
+        throwIfCancelled(cancellation);
         if (renderer.decodedFrames() == 0) throw Problem("Couldn’t read audio in " + name + ".");
     } catch (const Problem&) {
         // A cancelled analysis ends as cancelled, whatever else went wrong meanwhile.
-        checkCancelled(cancellation);
+        throwIfCancelled(cancellation);
         throw;
     }
     return analyzer.finish(cancellation);

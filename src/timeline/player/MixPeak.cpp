@@ -18,13 +18,6 @@
 #include <string>
 
 namespace kelmo {
-namespace {
-
-void checkCancelled(const CancellationToken& token) {
-    if (token.isCancelled()) throw Cancelled{};
-}
-
-}  // namespace
 
 std::uint32_t MixPeak::largestMagnitudeBits(const float* samples, std::size_t count) {
     // Integer maximum of the sign-cleared bits: no NaN rule to keep the loop scalar,
@@ -55,7 +48,7 @@ double measure(const std::vector<Frame>& frames, const std::vector<bool>& muted,
     cuts.reserve(frames.size());
     MediaTime cursor = MediaTime::zero();
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        checkCancelled(cancellation);
+        throwIfCancelled(cancellation);
         const Frame& frame = frames[i];
         const std::string name = frame.url.lastPathComponent();
         const std::string key = frame.url.path();
@@ -75,7 +68,7 @@ double measure(const std::vector<Frame>& frames, const std::vector<bool>& muted,
 
     AudioComposition composition;
     const TimelineAudioMix lanes = TimelineAudioMix::build(composition, cuts, cursor, mix, cancellation, &assets);
-    checkCancelled(cancellation);
+    throwIfCancelled(cancellation);
     if (lanes.tracks().empty()) return 0;
     std::optional<AudioMixRamps> ramps = lanes.audioMix(mix);
     if (!ramps) throw Problem(MixPeak::kCannotRead);
@@ -86,12 +79,12 @@ double measure(const std::vector<Frame>& frames, const std::vector<bool>& muted,
     std::vector<float> scratch;  // one buffer for the whole check
     std::uint32_t largest = 0;
     while (renderer.nextBlock(scratch)) {
-        checkCancelled(cancellation);
+        throwIfCancelled(cancellation);
         if (scratch.size() % 2 != 0) throw Problem(MixPeak::kUnexpectedFormat);
         largest = std::max(largest, MixPeak::largestMagnitudeBits(scratch.data(), scratch.size()));
         if (largest >= MixPeak::kNonFinite) throw Problem(MixPeak::kInvalidSamples);
     }
-    checkCancelled(cancellation);
+    throwIfCancelled(cancellation);
     return double(std::bit_cast<float>(largest));
 }
 
@@ -100,7 +93,7 @@ double measure(const std::vector<Frame>& frames, const std::vector<bool>& muted,
 double MixPeak::measurePeak(const std::vector<Frame>& frames, const std::vector<bool>& muted,
                             const std::vector<TimelineLevel>& levels, const std::vector<TimelineSound>& sounds,
                             double master, const CancellationToken& cancellation) {
-    checkCancelled(cancellation);
+    throwIfCancelled(cancellation);
     if (muted.size() != frames.size() || !TimelineMix::isValid(levels, sounds, master))
         throw Problem(kInvalidSettings);
     if (frames.empty() || !(master > 0)) return 0;
@@ -108,7 +101,7 @@ double MixPeak::measurePeak(const std::vector<Frame>& frames, const std::vector<
         return measure(frames, muted, TimelineMix{levels, sounds, master}, cancellation);
     } catch (const Problem&) {
         // A check cancelled meanwhile ends as cancelled, whatever the read said.
-        checkCancelled(cancellation);
+        throwIfCancelled(cancellation);
         throw;
     }
 }

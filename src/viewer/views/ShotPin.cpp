@@ -21,7 +21,9 @@ bool contains(const ShotList& items, const Url& url) {
 ShotPin::ShotPin(MainExecutor& main, std::shared_ptr<Executor> pool, Renderer render, QObject* parent)
     : QObject(parent), main_(main), pool_(std::move(pool)), render_(std::move(render)) {
     if (!pool_) pool_ = QueueExecutor::concurrent("Kelmo.pin");
-    if (!render_) render_ = renderPinnedStill;
+    if (!render_) render_ = [](const GradeSnapshot& snapshot, const CancellationToken& cancel) {
+        return renderPinnedStill(snapshot, cancel);
+    };
 }
 
 ShotPin::~ShotPin() {
@@ -68,10 +70,11 @@ void ShotPin::pin(Studio& studio) {
         if (token.isCancelled()) return;
         std::optional<Picture> image;
         try {
-            image = render(*shared);
+            image = render(*shared, token);
         } catch (...) {
             image.reset();
         }
+        if (token.isCancelled()) return;
         main->post([this, alive, owner, token, url, version, image = std::move(image)]() mutable {
             // A release, a second pin or the pin's end drops the result untouched.
             if (alive.expired() || token.isCancelled()) return;

@@ -4,9 +4,10 @@
 // other shots. Pinning takes the studio's grade snapshot, marks its shot pending and
 // renders the full-size still on the shared pool; the result comes back to the main
 // thread under the pin's work token and is dropped when the pin was released or
-// asked again meanwhile, when the pin is gone, or when the shot left the set. Going,
-// the pin waits for a render under way (which cannot stop midway), so none reports
-// to a main executor that is gone.
+// asked again meanwhile, when the pin is gone, or when the shot left the set. The
+// render stops at its next strip or tile once the work token is cancelled (a release,
+// a second pin, the pin's end) and then reports nothing; going, the pin waits for
+// that, so none reports to a main executor that is gone.
 #include <QObject>
 
 #include <functional>
@@ -37,8 +38,9 @@ public:
     enum class Property { still, pending };
     Q_ENUM(Property)
 
-    // Renders the snapshot's still off the main thread; none when it cannot.
-    using Renderer = std::function<std::optional<Picture>(const GradeSnapshot&)>;
+    // Renders the snapshot's still off the main thread; none when it cannot or when
+    // the token stops it.
+    using Renderer = std::function<std::optional<Picture>(const GradeSnapshot&, const CancellationToken&)>;
 
     // `pool`: where the render runs (none: the shared pool); `render`: the renderer
     // (empty: the develop chain's, renderPinnedStill).

@@ -18,6 +18,7 @@
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "platform/dispatch/QueueExecutor.h"
 #include "studio/Studio.h"
+#include "support/InstantSource.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,7 @@ namespace kelmo {
 namespace {
 
 // A 10-second clip at 25 fps or a photo, 6000 × 4000, decoded at once.
-Source decoded(const Frame& frame, double, double position) {
-    Source source;
-    source.image = pixel::Image::constant({0.3, 0.3, 0.3, 1}).cropped({0, 0, 60, 40});
-    source.size = {6000, 4000};
-    if (isClipFile(frame.url.path())) {
-        source.duration = 10;
-        source.frameRate = 25;
-        source.time = position * 10;
-    }
-    return source;
-}
+const auto decoded = test::instantSource(6000, 4000, 60, 40);
 
 class GreyFrames final : public FramingFrameSource {
 public:

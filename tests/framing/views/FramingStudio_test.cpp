@@ -7,6 +7,7 @@
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "platform/dispatch/QueueExecutor.h"
 #include "studio/Studio.h"
+#include "support/InstantSource.h"
 #include "support/BoxWriter.h"
 #include "support/HeldReport.h"
 #include "support/SyntheticClip.h"
@@ -24,18 +25,8 @@ namespace {
 
 using test::ScratchFolder;
 
-// A 10-second clip at 25 fps (or a photo), decoded instantly at its poster position.
-Source decoded(const Frame& frame, double, double position) {
-    Source source;
-    source.image = pixel::Image::constant({0.3, 0.3, 0.3, 1}).cropped({0, 0, 60, 40});
-    source.size = {6000, 4000};
-    if (isClipFile(frame.url.path())) {
-        source.duration = 10;
-        source.frameRate = 25;
-        source.time = position * 10;
-    }
-    return source;
-}
+// A 10-second clip at 25 fps or a photo, 6000 × 4000, decoded at once.
+const auto decoded = test::instantSource(6000, 4000, 60, 40);
 
 // Frames of the clip, grey, each at the asked time; `gate` holds reads back until opened
 // or their render is cancelled.
@@ -197,6 +188,13 @@ struct Editor {
             if (d.masks.empty()) d.addMask(0.5, 0.5, 6000, 4000);
             d.masks[std::size_t(d.selected)].exposure = exposure;
         });
+    }
+    // A mask brightened by a stop, shown, then tracked: true once the tracker is called.
+    bool startBrightenedRun() {
+        brighten(1);
+        if (!settle()) return false;
+        model->startTracking();
+        return tracker.awaitCalls(1);
     }
 };
 
@@ -362,10 +360,7 @@ TEST(FramingStudio, AClipCutShortFailsTheRenderAndKeepsTheDraft) {
 
 TEST(FramingStudio, TrackingProgressRisesOnlyForTheCurrentRun) {
     Editor e;
-    e.brighten(1);
-    ASSERT_TRUE(e.settle());
-    e.model->startTracking();
-    ASSERT_TRUE(e.tracker.awaitCalls(1));
+    ASSERT_TRUE(e.startBrightenedRun());
     const HandTracker::Call call = e.tracker.last();
     EXPECT_EQ(call.start, e.model->frameTime());
     EXPECT_EQ(call.mask, e.model->draft().masks[0]);
@@ -493,10 +488,7 @@ TEST(FramingStudio, RemoveTrackingLeavesTheMaskWhereTheTrackHadIt) {
 
 TEST(FramingStudio, ClosingCancelsTheRunAndAppliesNothing) {
     Editor e;
-    e.brighten(1);
-    ASSERT_TRUE(e.settle());
-    e.model->startTracking();
-    ASSERT_TRUE(e.tracker.awaitCalls(1));
+    ASSERT_TRUE(e.startBrightenedRun());
     const HandTracker::Call call = e.tracker.last();
     call.progress(0.5);
     e.model.reset();
@@ -508,10 +500,7 @@ TEST(FramingStudio, ClosingCancelsTheRunAndAppliesNothing) {
 
 TEST(FramingStudio, ClosingWaitsForTheTrackingRunOnItsWay) {
     Editor e;
-    e.brighten(1);
-    ASSERT_TRUE(e.settle());
-    e.model->startTracking();
-    ASSERT_TRUE(e.tracker.awaitCalls(1));
+    ASSERT_TRUE(e.startBrightenedRun());
     // The run ends and its report is held as it posts it.
     e.main.holdPostsFrom(e.tracker.last().thread);
     e.tracker.succeed(trackedFrom(*e.model->draft().selectedMask()));

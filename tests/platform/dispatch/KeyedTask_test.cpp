@@ -10,20 +10,12 @@
 
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "platform/dispatch/QueueExecutor.h"
+#include "support/HeldExecutor.h"
 
 namespace kelmo {
 namespace {
 
-// Runs what is posted to it only when told to.
-struct HeldExecutor : Executor {
-    std::vector<Task> tasks;
-    void post(Task task) override { tasks.push_back(std::move(task)); }
-    void runAll() {
-        auto now = std::move(tasks);
-        tasks.clear();
-        for (auto& t : now) t();
-    }
-};
+using test::HeldExecutor;
 
 TEST(KeyedTask, OnlyTheCurrentKeysResultComesBack) {
     ManualMainExecutor main;
@@ -44,7 +36,7 @@ TEST(KeyedTask, OnlyTheCurrentKeysResultComesBack) {
     EXPECT_FALSE(start("a")) << "the same key again starts nothing";
     EXPECT_TRUE(start("b"));  // cancels "a" before it ran
     EXPECT_EQ(work.tasks.size(), 2u);
-    work.runAll();
+    work.runWaiting();
     main.runPending();
     EXPECT_EQ(tokensCancelled, std::vector<bool>{false}) << "the cancelled work never ran";
     EXPECT_EQ(delivered, std::vector<std::string>{"b done"});
@@ -52,11 +44,11 @@ TEST(KeyedTask, OnlyTheCurrentKeysResultComesBack) {
 
     // Work that finished but whose key changed before the main thread saw it.
     EXPECT_TRUE(start("c"));
-    work.runAll();
+    work.runWaiting();
     EXPECT_TRUE(start("d"));
     main.runPending();
     EXPECT_EQ(delivered, std::vector<std::string>{"b done"});
-    work.runAll();
+    work.runWaiting();
     main.runPending();
     EXPECT_EQ(delivered, (std::vector<std::string>{"b done", "d done"}));
 }
@@ -78,7 +70,7 @@ TEST(KeyedTask, FailuresCancellationAndDestruction) {
                     failures.push_back(x.what());
                 }
             });
-        work.runAll();
+        work.runWaiting();
         main.runPending();
         EXPECT_EQ(failures, std::vector<std::string>{"no picture"});
 
@@ -86,7 +78,7 @@ TEST(KeyedTask, FailuresCancellationAndDestruction) {
         task.start<int>(
             2, work, [](const CancellationToken&) -> int { throw Cancelled{}; }, [&](int) { ++delivered; },
             [&](std::exception_ptr) { failures.push_back("cancelled"); });
-        work.runAll();
+        work.runWaiting();
         main.runPending();
         EXPECT_EQ(failures.size(), 1u);
 
@@ -94,7 +86,7 @@ TEST(KeyedTask, FailuresCancellationAndDestruction) {
         task.cancel();
         EXPECT_FALSE(task.key());
         task.start<int>(2, work, [](const CancellationToken&) { return 7; }, [&](int v) { delivered += v; });
-        work.runAll();
+        work.runWaiting();
         // The task goes away before the main thread runs the result.
     }
     main.runPending();

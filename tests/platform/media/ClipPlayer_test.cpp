@@ -181,6 +181,39 @@ TEST_F(ClipPlayerTest, AtMostThreeFramesWaitAndLateOnesAreDropped) {
     EXPECT_DOUBLE_EQ(player->currentTime(), 1.0);
 }
 
+// Seeks that replace a decode while it opens, decodes, converts or waits for room
+// leave nothing of it behind: no converter waits for the replaced decode's end and
+// no error or event of it reaches the last seek, which plays as if it came alone.
+TEST_F(ClipPlayerTest, SeeksReplacingADecodeAtAnyStageLeaveTheLastSeekPlayingAlone) {
+    auto player = ClipPlayer::open(clip("25.mov", numbered(60)));
+    player->play();
+    const double places[] = {0.0, 1.5, 2.39, 0.8, 3.0, 0.2};
+    for (int i = 0; i < 36; ++i) {
+        player->seek(places[i % 6]);
+        if (i % 5 == 0) player->play();
+        pause(0.001 * (i % 4));
+    }
+    player->setEndTime(1.0);
+    player->seek(0.4);
+    while (player->takeEvent()) {
+    }
+    const Playthrough run = play(*player, 0.4);
+    ASSERT_EQ(run.event, Event::ended);
+    ASSERT_FALSE(run.shown.empty());
+    EXPECT_EQ(run.shown.front().number, 10);
+    for (std::size_t i = 1; i < run.shown.size(); ++i) EXPECT_GT(run.shown[i].number, run.shown[i - 1].number);
+    EXPECT_LT(run.shown.back().number, 25);
+    EXPECT_EQ(player->status(), Status::paused);
+    EXPECT_FALSE(player->failure());
+    EXPECT_FALSE(player->takeEvent());
+
+    // Gone in the middle of a seek's decode, the player returns.
+    player->seek(1.2);
+    player->play();
+    pause(0.002);
+    player.reset();
+}
+
 // An output that plays 5 % faster than real time and keeps what it pulled. Like a
 // sound device it pulls on a thread of its own 0.1 s ahead of what it has played, so
 // a late wake-up of that thread does not stall the position it reports.

@@ -4,13 +4,17 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/pixel/ColorOps.h"
 #include "platform/pixel/Node.h"
 #include "platform/pixel/Nodes.h"
+#include "platform/dispatch/ThreadPool.h"
 #include "platform/pixel/RowArrival.h"
+#include "support/HeldPicture.h"
 #include "PixelTestSupport.h"
 
 namespace kelmo::pixel {
@@ -836,6 +840,53 @@ TEST(Render, ManyThreadsRenderingOneImageAgree) {
     for (std::size_t i = 0; i < got.size(); ++i) threads.emplace_back([&, i] { got[i] = render(image, image.extent()); });
     for (auto& t : threads) t.join();
     for (const auto& g : got) EXPECT_EQ(g, want);
+}
+
+
+// A render given a token stops between its strips or tiles once the token is
+// cancelled: those under way finish, no other starts, and the call throws. Never
+// cancelled, it draws the same picture as a render without a token.
+TEST(Render, ACancelledRenderStopsAfterTheWorkUnderWay) {
+    ThreadPool pool(2);
+    const RenderContext context(pool);
+    struct Case {
+        const char* name;
+        int width, height;
+        double blur;  // 0: a recipe that streams row by row
+    } cases[] = {{"rows", 256, 2048, 0}, {"small blur", 256, 2048, 2}, {"large blur", 1024, 2560, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picture = [&](const test::HeldPicture& held) {
+            return c.blur > 0 ? held.image().blurred(c.blur).cropped(held.image().extent()) : held.image();
+        };
+        const test::HeldPicture plain(c.width, c.height);
+        const Image image = picture(plain);
+        const Bitmap want = context.render(image, image.extent(), PixelFormat::RGBA8, ColorSpace::sRGB());
+        const Bitmap got =
+            context.render(image, image.extent(), PixelFormat::RGBA8, ColorSpace::sRGB(), CancellationToken());
+        ASSERT_EQ(got.rowBytes() * got.height(), want.rowBytes() * want.height());
+        EXPECT_EQ(std::memcmp(got.data(), want.data(), std::size_t(want.rowBytes() * want.height())), 0);
+
+        test::HeldPicture held(c.width, c.height);
+        const Image stopped = picture(held);
+        const CancellationToken cancel;
+        held.hold();
+        std::optional<bool> threw;
+        std::thread render([&] {
+            try {
+                context.render(stopped, stopped.extent(), PixelFormat::RGBA8, ColorSpace::sRGB(), cancel);
+                threw = false;
+            } catch (const Cancelled&) {
+                threw = true;
+            }
+        });
+        ASSERT_TRUE(held.waitUntilHeld());
+        cancel.cancel();
+        held.release();
+        render.join();
+        EXPECT_EQ(threw, true);
+        EXPECT_LT(held.rowsDrawn(), held.height() / 2);
+    }
 }
 
 }  // namespace

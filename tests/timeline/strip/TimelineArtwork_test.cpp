@@ -11,20 +11,12 @@
 #include "studio/GatedExecutor.h"
 #include "projects/Session.h"
 #include "timeline/strip/TimelineArtwork.h"
+#include "support/HeldExecutor.h"
 
 namespace kelmo {
 namespace {
 
-// Producers wait here until the test runs them.
-struct HeldWork : Executor {
-    std::deque<Task> tasks;
-    void post(Task task) override { tasks.push_back(std::move(task)); }
-    void runOne() {
-        Task t = std::move(tasks.front());
-        tasks.pop_front();
-        t();
-    }
-};
+using HeldWork = test::HeldExecutor;
 
 TimelineCut cutOf(double start, double end, const std::string& name = "a.mov") {
     TimelineCut cut;

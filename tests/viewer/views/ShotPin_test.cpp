@@ -13,23 +13,14 @@
 #include "viewer/PinnedStill.h"
 #include "viewer/views/PinnedShotView.h"
 #include "studio/GatedExecutor.h"
+#include "support/HeldPicture.h"
 #include "support/HeldReport.h"
+#include "support/HeldExecutor.h"
 
 namespace kelmo {
 namespace {
 
-// The pin's pool, run by the test: renders wait until it says so.
-struct HeldPool final : Executor {
-    std::deque<Task> tasks;
-    void post(Task task) override { tasks.push_back(std::move(task)); }
-    void runAll() {
-        while (!tasks.empty()) {
-            Task task = std::move(tasks.front());
-            tasks.pop_front();
-            task();
-        }
-    }
-};
+using HeldPool = test::HeldExecutor;
 
 struct Pinning : test::Shell {
     std::shared_ptr<HeldPool> pool = std::make_shared<HeldPool>();
@@ -38,11 +29,12 @@ struct Pinning : test::Shell {
     std::unique_ptr<ShotPin> pin;
 
     Pinning() {
-        pin = std::make_unique<ShotPin>(main, pool, [this](const GradeSnapshot& snapshot) -> std::optional<Picture> {
-            ++renders;
-            if (renderFails) return std::nullopt;
-            return renderPinnedStill(snapshot);
-        });
+        pin = std::make_unique<ShotPin>(
+            main, pool, [this](const GradeSnapshot& snapshot, const CancellationToken& cancel) -> std::optional<Picture> {
+                ++renders;
+                if (renderFails) return std::nullopt;
+                return renderPinnedStill(snapshot, cancel);
+            });
         openSet(3);
         EXPECT_TRUE(previewed());
     }
@@ -222,13 +214,37 @@ TEST(ShotPin, DroppingThePinWaitsForTheRenderOnItsWay) {
     Pinning f;
     auto gated = std::make_shared<test::GatedExecutor>();
     f.main.holdPostsFrom(test::threadOf(*gated));
-    f.pin = std::make_unique<ShotPin>(f.main, gated, [](const GradeSnapshot& snapshot) {
-        return renderPinnedStill(snapshot);
+    f.pin = std::make_unique<ShotPin>(f.main, gated, [](const GradeSnapshot& snapshot, const CancellationToken& cancel) {
+        return renderPinnedStill(snapshot, cancel);
     });
     f.pin->toggle(f.studio());
     ASSERT_TRUE(f.main.waitForHeldPost()) << "the render reports back";
     EXPECT_TRUE(test::dropWaitsForTheHeldReport(f.main, [&] { f.pin.reset(); }));
     f.main.runPending();  // the report finds no pin
+    EXPECT_FALSE(f.studio().message());
+}
+
+
+// A pin going mid-render stops the render at its next strip or tile, not after the
+// whole picture, and reports nothing.
+TEST(ShotPin, DroppingThePinStopsItsRenderUnderWay) {
+    Pinning f;
+    test::HeldPicture held(512, 4096);
+    held.hold();
+    // The pin reports to a main executor of its own, so that only its reports count.
+    ManualMainExecutor pinMain;
+    auto gated = std::make_shared<test::GatedExecutor>();
+    f.pin = std::make_unique<ShotPin>(pinMain, gated, [&](const GradeSnapshot& snapshot, const CancellationToken& cancel) {
+        GradeSnapshot large = snapshot;
+        large.image = held.image();
+        cancel.onCancel([&] { held.release(); });
+        return renderPinnedStill(large, cancel);
+    });
+    f.pin->toggle(f.studio());
+    EXPECT_TRUE(held.waitUntilHeld());
+    f.pin.reset();
+    EXPECT_LT(held.rowsDrawn(), held.height() / 2);
+    EXPECT_EQ(pinMain.runPending(), 0u) << "nothing reports back";
     EXPECT_FALSE(f.studio().message());
 }
 

@@ -4,6 +4,8 @@
 #include "framing/FramingGeometry.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
+#include "support/InstantSource.h"
+#include "support/ShowingPlayer.h"
 #include "app/Appearance.h"
 
 #include <gtest/gtest.h>
@@ -15,40 +17,7 @@
 namespace kelmo {
 namespace {
 
-// Plays nothing; shows the position the test sets, and publishes as a player does.
-struct ShowingPlayer final : Playback {
-    Display shown;
-    bool running = false, silent = true;
-    int starts = 0;
-    void start(const Frame&, const Source&, GradeProvider, Completion, double position) override {
-        running = true;
-        ++starts;
-        shown.position = position;
-        emit changed(Property::display);
-    }
-    void stop() override { running = false; }
-    const Display& display() const override { return shown; }
-    bool muted() const override { return silent; }
-    void setMuted(bool on) override {
-        silent = on;
-        emit changed(Property::muted);
-    }
-    void show(double position) {
-        shown.position = position;
-        emit changed(Property::display);
-    }
-};
-
-// A 10-second 4K clip, decoded instantly.
-Source clipPicture(const Frame&, double, double position) {
-    Source source;
-    source.image = pixel::Image::constant({0.3, 0.3, 0.3, 1}).cropped({0, 0, 160, 90});
-    source.size = {3840, 2160};
-    source.duration = 10;
-    source.frameRate = 25;
-    source.time = position * 10;
-    return source;
-}
+using test::ShowingPlayer;
 
 struct Bar {
     ManualMainExecutor main;
@@ -61,7 +30,7 @@ struct Bar {
                  std::optional<Framing> crop = std::nullopt) {
         test::application();
         StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
-        environment.loader = clipPicture;
+        environment.loader = test::instantSource(3840, 2160, 160, 90);
         environment.player = player;
         studio = std::make_unique<Studio>(environment);
         Frame clip{Url::fromFilePath("/clips/A001.mov")};

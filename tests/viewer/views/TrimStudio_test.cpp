@@ -4,6 +4,8 @@
 #include "app/TestApplication.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
+#include "support/InstantSource.h"
+#include "support/ShowingPlayer.h"
 #include "viewer/views/TrimFilmstrip.h"
 
 #include <gtest/gtest.h>
@@ -19,48 +21,7 @@
 namespace kelmo {
 namespace {
 
-// Plays nothing; shows the position the test sets, and publishes as a player does.
-struct ShowingPlayer final : Playback {
-    Display shown;
-    bool running = false, silent = true;
-    int starts = 0, stops = 0;
-    Frame started;
-    Completion finish;
-    void start(const Frame& frame, const Source&, GradeProvider, Completion completion, double position) override {
-        running = true;
-        ++starts;
-        started = frame;
-        finish = std::move(completion);
-        shown.position = position;
-        emit changed(Property::display);
-    }
-    void stop() override {
-        running = false;
-        ++stops;
-        shown.image.reset();
-    }
-    const Display& display() const override { return shown; }
-    bool muted() const override { return silent; }
-    void setMuted(bool on) override {
-        silent = on;
-        emit changed(Property::muted);
-    }
-    void show(double position) {
-        shown.position = position;
-        emit changed(Property::display);
-    }
-};
-
-// A 10-second clip at 25 fps, decoded instantly.
-Source clipPicture(const Frame&, double, double position) {
-    Source source;
-    source.image = pixel::Image::constant({0.3, 0.3, 0.3, 1}).cropped({0, 0, 160, 90});
-    source.size = {1920, 1080};
-    source.duration = 10;
-    source.frameRate = 25;
-    source.time = position * 10;
-    return source;
-}
+using test::ShowingPlayer;
 
 // Answers every ask at once with a grey frame.
 class GreyFrames final : public TrimFrameSource {
@@ -82,7 +43,7 @@ struct Sheet {
     explicit Sheet(std::optional<ClipRange> stored = std::nullopt, double cursor = 0) {
         test::application();
         StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
-        environment.loader = clipPicture;
+        environment.loader = test::instantSource(1920, 1080, 160, 90);
         environment.player = mainPlayer;
         studio = std::make_unique<Studio>(environment);
         Frame clip{Url::fromFilePath("/clips/A001.mov")};
