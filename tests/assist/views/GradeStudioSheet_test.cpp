@@ -66,6 +66,12 @@ struct SheetFixture : test::ScratchStudio {
         sheet->promptField().setFocus();
         QTest::keyClicks(&sheet->promptField(), text);
     }
+    // Types a prompt, sends it with Return and waits for its proposal to show.
+    bool ask(const QString& text) {
+        type(text);
+        QTest::keyClick(&sheet->promptField(), Qt::Key_Return);
+        return shown();
+    }
 };
 
 TEST(GradeStudioSheet, OpensAnalysingThenShowsTheProposal) {
@@ -186,9 +192,7 @@ TEST(GradeStudioSheet, AClickOnTheStrengthTrackJumpsThere) {
 TEST(GradeStudioSheet, SavingAndReplacingVersionB) {
     SheetFixture f;
     f.open();
-    f.type(QStringLiteral("much warmer"));
-    QTest::keyClick(&f.sheet->promptField(), Qt::Key_Return);
-    ASSERT_TRUE(f.shown());
+    ASSERT_TRUE(f.ask(QStringLiteral("much warmer")));
     f.sheet->saveButton().click();
     EXPECT_EQ(f.finished, 1);
     ASSERT_TRUE(f.studio->currentFrame()->showsVersionB());
@@ -197,9 +201,7 @@ TEST(GradeStudioSheet, SavingAndReplacingVersionB) {
     f.open();
     EXPECT_EQ(f.sheet->saveButton().text(), QString::fromUtf8("Replace Version B\xE2\x80\xA6"));
     EXPECT_EQ(f.sheet->versionNote().text(), QStringLiteral("Saving replaces Version B. A stays unchanged."));
-    f.type(QStringLiteral("much cooler"));
-    QTest::keyClick(&f.sheet->promptField(), Qt::Key_Return);
-    ASSERT_TRUE(f.shown());
+    ASSERT_TRUE(f.ask(QStringLiteral("much cooler")));
     EXPECT_EQ(f.sheet->previewBox().wipe().beforeChip(), QString::fromUtf8("Before \xC2\xB7 B"));
     f.sheet->saveButton().click();
     ASSERT_TRUE(f.sheet->replaceAlert());
@@ -230,14 +232,10 @@ TEST(GradeStudioSheet, SavingAndReplacingVersionB) {
 TEST(GradeStudioSheet, TheReplaceAlertKeepsItsMessageBesideItsEdge) {
     SheetFixture f;
     f.open();
-    f.type(QStringLiteral("much warmer"));
-    QTest::keyClick(&f.sheet->promptField(), Qt::Key_Return);
-    ASSERT_TRUE(f.shown());
+    ASSERT_TRUE(f.ask(QStringLiteral("much warmer")));
     f.sheet->saveButton().click();
     f.open();
-    f.type(QStringLiteral("much cooler"));
-    QTest::keyClick(&f.sheet->promptField(), Qt::Key_Return);
-    ASSERT_TRUE(f.shown());
+    ASSERT_TRUE(f.ask(QStringLiteral("much cooler")));
     f.sheet->saveButton().click();
     QMessageBox* alert = f.sheet->replaceAlert();
     ASSERT_TRUE(alert);
