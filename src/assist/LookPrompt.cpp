@@ -67,7 +67,7 @@ std::optional<GradeIntent> raceClassifier(const std::string& text, const LookPro
         }
     }
     classifierToken.cancel();
-    if (token.isCancelled()) throw Cancelled{};
+    throwIfCancelled(token);
     std::lock_guard lock(race->mutex);
     return race->answer;
 }
@@ -76,7 +76,7 @@ std::optional<GradeIntent> raceClassifier(const std::string& text, const LookPro
 
 LookPromptResult parseLookPromptNow(const std::string& typed, const LookPromptOptions& options,
                                     const CancellationToken& token) {
-    if (token.isCancelled()) throw Cancelled{};
+    throwIfCancelled(token);
     const std::string text(trimmingWhitespace(typed));
     if (text.empty()) throw Problem(kLookPromptHint);
     if (text.size() > kLookPromptBytes || text::graphemeCount(text) > kLookPromptCharacters) throw Problem(kShorten);
@@ -152,7 +152,7 @@ GradeIntent classifyLook(const std::string& text, const CancellationToken& token
     auto answer = reply->get_future();
     model->respond(std::move(request), [reply](std::optional<std::string> a) { reply->set_value(std::move(a)); });
     std::optional<std::string> look = answer.get();
-    if (token.isCancelled()) throw Cancelled{};
+    throwIfCancelled(token);
     if (look)
         for (const auto& [name, style] : kLookTable)
             if (*look == name) {

@@ -34,7 +34,7 @@ bool needsMissingLUT(const Grade& grade, const CubeLibrary& library) {
 void exportStillOrMovie(const Frame& item, const Url& target, const CubeLibrary& library, LongEdge longEdge,
                         Heartbeat& heartbeat, const std::function<void(double)>& progress,
                         const CancellationToken& cancel, const MovieExport& movie) {
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     if (longEdge && (*longEdge < kMinimumLongEdge || *longEdge > kMaximumLongEdge))
         throw Problem(kLongEdgeRangeMessage);
     const bool clip = isClipFile(item.url.path());

@@ -43,7 +43,7 @@ void cancelMovieLoading(const CancellationToken& loading) {
 }
 
 MediaAsset checkMovieReadable(const Url& url, const CancellationToken& cancel) {
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     const CancellationToken loading;
     cancel.onCancel([loading] { cancelMovieLoading(loading); });
     MediaReadOptions options;
@@ -52,10 +52,10 @@ MediaAsset checkMovieReadable(const Url& url, const CancellationToken& cancel) {
     try {
         asset.emplace(MediaAsset::open(url, options));
     } catch (const Problem&) {
-        if (cancel.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel);
         throw Problem(kMovieUnreadableMessage);
     }
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     return std::move(*asset);
 }
 
@@ -124,7 +124,7 @@ void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& li
     const MediaAsset asset = checkMovieReadable(item.url, cancel);
     const std::string extension = file.name.substr(file.name.rfind('.') + 1);
     const MoviePlan plan = planMovie(item, asset, extension, longEdge);
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     if (plan.temporal && !TemporalStream::kernelAvailable()) throw Problem(kTemporalMissingMessage);
 
     const VideoSettings settings = videoSettings(plan.mp4, plan.video->codecTag == "avc1" ? ColorTransfer::srgb
@@ -163,7 +163,7 @@ void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& li
     std::size_t expectedAudio = 0;
     if (plan.mp4) {
         const std::vector<const MediaTrack*> mixed = soundTracksMeeting(plan.audio, plan.range);
-        if (cancel.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel);
         if (!mixed.empty()) {
             const AudioSettings& sound = audioSettings();
             const std::optional<int> input = writer.addSoundEncoder({sound.sampleRate, sound.channels, sound.bitRate});
@@ -187,7 +187,7 @@ void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& li
     }
     sources.clear();
 
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     writer.start();
 
     // One task per track: each sound track on a thread of its own, the video on this
@@ -208,14 +208,14 @@ void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& li
                          [&](double p) { heartbeat.beat(p, progress); }, pumps);
     });
     running.clear();  // joins them
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     if (const std::exception_ptr failure = failures.first()) std::rethrow_exception(failure);
 
     // A source that broke off early gives fewer frames than the range holds.
     const double tolerance = std::max(1.1 * plan.frameDuration, 0.08);
     if (read.frames == 0 || plan.range.end().seconds() - read.readUntil >= tolerance)
         throw Problem(kIncompleteSourceMessage);
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     writer.finish();
     if (::fsync(fd.get()) != 0) throwWriteFailure(file, errno);
     verifyWrittenMovie(file.path, plan, expectedAudio);

@@ -13,6 +13,7 @@
 #include "delivery/StagedWrite.h"
 #include "engine/develop/Looks.h"
 #include "platform/dispatch/Cancellation.h"
+#include "platform/media/MovieWriter.h"
 #include "records/Frame.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ namespace kelmo::Engine {
 
 inline constexpr const char* kFrameSizeMessage = "This clip could not be decoded at its original dimensions.";
 inline constexpr const char* kIncompleteSourceMessage = "Could not read the entire source.";
-inline constexpr const char* kEncodingIncompleteMessage = "Video encoding did not complete.";
+inline constexpr const char* kEncodingIncompleteMessage = MovieWriter::kEncodingFailed;
 inline constexpr const char* kMovieCheckMessage = "Movie failed its resolution, duration, or audio track check.";
 inline constexpr const char* kMP4VideoCheckMessage = "MP4 video failed its H.264 check.";
 inline constexpr const char* kMP4AudioCheckMessage = "MP4 audio failed its stereo AAC check.";

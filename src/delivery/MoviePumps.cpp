@@ -112,7 +112,7 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
         Workspace* space = &spaces[nextSpace];
         nextSpace = (nextSpace + 1) % spaces.size();
         auto body = [&, space, frame = std::move(frame), end] {
-            if (cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancel);
             // An upright frame at its own size is converted row by row as the develop
             // reads it; any other into the workspace first.
             std::optional<pixel::Image> picture;
@@ -136,7 +136,7 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
                 const pixel::Image sized = resizeImage(developed, plan.width, plan.height);
                 renderToYCbCr(backgroundContext(), sized, colors, done.picture);
             }
-            if (cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancel);
             return done;
         };
         inFlight.push_back(PoolJob<Developed>::start(ThreadPool::background(), std::move(body)));
@@ -199,7 +199,7 @@ VideoPumpResult pumpVideo(const MediaAsset& asset, const MoviePlan& plan, const 
         };
         // The next decoded frame, noting how far the source was read.
         const auto nextFrame = [&]() -> std::optional<DecodedFrame> {
-            if (cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancel);
             std::optional<DecodedFrame> next = reader.nextFrame();
             if (next) {
                 const MediaTime end = next->time() + frameLength(*next, plan.frameDuration);
@@ -245,7 +245,7 @@ void pumpSoundCopy(const MediaAsset& asset, const MediaTrack& track, const Movie
         AudioPacketReader reader(asset, track, read);
         reader.startReading(plan.trimmed ? plan.range : MediaTimeRange{});
         while (std::optional<MediaPacket> packet = reader.nextPacket()) {
-            if (cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancel);
             offerUntilTaken([&] { return writer.tryAppend(input, *packet); }, activity, cancel);
         }
     });
@@ -258,7 +258,7 @@ void pumpSoundMix(const MediaAsset& asset, const std::vector<const MediaTrack*>&
         read.cancellation = cancel;
         SoundMix mix(asset, tracks, plan.range, 1.0f / float(tracks.size()), read);
         while (std::optional<std::vector<float>> block = mix.nextBlock()) {
-            if (cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancel);
             std::vector<MediaPacket> packets = writer.encodeSound(input, block->data(), block->size() / 2);
             appendAll(packets, writer, input, activity, cancel, nullptr, 0);
         }

@@ -36,7 +36,7 @@ Clock::TimePoint PumpActivity::lastTaken() const {
 }
 
 void offerUntilTaken(const std::function<bool()>& offer, PumpActivity& activity, const CancellationToken& cancel) {
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     if (offer()) {
         activity.taken();
         return;
@@ -51,7 +51,7 @@ void offerUntilTaken(const std::function<bool()>& offer, PumpActivity& activity,
         const Clock::TimePoint since = std::max(refused, activity.lastTaken());
         if (clock.now() - since >= limit) throw Problem(kEncoderStoppedMessage);
         clock.sleepFor(delay);
-        if (cancel.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel);
         if (offer()) {
             activity.taken();
             return;

@@ -58,7 +58,7 @@ void removeFolderTree(int parent, const std::string& name) { removeTree(parent, 
 std::string stagedMediaName(const Url& target) { return "media." + lowercaseExtension(target.path()); }
 
 void runStagedWrite(const StagedWrite& write, const CancellationToken& cancel) {
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     const std::string folderPath = write.target.deletingLastPathComponent().path();
     const std::string targetName = write.target.lastPathComponent();
     const FileDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -77,7 +77,7 @@ void runStagedWrite(const StagedWrite& write, const CancellationToken& cancel) {
         ::openat(folder.get(), stagingName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!staging) throw FileError::creatingFolder(errno, stagingName);
     write.write({staging.get(), write.stagedName, folderPath + "/" + stagingName + "/" + write.stagedName, targetName});
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
 
     const int failure = write.move(staging.get(), write.stagedName, folder.get(), targetName);
     if (failure == EEXIST) throw Problem(write.collisionSentence);

@@ -96,7 +96,7 @@ void encodeInStrips(const pixel::Image& image, int width, int height, StillFileT
     for (int top = 0, index = 0; top < height; top += stripRows, index ^= 1) {
         const std::shared_ptr<StripRender> current = std::move(next);
         current->finish();
-        if (cancel.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel);
         const int rows = std::min(stripRows, height - top);
         if (top + rows < height) next = render(top + rows, strips[index ^ 1]);
         if (!sink->write(strips[index].data(), strips[index].rowBytes(), rows)) {
@@ -105,7 +105,7 @@ void encodeInStrips(const pixel::Image& image, int width, int height, StillFileT
         }
         heartbeat.keepAlive();
     }
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     decoded();
     if (!sink->finish() || ::fsync(fd) != 0) throw Problem(kCouldNotSaveImageMessage);
 }
@@ -133,7 +133,7 @@ void writeStill(const Frame& item, const CubeLibrary& library, LongEdge longEdge
                 const CancellationToken& cancel) {
     const ExportSource loaded = loadExportSource(item, cancel, [&heartbeat] { heartbeat.keepAlive(); });
     const Source& source = loaded.source;
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     heartbeat.beat(kStillLoadedProgress, progress);
 
     const pixel::Image developed = develop(source.image, item.grade, library, {}, std::nullopt, 0);
@@ -149,7 +149,7 @@ void writeStill(const Frame& item, const CubeLibrary& library, LongEdge longEdge
     if (!fd) throw Problem(kCannotCreateImageMessage);
     const StillEncoding encoding{type, sRGBProfile(), source.dates};
     encodeInStrips(image, width, height, type, encoding, fd.get(), heartbeat, cancel, loaded.finished);
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     verifyWrittenStill(file.path, width, height, type);
 }
 

@@ -29,7 +29,7 @@ void NoiseDetailTask::update(const DetailPatch& patch) {
     task_.startAfter<DetailPair>(
         patch, kNoiseDetailDelay, *queue_,
         [reader = reader_, snapshot = snapshot_, patch](const CancellationToken& token) {
-            if (token.isCancelled()) throw Cancelled{};
+            throwIfCancelled(token);
             return reader->render(*snapshot, patch, token);
         },
         [weak](DetailPair pair) {

@@ -125,7 +125,7 @@ DetailPair NoiseReader::render(const GradeSnapshot& snapshot, const DetailPatch&
         full_ = std::move(loaded.source);
         decodeFinished_ = std::move(loaded.finished);
     }
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     if (!full_ || full_->image.extent().isEmpty()) throw Problem(kNoSourcePixels);
     if (patch.temporalAmount > 0 && !kernel_()) throw Problem(kTemporalUnavailable);
 
@@ -141,7 +141,7 @@ DetailPair NoiseReader::render(const GradeSnapshot& snapshot, const DetailPatch&
         unfiltered_.emplace(rect, renderPatch(base, *full_, snapshot, rect));
     }
     if (unfiltered_->second.empty()) throw Problem(kMissingPreview);
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
 
     DetailPair pair{patch, unfiltered_->second, unfiltered_->second, developed, int(full_->frames.size())};
     if (patch.reduction > 0 || patch.temporalAmount > 0) {

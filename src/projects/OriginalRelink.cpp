@@ -27,7 +27,7 @@ constexpr std::int64_t kMaxRawSide = 65'535;
 constexpr std::int64_t kMaxRawPixels = 256'000'000;
 
 void stopIfCancelled(const CancellationToken& cancel) {
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
 }
 
 // Names that must be unique within a folder compare lower-cased, under canonical

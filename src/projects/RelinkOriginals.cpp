@@ -37,7 +37,7 @@ Session relinkOriginals(const Session& document, const RelinkEnvironment& enviro
             if (!allReadable(luts, readable)) throw Problem(kLinkedLUTsUnreadable);
             return chosen;
         });
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
 
     std::vector<Url> grants = std::move(relinked.folders);
     grants.insert(grants.end(), chosenLUTs.begin(), chosenLUTs.end());

@@ -59,7 +59,7 @@ ClipSamples sampleClip(const SamplePlan& plan, bool wantsPreview, const PictureR
     double posterTime = 0, middleTime = 0;
     std::set<std::int64_t> keptTicks;
     for (const SampleRequest& r : plan.requests) {
-        if (cancel.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel);
         const MediaTime tolerance = MediaTime::fromSeconds(r.tolerance, 60000);
         SampledPicture picture;
         try {
@@ -67,7 +67,7 @@ ClipSamples sampleClip(const SamplePlan& plan, bool wantsPreview, const PictureR
         } catch (const Cancelled&) {
             throw;
         } catch (...) {
-            if (cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancel);
             continue;
         }
         if (r.poster) {

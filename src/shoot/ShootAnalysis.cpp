@@ -38,7 +38,7 @@ struct Mailbox {
 ShootGrade analyzeShoot(const std::vector<Frame>& shots, const Url& reference, const CubeLibrary& library,
                         const ShootProgress& progress, const MeasureServices& services, unsigned concurrency,
                         const CancellationToken& cancel, ThreadPool& pool) {
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     std::vector<const Frame*> distinct;
     std::unordered_set<Url> seen;
     for (const Frame& f : shots)
@@ -103,7 +103,7 @@ ShootGrade analyzeShoot(const std::vector<Frame>& shots, const Url& reference, c
             ++finished;
             if (progress) progress(finished, total);
             if (finished == total) break;
-            if (cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancel);
             while (next < distinct.size()) {
                 int running;
                 {

@@ -9,7 +9,7 @@ namespace kelmo::shoot {
 namespace {
 
 void check(const CancellationToken& cancel) {
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
 }
 
 // The whole picture in 8-bit sRGB, rendered now; none for an empty or endless extent.

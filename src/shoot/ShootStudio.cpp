@@ -122,7 +122,7 @@ void ShootStudio::runAnalysis(const Uuid& run) {
         [=](const CancellationToken& t) {
             MeasuredShoot m;
             m.prepared = prepare(shots, convert, t);
-            if (t.isCancelled()) throw Cancelled{};
+            throwIfCancelled(t);
             m.analysis = analyze(m.prepared.frames, reference, library, progress, t);
             return m;
         },

@@ -65,7 +65,7 @@ ViewerTile ViewerReader::detail(const ViewerRequest& request, const ViewerSnapsh
     const bool wantsNeighbours = grade.temporalAmount.value_or(0) > 0 && isClipFile(snapshot.frame.url.path());
     const bool serves = key_ && key_->sameDecode(request.id) && (!wantsNeighbours || (full_ && full_->temporal));
     if (!serves) reload(request, snapshot, cancel);
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     if (!full_) throw Problem(kOriginalUnavailableMessage);
 
     const pixel::Image developed =
@@ -85,7 +85,7 @@ ViewerTile ViewerReader::detail(const ViewerRequest& request, const ViewerSnapsh
 }
 
 pixel::Bitmap ViewerReader::crop(const pixel::Image& image, const ViewRect& rect, const CancellationToken& cancel) {
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     const pixel::Rect extent = image.extent();
     const pixel::Rect wanted{rect.x + extent.x, rect.y + extent.y, rect.width, rect.height};
     const pixel::Rect cut = wanted.intersection(extent);

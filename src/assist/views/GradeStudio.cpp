@@ -33,7 +33,7 @@ namespace {
 // nothing could be made. Throws Cancelled.
 std::optional<pixel::Bitmap> developed(const pixel::Image& image, const Grade& grade, const GradeSnapshot& shot,
                                        const std::vector<pixel::Image>& neighbours, const CancellationToken& token) {
-    if (token.isCancelled()) throw Cancelled{};
+    throwIfCancelled(token);
     std::optional<pixel::Bitmap> picture;
     try {
         picture = Engine::displayRaster(Engine::develop(image, grade, shot.library, neighbours, std::nullopt, shot.time));
@@ -42,7 +42,7 @@ std::optional<pixel::Bitmap> developed(const pixel::Image& image, const Grade& g
     } catch (...) {
         return std::nullopt;
     }
-    if (token.isCancelled()) throw Cancelled{};
+    throwIfCancelled(token);
     return picture;
 }
 

@@ -78,7 +78,7 @@ public:
             Outcome outcome;
             outcome.index = index;
             try {
-                if (cancel.isCancelled()) throw Cancelled{};
+                throwIfCancelled(cancel);
                 // A profile recorded earlier is kept without reading the file.
                 outcome.profile = known ? known : detect(url, cancel);
             } catch (...) {
@@ -149,7 +149,7 @@ Prepared prepare(const std::vector<Frame>& frames, bool convert, const Cancellat
         // Leaving by a throw cancels the detections still running and awaits them;
         // the result being built is dropped, so no frame of the batch changes.
         if (outcome.error) std::rethrow_exception(outcome.error);
-        if (cancel.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel);
         if (outcome.profile) {
             Frame& frame = prepared.frames[outcome.index];
             frame.detectedCamera = *outcome.profile;

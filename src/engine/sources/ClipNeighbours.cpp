@@ -28,7 +28,7 @@ std::vector<NeighbourFrame> readNeighbours(double actual, double frameRate, doub
     const double nudge = usableRate(frameRate) ? kNudge * d : kUnknownNudge;
     std::vector<NeighbourFrame> kept;
     for (const double offset : {-d, d}) {
-        if (token.isCancelled()) throw Cancelled{};
+        throwIfCancelled(token);
         const double t = actual + offset;
         if (!(lo - kEpsilon <= t && t < hi - kEpsilon)) continue;
         const double asked = std::max(0.0, std::min(t + nudge, hi - kEpsilon));

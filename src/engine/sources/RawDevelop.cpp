@@ -165,7 +165,7 @@ RawPreviewResult developPreview(const Url& url, double longEdge, const Cancellat
     RawSession session(cancel, working);
     const std::optional<Processed> done = processed(session, url, longEdge, result.failure);
     if (!done) return result;
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     const std::optional<RawLinearPicture> picture = session.linearPicture(maxRawPixels);
     if (!picture) return result;
 

@@ -41,7 +41,7 @@ Source loadStill(const Url& url, double longEdge, const CancellationToken& cance
     const StillFile file = StillFile::open(url);
     const double width = file.info().orientedWidth(), height = file.info().orientedHeight();
     if (longEdge == 0) return stillSource(file.deferredImage(), width, height, file.info().dates);
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     return stillSource(file.image(longEdge, cancel), width, height, file.info().dates);
 }
 
@@ -190,7 +190,7 @@ ExportSource loadExportSource(const Frame& frame, const CancellationToken& cance
     const std::string extension = lowercaseExtension(frame.url.lastPathComponent());
     if (clipExtensions().count(extension) || rawExtensions().count(extension))
         return {loadSource(frame, 0, kExportPosterPosition, cancel, working), [] {}};
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     const StillFile file = StillFile::open(frame.url);
     StillStream stream = file.stream();
     return {stillSource(std::move(stream.image), file.info().orientedWidth(), file.info().orientedHeight(),
@@ -202,7 +202,7 @@ Source loadSource(const Frame& frame, double longEdge, double position, const Ca
                   const std::function<void()>& working) {
     const std::string extension = lowercaseExtension(frame.url.lastPathComponent());
     if (clipExtensions().count(extension)) return posterWithTimeout(frame, longEdge, position, cancel);
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     if (rawExtensions().count(extension)) return loadRaw(frame.url, longEdge, cancel, working);
     return loadStill(frame.url, longEdge, cancel);
 }

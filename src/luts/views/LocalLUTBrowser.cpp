@@ -364,7 +364,7 @@ void LocalLUTBrowser::preparePreviews() {
     preparing_.start<std::shared_ptr<const LUTPreviews>>(
         0, background,
         [snapshot = std::move(*snapshot)](const CancellationToken& cancel) -> std::shared_ptr<const LUTPreviews> {
-            if (cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancel);
             return std::make_shared<const LUTPreviews>(snapshot, cancel);
         },
         [this](std::shared_ptr<const LUTPreviews> previews) {

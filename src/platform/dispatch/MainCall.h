@@ -25,7 +25,7 @@ namespace kelmo {
 template <class T>
 T callOnMain(MainExecutor& main, const CancellationToken& cancel, std::function<T()> work) {
     if (main.isMainThread()) {
-        if (cancel.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel);
         return work();
     }
     struct State {

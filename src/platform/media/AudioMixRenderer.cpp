@@ -212,7 +212,7 @@ void AudioMixRenderer::addTrack(std::size_t index, std::int64_t from, std::int64
 }
 
 std::optional<std::int64_t> AudioMixRenderer::nextBlock(std::vector<float>& samples) {
-    if (token_.isCancelled()) throw Cancelled{};
+    throwIfCancelled(token_);
     if (position_ >= end_) return std::nullopt;
     const std::int64_t from = position_;
     const std::int64_t to = std::min(end_, from + kBlockFrames);

@@ -217,7 +217,7 @@ private:
         try {
             std::map<std::string, MediaAsset> opened;  // one open per file
             for (const PlaybackSegment& segment : segments_) {
-                if (cancel_.isCancelled()) throw Cancelled{};
+                throwIfCancelled(cancel_);
                 MediaAsset asset = segment.asset ? *segment.asset : [&] {
                     auto found = opened.find(segment.file.path());
                     if (found != opened.end()) return found->second;

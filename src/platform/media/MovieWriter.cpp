@@ -29,7 +29,7 @@ using namespace media;
 
 namespace {
 
-constexpr const char* kEncodingFailed = "Video encoding did not complete.";
+constexpr const char* kEncodingFailed = MovieWriter::kEncodingFailed;
 constexpr int kIOBufferSize = 1 << 18;
 
 // Debian's libx265 3.5 writes past its own buffers in the lookahead's cost

@@ -62,6 +62,8 @@ class MovieWriter {
 public:
     // How far (seconds) an input may run ahead of the slowest unfinished one.
     static constexpr double kLead = 0.5;
+    // The sentence of an encoder, muxer or write failure (unless the layout names the file).
+    static constexpr const char* kEncodingFailed = "Video encoding did not complete.";
 
     // Writes into `fd`, an empty file open for reading and writing that stays the
     // caller's to close; `path` names it for the second pass that moves the movie box

@@ -23,10 +23,10 @@ void fitPowerPieces(double p, int degree, float (*c)[8]);
 
 // Writes outer·2^(p·e) for the `octaves` exponents e = first … first + octaves − 1
 // (8, 16 or 32 of them) into `scale`, row by the biased exponent's bits 3 and 4, column
-// by its low three bits. For 64 octaves (`first` + 127 a multiple of 8) the factor is
-// scale[0] by the biased exponent's bits 0–2 times scale[1] by its bits 3–5. For 128 octaves (`first` + 127 a multiple of 8) the factor is a
-// product instead: scale[0] by the biased exponent's bits 0–2 times scale[1 + bit 6]
-// by its bits 3–5 (outer·|p| must keep both factors inside the float range).
+// by its low three bits. For 64 or 128 octaves (`first` + 127 a multiple of 8) the
+// factor is a product instead: scale[0] by the biased exponent's bits 0–2 times, by its
+// bits 3–5, scale[1] (64 octaves) or scale[1 + bit 6] (128 octaves); outer·|p| must
+// keep both factors inside the float range.
 void fillOctaveScales(double p, double outer, int first, int octaves, float (*scale)[8]);
 
 // A signed curve evaluated by pieces on registers: for |v| past the break,

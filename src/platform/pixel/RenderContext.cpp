@@ -245,38 +245,18 @@ RenderContext& RenderContext::shared() {
     return context;
 }
 
-Bitmap RenderContext::render(const Image& image, const Rect& bounds, PixelFormat format,
-                             const ColorSpace& space) const {
-    return renderBitmap(image, bounds, format, space, nullptr);
-}
-
 Bitmap RenderContext::render(const Image& image, const Rect& bounds, PixelFormat format, const ColorSpace& space,
                              const CancellationToken& cancel) const {
-    return renderBitmap(image, bounds, format, space, &cancel);
-}
-
-void RenderContext::render(const Image& image, const Rect& bounds, void* data, std::ptrdiff_t rowBytes,
-                           PixelFormat format, const ColorSpace& space) const {
-    renderInto(image, bounds, data, rowBytes, format, space, nullptr);
-}
-
-void RenderContext::render(const Image& image, const Rect& bounds, void* data, std::ptrdiff_t rowBytes,
-                           PixelFormat format, const ColorSpace& space, const CancellationToken& cancel) const {
-    renderInto(image, bounds, data, rowBytes, format, space, &cancel);
-}
-
-Bitmap RenderContext::renderBitmap(const Image& image, const Rect& bounds, PixelFormat format,
-                                   const ColorSpace& space, const CancellationToken* cancel) const {
     const IRect b = IRect::rounded(bounds);
     if (b.empty() || b.isInfinite()) return Bitmap();
     // Every pixel is written, those outside the picture as transparent black.
     Bitmap out(b.width(), b.height(), format, Bitmap::Unfilled{});
-    renderInto(image, b.toRect(), out.data(), out.rowBytes(), format, space, cancel);
+    render(image, b.toRect(), out.data(), out.rowBytes(), format, space, cancel);
     return out;
 }
 
-void RenderContext::renderInto(const Image& image, const Rect& bounds, void* data, std::ptrdiff_t rowBytes,
-                               PixelFormat format, const ColorSpace& space, const CancellationToken* cancel) const {
+void RenderContext::render(const Image& image, const Rect& bounds, void* data, std::ptrdiff_t rowBytes,
+                           PixelFormat format, const ColorSpace& space, const CancellationToken& cancel) const {
     if (!isOutputFormat(format)) throw std::invalid_argument("pixel format cannot be rendered to");
     const IRect b = IRect::rounded(bounds);
     if (b.empty()) return;
@@ -296,7 +276,7 @@ void RenderContext::renderInto(const Image& image, const Rect& bounds, void* dat
     // Work items check the token as they start; one skipped makes the render fail.
     std::atomic<bool> skipped{false};
     auto stopping = [&] {
-        if (!cancel || !cancel->isCancelled()) return false;
+        if (!cancel.isCancelled()) return false;
         skipped.store(true, std::memory_order_relaxed);
         return true;
     };

@@ -31,18 +31,15 @@ public:
     // first row is the top of `bounds`, rows `rowBytes` apart. Output is premultiplied
     // RGBA (RGBA8, RGBA16, RGBAh or RGBAf), encoded in `space` (its primaries and
     // curve); integer formats clamp to 0..1. Pixels outside the image's extent are
-    // written as transparent black. Blocks until done.
+    // written as transparent black. Blocks until done. Once `cancel` is cancelled the
+    // strips or tiles under way finish, the others never start, and the call throws
+    // Cancelled, the output holding only part of the picture; a render that ran whole
+    // returns.
     void render(const Image& image, const Rect& bounds, void* data, std::ptrdiff_t rowBytes, PixelFormat format,
-                const ColorSpace& space) const;
+                const ColorSpace& space, const CancellationToken& cancel = CancellationToken::none()) const;
     // The same into a new packed bitmap of the rounded bounds' size.
-    Bitmap render(const Image& image, const Rect& bounds, PixelFormat format, const ColorSpace& space) const;
-    // Both as above, stopping early once `cancel` is cancelled: the strips or tiles
-    // under way finish, the others never start, and the call throws Cancelled, the
-    // output holding only part of the picture. A render that ran whole returns.
-    void render(const Image& image, const Rect& bounds, void* data, std::ptrdiff_t rowBytes, PixelFormat format,
-                const ColorSpace& space, const CancellationToken& cancel) const;
     Bitmap render(const Image& image, const Rect& bounds, PixelFormat format, const ColorSpace& space,
-                  const CancellationToken& cancel) const;
+                  const CancellationToken& cancel = CancellationToken::none()) const;
 
     // What renderBands hands over: rows firstRow to firstRow + rows of the bounds (from
     // the top), rows `rowBytes` apart.
@@ -57,11 +54,6 @@ public:
                      int rowsPerBand, const BandSink& take) const;
 
 private:
-    void renderInto(const Image& image, const Rect& bounds, void* data, std::ptrdiff_t rowBytes, PixelFormat format,
-                    const ColorSpace& space, const CancellationToken* cancel) const;
-    Bitmap renderBitmap(const Image& image, const Rect& bounds, PixelFormat format, const ColorSpace& space,
-                        const CancellationToken* cancel) const;
-
     ThreadPool& pool_;
 };
 

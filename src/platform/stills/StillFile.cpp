@@ -157,7 +157,7 @@ pixel::Image StillFile::image(double longEdge, const CancellationToken& cancel) 
         } else {
             picture = stillImage(makeStillDecoder(input_)->decode(1)).oriented(info_.orientation);
         }
-        if (cancel.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel);
         std::optional<pixel::Image> raster = pixel::rasterizeHalfFloat(picture);
         if (!raster) throw Problem(stillOpenMessage(fileName_));
         return std::move(*raster);

@@ -25,7 +25,7 @@ pixel::Bitmap posterFrame(const TimelineMedia& media, double time, const SharedC
     if (!track) throw Problem("No playable frames in " + media.frame.url.lastPathComponent() + ".");
     ClipPictureReader pictures(asset, *track, 1280, options);
     const ClipPicture picture = pictures.pictureAt(MediaTime::fromSeconds(time, 600000));
-    if (token.isCancelled()) throw Cancelled{};
+    throwIfCancelled(token);
     const double at = std::isfinite(picture.seconds) ? picture.seconds : time;
     static const Engine::CubeLibrary none;
     const pixel::Image developed =

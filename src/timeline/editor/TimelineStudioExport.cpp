@@ -64,7 +64,7 @@ void TimelineStudio::runExport(Url folder, std::string title, TimelineMovieOrder
             order.destination = uniqueExportURL(folder, name, rawValue(order.format), writable);
             if (!exportMovie) throw Problem("Movie export is not available.");
             exportMovie(order, progress, token);
-            if (token.isCancelled()) throw Cancelled{};
+            throwIfCancelled(token);
             return order.destination;
         },
         [this, job](JobOutcome<Url> outcome) {

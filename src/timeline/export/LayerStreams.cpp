@@ -53,7 +53,7 @@ std::unordered_map<Uuid, pixel::Image> LayerStreams::advance(const Engine::CubeL
             active_.erase(first.id);
             continue;
         }
-        if (cancel_.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel_);
         if (!active_.count(first.id)) active_.emplace(first.id, open(first));
     }
     std::unordered_map<Uuid, pixel::Image> pictures;

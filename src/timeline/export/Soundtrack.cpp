@@ -73,7 +73,7 @@ void appendSilence(std::int64_t target, std::int64_t& position, SoundSink& sink,
     static const std::vector<float> zeros(std::size_t(2 * kSilenceFrames), 0.0f);
     while (position < target) {
         const std::int64_t n = std::min(target - position, kSilenceFrames);
-        if (cancel.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel);
         sink.append(zeros.data(), std::size_t(n), position);
         position += n;
     }
@@ -86,14 +86,14 @@ void mixdownSoundtrack(const std::vector<AudioSlice>& slices, const MediaTime& d
     options.cancellation = cancel;
     std::vector<float> block;
     for (const AudioSlice& slice : slices) {
-        if (cancel.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel);
         const std::int64_t startFrame = AudioMixRenderer::sampleOfTick(slice.start);
         const std::int64_t endFrame = AudioMixRenderer::sampleOfTick(slice.end);
         appendSilence(startFrame, position, sink, cancel);
         AudioMixRenderer renderer(slice.composition, slice.ramps, slice.start, slice.end, options);
         renderer.shareAssets(slice.assets);
         while (const std::optional<std::int64_t> at = renderer.nextBlock(block)) {
-            if (cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancel);
             const std::int64_t sampleFrame = *at;
             const auto n = std::int64_t(block.size() / 2);
             appendSilence(std::min(sampleFrame, endFrame), position, sink, cancel);

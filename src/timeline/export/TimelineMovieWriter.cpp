@@ -59,7 +59,7 @@ public:
     void append(const float* samples, std::size_t frames, std::int64_t position) override {
         MediaPacket packet = writer_.pcmPacket(input_, frames, position,
                                                [&](std::uint8_t* out) { toSigned24(samples, 2 * frames, out); });
-        if (cancel_.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel_);
         Engine::offerUntilTaken([&] { return writer_.tryAppend(input_, packet); }, activity_, cancel_);
     }
 
@@ -85,7 +85,7 @@ public:
 private:
     void send(std::vector<MediaPacket> packets) {
         for (MediaPacket& packet : packets) {
-            if (cancel_.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancel_);
             Engine::offerUntilTaken([&] { return writer_.tryAppend(input_, packet); }, activity_, cancel_);
         }
     }
@@ -101,7 +101,7 @@ private:
 static void writeMovieFile(const MovieJob& job, const StagedFile& file, const CancellationToken& cancel) {
     const MediaTime total = job.shots.back().end();
     const std::vector<AudioSlice> slices = buildSoundtrack(job.shots, total, job.mix, cancel);
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
 
     const double frameRate = 1 / job.shots.front().frameDuration.seconds();
     const Engine::VideoSettings settings =
@@ -141,7 +141,7 @@ static void writeMovieFile(const MovieJob& job, const StagedFile& file, const Ca
             sound = writer.addSoundPCM24(kSoundRate, 2);
         }
     }
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     writer.start();
 
     const CancellationToken passes = cancel.child();
@@ -173,11 +173,11 @@ static void writeMovieFile(const MovieJob& job, const StagedFile& file, const Ca
                      passes});
     });
     if (soundPass.valid()) soundPass.wait();
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     if (const std::exception_ptr failure = failures.first()) std::rethrow_exception(failure);
 
     writer.finish();
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     if (::fsync(fd.get()) != 0) throw FileError::saving(errno, job.fileName);
     verifyTimelineMovie(file.path, {job.mp4, job.width, job.height, total.seconds(), sound.has_value()});
 }

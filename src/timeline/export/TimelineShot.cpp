@@ -44,14 +44,14 @@ TimelineShot openShot(AssetTable& assets, const Frame& frame, bool muted, double
             asset = std::make_shared<const MediaAsset>(MediaAsset::open(frame.url, options));
         } catch (const Problem&) {
             assets.erase(frame.url.path());
-            if (cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancel);
             throw Problem(unreadable);
         } catch (...) {
             assets.erase(frame.url.path());
             throw;
         }
     }
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     const MediaTrack* track = asset->firstVideoTrack();
     if (!track) throw Problem(unreadable);
 

@@ -40,7 +40,7 @@ public:
         std::unique_ptr<VideoStream> stream;
         std::size_t runLast = 0;
         for (std::size_t i = 0; i < shots.size(); ++i) {
-            if (p_.cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(p_.cancel);
             if (!stream) {
                 runLast = i;
                 while (runLast + 1 < shots.size() && continuesRun(shots[runLast], shots[runLast + 1])) ++runLast;
@@ -58,7 +58,7 @@ public:
         stream.reset();
         if (layers_) layers_->checkLayersSampled(total_);
         if (std::optional<RenderedFrame> last = renderer_.finishPending()) {
-            if (p_.cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(p_.cancel);
             encode(std::move(*last));
         }
         append(p_.writer.finishVideo());
@@ -108,7 +108,7 @@ private:
     // One output frame at `t`; returns its duration.
     MediaTime frame(std::size_t index, const TimelineShot& shot, const MediaTime& t, const std::optional<Picture>& previous,
                     const Picture& center, const std::optional<Picture>& ahead) {
-        if (p_.cancel.isCancelled()) throw Cancelled{};
+        throwIfCancelled(p_.cancel);
         const MediaTime duration = frameLength(shot.end() - t, frameDuration_);
         std::unordered_map<Uuid, pixel::Image> layers;
         if (layers_) layers = layers_->advance(p_.library, t.seconds());

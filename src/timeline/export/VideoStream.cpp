@@ -19,13 +19,13 @@ VideoStream::VideoStream(const TimelineShot& shot, std::optional<MediaTime> end,
 }
 
 std::optional<Picture> VideoStream::read() {
-    if (cancel_.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel_);
     const std::string unreadable = "Couldn\u2019t read the selected frames from " + shot_.name() + ".";
     std::optional<DecodedFrame> frame;
     try {
         frame = reader_->nextFrame();
     } catch (const Problem&) {
-        if (cancel_.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel_);
         // A file damaged under the export: the frames are unreadable.
         throw Problem(unreadable);
     }

@@ -48,7 +48,7 @@ struct Builder {
     // Places one owner; false when no track overlapped the range.
     bool place(const TimelineAudioMix::Owner& owner, const Url& url, bool sound, const MediaTimeRange& range,
                const MediaTime& at) {
-        if (cancellation.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancellation);
         const Source& entry = source(url, sound);
         const TimelineAudioMix::Region region{owner, {at.convertScale(kTicks), range.duration.convertScale(kTicks)},
                                               int(entry.tracks.size())};
@@ -112,7 +112,7 @@ TimelineAudioMix TimelineAudioMix::build(AudioComposition& composition, const st
         try {
             entry = &b.source(sound->source, true);
         } catch (const Problem&) {
-            if (cancellation.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancellation);
             throw Problem("Cannot read " + name + ". Check the original audio file.");
         }
         const double fileDuration = entry->asset->duration().seconds();

@@ -37,7 +37,7 @@ std::unique_ptr<TimelineLayerStream> TimelineLayerStream::open(const Frame& file
     MediaAsset asset = MediaAsset::open(file.url, options);
     const MediaTrack* track = asset.firstVideoTrack();
     if (!track || !file.trim) throw Problem("Cannot open the video layer " + nameOf(file) + ".");
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     return std::unique_ptr<TimelineLayerStream>(new TimelineLayerStream(file, edge, time, asset, *track, cancel));
 }
 
@@ -73,13 +73,13 @@ pixel::Image TimelineLayerStream::read(double time, const Engine::CubeLibrary& l
     std::optional<DecodedFrame> pending;
     if (!exhausted_ && !(frameEnd_ > time + 1e-5)) {
         for (;;) {
-            if (cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancel);
             std::optional<DecodedFrame> sample = reader_.nextFrame();
             if (!sample) {
                 exhausted_ = true;
                 break;
             }
-            if (cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancel);
             ++decoded_;
             const double pts = sample->seconds();
             const MediaTime length = sample->duration();

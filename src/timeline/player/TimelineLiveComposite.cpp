@@ -47,7 +47,7 @@ int runReads(std::vector<Read>& reads, std::size_t limit, const Engine::CubeLibr
                 [&, &read = read] {
                     std::exception_ptr failure;
                     try {
-                        if (tick.isCancelled()) throw Cancelled{};
+                        throwIfCancelled(tick);
                         if (!read.stream) read.stream = TimelineLayerStream::open(read.file, read.edge, read.time, tick);
                         read.image = read.stream->read(read.time, library, tick);
                     } catch (...) {
@@ -102,7 +102,7 @@ std::unordered_map<Uuid, pixel::Image> TimelineLiveComposite::readLayers(const T
     std::vector<std::pair<Uuid, Uuid>> aliases;
     std::vector<Read> reads;
     for (const VideoLayer* layer : active) {
-        if (cancel.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel);
         const std::optional<Frame> record = layerRecord(plan, *layer);
         if (!record) throw Problem("Reconnect " + layer->source.lastPathComponent() + " to preview this layer.");
         const double w = layerSourceTime(*layer, time);
@@ -161,14 +161,14 @@ pixel::Bitmap TimelineLiveComposite::render(const TimelineProgram::Shot& shot, s
                                             const pixel::Image& pixels, LiveWindow& history,
                                             const Engine::CubeLibrary& library, const TimelinePlan& plan, double time,
                                             const CancellationToken& cancel) {
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     const double source = shot.sourceStart + std::clamp(time - shot.start, 0.0, shot.end - shot.start);
     const pixel::Image frame = shrinkToEdge(pixels, kLayeredEdge);
     const LiveWindow::Pushed pushed = history.push(frame, isTemporal(shot.file.grade), source, shot.interval);
     const pixel::Image v1 = Engine::develop(pushed.frame, shot.file.grade, library, pushed.neighbours,
                                             pixels.colorSpace(), source, Engine::Folding::automatic);
     const auto layers = readLayers(shot, v1, library, plan, time, cancel);
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     const pixel::Rect e = v1.extent();
     const MediaSize size = canvasSize(plan, kLayeredEdge, {e.width, e.height});
     std::optional<pixel::Bitmap> picture;

@@ -49,7 +49,7 @@ TimelineProgram TimelineProgram::build(const std::vector<Frame>& frames, const s
     std::vector<TimelineAudioMix::Cut> cuts;
     double cursor = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        if (cancel.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel);
         const Frame& frame = frames[i];
         const std::string name = frame.url.lastPathComponent();
         auto found = table.find(frame.url.path());

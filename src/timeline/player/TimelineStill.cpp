@@ -56,7 +56,7 @@ TimelineStill::Generator& TimelineStill::generator(const Key& key, const Frame& 
 pixel::Image TimelineStill::image(const Key& key, const Frame& file, const std::optional<MediaAsset>& asset,
                                   std::optional<double> interval, const Engine::CubeLibrary& library, double time,
                                   double edge, bool scrubbing, bool bake, const CancellationToken& cancel) {
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     if (const auto plate = plates_.find(key);
         plate != plates_.end() && plate->second.file == file && plate->second.time == time && plate->second.edge >= edge)
         return plate->second.image;
@@ -65,7 +65,7 @@ pixel::Image TimelineStill::image(const Key& key, const Frame& file, const std::
     const MediaTrack& track = source.reader->track();
     const Read centre = readAt(*source.reader, track, time, edge);
     ++reads_;
-    if (cancel.isCancelled()) throw Cancelled{};
+    throwIfCancelled(cancel);
     const double x = std::isfinite(centre.seconds) ? centre.seconds : time;
 
     std::vector<pixel::Image> neighbours;
@@ -73,7 +73,7 @@ pixel::Image TimelineStill::image(const Key& key, const Frame& file, const std::
         const double i = interval.value_or(track.frameDurationSeconds());
         const ClipRange trim = *file.trim;
         for (const double offset : {-i, i}) {
-            if (cancel.isCancelled()) throw Cancelled{};
+            throwIfCancelled(cancel);
             const double c = x + offset;
             if (!(c >= trim.start - 1e-5 && c < trim.end - 1e-5)) continue;
             try {
@@ -157,7 +157,7 @@ pixel::Bitmap TimelineStill::render(const TimelineProgram::Shot& shot, std::size
             layers[layer->id] = read;
             shared.emplace(sample, read);
         }
-        if (cancel.isCancelled()) throw Cancelled{};
+        throwIfCancelled(cancel);
         const pixel::Rect e = v1.extent();
         const MediaSize size = canvasSize(*plan, int(edge), {e.width, e.height});
         if (!(size.width > 0 && size.height > 0)) throw Problem("Cannot preview " + shot.file.url.lastPathComponent() + ".");
