@@ -3,6 +3,7 @@
 #include "platform/core/Problem.h"
 #include "platform/media/FFmpegSupport.h"
 #include "platform/media/MediaErrors.h"
+#include "platform/media/TrackDecoder.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -20,16 +21,10 @@ namespace {
 constexpr double kPreroll = 0.1;  // seconds
 }
 
-struct AudioReader::State {
+struct AudioReader::State : TrackDecoder {
     MediaAsset asset;
     MediaTrack track;
     std::shared_ptr<MediaStop> stop;
-    std::unique_ptr<Demuxer> demuxer;
-    AVStream* stream = nullptr;
-    int streamIndex = 0;
-    AVCodecContext* codec = nullptr;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
     SwrContext* resampler = nullptr;
     // What the resampler was made for; a frame of another kind makes a new one.
     AVChannelLayout inLayout{};
@@ -55,9 +50,6 @@ struct AudioReader::State {
     ~State() {
         swr_free(&resampler);
         av_channel_layout_uninit(&inLayout);
-        avcodec_free_context(&codec);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
     }
 
     const std::string& name() const { return asset.name(); }
@@ -247,29 +239,10 @@ struct AudioReader::State {
 AudioReader::AudioReader(const MediaAsset& asset, const MediaTrack& track, const MediaReadOptions& options)
     : state_(std::make_unique<State>(asset, track, options)) {
     State& s = *state_;
-    s.stop->throwIfStopped(s.name());
-    if (track.kind != MediaKind::audio) throw Problem(MediaErrors::undecodable(s.name()));
-    s.demuxer = std::make_unique<Demuxer>(asset.file(), s.stop);
-    AVFormatContext* format = s.demuxer->context();
-    if (track.index < 0 || static_cast<unsigned>(track.index) >= format->nb_streams)
-        throw Problem(MediaErrors::unreadable(s.name()));
-    s.streamIndex = track.index;
-    s.stream = format->streams[track.index];
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (static_cast<int>(i) != s.streamIndex) format->streams[i]->discard = AVDISCARD_ALL;
-    const AVCodecParameters* par = s.stream->codecpar;
-    const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
-    if (!decoder) throw Problem(MediaErrors::undecodable(s.name()));
-    s.codec = avcodec_alloc_context3(decoder);
-    s.packet = av_packet_alloc();
-    s.frame = av_frame_alloc();
-    if (!s.codec || !s.packet || !s.frame) throw std::bad_alloc();
-    if (avcodec_parameters_to_context(s.codec, par) < 0) throw Problem(MediaErrors::undecodable(s.name()));
-    s.codec->pkt_timebase = s.stream->time_base;
+    s.openTrack(asset, track, MediaKind::audio, s.stop);
     // Taken from probing: a fresh raw-stream demuxer knows nothing of the codec yet.
     s.priming = track.priming.isNumeric() ? State::samplesAt(track.priming) : 0;
     s.untimed = asset.file()->demuxer() == "aac";
-    if (avcodec_open2(s.codec, decoder, nullptr) < 0) throw Problem(MediaErrors::undecodable(s.name()));
 }
 
 AudioReader::~AudioReader() = default;

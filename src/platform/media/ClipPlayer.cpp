@@ -68,9 +68,14 @@ public:
         std::lock_guard lock(mutex_);
         const auto now = clock_.now();
         update(now);
+        if (status_ == Status::failed) {
+            wantPlay_ = true;
+            // A clip that opened but failed at its last seek tries that seek again.
+            if (opened_) seekLocked(seekTime_);
+            return;
+        }
         if (wantPlay_ && status_ != Status::paused) return;
         wantPlay_ = true;
-        if (status_ == Status::failed) return;
         if (status_ != Status::paused) return;
         if (!firstReady_) status_ = Status::waiting;
         else if (!started_) beginPlaying(now);
@@ -147,7 +152,10 @@ private:
         firstReady_ = started_ = false;
         clip_.hold(seconds);
         stopSound();
-        if (status_ != Status::failed) status_ = wantPlay_ ? Status::waiting : Status::paused;
+        // Only a clip that never opened stays failed: a read that failed at one time
+        // says nothing of the next.
+        if (status_ == Status::failed && opened_) failure_.reset();
+        if (status_ != Status::failed || opened_) status_ = wantPlay_ ? Status::waiting : Status::paused;
         wake_.notify_all();
     }
 
@@ -250,6 +258,7 @@ private:
             pictureEnd_ = placed.back().end;
             frameDuration_ = placed.front().frameDuration;
             if (!endTime_) endTime_ = duration_;
+            opened_ = true;
         } catch (const Cancelled&) {
             return;
         } catch (const Problem& problem) {
@@ -416,31 +425,41 @@ private:
                 // Decoders of the cuts already played are let go.
                 for (std::size_t earlier = 0; earlier < index; ++earlier) placed[earlier].reader.reset();
                 FrameReader* reader = p.reader.get();
-                const double begin = std::max(from, p.start) - p.offset;
-                const double end = std::min(to, p.end) - p.offset;
-                reader->startReading(MediaTimeRange::fromSeconds(begin, std::max(begin, end)));
-                bool first = true;
-                for (;;) {
-                    {
-                        std::lock_guard lock(mutex_);
+                try {
+                    const double begin = std::max(from, p.start) - p.offset;
+                    const double end = std::min(to, p.end) - p.offset;
+                    reader->startReading(MediaTimeRange::fromSeconds(begin, std::max(begin, end)));
+                    bool first = true;
+                    for (;;) {
+                        {
+                            std::lock_guard lock(mutex_);
+                            if (decoded.abandoned || superseded(serial)) return;
+                        }
+                        std::optional<DecodedFrame> frame = reader->nextFrame();
+                        if (first && index + 1 < placed.size() && placed[index + 1].start < to &&
+                            !placed[index + 1].reader) {
+                            // The next cut's decoder opens while this one plays.
+                            placed[index + 1].reader =
+                                std::make_shared<FrameReader>(placed[index + 1].asset, *placed[index + 1].track, read);
+                        }
+                        first = false;
+                        if (!frame) break;
+                        std::unique_lock lock(mutex_);
+                        wake_.wait(lock, [&] {
+                            return decoded.abandoned || superseded(serial) || decoded.frames.size() < kDecodedAhead;
+                        });
                         if (decoded.abandoned || superseded(serial)) return;
+                        decoded.frames.push_back({std::move(*frame), index});
+                        lock.unlock();
+                        wake_.notify_all();
                     }
-                    std::optional<DecodedFrame> frame = reader->nextFrame();
-                    if (first && index + 1 < placed.size() && placed[index + 1].start < to && !placed[index + 1].reader) {
-                        // The next cut's decoder opens while this one plays.
-                        placed[index + 1].reader =
-                            std::make_shared<FrameReader>(placed[index + 1].asset, *placed[index + 1].track, read);
-                    }
-                    first = false;
-                    if (!frame) break;
-                    std::unique_lock lock(mutex_);
-                    wake_.wait(lock, [&] {
-                        return decoded.abandoned || superseded(serial) || decoded.frames.size() < kDecodedAhead;
-                    });
-                    if (decoded.abandoned || superseded(serial)) return;
-                    decoded.frames.push_back({std::move(*frame), index});
-                    lock.unlock();
-                    wake_.notify_all();
+                } catch (const Cancelled&) {
+                    throw;
+                } catch (...) {
+                    // A decoder whose read failed carries nothing into the next seek,
+                    // which opens the clip's decoder afresh.
+                    p.reader.reset();
+                    throw;
                 }
                 if (single_) break;
             }
@@ -555,6 +574,7 @@ private:
     mutable std::deque<Event> events_;
     std::deque<ClipFrame> waiting_;
     mutable PlaybackClock clip_;
+    bool opened_ = false;      // the clips and the first decoder opened: a failure is the seek's
     bool firstReady_ = false;  // the first picture of the current seek is there
     bool started_ = false;     // the clock ran since the current seek
     bool muted_ = false;

@@ -61,7 +61,10 @@ public:
         waiting,  // asked to play, the frame at the seek time not decoded yet
         playing,
         paused,
-        failed,   // the clip cannot be played at all (see failure())
+        // The clip cannot be played (see failure()): it did not open, which lasts, or
+        // its pictures failed before the first one at the last seek time, which the
+        // next seek leaves (and play, which tries that seek again).
+        failed,
     };
     // What happened while playing, reported once each.
     enum class Event {

@@ -4,6 +4,7 @@
 #include "platform/media/FFmpegSupport.h"
 #include "platform/media/FrameAccess.h"
 #include "platform/media/MediaErrors.h"
+#include "platform/media/TrackDecoder.h"
 
 #include <deque>
 
@@ -11,16 +12,10 @@ namespace kelmo {
 
 using namespace media;
 
-struct FrameReader::State {
+struct FrameReader::State : TrackDecoder {
     MediaAsset asset;
     MediaTrack track;
     std::shared_ptr<MediaStop> stop;
-    std::unique_ptr<Demuxer> demuxer;
-    AVStream* stream = nullptr;
-    int streamIndex = 0;
-    AVCodecContext* codec = nullptr;
-    AVPacket* packet = nullptr;
-    AVFrame* scratch = nullptr;
     MediaTime nominalDuration;
 
     std::deque<DecodedFrame> pending;  // decoded and not yet handed on, in presentation order
@@ -43,12 +38,6 @@ struct FrameReader::State {
     State(const MediaAsset& a, const MediaTrack& t, const MediaReadOptions& options)
         : asset(a), track(t), stop(std::make_shared<MediaStop>(options)) {}
 
-    ~State() {
-        avcodec_free_context(&codec);
-        av_packet_free(&packet);
-        av_frame_free(&scratch);
-    }
-
     const std::string& name() const { return asset.name(); }
 
     MediaTime end(const DecodedFrame& f) const {
@@ -66,17 +55,17 @@ struct FrameReader::State {
             }
             if (decoderDone) return std::nullopt;
             stop->throwIfStopped(name());
-            const int received = avcodec_receive_frame(codec, scratch);
+            const int received = avcodec_receive_frame(codec, frame);
             if (received == 0) {
-                std::int64_t pts = scratch->best_effort_timestamp;
-                if (pts == AV_NOPTS_VALUE) pts = scratch->pts;
+                std::int64_t pts = frame->best_effort_timestamp;
+                if (pts == AV_NOPTS_VALUE) pts = frame->pts;
                 if (pts == AV_NOPTS_VALUE && lastTime) {
                     // A frame without a time follows the one before it.
                     const MediaTime guess = *lastTime + nominalDuration;
-                    scratch->best_effort_timestamp = ticksFloor(guess, stream->time_base);
+                    frame->best_effort_timestamp = ticksFloor(guess, stream->time_base);
                 }
-                DecodedFrame f = FrameAccess::make(scratch, stream->time_base, track.colors, nominalDuration);
-                av_frame_unref(scratch);
+                DecodedFrame f = FrameAccess::make(frame, stream->time_base, track.colors, nominalDuration);
+                av_frame_unref(frame);
                 lastTime = f.time();
                 return f;
             }
@@ -193,36 +182,7 @@ struct FrameReader::State {
 FrameReader::FrameReader(const MediaAsset& asset, const MediaTrack& track, const MediaReadOptions& options)
     : state_(std::make_unique<State>(asset, track, options)) {
     State& s = *state_;
-    s.stop->throwIfStopped(s.name());
-    if (track.kind != MediaKind::video) throw Problem(MediaErrors::undecodable(s.name()));
-    s.demuxer = std::make_unique<Demuxer>(asset.file(), s.stop);
-    AVFormatContext* format = s.demuxer->context();
-    if (track.index < 0 || static_cast<unsigned>(track.index) >= format->nb_streams)
-        throw Problem(MediaErrors::unreadable(s.name()));
-    s.streamIndex = track.index;
-    s.stream = format->streams[track.index];
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (static_cast<int>(i) != s.streamIndex) format->streams[i]->discard = AVDISCARD_ALL;
-
-    const AVCodecParameters* par = s.stream->codecpar;
-    // The probe's size (after its decoders looked at the stream) and the header's;
-    // the decoder carries the same limit for pictures that grow later.
-    if (!pictureWithinLimits(track.pixelWidth, track.pixelHeight) ||
-        ((par->width || par->height) && !pictureWithinLimits(par->width, par->height)))
-        throw Problem(MediaErrors::tooLarge(s.name()));
-    const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
-    if (!decoder) throw Problem(MediaErrors::undecodable(s.name()));
-    s.codec = avcodec_alloc_context3(decoder);
-    s.packet = av_packet_alloc();
-    s.scratch = av_frame_alloc();
-    if (!s.codec || !s.packet || !s.scratch) throw std::bad_alloc();
-    if (avcodec_parameters_to_context(s.codec, par) < 0) throw Problem(MediaErrors::undecodable(s.name()));
-    s.codec->pkt_timebase = s.stream->time_base;
-    AVDictionary* decoderOpts = decoderOptions(options.threads);
-    const int opened = avcodec_open2(s.codec, decoder, &decoderOpts);
-    av_dict_free(&decoderOpts);
-    if (opened < 0) throw Problem(MediaErrors::undecodable(s.name()));
-
+    s.openTrack(asset, track, MediaKind::video, s.stop, options.threads);
     s.nominalDuration = MediaTime::fromSeconds(track.frameDurationSeconds());
 }
 

@@ -17,6 +17,10 @@ double TimelineStripModel::stripWidth(double offeredWidth) const {
     return std::max(offeredWidth - 2 * kInset, 1.0) * zoom_;
 }
 
+int TimelineStripModel::contentWidth(const TimelineSpacing& spacing) {
+    return int(std::ceil(spacing.width + 2 * kInset - 1e-6));
+}
+
 TimelineLayout TimelineStripModel::layout(double offeredWidth) {
     TimelineLayout layout;
     layout.draft = draft_;

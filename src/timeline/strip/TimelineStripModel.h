@@ -79,6 +79,10 @@ public:
     TimelineLayout layout(double offeredWidth);
     // The width the spacing is made for: (offered − 12, at least 1) × zoom.
     double stripWidth(double offeredWidth) const;
+    // The scrolled content's width in whole pixels: the spacing and the insets, rounded
+    // up, except that a width a rounding error past a whole pixel is that pixel, so
+    // cuts that exactly fill the strip never scroll.
+    static int contentWidth(const TimelineSpacing& spacing);
     // 38 points per layer and 46 per sound.
     int rowsExtent() const;
     int shownRows() const;

@@ -356,5 +356,69 @@ TEST_F(ClipPlayerTest, AFileCutShortBreaksOffAndOneThatIsNoMovieFails) {
     EXPECT_FALSE(refused->newFrame(1));
 }
 
+
+// Pictures that fail to decode before the first one of a seek fail the player, but only
+// for that seek: a seek elsewhere, or play trying the seek again once the data reads,
+// plays and clears the failure. A clip that never opened stays failed.
+TEST_F(ClipPlayerTest, AFailedSeekIsLeftByTheNextSeekOrPlayThatReads) {
+    ClipOptions o = numbered(100);
+    o.faststart = true;
+    const Url whole = clip("whole.mov", o);
+    const std::vector<std::uint8_t> good = test::detail::readAll(whole.path());
+    std::vector<std::uint8_t> damaged = good;
+    // The samples from about the middle on become noise; the movie box stays whole.
+    std::uint32_t noise = 12345;
+    for (std::size_t i = damaged.size() / 2; i < damaged.size(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        damaged[i] = static_cast<std::uint8_t>(noise >> 16);
+    }
+    test::detail::writeAll(folder->pathOf("damaged.mov"), damaged);
+
+    auto failAt = [&](ClipPlayer& player, double seconds) {
+        player.seek(seconds);
+        player.play();
+        for (int i = 0; i < 5000 && player.status() != Status::failed; ++i) pause(0.001);
+        return player.status() == Status::failed;
+    };
+    auto player = ClipPlayer::open(folder->urlOf("damaged.mov"));
+    ASSERT_TRUE(failAt(*player, 3.2));
+    EXPECT_EQ(player->failure(), MediaErrors::undecodable("damaged.mov"));
+    EXPECT_FALSE(player->newFrame(10));
+
+    // A seek into the good half plays from there.
+    player->seek(0.4);
+    EXPECT_NE(player->status(), Status::failed);
+    EXPECT_FALSE(player->failure());
+    player->setEndTime(0.8);
+    const Playthrough run = play(*player, 0.4);
+    EXPECT_EQ(run.event, Event::ended);
+    ASSERT_FALSE(run.shown.empty());
+    EXPECT_EQ(run.shown.front().number, 10);
+    EXPECT_EQ(player->status(), Status::paused);
+
+    // Play after a failure tries the same seek again: once the file reads, it plays.
+    player->setEndTime(3.6);
+    ASSERT_TRUE(failAt(*player, 3.2));
+    test::detail::writeAll(folder->pathOf("damaged.mov"), good);
+    player->play();
+    std::optional<ClipFrame> frame;
+    for (int i = 0; i < 5000 && !frame && player->status() != Status::failed; ++i) {
+        frame = player->newFrame(player->currentTime());
+        pause(0.001);
+    }
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(test::readFrameNumber(*frame->picture), 80);
+    EXPECT_FALSE(player->failure());
+
+    // A file that never opened stays failed whatever is asked of it.
+    auto refused = ClipPlayer::open(folder->write("list.mov", "Shot list, not a movie.\n"));
+    ASSERT_TRUE(failAt(*refused, 0));
+    refused->seek(1);
+    refused->play();
+    pause(0.05);
+    EXPECT_EQ(refused->status(), Status::failed);
+    EXPECT_EQ(refused->failure(), MediaErrors::unreadable("list.mov"));
+}
+
 }  // namespace
 }  // namespace kelmo

@@ -206,6 +206,18 @@ TEST_F(TimelinePlaybackTest, FailuresWhilePlayingStopWithTheirSentence) {
         playback.tick();
         EXPECT_FALSE(playback.playing());
         EXPECT_EQ(playback.issue(), c.issue);
+
+        // The failure is left by the still of the next seek, and by the next play,
+        // which starts a player of its own.
+        playback.seek(0.5);
+        ASSERT_TRUE(main.runUntil([&] { return !playback.issue(); }));
+        playback.togglePlayback();
+        EXPECT_EQ(log->plays, 2);
+        EXPECT_EQ(log->seeks.back(), 0.5);
+        EXPECT_TRUE(playback.playing());
+        playback.tick();
+        EXPECT_TRUE(playback.playing());
+        EXPECT_FALSE(playback.issue());
     }
 }
 

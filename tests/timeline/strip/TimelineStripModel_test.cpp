@@ -287,6 +287,24 @@ TEST_F(StripModelTest, ZoomMakesTheSpacingForAWiderStrip) {
     EXPECT_DOUBLE_EQ(sixteen.spacing->width, 1200 * 16);
 }
 
+// Cuts that fill the strip make content exactly as wide as the strip at every width,
+// whatever their lengths' sums round to; wider content rounds up to whole pixels.
+TEST_F(StripModelTest, ContentThatFillsTheStripIsAsWideAsTheStrip) {
+    TimelineStripModel trimmed;
+    trimmed.setDraft(test::stripDraft({3.7, 4, 13.35}, 30));
+    for (int offered = 400; offered <= 2000; ++offered)
+        ASSERT_EQ(TimelineStripModel::contentWidth(*trimmed.layout(offered).spacing), offered) << offered;
+    struct Case {
+        double spacingWidth;
+        int content;
+    } cases[] = {{1200, 1212}, {1200.25, 1213}, {1200.999, 1213}, {0, 12}};
+    for (const Case& c : cases) {
+        TimelineSpacing spacing;
+        spacing.width = c.spacingWidth;
+        EXPECT_EQ(TimelineStripModel::contentWidth(spacing), c.content) << c.spacingWidth;
+    }
+}
+
 TEST_F(StripModelTest, AutoScrollDuringADrag) {
     strip.setVisibleRect({400, 0, 600, 230});
     send(Phase::began, {500, 60}, {500, 60});

@@ -67,8 +67,31 @@ QWidget* divider(Qt::Orientation orientation, int length, QWidget* parent) {
     return separatorLine(orientation, parent, length);
 }
 
-QToolButton* toolButton(QAction* action, QWidget* parent, bool textBeside = true) {
-    auto* button = new QToolButton(parent);
+// The transport's play button: its icon on a circle of glass, lighter under the
+// pointer and while pressed.
+class RoundGlassButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        paintGlass(painter, circle, circle.height() / 2);
+        if (isEnabled() && (isDown() || underMouse())) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(255, 255, 255, isDown() ? 46 : 22));
+            painter.drawEllipse(circle);
+        }
+        const QSize size = iconSize();
+        const QRect place(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        icon().paint(&painter, place, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+};
+
+QToolButton* toolButton(QAction* action, QWidget* parent, bool textBeside = true, QToolButton* made = nullptr) {
+    QToolButton* button = made ? made : new QToolButton(parent);
     button->setDefaultAction(action);
     button->setToolButtonStyle(textBeside ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     button->setFocusPolicy(Qt::NoFocus);
@@ -434,7 +457,8 @@ QWidget* TimelineEditorSheet::buildTransport() {
     buttons->setSpacing(18);
     buttons->addStretch();
     for (C c : {C::goToStart, C::previousFrame, C::playPause, C::nextFrame, C::nextClip}) {
-        QToolButton* b = toolButton(action(c), transport_, false);
+        QToolButton* b =
+            toolButton(action(c), transport_, false, c == C::playPause ? new RoundGlassButton(transport_) : nullptr);
         if (c == C::playPause) {
             playButton_ = b;
             b->setIconSize(QSize(22, 22));

@@ -164,7 +164,7 @@ void TimelineStrip::rebuild() {
     TimelineLayout layout = model_.layout(offeredWidth());
     const bool widthChanged = spacingWidth_ && *spacingWidth_ != layout.spacing->width;
     spacingWidth_ = layout.spacing->width;
-    const int contentWidth = int(std::ceil(layout.spacing->width + 2 * Model::kInset));
+    const int contentWidth = Model::contentWidth(*layout.spacing);
     const int contentHeight = int(model_.stripHeight()) - kScrollBarHeight;
     if (content_->size() != QSize(contentWidth, contentHeight)) content_->resize(contentWidth, contentHeight);
     if (widthChanged) {
