@@ -92,8 +92,9 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256 shape8(const Re
     return _mm256_min_ps(code, one);
 }
 
+// `in` to `out` (the same plane, or planes that do not overlap).
 template <bool wide, bool inclusive>
-__attribute__((target("avx2,fma"))) void shapeLoop(const Shaper& shaper, float* v, std::size_t n) {
+__attribute__((target("avx2,fma"))) void shapeLoop(const Shaper& shaper, const float* in, float* out, std::size_t n) {
     const Registers s{_mm256_load_ps(shaper.c[0]),          _mm256_load_ps(shaper.c[1]),
                       _mm256_load_ps(shaper.c[2]),          _mm256_load_ps(shaper.c[3]),
                       _mm256_load_ps(shaper.scale[0]),      _mm256_load_ps(shaper.scale[1]),
@@ -102,24 +103,24 @@ __attribute__((target("avx2,fma"))) void shapeLoop(const Shaper& shaper, float* 
     std::size_t i = 0;
     // Two blocks at a time, whose chains of dependent steps overlap.
     for (; i + 16 <= n; i += 16) {
-        const __m256 a = shape8<wide, inclusive>(s, _mm256_loadu_ps(v + i));
-        const __m256 b = shape8<wide, inclusive>(s, _mm256_loadu_ps(v + i + 8));
-        _mm256_storeu_ps(v + i, a);
-        _mm256_storeu_ps(v + i + 8, b);
+        const __m256 a = shape8<wide, inclusive>(s, _mm256_loadu_ps(in + i));
+        const __m256 b = shape8<wide, inclusive>(s, _mm256_loadu_ps(in + i + 8));
+        _mm256_storeu_ps(out + i, a);
+        _mm256_storeu_ps(out + i + 8, b);
     }
-    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(v + i, shape8<wide, inclusive>(s, _mm256_loadu_ps(v + i)));
+    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, shape8<wide, inclusive>(s, _mm256_loadu_ps(in + i)));
     if (i == n) return;
     alignas(32) float rest[8] = {};
-    std::memcpy(rest, v + i, (n - i) * sizeof(float));
+    std::memcpy(rest, in + i, (n - i) * sizeof(float));
     _mm256_store_ps(rest, shape8<wide, inclusive>(s, _mm256_load_ps(rest)));
-    std::memcpy(v + i, rest, (n - i) * sizeof(float));
+    std::memcpy(out + i, rest, (n - i) * sizeof(float));
 }
 
-void shapeAvx2(const Shaper& s, float* v, std::size_t n) {
+void shapeAvx2(const Shaper& s, const float* in, float* out, std::size_t n) {
     if (s.wide)
-        s.breakInclusive ? shapeLoop<true, true>(s, v, n) : shapeLoop<true, false>(s, v, n);
+        s.breakInclusive ? shapeLoop<true, true>(s, in, out, n) : shapeLoop<true, false>(s, in, out, n);
     else
-        s.breakInclusive ? shapeLoop<false, true>(s, v, n) : shapeLoop<false, false>(s, v, n);
+        s.breakInclusive ? shapeLoop<false, true>(s, in, out, n) : shapeLoop<false, false>(s, in, out, n);
 }
 
 // Any other curve or processor: the general float encoding, clamped as the lookup
@@ -133,14 +134,23 @@ void clampedEncode(Level level, const TransferCurve& curve, float* v, std::size_
 
 }  // namespace
 
-void at::encodeForLookup(Level level, const TransferCurve& curve, float* v, std::size_t n) {
+void at::encodeForLookup(Level level, const TransferCurve& curve, const float* in, float* out, std::size_t n) {
     const Shaper& s = shaperFor(curve.kind);
-    if (level != Level::v2 && s.available) return shapeAvx2(s, v, n);
-    clampedEncode(level, curve, v, n);
+    if (level != Level::v2 && s.available) return shapeAvx2(s, in, out, n);
+    if (out != in) std::memcpy(out, in, n * sizeof(float));
+    clampedEncode(level, curve, out, n);
+}
+
+void at::encodeForLookup(Level level, const TransferCurve& curve, float* v, std::size_t n) {
+    at::encodeForLookup(level, curve, v, v, n);
 }
 
 void encodeForLookup(const TransferCurve& curve, float* v, std::size_t n) {
-    at::encodeForLookup(level(), curve, v, n);
+    at::encodeForLookup(level(), curve, v, v, n);
+}
+
+void encodeForLookup(const TransferCurve& curve, const float* in, float* out, std::size_t n) {
+    at::encodeForLookup(level(), curve, in, out, n);
 }
 
 }  // namespace kelmo::pixel::kernels
