@@ -11,7 +11,6 @@ namespace kelmo::pixel::kernels {
 
 namespace {
 
-constexpr double kHalfWidth = 1.0 / 16;  // each piece is 1/8 wide about its centre
 
 // The octave 2^e ≤ x < 2^(e+1) that holds x > 0.
 int octaveOf(double x) {
@@ -22,15 +21,17 @@ int octaveOf(double x) {
 
 }  // namespace
 
-void fitPowerPieces(double p, int degree, float (*c)[8]) {
+void fitPowerPieces(double p, int degree, int pieces, float (*c)[8]) {
     const double pi = 3.14159265358979323846;
     const int nodes = degree + 1;
+    const double halfWidth = 0.5 / pieces;
     for (int j = 0; j < 8; ++j) {
-        const double centre = 1 + j / 8.0 + kHalfWidth;
+        // With four pieces both halves of a row hold them, piece j % 4 in column j.
+        const double centre = 1 + (j % pieces) * (2 * halfWidth) + halfWidth;
         // Interpolation at the Chebyshev nodes, solved for monomial coefficients in t.
-        double m[5][6];
+        double m[6][7];
         for (int k = 0; k < nodes; ++k) {
-            const double t = kHalfWidth * std::cos((2 * k + 1) * pi / (2 * nodes));
+            const double t = halfWidth * std::cos((2 * k + 1) * pi / (2 * nodes));
             for (int q = 0; q < nodes; ++q) m[k][q] = std::pow(t, q);
             m[k][nodes] = std::pow(centre + t, p);
         }
@@ -77,14 +78,15 @@ namespace {
 // `lowestBase` up.
 PieceCurve makePieces(double p, double outer, double offset, double lowestBase, int octaves) {
     PieceCurve s;
-    // One term fewer where the cubic is accurate enough (PowerPieces.h).
-    s.degree = p >= 0 && p <= 3 ? 3 : 4;
+    // Four pieces where their quartic is accurate enough (PowerPieces.h): a permute
+    // inside each half of a register costs a fraction of one across it on Zen 3.
+    s.pieces = p >= 0 && p <= 3 ? 4 : 8;
     const int first = octaveOf(lowestBase);
     s.octaves = octaves;
     s.offset = float(offset);
     s.low = float(std::exp2(first));
     s.high = float(std::exp2(first + octaves));
-    fitPowerPieces(p, s.degree, s.c);
+    fitPowerPieces(p, 4, s.pieces, s.c);
     fillOctaveScales(p, outer, first, octaves, s.scale);
     s.available = true;
     return s;
