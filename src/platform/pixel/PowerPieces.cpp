@@ -76,17 +76,19 @@ namespace {
 
 // The pieces of outer·base^p − offset over the `octaves` octaves from the one holding
 // `lowestBase` up.
-PieceCurve makePieces(double p, double outer, double offset, double lowestBase, int octaves) {
+// `cubic`: eight cubics where four quartics would do.
+PieceCurve makePieces(double p, double outer, double offset, double lowestBase, int octaves, bool cubic = false) {
     PieceCurve s;
     // Four pieces where their quartic is accurate enough (PowerPieces.h): a permute
     // inside each half of a register costs a fraction of one across it on Zen 3.
-    s.pieces = p >= 0 && p <= 3 ? 4 : 8;
+    s.pieces = p >= 0 && p <= 3 && !cubic ? 4 : 8;
+    s.degree = p >= 0 && p <= 3 && cubic ? 3 : 4;
     const int first = octaveOf(lowestBase);
     s.octaves = octaves;
     s.offset = float(offset);
     s.low = float(std::exp2(first));
     s.high = float(std::exp2(first + octaves));
-    fitPowerPieces(p, 4, s.pieces, s.c);
+    fitPowerPieces(p, s.degree, s.pieces, s.c);
     fillOctaveScales(p, outer, first, octaves, s.scale);
     s.available = true;
     return s;
@@ -121,7 +123,10 @@ PieceCurve makeDecode(int kind) {
 PieceCurve makeEncode(int kind) {
     if (kind != levels::sRGB && kind != levels::rec709) return {};
     const GammaCurve g = gammaCurve(kind);
-    PieceCurve s = makePieces(g.encodePower, g.a, g.a - 1, g.linearBreak, 16);
+    // The encodings into 8- and 16-bit codes keep the cubics, whose rounding lands
+    // codes that lie a hair above a half step (linear 0.2140411 at sRGB 0.5) on the
+    // upper side, as the double-precision curve does.
+    PieceCurve s = makePieces(g.encodePower, g.a, g.a - 1, g.linearBreak, 16, true);
     s.slope = float(g.slope);
     s.breakPoint = float(g.linearBreak);
     s.inclusive = g.inclusive;

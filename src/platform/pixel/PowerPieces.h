@@ -21,7 +21,8 @@ namespace kelmo::pixel::kernels {
 // reads them; eight fill the row, read by a permute across it. Four pieces of degree 4
 // interpolate m^p within |p(p − 1)…(p − 4)|/120 · 2^-19 (below 6·10^-8 for p in
 // [0, 3], where the curves and the usual powers lie); eight of degree 4 within
-// |p(p − 1)…(p − 4)|/120 · 2^-24, for the powers outside.
+// |p(p − 1)…(p − 4)|/120 · 2^-24, for the powers outside; eight of degree 3 within
+// |p(p − 1)(p − 2)(p − 3)|/24 · 2^-19.
 void fitPowerPieces(double p, int degree, int pieces, float (*c)[8]);
 
 // Writes outer·2^(p·e) for the `octaves` exponents e = first … first + octaves − 1
@@ -41,7 +42,8 @@ struct PieceCurve {
     bool available = false;
     int octaves = 8;  // 8, 16, 32, 64 or 128
     bool inclusive = false;
-    int pieces = 8;  // of the quartic over each octave's mantissa, 4 or 8
+    int pieces = 8;  // of the polynomial over each octave's mantissa, 4 or 8
+    int degree = 4;  // of the polynomial on each piece: 4, or 3 on eight pieces
     float inMul = 1, inAdd = 0;
     float offset = 0;
     float slope = 0, breakPoint = 0;
