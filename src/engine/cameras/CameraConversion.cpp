@@ -35,10 +35,12 @@ std::array<double, 3> CameraTransform::sdrTone(const std::array<double, 3>& rgb)
     const double spread = y - lowest;
     // Just far enough toward grey that the lowest channel reaches zero.
     const double t = spread >= 0.000001 ? std::min(y / spread, 1.0) : std::min(y / 0.000001, 1.0);
+    // Pulled by y / spread, the lowest channel lands on zero but for rounding, which
+    // leaves it a little either side: it is put there exactly.
+    const bool pulled = spread >= 0.000001 && y < spread;
     std::array<double, 3> out{};
     for (int c = 0; c < 3; ++c) {
-        // The pulled lowest channel lands on zero up to rounding; keep it there.
-        double v = std::max(y + (rgb[c] - y) * t, 0.0);
+        double v = pulled && rgb[c] == lowest ? 0.0 : std::max(y + (rgb[c] - y) * t, 0.0);
         // Meets the identity with slope 1 at 0.46 and approaches 1 from below.
         if (v > 0.46) v = 0.46 + 0.54 * (1.0 - std::exp(-(v - 0.46) / 0.54));
         out[c] = v;

@@ -95,6 +95,13 @@ public:
         else
             kernels::decode(curve_, precise_, px.r, px.g, px.b, px.count);
     }
+    bool applyInto(const PixelSpan& from, const PixelSpan& to) const override {
+        if (!forLookup_) return false;
+        kernels::encodeForLookup(curve_, from.r, to.r, from.count);
+        kernels::encodeForLookup(curve_, from.g, to.g, from.count);
+        kernels::encodeForLookup(curve_, from.b, to.b, from.count);
+        return true;
+    }
     // For a lookup, a linear curve's clamp is the lookup's own.
     bool isIdentity() const override { return curve_.isLinear(); }
     const TransferCurve* encodes() const { return encode_ ? &curve_ : nullptr; }

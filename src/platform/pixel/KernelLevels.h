@@ -35,6 +35,9 @@ struct Set {
     // aligned); a fence follows the last one.
     void (*interleaveStreaming)(const float* r, const float* g, const float* b, const float* a, std::size_t n,
                                 float* rgba);
+    // The highlight-and-shadow curve (Kernels.h); null where the plain loop serves.
+    void (*highlightShadow)(float* r, float* g, float* b, std::size_t n, const float* gain, float highlight,
+                            float shadow);
 };
 
 // The bytes a loader reads next (kernels::readAhead), for this thread: a kernel that

@@ -214,8 +214,9 @@ KELMO_PIXEL_KERNEL void matrix4(float* __restrict r, float* __restrict g, float*
     }
 }
 
-KELMO_PIXEL_KERNEL void highlightShadow(float* __restrict r, float* __restrict g, float* __restrict b, std::size_t n,
-                                        const float* gain, float highlight, float shadow) {
+namespace {
+KELMO_PIXEL_KERNEL void highlightShadowLoop(float* __restrict r, float* __restrict g, float* __restrict b,
+                                            std::size_t n, const float* gain, float highlight, float shadow) {
     // See ColorOps.h: a tone curve on the square root of luminance, applied as a
     // gain so the colour's chromaticity is kept.
     const float k = highlight <= 1 ? 1.5f * (1 - highlight) : 0.75f * (1 - highlight);
@@ -236,6 +237,17 @@ KELMO_PIXEL_KERNEL void highlightShadow(float* __restrict r, float* __restrict g
         g[i] = gi * gain;
         b[i] = bi * gain;
     }
+}
+}  // namespace
+
+void highlightShadow(float* r, float* g, float* b, std::size_t n, const float* gain, float highlight, float shadow) {
+    at::highlightShadow(level(), r, g, b, n, gain, highlight, shadow);
+}
+
+void at::highlightShadow(Level level, float* r, float* g, float* b, std::size_t n, const float* gain,
+                         float highlight, float shadow) {
+    if (auto* loop = setOf(level).highlightShadow) return loop(r, g, b, n, gain, highlight, shadow);
+    highlightShadowLoop(r, g, b, n, gain, highlight, shadow);
 }
 
 KELMO_PIXEL_KERNEL void mixTowards(float* __restrict r, float* __restrict g, float* __restrict b,

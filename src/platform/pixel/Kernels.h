@@ -149,6 +149,8 @@ namespace at {
 void encode(Level level, const TransferCurve& curve, bool precise, float* v, std::size_t n);
 void decode(Level level, const TransferCurve& curve, bool precise, float* v, std::size_t n);
 void powSigned(Level level, float* v, std::size_t n, double power);
+void highlightShadow(Level level, float* r, float* g, float* b, std::size_t n, const float* gain, float highlight,
+                     float shadow);
 void cubeLookup(Level level, CubePath path, const float* lattice, int dimension, float* r, float* g, float* b,
                 std::size_t n);
 // RGB (channels 3, alpha set to 1) or RGBA floats to planes.

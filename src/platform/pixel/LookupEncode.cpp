@@ -10,11 +10,13 @@
 
 // The curve's power piece a·x^p − b, for x in the octaves from the break up to 1, is
 // a·2^(p·e)·m^p − b with x = m·2^e, m in [1, 2). The factor a·2^(p·e) comes from a
-// table by the exponent, m^p from a cubic by the top three bits of the mantissa (eight
-// pieces, each 1/8 wide, fitted at Chebyshev nodes): both tables are eight floats a
-// register holds, read with one permute each, so a block of eight values costs about
-// twenty instructions and no division. The cubic is within 10^-7 of m^p; with the
-// roundings the codes stay within 2·10^-7.
+// table by the exponent, read with one permute across the register; m^p from a quartic
+// by the top two bits of the mantissa (four pieces, each 1/4 wide, fitted at Chebyshev
+// nodes), whose coefficients both halves of a register hold, read with permutes inside
+// each half: on Zen 3 those cost a fraction of the permutes across the whole register
+// that eight pieces of a cubic would take, for the one multiply-add more. A block of
+// eight values costs about twenty instructions and no division. The quartic is within
+// 6·10^-8 of m^p; with the roundings the codes stay within 2·10^-7.
 //
 // The loop is compiled for AVX2 and FMA alone (a target attribute on the function,
 // not the whole file), and is only called where the processor runs them.
@@ -28,11 +30,8 @@ struct Shaper {
     bool breakInclusive = false;   // the linear piece includes the break (sRGB)
     float slope = 0, breakPoint = 0, offset = 0;
     alignas(32) float scale[2][8] = {};  // a·2^(p·e) by the biased exponent's bit 3 (wide only), then bits 0..2
-    alignas(32) float c[4][8] = {};       // the cubic's coefficients by mantissa piece
+    alignas(32) float c[5][8] = {};       // the quartic's coefficients by mantissa piece, in each half
 };
-
-// The sub-interval centre 1 + j/8 + 1/16 of piece j; t runs over [−1/16, 1/16).
-constexpr double kHalfWidth = 1.0 / 16;
 
 Shaper makeShaper(double a, double b, double p, double slope, double breakPoint, bool inclusive) {
     Shaper s;
@@ -47,7 +46,7 @@ Shaper makeShaper(double a, double b, double p, double slope, double breakPoint,
     if (octaves > 16) return s;
     s.wide = octaves > 8;
     fillOctaveScales(p, a, first, s.wide ? 16 : 8, s.scale);
-    fitPowerPieces(p, 3, s.c);
+    fitPowerPieces(p, 4, 4, s.c);
     s.available = true;
     return s;
 }
@@ -62,7 +61,7 @@ const Shaper& shaperFor(TransferCurve::Kind kind) {
 
 // The tables and constants of a shaper in registers, for the whole loop.
 struct Registers {
-    __m256 c0, c1, c2, c3, scaleLow, scaleHigh, slope, breakPoint, offset;
+    __m256 c[5], scaleLow, scaleHigh, slope, breakPoint, offset;
 };
 
 template <bool wide, bool inclusive>
@@ -71,16 +70,18 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256 shape8(const Re
     // max(x, 0) answers 0 for a NaN x: the second operand wins when either is NaN.
     x = _mm256_min_ps(_mm256_max_ps(x, zero), one);
     const __m256i bits = _mm256_castps_si256(x);
-    // The permutes read the low three bits of each index: the top mantissa bits, and
-    // the exponent's lowest.
-    const __m256i piece = _mm256_srli_epi32(bits, 20);
+    // The in-half permutes read the low two bits of each index, the top mantissa bits;
+    // t is the offset from the centre 1 + j/4 + 1/8 of piece j.
+    const __m256i piece = _mm256_srli_epi32(bits, 21);
     const __m256 t = _mm256_sub_ps(
-        _mm256_castsi256_ps(_mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x000fffff)),
+        _mm256_castsi256_ps(_mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x001fffff)),
                                             _mm256_set1_epi32(0x3f800000))),
-        _mm256_set1_ps(float(1 + kHalfWidth)));
-    __m256 power = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(s.c3, piece), t, _mm256_permutevar8x32_ps(s.c2, piece));
-    power = _mm256_fmadd_ps(power, t, _mm256_permutevar8x32_ps(s.c1, piece));
-    power = _mm256_fmadd_ps(power, t, _mm256_permutevar8x32_ps(s.c0, piece));
+        _mm256_set1_ps(1.125f));
+    __m256 power = _mm256_fmadd_ps(_mm256_permutevar_ps(s.c[4], piece), t, _mm256_permutevar_ps(s.c[3], piece));
+    power = _mm256_fmadd_ps(power, t, _mm256_permutevar_ps(s.c[2], piece));
+    power = _mm256_fmadd_ps(power, t, _mm256_permutevar_ps(s.c[1], piece));
+    power = _mm256_fmadd_ps(power, t, _mm256_permutevar_ps(s.c[0], piece));
+    // The exponent's low three bits pick the octave's factor.
     const __m256i exponent = _mm256_srli_epi32(bits, 23);
     __m256 scale = _mm256_permutevar8x32_ps(s.scaleLow, exponent);
     if constexpr (wide)
@@ -92,34 +93,37 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256 shape8(const Re
     return _mm256_min_ps(code, one);
 }
 
+// `in` to `out` (the same plane, or planes that do not overlap).
 template <bool wide, bool inclusive>
-__attribute__((target("avx2,fma"))) void shapeLoop(const Shaper& shaper, float* v, std::size_t n) {
-    const Registers s{_mm256_load_ps(shaper.c[0]),          _mm256_load_ps(shaper.c[1]),
-                      _mm256_load_ps(shaper.c[2]),          _mm256_load_ps(shaper.c[3]),
-                      _mm256_load_ps(shaper.scale[0]),      _mm256_load_ps(shaper.scale[1]),
-                      _mm256_set1_ps(shaper.slope),         _mm256_set1_ps(shaper.breakPoint),
+__attribute__((target("avx2,fma"))) void shapeLoop(const Shaper& shaper, const float* in, float* out, std::size_t n) {
+    const Registers s{{_mm256_load_ps(shaper.c[0]), _mm256_load_ps(shaper.c[1]), _mm256_load_ps(shaper.c[2]),
+                       _mm256_load_ps(shaper.c[3]), _mm256_load_ps(shaper.c[4])},
+                      _mm256_load_ps(shaper.scale[0]),
+                      _mm256_load_ps(shaper.scale[1]),
+                      _mm256_set1_ps(shaper.slope),
+                      _mm256_set1_ps(shaper.breakPoint),
                       _mm256_set1_ps(shaper.offset)};
     std::size_t i = 0;
     // Two blocks at a time, whose chains of dependent steps overlap.
     for (; i + 16 <= n; i += 16) {
-        const __m256 a = shape8<wide, inclusive>(s, _mm256_loadu_ps(v + i));
-        const __m256 b = shape8<wide, inclusive>(s, _mm256_loadu_ps(v + i + 8));
-        _mm256_storeu_ps(v + i, a);
-        _mm256_storeu_ps(v + i + 8, b);
+        const __m256 a = shape8<wide, inclusive>(s, _mm256_loadu_ps(in + i));
+        const __m256 b = shape8<wide, inclusive>(s, _mm256_loadu_ps(in + i + 8));
+        _mm256_storeu_ps(out + i, a);
+        _mm256_storeu_ps(out + i + 8, b);
     }
-    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(v + i, shape8<wide, inclusive>(s, _mm256_loadu_ps(v + i)));
+    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, shape8<wide, inclusive>(s, _mm256_loadu_ps(in + i)));
     if (i == n) return;
     alignas(32) float rest[8] = {};
-    std::memcpy(rest, v + i, (n - i) * sizeof(float));
+    std::memcpy(rest, in + i, (n - i) * sizeof(float));
     _mm256_store_ps(rest, shape8<wide, inclusive>(s, _mm256_load_ps(rest)));
-    std::memcpy(v + i, rest, (n - i) * sizeof(float));
+    std::memcpy(out + i, rest, (n - i) * sizeof(float));
 }
 
-void shapeAvx2(const Shaper& s, float* v, std::size_t n) {
+void shapeAvx2(const Shaper& s, const float* in, float* out, std::size_t n) {
     if (s.wide)
-        s.breakInclusive ? shapeLoop<true, true>(s, v, n) : shapeLoop<true, false>(s, v, n);
+        s.breakInclusive ? shapeLoop<true, true>(s, in, out, n) : shapeLoop<true, false>(s, in, out, n);
     else
-        s.breakInclusive ? shapeLoop<false, true>(s, v, n) : shapeLoop<false, false>(s, v, n);
+        s.breakInclusive ? shapeLoop<false, true>(s, in, out, n) : shapeLoop<false, false>(s, in, out, n);
 }
 
 // Any other curve or processor: the general float encoding, clamped as the lookup
@@ -133,14 +137,23 @@ void clampedEncode(Level level, const TransferCurve& curve, float* v, std::size_
 
 }  // namespace
 
-void at::encodeForLookup(Level level, const TransferCurve& curve, float* v, std::size_t n) {
+void at::encodeForLookup(Level level, const TransferCurve& curve, const float* in, float* out, std::size_t n) {
     const Shaper& s = shaperFor(curve.kind);
-    if (level != Level::v2 && s.available) return shapeAvx2(s, v, n);
-    clampedEncode(level, curve, v, n);
+    if (level != Level::v2 && s.available) return shapeAvx2(s, in, out, n);
+    if (out != in) std::memcpy(out, in, n * sizeof(float));
+    clampedEncode(level, curve, out, n);
+}
+
+void at::encodeForLookup(Level level, const TransferCurve& curve, float* v, std::size_t n) {
+    at::encodeForLookup(level, curve, v, v, n);
 }
 
 void encodeForLookup(const TransferCurve& curve, float* v, std::size_t n) {
-    at::encodeForLookup(level(), curve, v, n);
+    at::encodeForLookup(level(), curve, v, v, n);
+}
+
+void encodeForLookup(const TransferCurve& curve, const float* in, float* out, std::size_t n) {
+    at::encodeForLookup(level(), curve, in, out, n);
 }
 
 }  // namespace kelmo::pixel::kernels

@@ -25,11 +25,18 @@ public:
             float* pr = px.r + start;
             float* pg = px.g + start;
             float* pb = px.b + start;
-            std::memcpy(r, pr, n * sizeof(float));
-            std::memcpy(g, pg, n * sizeof(float));
-            std::memcpy(b, pb, n * sizeof(float));
             const PixelSpan run{r, g, b, px.a + start, n};
-            for (const PixelOpPtr& step : steps_) step->apply(run);
+            // The first step writes its result to the copy where it can, in place of
+            // a copy first.
+            auto step = steps_.begin();
+            if (step != steps_.end() && (*step)->applyInto(PixelSpan{pr, pg, pb, px.a + start, n}, run)) {
+                ++step;
+            } else {
+                std::memcpy(r, pr, n * sizeof(float));
+                std::memcpy(g, pg, n * sizeof(float));
+                std::memcpy(b, pb, n * sizeof(float));
+            }
+            for (; step != steps_.end(); ++step) (*step)->apply(run);
             // As the dissolve blend weighs them: the target by the amount, the picture by
             // the rest. Alpha is the same on both sides (no step writes it).
             kernels::mixTowards(pr, pg, pb, r, g, b, n, amount_);

@@ -34,6 +34,14 @@ public:
     // Transforms the pixels in place. Called from many threads at once, so it must
     // not change the step.
     virtual void apply(const PixelSpan& pixels) const = 0;
+    // Writes the result of `from` to the colour planes of `to` (same count, planes of
+    // their own; alpha is from's), leaving `from` as it was, and answers true; or
+    // answers false, having done nothing, for a step that only works in place. Saves a
+    // copy where the pixels before the step are still needed.
+    virtual bool applyInto(const PixelSpan& from, const PixelSpan& to) const {
+        (void)from, (void)to;
+        return false;
+    }
 
     // A step that changes nothing is dropped when the chain is built.
     virtual bool isIdentity() const { return false; }

@@ -11,7 +11,6 @@ namespace kelmo::pixel::kernels {
 
 namespace {
 
-constexpr double kHalfWidth = 1.0 / 16;  // each piece is 1/8 wide about its centre
 
 // The octave 2^e ≤ x < 2^(e+1) that holds x > 0.
 int octaveOf(double x) {
@@ -22,15 +21,17 @@ int octaveOf(double x) {
 
 }  // namespace
 
-void fitPowerPieces(double p, int degree, float (*c)[8]) {
+void fitPowerPieces(double p, int degree, int pieces, float (*c)[8]) {
     const double pi = 3.14159265358979323846;
     const int nodes = degree + 1;
+    const double halfWidth = 0.5 / pieces;
     for (int j = 0; j < 8; ++j) {
-        const double centre = 1 + j / 8.0 + kHalfWidth;
+        // With four pieces both halves of a row hold them, piece j % 4 in column j.
+        const double centre = 1 + (j % pieces) * (2 * halfWidth) + halfWidth;
         // Interpolation at the Chebyshev nodes, solved for monomial coefficients in t.
-        double m[5][6];
+        double m[6][7];
         for (int k = 0; k < nodes; ++k) {
-            const double t = kHalfWidth * std::cos((2 * k + 1) * pi / (2 * nodes));
+            const double t = halfWidth * std::cos((2 * k + 1) * pi / (2 * nodes));
             for (int q = 0; q < nodes; ++q) m[k][q] = std::pow(t, q);
             m[k][nodes] = std::pow(centre + t, p);
         }
@@ -75,16 +76,19 @@ namespace {
 
 // The pieces of outer·base^p − offset over the `octaves` octaves from the one holding
 // `lowestBase` up.
-PieceCurve makePieces(double p, double outer, double offset, double lowestBase, int octaves) {
+// `cubic`: eight cubics where four quartics would do.
+PieceCurve makePieces(double p, double outer, double offset, double lowestBase, int octaves, bool cubic = false) {
     PieceCurve s;
-    // One term fewer where the cubic is accurate enough (PowerPieces.h).
-    s.degree = p >= 0 && p <= 3 ? 3 : 4;
+    // Four pieces where their quartic is accurate enough (PowerPieces.h): a permute
+    // inside each half of a register costs a fraction of one across it on Zen 3.
+    s.pieces = p >= 0 && p <= 3 && !cubic ? 4 : 8;
+    s.degree = p >= 0 && p <= 3 && cubic ? 3 : 4;
     const int first = octaveOf(lowestBase);
     s.octaves = octaves;
     s.offset = float(offset);
     s.low = float(std::exp2(first));
     s.high = float(std::exp2(first + octaves));
-    fitPowerPieces(p, s.degree, s.c);
+    fitPowerPieces(p, s.degree, s.pieces, s.c);
     fillOctaveScales(p, outer, first, octaves, s.scale);
     s.available = true;
     return s;
@@ -119,7 +123,10 @@ PieceCurve makeDecode(int kind) {
 PieceCurve makeEncode(int kind) {
     if (kind != levels::sRGB && kind != levels::rec709) return {};
     const GammaCurve g = gammaCurve(kind);
-    PieceCurve s = makePieces(g.encodePower, g.a, g.a - 1, g.linearBreak, 16);
+    // The encodings into 8- and 16-bit codes keep the cubics, whose rounding lands
+    // codes that lie a hair above a half step (linear 0.2140411 at sRGB 0.5) on the
+    // upper side, as the double-precision curve does.
+    PieceCurve s = makePieces(g.encodePower, g.a, g.a - 1, g.linearBreak, 16, true);
     s.slope = float(g.slope);
     s.breakPoint = float(g.linearBreak);
     s.inclusive = g.inclusive;

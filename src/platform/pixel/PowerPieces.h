@@ -2,10 +2,10 @@
 // Powers as tables that vector registers hold: for x = m·2^e with m in [1, 2),
 //   outer·x^p − offset = outer·2^(p·e)·m^p − offset,
 // the factor outer·2^(p·e) read by the exponent from up to 32 octaves, m^p from a
-// polynomial by the top three bits of the mantissa (eight pieces 1/8 wide, fitted at
-// Chebyshev nodes). Each table row is eight floats, read with one register permute,
-// so a register of values costs a few permutes and fused multiply-adds, no division
-// and no exponential. The kernels of the levels with AVX2 evaluate them; values
+// polynomial by the top two or three bits of the mantissa (four pieces 1/4 wide or
+// eight 1/8 wide, fitted at Chebyshev nodes). Each table row is eight floats, read
+// with one register permute, so a register of values costs a few permutes and fused
+// multiply-adds, no division and no exponential. The kernels of the levels with AVX2 evaluate them; values
 // outside the table's octaves take the general float power there.
 //
 // Only plain data and functions compiled for the baseline live here (KernelLevels.h
@@ -14,12 +14,16 @@
 
 namespace kelmo::pixel::kernels {
 
-// The coefficients of a power's pieces: c[q][j] is the coefficient of t^q on piece j,
-// where t = m − (1 + j/8 + 1/16) runs over [−1/16, 1/16). `degree` is 3 or 4. Degree
-// 3 interpolates m^p within |p(p − 1)(p − 2)(p − 3)|/24 · 2^-19 (below 10^-7 for p in
-// [0, 3], where the curves and the usual powers lie); degree 4 within
-// |p(p − 1)…(p − 4)|/120 · 2^-24, for the powers outside.
-void fitPowerPieces(double p, int degree, float (*c)[8]);
+// The coefficients of a power's `pieces` (4 or 8) pieces over [1, 2), of the given
+// degree (up to 5): c[q][j] is the coefficient of t^q on piece j, where t = m − the
+// piece's centre runs over half its width either side. Four pieces fill each half of a
+// row (columns j and j + 4 hold piece j), as a permute inside each half of a register
+// reads them; eight fill the row, read by a permute across it. Four pieces of degree 4
+// interpolate m^p within |p(p − 1)…(p − 4)|/120 · 2^-19 (below 6·10^-8 for p in
+// [0, 3], where the curves and the usual powers lie); eight of degree 4 within
+// |p(p − 1)…(p − 4)|/120 · 2^-24, for the powers outside; eight of degree 3 within
+// |p(p − 1)(p − 2)(p − 3)|/24 · 2^-19.
+void fitPowerPieces(double p, int degree, int pieces, float (*c)[8]);
 
 // Writes outer·2^(p·e) for the `octaves` exponents e = first … first + octaves − 1
 // (8, 16 or 32 of them) into `scale`, row by the biased exponent's bits 3 and 4, column
@@ -38,7 +42,8 @@ struct PieceCurve {
     bool available = false;
     int octaves = 8;  // 8, 16, 32, 64 or 128
     bool inclusive = false;
-    int degree = 4;  // of the polynomial on each piece, 3 or 4
+    int pieces = 8;  // of the polynomial over each octave's mantissa, 4 or 8
+    int degree = 4;  // of the polynomial on each piece: 4, or 3 on eight pieces
     float inMul = 1, inAdd = 0;
     float offset = 0;
     float slope = 0, breakPoint = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -131,13 +132,18 @@ TEST(CameraConversionTone, SdrTone) {
     EXPECT_DOUBLE_EQ(plain[0], 0.1);
     EXPECT_DOUBLE_EQ(plain[1], 0.3);
     EXPECT_DOUBLE_EQ(plain[2], 0.05);
-    // A negative channel is lifted to exactly zero, keeping the luminance.
-    const std::array<double, 3> in{0.3, 0.2, -0.05};
-    const auto out = CameraTransform::sdrTone(in);
-    EXPECT_NEAR(out[2], 0.0, 1e-15);
-    EXPECT_GT(out[0], out[1]);
-    EXPECT_NEAR(0.2126 * out[0] + 0.7152 * out[1] + 0.0722 * out[2], 0.2126 * 0.3 + 0.7152 * 0.2 - 0.0722 * 0.05,
-                1e-12);
+    // A negative channel is lifted to exactly zero, keeping the luminance; the pull's
+    // rounding leaves no residue either side of zero (these colours' would be 4e-19 to
+    // 3e-17 above it).
+    for (const std::array<double, 3>& in : {std::array<double, 3>{0.3, 0.2, -0.05}, {0.1, 0.05, -0.05},
+                                            {0.1, -0.05, 0.25}, {-0.2, 0.35, 0.1}, {0.3, -0.02, 0.15}}) {
+        const auto out = CameraTransform::sdrTone(in);
+        const int lowest = int(std::min_element(in.begin(), in.end()) - in.begin());
+        EXPECT_EQ(out[lowest], 0.0) << in[0] << " " << in[1] << " " << in[2];
+        EXPECT_NEAR(0.2126 * out[0] + 0.7152 * out[1] + 0.0722 * out[2],
+                    0.2126 * in[0] + 0.7152 * in[1] + 0.0722 * in[2], 1e-12);
+    }
+    EXPECT_GT(CameraTransform::sdrTone({0.3, 0.2, -0.05})[0], CameraTransform::sdrTone({0.3, 0.2, -0.05})[1]);
     // Negative luminance is black even with a positive channel.
     EXPECT_EQ(CameraTransform::sdrTone({0.5, -0.2, 0}), (std::array<double, 3>{0, 0, 0}));
     // The roll-off is monotonic and stays below 1.

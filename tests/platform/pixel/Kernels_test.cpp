@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -243,6 +244,59 @@ TEST(Kernels, EveryLevelMirrorsNegativeValuesAndAgreesWithTheBaseline) {
             if (in[i + 1] == -in[i]) ASSERT_EQ(v[i + 1], -v[i]) << in[i];
         }
     }
+}
+
+// The highlight-and-shadow curve (Kernels.h) in double precision.
+std::array<double, 3> toneCurve(std::array<double, 3> c, const float* gain, double highlight, double shadow) {
+    for (int i = 0; i < 3; ++i) c[i] *= gain[i];
+    const double y = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    if (!(y > 0)) return c;
+    const double k = highlight <= 1 ? 1.5 * (1 - highlight) : 0.75 * (1 - highlight);
+    const double t = std::min(std::sqrt(y), 1.0), u = 1 - t;
+    const double factor = 1 + (shadow * u - k * t) * u;
+    for (double& v : c) v *= factor * factor;
+    return c;
+}
+
+TEST(Kernels, HighlightsAndShadowsAtEveryLevelFollowTheCurve) {
+    // Colours through black, the toe, middle tones, white and past it, negative
+    // luminance and not-a-number, in runs whose length leaves a short block at the end.
+    std::vector<std::array<float, 3>> colours;
+    for (float v : {0.0f, 1e-6f, 0.01f, 0.04f, 0.18f, 0.5f, 0.81f, 0.999f, 1.0f, 1.2f, 6.0f})
+        for (float w : {0.0f, 0.3f, 1.0f}) colours.push_back({v, v * w + 0.02f * w, v * (1 - w)});
+    colours.push_back({-0.2f, -0.1f, 0.05f});
+    colours.push_back({0.3f, -0.05f, 0.2f});
+    colours.push_back({std::numeric_limits<float>::quiet_NaN(), 0.2f, 0.2f});
+    const std::size_t n = colours.size();
+    ASSERT_NE(n % 8, 0u);
+    struct Settings {
+        float gain[3];
+        float highlight, shadow;
+    };
+    for (const Settings& s : {Settings{{1, 1, 1}, 0.75f, 0.15f}, Settings{{1.3f, 1.1f, 0.8f}, 0.0f, -1.0f},
+                              Settings{{0.5f, 0.5f, 0.5f}, 1.6f, 1.0f}})
+        for (Level level : runnableLevels()) {
+            SCOPED_TRACE(kernels::levelName(level));
+            std::vector<float> r(n), g(n), b(n);
+            for (std::size_t i = 0; i < n; ++i) r[i] = colours[i][0], g[i] = colours[i][1], b[i] = colours[i][2];
+            kernels::at::highlightShadow(level, r.data(), g.data(), b.data(), n, s.gain, s.highlight, s.shadow);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::array<double, 3> want =
+                    toneCurve({colours[i][0], colours[i][1], colours[i][2]}, s.gain, s.highlight, s.shadow);
+                const float got[3] = {r[i], g[i], b[i]};
+                for (int c = 0; c < 3; ++c) {
+                    if (std::isnan(want[c])) {
+                        EXPECT_TRUE(std::isnan(got[c])) << i;
+                        continue;
+                    }
+                    // Float rounding of the factor, which nearly cancels where the
+                    // curve pulls hardest, scaled by the colour it multiplies.
+                    const double scaled = std::fabs(double(colours[i][c]) * s.gain[c]);
+                    EXPECT_NEAR(got[c], want[c], 1e-6 * scaled + 1e-12)
+                        << "colour " << i << " channel " << c << " at " << s.highlight << ", " << s.shadow;
+                }
+            }
+        }
 }
 
 TEST(Kernels, InterleavingAtEveryLevelMatchesPlainLoops) {

@@ -4,6 +4,7 @@
 // and what lies outside 0..1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -64,6 +65,15 @@ TEST(LookupEncode, CodesFollowTheCurveWithinUnitRangeAndClampOutside) {
             const bool shaped = level != Level::v2 && (curve.kind == TransferCurve::Kind::sRGB ||
                                                        curve.kind == TransferCurve::Kind::rec709);
             EXPECT_LE(worst, shaped ? 2e-7 : 1e-6) << kernels::levelName(level) << " curve " << int(curve.kind) << " at " << worstAt;
+            // Into a plane of its own, in a run that ends in a short block: the same
+            // codes, the linear values left as they were, nothing written past the run.
+            const std::size_t n = inside.size() - inside.size() % 8 - 3;
+            std::vector<float> copied(inside.size(), -1.0f);
+            kernels::at::encodeForLookup(level, curve, inside.data(), copied.data(), n);
+            EXPECT_TRUE(std::equal(codes.begin(), codes.begin() + n, copied.begin()))
+                << kernels::levelName(level) << " curve " << int(curve.kind);
+            EXPECT_EQ(copied[n], -1.0f);
+            EXPECT_EQ(inside, unitRange());
             // Outside: the edge the lookup would clamp to (1 within the curve's own
             // accuracy), in a run whose length is not a whole number of blocks.
             std::vector<float> outside = below;

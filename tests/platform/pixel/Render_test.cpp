@@ -816,6 +816,13 @@ TEST(Render, ADissolveTowardsFurtherStepsRunsInTheSameChain) {
          [&](const Image& i) { return i.applying(look[0]).applying(look[1]).applying(ops::exposureAdjust(-0.2)); },
          true},
         {"steps over a source", source, sourceTwin, [&](const Image& i) { return i.applying(look); }, true},
+        // The encoding writes its codes to the mix's copy of the run in place of a copy.
+        {"steps that encode for a lookup first", base(), base,
+         [](const Image& i) {
+             const TransferCurve& srgb = ColorSpace::sRGB().transfer();
+             return i.applying({ops::transferEncodeForLookup(srgb), ops::gammaAdjust(1.2), ops::transferDecode(srgb)});
+         },
+         true},
         {"a step that writes alpha", base(), base,
          [](const Image& i) {
              return i.applying(ops::colorMatrix({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0.5}));
