@@ -67,31 +67,8 @@ QWidget* divider(Qt::Orientation orientation, int length, QWidget* parent) {
     return separatorLine(orientation, parent, length);
 }
 
-// The transport's play button: its icon on a circle of glass, lighter under the
-// pointer and while pressed.
-class RoundGlassButton final : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        paintGlass(painter, circle, circle.height() / 2);
-        if (isEnabled() && (isDown() || underMouse())) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(255, 255, 255, isDown() ? 46 : 22));
-            painter.drawEllipse(circle);
-        }
-        const QSize size = iconSize();
-        const QRect place(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-        icon().paint(&painter, place, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-    }
-};
-
-QToolButton* toolButton(QAction* action, QWidget* parent, bool textBeside = true, QToolButton* made = nullptr) {
-    QToolButton* button = made ? made : new QToolButton(parent);
+QToolButton* toolButton(QAction* action, QWidget* parent, bool textBeside = true) {
+    auto* button = new QToolButton(parent);
     button->setDefaultAction(action);
     button->setToolButtonStyle(textBeside ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     button->setFocusPolicy(Qt::NoFocus);
@@ -457,14 +434,19 @@ QWidget* TimelineEditorSheet::buildTransport() {
     buttons->setSpacing(18);
     buttons->addStretch();
     for (C c : {C::goToStart, C::previousFrame, C::playPause, C::nextFrame, C::nextClip}) {
-        QToolButton* b =
-            toolButton(action(c), transport_, false, c == C::playPause ? new RoundGlassButton(transport_) : nullptr);
-        if (c == C::playPause) {
-            playButton_ = b;
-            b->setIconSize(QSize(22, 22));
-            b->setFixedSize(32, 32);
+        if (c != C::playPause) {
+            buttons->addWidget(toolButton(action(c), transport_, false));
+            continue;
         }
-        buttons->addWidget(b);
+        // Play or pause in the program's button style, a circle as the trim studio's.
+        playButton_ = new LensButton(transport_);
+        playButton_->setObjectName(QStringLiteral("playPause"));
+        playButton_->setFramed(true);
+        playButton_->setIconOnly(true);
+        playButton_->setFixedSize(32, 32);
+        playButton_->setFocusPolicy(Qt::NoFocus);
+        connect(playButton_, &QAbstractButton::clicked, this, [this] { trigger(C::playPause); });
+        buttons->addWidget(playButton_);
     }
     buttons->addStretch();
     grid->addLayout(readout, 0, 0);
@@ -574,6 +556,10 @@ void TimelineEditorSheet::refresh() {
     shown_ = table;
     backspace_->setEnabled(table[std::size_t(C::remove)].enabled);
     exportButton_->setEnabled(table[std::size_t(C::exportMovie)].enabled);
+    const ControlState& play = table[std::size_t(C::playPause)];
+    playButton_->setSymbol(qs(play.symbol));
+    playButton_->setToolTip(qs(play.help.empty() ? play.label : play.help));
+    playButton_->setEnabled(play.enabled);
 
     QStringList candidates;
     for (const std::string& c : summaryCandidates(e)) candidates << qs(c);

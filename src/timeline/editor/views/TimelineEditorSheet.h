@@ -127,7 +127,7 @@ private:
     QLabel* time_ = nullptr;
     QLabel* duration_ = nullptr;
     QLabel* clipName_ = nullptr;
-    QToolButton* playButton_ = nullptr;
+    LensButton* playButton_ = nullptr;
     QWidget* editToolbar_ = nullptr;
     QToolButton* addClipButton_ = nullptr;
     QWidget* importProgress_ = nullptr;
