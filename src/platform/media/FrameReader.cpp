@@ -1,6 +1,7 @@
 #include "platform/media/FrameReader.h"
 
 #include "platform/core/Problem.h"
+#include "platform/dispatch/ThreadPriority.h"
 #include "platform/media/FFmpegSupport.h"
 #include "platform/media/FrameAccess.h"
 #include "platform/media/MediaErrors.h"
@@ -219,7 +220,11 @@ FrameReader::FrameReader(const MediaAsset& asset, const MediaTrack& track, const
     if (avcodec_parameters_to_context(s.codec, par) < 0) throw Problem(MediaErrors::undecodable(s.name()));
     s.codec->pkt_timebase = s.stream->time_base;
     AVDictionary* decoderOpts = decoderOptions(options.threads);
-    const int opened = avcodec_open2(s.codec, decoder, &decoderOpts);
+    // The decoder starts its threads here; they take the priority of the thread that opens it.
+    int opened = -1;
+    const auto open = [&] { opened = avcodec_open2(s.codec, decoder, &decoderOpts); };
+    if (options.decoderNiceness > 0) runLowered(options.decoderNiceness, open);
+    else open();
     av_dict_free(&decoderOpts);
     if (opened < 0) throw Problem(MediaErrors::undecodable(s.name()));
 
