@@ -172,6 +172,10 @@ VideoPumpResult pumpVideo(const MediaAsset& asset, const MoviePlan& plan, const 
     return finishingInput(writer, input, [&] {
         MediaReadOptions read;
         read.cancellation = cancel;
+        // The decoder's threads wake in bursts, a frame each; at the encoder's priority
+        // or above they would preempt its row workers, and every row waiting on a
+        // preempted one waits too. Like the develop they run below the encoder.
+        read.decoderNiceness = ThreadPool::kBackgroundNiceness;
         FrameReader reader(asset, *plan.video, read);
         reader.startReading(plan.range);
 

@@ -1,10 +1,8 @@
 #include "platform/dispatch/ThreadPool.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include "platform/dispatch/ThreadPriority.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -58,14 +56,8 @@ void ThreadPool::submit(std::function<void()> task, bool urgent) {
 
 void ThreadPool::work() {
     currentPool = this;
-    // Relative to the niceness inherited from the thread that made the pool; capped at
-    // the lowest priority by the system. Lowering a priority needs no privilege.
-    if (niceness_ > 0) {
-        const id_t self = id_t(::gettid());
-        errno = 0;
-        const int inherited = ::getpriority(PRIO_PROCESS, self);
-        if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(inherited + niceness_, 19));
-    }
+    // Relative to the niceness inherited from the thread that made the pool.
+    lowerThreadPriority(niceness_);
     for (;;) {
         std::function<void()> task;
         {

@@ -182,7 +182,7 @@ struct FrameReader::State : TrackDecoder {
 FrameReader::FrameReader(const MediaAsset& asset, const MediaTrack& track, const MediaReadOptions& options)
     : state_(std::make_unique<State>(asset, track, options)) {
     State& s = *state_;
-    s.openTrack(asset, track, MediaKind::video, s.stop, options.threads);
+    s.openTrack(asset, track, MediaKind::video, s.stop, options.threads, options.decoderNiceness);
     s.nominalDuration = MediaTime::fromSeconds(track.frameDurationSeconds());
 }
 

@@ -16,6 +16,10 @@ struct MediaReadOptions {
     const Clock* clock = nullptr;  // the system clock when null
     // Decoder threads; 0 lets the decoder choose from the machine's cores.
     int threads = 0;
+    // How many steps of niceness below the opening thread the decoder's own threads
+    // run (0: at its priority). Decoding ahead for a job beside an encoder then never
+    // preempts the encoder's threads.
+    int decoderNiceness = 0;
 };
 
 }  // namespace kelmo

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,10 @@ namespace {
 
 constexpr const char* kEncodingFailed = MovieWriter::kEncodingFailed;
 constexpr int kIOBufferSize = 1 << 18;
+// Every this many bytes written the system is asked to start putting the file on the
+// disk, without waiting: the caller's fsync at the end then waits for the last few
+// megabytes instead of the whole movie.
+constexpr std::int64_t kWritebackBytes = std::int64_t(8) << 20;
 
 // Debian's libx265 3.5 writes past its own buffers in the lookahead's cost
 // propagation (cutree) when the half-size picture it plans on is less than four
@@ -78,6 +83,7 @@ struct MovieWriter::State {
     bool started = false;
     CancellationToken cancellation;
     std::atomic<int> ioError{0};  // the system's error number of the first failed read, write or seek
+    std::int64_t unwritten = 0;   // bytes written since the system was last asked to write back
 
     static int failedIO(void* opaque, int code) {
         int none = 0;
@@ -111,14 +117,21 @@ struct MovieWriter::State {
     }
 
     static int writePacket(void* opaque, std::uint8_t* data, int size) {
-        const int fd = static_cast<State*>(opaque)->fd;
+        State& s = *static_cast<State*>(opaque);
         int left = size;
         while (left > 0) {
-            const ssize_t wrote = ::write(fd, data, std::size_t(left));
+            const ssize_t wrote = ::write(s.fd, data, std::size_t(left));
             if (wrote < 0 && errno == EINTR) continue;
             if (wrote <= 0) return failedIO(opaque, wrote < 0 && errno ? errno : EIO);
             data += wrote;
             left -= int(wrote);
+        }
+        s.unwritten += size;
+        if (s.unwritten >= kWritebackBytes) {
+            // Starts the write-back of the whole file's dirty pages and returns; a
+            // file system that cannot do this just leaves it all to the fsync.
+            ::sync_file_range(s.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            s.unwritten = 0;
         }
         return size;
     }

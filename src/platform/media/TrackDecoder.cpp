@@ -1,6 +1,7 @@
 #include "platform/media/TrackDecoder.h"
 
 #include "platform/core/Problem.h"
+#include "platform/dispatch/ThreadPriority.h"
 #include "platform/media/MediaErrors.h"
 
 #include <new>
@@ -14,7 +15,7 @@ TrackDecoder::~TrackDecoder() {
 }
 
 void TrackDecoder::openTrack(const MediaAsset& asset, const MediaTrack& track, MediaKind kind,
-                             const std::shared_ptr<MediaStop>& stop, int threads) {
+                             const std::shared_ptr<MediaStop>& stop, int threads, int niceness) {
     const std::string& name = asset.name();
     stop->throwIfStopped(name);
     if (track.kind != kind) throw Problem(MediaErrors::undecodable(name));
@@ -43,8 +44,12 @@ void TrackDecoder::openTrack(const MediaAsset& asset, const MediaTrack& track, M
     if (avcodec_parameters_to_context(codec, par) < 0) throw Problem(MediaErrors::undecodable(name));
     codec->pkt_timebase = stream->time_base;
     AVDictionary* options = video ? decoderOptions(threads) : nullptr;
-    const int opened = avcodec_open2(codec, decoder, &options);
-    av_dict_free(&options);
+    const std::unique_ptr<AVDictionary*, void (*)(AVDictionary**)> freeOptions(&options, av_dict_free);
+    // The decoder starts its threads here, at the priority of the thread that opens it.
+    int opened = -1;
+    const auto open = [&] { opened = avcodec_open2(codec, decoder, &options); };
+    if (niceness > 0) runLowered(niceness, open);
+    else open();
     if (opened < 0) throw Problem(MediaErrors::undecodable(name));
 }
 

@@ -26,11 +26,13 @@ struct TrackDecoder {
     // Opens `track` of `asset`, which must be of `kind`, reading through `stop`. A
     // video decoder gets the pixel limit and `threads` threads (0: the decoder's
     // choice), pictures over the limits being refused first; a sound decoder the
-    // library's defaults. Throws Problem (undecodable for another kind or a codec
+    // library's defaults. A `niceness` above 0 opens the decoder on a thread that
+    // much below the caller, so the threads the decoder starts there run below it
+    // for their whole life (an export's, below the encoder's). Throws Problem (undecodable for another kind or a codec
     // without a decoder, unreadable for a track the file does not have, too large)
     // or Cancelled.
     void openTrack(const MediaAsset& asset, const MediaTrack& track, MediaKind kind,
-                   const std::shared_ptr<MediaStop>& stop, int threads = 0);
+                   const std::shared_ptr<MediaStop>& stop, int threads = 0, int niceness = 0);
 };
 
 }  // namespace kelmo::media

@@ -16,6 +16,7 @@
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "platform/dispatch/QueueExecutor.h"
 #include "platform/dispatch/ThreadPool.h"
+#include "platform/dispatch/ThreadPriority.h"
 
 namespace kelmo {
 namespace {
@@ -79,6 +80,38 @@ TEST(ThreadPool, WorkersRunTheirNicenessBelowTheThreadThatMadeThePool) {
     EXPECT_EQ(lowered, maker + 3);
     // Below libx265's workers, which lower themselves by 10.
     EXPECT_GT(background, maker + 10);
+}
+
+TEST(ThreadPriority, RunLoweredRunsBelowTheCallerWithTheThreadsItStarts) {
+    // From a thread of its own at niceness 0 where the tests may raise it, as above.
+    int maker = 0, body = 0, started = 0, after = 0, capped = 0;
+    bool rethrown = false;
+    std::thread([&] {
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), 0);
+        maker = threadNiceness();
+        if (maker + 4 > 19) return;
+        runLowered(4, [&] {
+            body = threadNiceness();
+            std::thread([&] { started = threadNiceness(); }).join();
+        });
+        after = threadNiceness();
+        try {
+            runLowered(1, [] { throw std::runtime_error("inside"); });
+        } catch (const std::runtime_error&) {
+            rethrown = true;
+        }
+        // Never past the lowest priority.
+        runLowered(17, [&] {
+            lowerThreadPriority(10);
+            capped = threadNiceness();
+        });
+    }).join();
+    if (maker + 4 > 19) GTEST_SKIP() << "no room below niceness " << maker;
+    EXPECT_EQ(body, maker + 4);
+    EXPECT_EQ(started, maker + 4);
+    EXPECT_EQ(after, maker);  // the caller keeps its own
+    EXPECT_TRUE(rethrown);
+    EXPECT_EQ(capped, 19);
 }
 
 TEST(QueueExecutor, SerialRunsInOrderOneAtATime) {

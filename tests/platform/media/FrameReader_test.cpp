@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "platform/core/Problem.h"
@@ -185,6 +193,52 @@ TEST(FrameReader, ReadersOfOneAssetWorkSideBySide) {
     }
     for (int t = 1; t < 4; t += 2)
         for (int difference : seen[t]) EXPECT_EQ(difference, 0);
+}
+
+// How many threads of this process run at `niceness`.
+int threadsAtNiceness(int niceness) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // After the command in parentheses: state is field 3, niceness field 19.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i) {}
+        if (!field.empty() && std::stoi(field) == niceness) ++count;
+    }
+    return count;
+}
+
+TEST(FrameReader, DecoderThreadsRunAtTheLoweredPriority) {
+    ScratchFolder folder;
+    ClipOptions o;
+    o.codec = ClipCodec::h264;
+    o.frames = 12;
+    test::writeSyntheticClip(folder.pathOf("lowered.mov"), o);
+    const MediaAsset asset = MediaAsset::open(folder.urlOf("lowered.mov"));
+    int maker = 0, lowered = -1, alongside = -1;
+    std::vector<int> numbers;
+    // From a thread at niceness 0 where the tests may raise it (they often run niced).
+    std::thread([&] {
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), 0);
+        maker = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+        if (maker + 7 > 19) return;
+        const int before = threadsAtNiceness(maker + 7);
+        MediaReadOptions options;
+        options.threads = 3;
+        options.decoderNiceness = 7;
+        FrameReader reader(asset, *asset.firstVideoTrack(), options);
+        lowered = threadsAtNiceness(maker + 7) - before;
+        alongside = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+        reader.startReading();
+        while (auto f = reader.nextFrame()) numbers.push_back(numberOf(*f));
+    }).join();
+    if (maker + 7 > 19) GTEST_SKIP() << "no room below niceness " << maker;
+    EXPECT_GE(lowered, 2);          // the decoder's frame threads
+    EXPECT_EQ(alongside, maker);    // the reading thread keeps its own
+    ASSERT_EQ(numbers.size(), 12u);
+    for (int n = 0; n < 12; ++n) EXPECT_EQ(numbers[std::size_t(n)], n);
 }
 
 TEST(FrameReader, EachReadCanStopOnItsOwnToken) {
