@@ -17,7 +17,6 @@ constexpr int kPoints = CameraTransform::kCubeDimension;
 constexpr double kGridStep = 0.015625;  // 1/64
 
 Vector add(const Vector& a, const Vector& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vector subtract(const Vector& a, const Vector& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 Vector scale(const Vector& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
 
 float encodeClamped(const CameraCurve& curve, double linear) {
@@ -66,16 +65,16 @@ void CameraTransform::fillCube(const CameraTransform& transform, double exposure
     const double gain = std::exp2(exposureOffset);
 
     // The transfer curve and the matrix are evaluated per grid value and axis;
-    // the light of a point is the sum of its three columns. The two subtractions
-    // of `base` cancel the d0 terms that every column carries.
-    const double d0 = curve.decode(0.0);
-    const Vector base = CameraGamut::apply(m, {d0, d0, d0});
+    // the light of a point is the sum of its three columns, each the matrix's
+    // column times the decoded value alone. A code that decodes to 0 gives a column
+    // of exact zeros, so black is exactly 0 rather than the one-ulp residue of
+    // terms that cancel.
     std::array<Vector, kPoints> red{}, green{}, blue{};
     for (int k = 0; k < kPoints; ++k) {
         const double d = curve.decode(k * kGridStep);
-        red[k] = scale(subtract(CameraGamut::apply(m, {d, d0, d0}), base), gain);
-        green[k] = scale(subtract(CameraGamut::apply(m, {d0, d, d0}), base), gain);
-        blue[k] = scale(CameraGamut::apply(m, {d0, d0, d}), gain);
+        red[k] = scale(CameraGamut::apply(m, {d, 0, 0}), gain);
+        green[k] = scale(CameraGamut::apply(m, {0, d, 0}), gain);
+        blue[k] = scale(CameraGamut::apply(m, {0, 0, d}), gain);
     }
 
     const std::optional<CameraProfile> output = transform.output;

@@ -210,6 +210,26 @@ TEST(CameraConversionCubes, DisplayLatticesMatchTheDirectFormula) {
     }
 }
 
+// A display lattice entry is 0 or a real value, never the residue of terms that
+// cancel: V-Log black (code 8/64 decodes to exactly 0) is exactly black, and no
+// entry of any display lattice lies between 0 and 1e-12. The terms of an entry are at
+// most a few hundred, so their rounding stays below a few ulps of that (6e-14 each);
+// the smallest real entry on these grids is near 1e-7.
+TEST(CameraConversionCubes, DisplayLatticesHoldNoRoundingResidue) {
+    CameraCubeCache cache;
+    for (double offset : {0.0, 1.5}) {
+        const auto vLog = CameraTransform::cubeData(kVLogToSdr, offset, cache);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(entry(*vLog, 8, 8, 8)[c], 0.0f) << offset;
+        for (auto profile : allCameraProfiles()) {
+            const auto lattice = CameraTransform::cubeData({profile, std::nullopt}, offset, cache);
+            const auto residue =
+                std::find_if(lattice->begin(), lattice->end(), [](float v) { return v > 0 && v < 1e-12f; });
+            EXPECT_EQ(residue, lattice->end())
+                << rawName(profile) << " " << offset << ": " << *residue << " at " << (residue - lattice->begin());
+        }
+    }
+}
+
 TEST(CameraConversionCubes, ExposureOffsetBrightensAndRepeatsExactly) {
     CameraCubeCache cache;
     const CameraTransform t{CameraProfile::sLog3, std::nullopt};
