@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/pixel/Kernels.h"
 #include "platform/pixel/LookupEncode.h"
@@ -86,10 +87,7 @@ public:
     TransferOp(const TransferCurve& curve, bool encode, bool precise, bool forLookup = false)
         : curve_(curve), encode_(encode), precise_(precise), forLookup_(forLookup) {}
     void apply(const PixelSpan& px) const override {
-        if (forLookup_) {
-            for (float* plane : {px.r, px.g, px.b}) kernels::encodeForLookup(curve_, plane, px.count);
-            return;
-        }
+        if (applyInto(px, px)) return;
         if (encode_)
             kernels::encode(curve_, precise_, px.r, px.g, px.b, px.count);
         else
@@ -97,9 +95,8 @@ public:
     }
     bool applyInto(const PixelSpan& from, const PixelSpan& to) const override {
         if (!forLookup_) return false;
-        kernels::encodeForLookup(curve_, from.r, to.r, from.count);
-        kernels::encodeForLookup(curve_, from.g, to.g, from.count);
-        kernels::encodeForLookup(curve_, from.b, to.b, from.count);
+        for (auto [in, out] : {std::pair{from.r, to.r}, std::pair{from.g, to.g}, std::pair{from.b, to.b}})
+            kernels::encodeForLookup(curve_, in, out, from.count);
         return true;
     }
     // For a lookup, a linear curve's clamp is the lookup's own.

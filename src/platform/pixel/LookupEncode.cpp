@@ -144,14 +144,6 @@ void at::encodeForLookup(Level level, const TransferCurve& curve, const float* i
     clampedEncode(level, curve, out, n);
 }
 
-void at::encodeForLookup(Level level, const TransferCurve& curve, float* v, std::size_t n) {
-    at::encodeForLookup(level, curve, v, v, n);
-}
-
-void encodeForLookup(const TransferCurve& curve, float* v, std::size_t n) {
-    at::encodeForLookup(level(), curve, v, v, n);
-}
-
 void encodeForLookup(const TransferCurve& curve, const float* in, float* out, std::size_t n) {
     at::encodeForLookup(level(), curve, in, out, n);
 }

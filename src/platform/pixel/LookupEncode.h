@@ -17,14 +17,12 @@
 
 namespace kelmo::pixel::kernels {
 
-// `v` (n linear values) as codes of `curve` for a lookup, in place.
-void encodeForLookup(const TransferCurve& curve, float* v, std::size_t n);
-// The codes of `in` written to `out`, a plane of its own (or `in` itself).
+// `in` (n linear values) as codes of `curve` for a lookup, written to `out`: a plane
+// of its own, or `in` itself.
 void encodeForLookup(const TransferCurve& curve, const float* in, float* out, std::size_t n);
 
 namespace at {
 // The same at a given level, which the processor must run.
-void encodeForLookup(Level level, const TransferCurve& curve, float* v, std::size_t n);
 void encodeForLookup(Level level, const TransferCurve& curve, const float* in, float* out, std::size_t n);
 }  // namespace at
 

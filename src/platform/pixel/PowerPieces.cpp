@@ -11,7 +11,6 @@ namespace kelmo::pixel::kernels {
 
 namespace {
 
-
 // The octave 2^e ≤ x < 2^(e+1) that holds x > 0.
 int octaveOf(double x) {
     int e = 0;

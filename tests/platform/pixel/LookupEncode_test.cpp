@@ -50,7 +50,7 @@ TEST(LookupEncode, CodesFollowTheCurveWithinUnitRangeAndClampOutside) {
         if (!kernels::runs(level)) continue;
         for (const TransferCurve& curve : curves) {
             std::vector<float> codes = inside;
-            kernels::at::encodeForLookup(level, curve, codes.data(), codes.size());
+            kernels::at::encodeForLookup(level, curve, codes.data(), codes.data(), codes.size());
             double worst = 0;
             float worstAt = 0;
             for (std::size_t i = 0; i < inside.size(); ++i) {
@@ -78,7 +78,7 @@ TEST(LookupEncode, CodesFollowTheCurveWithinUnitRangeAndClampOutside) {
             // accuracy), in a run whose length is not a whole number of blocks.
             std::vector<float> outside = below;
             outside.insert(outside.end(), above.begin(), above.end());
-            kernels::at::encodeForLookup(level, curve, outside.data(), outside.size());
+            kernels::at::encodeForLookup(level, curve, outside.data(), outside.data(), outside.size());
             for (std::size_t i = 0; i < outside.size(); ++i) {
                 if (i < below.size())
                     EXPECT_EQ(outside[i], 0.0f) << kernels::levelName(level) << " " << int(curve.kind) << " " << i;

@@ -559,6 +559,7 @@ void TimelineEditorSheet::refresh() {
     const ControlState& play = table[std::size_t(C::playPause)];
     playButton_->setSymbol(qs(play.symbol));
     playButton_->setToolTip(qs(play.help.empty() ? play.label : play.help));
+    playButton_->setAccessibleName(qs(play.label));  // the button shows its symbol alone
     playButton_->setEnabled(play.enabled);
 
     QStringList candidates;

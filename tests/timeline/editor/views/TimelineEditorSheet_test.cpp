@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "app/LensButton.h"
 #include "app/TestApplication.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/StudioFixtures.h"
@@ -104,6 +105,21 @@ TEST(TimelineEditorSheet, OpensWithItsSizesAndShowsTheOpeningFirst) {
     EXPECT_FALSE(opening->isVisible());
     EXPECT_EQ(w.editor().cutCount(), 2u);
     EXPECT_EQ(w.sheet->action(C::split)->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+}
+
+TEST(TimelineEditorSheet, ThePlayButtonNamesWhatItDoesAndTogglesPlayback) {
+    Window w;
+    ASSERT_TRUE(w.opened());
+    auto* play = w.dialog->findChild<LensButton*>(QStringLiteral("playPause"));
+    ASSERT_TRUE(play);
+    EXPECT_TRUE(play->isEnabled());
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Play or pause  Space"));
+    EXPECT_EQ(play->accessibleName(), QStringLiteral("Play"));
+    play->click();
+    ASSERT_TRUE(w.waitFor([&] { return w.editor().player().playing(); }));
+    EXPECT_TRUE(w.waitFor([&] { return play->accessibleName() == QStringLiteral("Pause"); }));
+    play->click();
+    EXPECT_TRUE(w.waitFor([&] { return !w.editor().player().playing() && play->accessibleName() == "Play"; }));
 }
 
 TEST(TimelineEditorSheet, CtrlBSplitsAndEscapeAsksBeforeDiscarding) {
