@@ -46,6 +46,19 @@ Level chooseLevel() {
     return Level::v2;
 }
 
+// The level the kernels run at: the processor's highest, or a lower one named in
+// KELMO_PIXEL_LEVEL ("x86-64-v2" or "x86-64-v3"), so that one machine can time the
+// curves, the cube lookup and the interleaving of a lower level in place. The loops
+// the compiler clones keep the processor's own level; a level above it is ignored.
+Level runningLevel() {
+    const Level best = chooseLevel();
+    if (const char* forced = std::getenv("KELMO_PIXEL_LEVEL")) {
+        for (Level l : {Level::v2, Level::v3})
+            if (std::strcmp(forced, levelName(l)) == 0 && int(l) < int(best)) return l;
+    }
+    return best;
+}
+
 struct Chosen {
     Level level;
     const Set* set;
@@ -93,7 +106,7 @@ CubePath chooseCubePath(const Set& set) {
 
 const Chosen& chosen() {
     static const Chosen c = [] {
-        const Level level = chooseLevel();
+        const Level level = runningLevel();
         const Set& set = setOf(level);
         const CubePath path = chooseCubePath(set);
         return Chosen{level, &set, path, path == CubePath::gathers ? set.cubeGathers : set.cubeLoads};

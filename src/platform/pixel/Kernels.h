@@ -20,7 +20,8 @@
 namespace kelmo::pixel::kernels {
 
 enum class Level { v2, v3, v4 };
-// The level the loader picked for this processor, and its name ("x86-64-v3").
+// The level the loader picked for this processor (or the lower one KELMO_PIXEL_LEVEL
+// names), and its name ("x86-64-v3").
 Level level();
 const char* levelName(Level level);
 // Whether this processor runs a level's instructions.
