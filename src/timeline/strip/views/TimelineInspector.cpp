@@ -47,8 +47,9 @@ QString q(std::string_view text) { return QString::fromUtf8(text.data(), qsizety
 QPushButton* menuButton(const QString& accessibleName, QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setAccessibleName(accessibleName);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 8px; }"
-                                         "QPushButton::menu-indicator { image: none; width: 0; }"));
+    // The menu's arrow stays, as on the other pickers: a style rule for the arrow would
+    // drop the padding and put the text against the left edge.
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 8px; }"));
     return button;
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 
 #include "app/Appearance.h"
@@ -79,6 +80,28 @@ TEST_F(LookTest, InspectorPages) {
         EXPECT_EQ(panel.width(), 302);
         expectNothingCut(panel, panel.page(tab));
         save(panel, QStringLiteral("inspector-%1").arg(QString::fromUtf8(tabTitle(tab).data(), int(tabTitle(tab).size()))));
+    }
+}
+
+// The first column from the left with text in it: white on the dark button.
+int firstTextColumn(QWidget& widget) {
+    const QImage picture = widget.grab().toImage();
+    for (int x = 0; x < picture.width(); ++x)
+        for (int y = 0; y < picture.height(); ++y)
+            if (qGray(picture.pixel(x, y)) > 150) return x;
+    return -1;
+}
+
+TEST_F(LookTest, MenuPickersKeepTheirTextOffTheLeftEdge) {
+    TimelineDraft draft = test::draftOf({test::clipMedia("a.mov", 20, 25)}, {test::cutOf("a.mov", 0, 10)});
+    TimelineInspector panel(main, {draft, *draft.target(1, std::nullopt), 1, {}, TimelineTab::canvas, false}, {});
+    panel.resize(302, 700);
+    panel.show();
+    QCoreApplication::processEvents();
+    for (QPushButton* picker : {panel.layerMenuButton(), panel.presetButton(), panel.barsButton()}) {
+        SCOPED_TRACE(picker->accessibleName().toStdString());
+        ASSERT_FALSE(picker->text().isEmpty());
+        EXPECT_GE(firstTextColumn(*picker), 6);
     }
 }
 
