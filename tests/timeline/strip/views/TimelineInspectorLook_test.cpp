@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 
 #include "app/Appearance.h"
 #include "app/TestApplication.h"
@@ -92,16 +93,27 @@ int firstTextColumn(QWidget& widget) {
     return -1;
 }
 
-TEST_F(LookTest, MenuPickersKeepTheirTextOffTheLeftEdge) {
-    TimelineDraft draft = test::draftOf({test::clipMedia("a.mov", 20, 25)}, {test::cutOf("a.mov", 0, 10)});
-    TimelineInspector panel(main, {draft, *draft.target(1, std::nullopt), 1, {}, TimelineTab::canvas, false}, {});
-    panel.resize(302, 700);
-    panel.show();
-    QCoreApplication::processEvents();
-    for (QPushButton* picker : {panel.layerMenuButton(), panel.presetButton(), panel.barsButton()}) {
-        SCOPED_TRACE(picker->accessibleName().toStdString());
-        ASSERT_FALSE(picker->text().isEmpty());
-        EXPECT_GE(firstTextColumn(*picker), 6);
+TEST_F(LookTest, MenuPickersKeepTheirTextOffTheLeftEdgeAndClearOfTheirArrow) {
+    for (const char* name : {"a.mov", "a_long_clip_name_from_the_card_of_the_second_camera.mov"}) {
+        SCOPED_TRACE(name);
+        TimelineDraft draft = test::draftOf({test::clipMedia(name, 20, 25)}, {test::cutOf(name, 0, 10)});
+        TimelineInspector panel(main, {draft, *draft.target(1, std::nullopt), 1, {}, TimelineTab::canvas, false}, {});
+        panel.resize(302, 700);
+        panel.show();
+        QCoreApplication::processEvents();
+        for (QPushButton* picker : {panel.layerMenuButton(), panel.presetButton(), panel.barsButton()}) {
+            SCOPED_TRACE(picker->accessibleName().toStdString());
+            ASSERT_FALSE(picker->text().isEmpty());
+            EXPECT_GE(firstTextColumn(*picker), 6);
+        }
+        // The clip's name, shortened in the middle where it must be, ends before the
+        // arrow: a border and 8 points of padding on each side, the arrow inside the right one.
+        QPushButton* layer = panel.layerMenuButton();
+        EXPECT_TRUE(layer->toolTip().contains(QString::fromUtf8(name)));
+        EXPECT_EQ(layer->text().contains(QChar(0x2026)), layer->text() != layer->toolTip());
+        const int arrow = layer->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, layer);
+        EXPECT_LE(layer->fontMetrics().horizontalAdvance(layer->text()) + 2 * (1 + 8) + arrow, layer->width())
+            << layer->text().toStdString();
     }
 }
 
