@@ -1,6 +1,7 @@
 #include "app/SheetHost.h"
 
 #include <QDialog>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -133,9 +134,12 @@ void SheetHost::place(QDialog& sheet) const {
     QRect area = window->geometry();
     if (auto* main = qobject_cast<QMainWindow*>(window); main && main->menuWidget() && main->menuWidget()->isVisible())
         area.setTop(area.top() + main->menuWidget()->geometry().bottom() + 1);
-    // A sheet that set no size of its own gets the size it asks for.
-    const QSize wanted = sheet.testAttribute(Qt::WA_Resized) ? sheet.size() : sheet.sizeHint();
-    const QRect placed = sheetGeometry(area, wanted, sheet.minimumSize());
+    // The size the sheet shows at: its own or, without one, what it asks for; never
+    // less than its contents need (a sheet may size itself before they are in).
+    if (QLayout* layout = sheet.layout()) layout->activate();
+    const QSize least = sheet.minimumSize().expandedTo(sheet.minimumSizeHint());
+    const QSize wanted = (sheet.testAttribute(Qt::WA_Resized) ? sheet.size() : sheet.sizeHint()).expandedTo(least);
+    const QRect placed = sheetGeometry(area, wanted, least);
     sheet.resize(placed.size());
     sheet.move(placed.topLeft());
 }

@@ -133,6 +133,31 @@ TEST(SheetHost, ASheetOpensInsideTheMainWindowUnderItsMenuBar) {
     EXPECT_EQ(sheet->size(), QSize(1080, 764));
 }
 
+TEST(SheetHost, ASheetThatSetsNoSizeTakesItsContentsSizeCentredInTheWindow) {
+    test::Shell shell;
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("File"));
+    window.setCentralWidget(new QWidget);
+    window.setGeometry(40, 30, 1260, 830);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SheetHost host(*shell.kelmo, &window);
+    host.registerSheet(SheetKind::exportSheet, [](Kelmo&, QDialog& sheet) {
+        auto* content = new QWidget(&sheet);
+        content->setMinimumSize(476, 380);
+        sheet.adjustSize();  // sized before its contents are in: nothing yet
+        return content;
+    });
+    shell.kelmo->studio().view().setPresentExport(true);
+    host.refresh();
+    QDialog* sheet = host.sheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_EQ(sheet->size(), QSize(476, 380));
+    EXPECT_EQ(sheet->frameGeometry().left(), window.geometry().left() + (1260 - 476) / 2);
+    EXPECT_EQ(sheet->frameGeometry().top(), window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y());
+}
+
 TEST(SheetHost, OpenProjectAsksWithTheFileName) {
     for (bool open : {false, true}) {
         SCOPED_TRACE(open ? "Open" : "Cancel");
