@@ -1,7 +1,6 @@
 #include "app/SheetHost.h"
 
 #include <QDialog>
-#include <QLayout>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -136,7 +135,6 @@ void SheetHost::place(QDialog& sheet) const {
         area.setTop(area.top() + main->menuWidget()->geometry().bottom() + 1);
     // The size the sheet shows at: its own or, without one, what it asks for; never
     // less than its contents need (a sheet may size itself before they are in).
-    if (QLayout* layout = sheet.layout()) layout->activate();
     const QSize least = sheet.minimumSize().expandedTo(sheet.minimumSizeHint());
     const QSize wanted = (sheet.testAttribute(Qt::WA_Resized) ? sheet.size() : sheet.sizeHint()).expandedTo(least);
     const QRect placed = sheetGeometry(area, wanted, least);

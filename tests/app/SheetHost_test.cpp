@@ -106,56 +106,56 @@ TEST(SheetHost, ASheetHangsCentredBelowTheMenuBarAndFitsInsideItsWindow) {
     }
 }
 
-TEST(SheetHost, ASheetOpensInsideTheMainWindowUnderItsMenuBar) {
-    test::Shell shell;
-    QMainWindow window;
-    window.menuBar()->addMenu(QStringLiteral("File"));
-    window.setCentralWidget(new QWidget);
-    window.setGeometry(40, 30, 1260, 830);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    SheetHost host(*shell.kelmo, &window);
-    host.registerSheet(SheetKind::timeline, [](Kelmo&, QDialog& sheet) {
-        sheet.setMinimumSize(850, 615);
-        sheet.resize(1080, 764);
-        return new QLabel(QStringLiteral("timeline editor"), &sheet);
-    });
-    shell.kelmo->studio().view().setTimelineOpen(true);
-    host.refresh();
-    QDialog* sheet = host.sheet();
-    ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    const int menuBottom = window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
-    EXPECT_GT(window.menuBar()->height(), 0);
-    EXPECT_EQ(sheet->frameGeometry().top(), menuBottom);
-    EXPECT_EQ(sheet->frameGeometry().left(), window.geometry().left() + (1260 - 1080) / 2) << "centred across it";
-    EXPECT_TRUE(window.geometry().contains(sheet->frameGeometry())) << "inside its window";
-    EXPECT_EQ(sheet->size(), QSize(1080, 764));
-}
-
-TEST(SheetHost, ASheetThatSetsNoSizeTakesItsContentsSizeCentredInTheWindow) {
-    test::Shell shell;
-    QMainWindow window;
-    window.menuBar()->addMenu(QStringLiteral("File"));
-    window.setCentralWidget(new QWidget);
-    window.setGeometry(40, 30, 1260, 830);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    SheetHost host(*shell.kelmo, &window);
-    host.registerSheet(SheetKind::exportSheet, [](Kelmo&, QDialog& sheet) {
-        auto* content = new QWidget(&sheet);
-        content->setMinimumSize(476, 380);
-        sheet.adjustSize();  // sized before its contents are in: nothing yet
-        return content;
-    });
-    shell.kelmo->studio().view().setPresentExport(true);
-    host.refresh();
-    QDialog* sheet = host.sheet();
-    ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    EXPECT_EQ(sheet->size(), QSize(476, 380));
-    EXPECT_EQ(sheet->frameGeometry().left(), window.geometry().left() + (1260 - 476) / 2);
-    EXPECT_EQ(sheet->frameGeometry().top(), window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y());
+TEST(SheetHost, ASheetOpensCentredInsideTheMainWindowUnderItsMenuBar) {
+    struct Case {
+        const char* name;
+        void (*open)(Kelmo&);
+        SheetKind kind;
+        SheetHost::Factory factory;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"a sheet of its own size", [](Kelmo& k) { k.studio().view().setTimelineOpen(true); }, SheetKind::timeline,
+         [](Kelmo&, QDialog& sheet) {
+             sheet.setMinimumSize(850, 615);
+             sheet.resize(1080, 764);
+             return new QLabel(QStringLiteral("timeline editor"), &sheet);
+         },
+         {1080, 764}},
+        {"a sheet sized before its contents were in", [](Kelmo& k) { k.studio().view().setPresentExport(true); },
+         SheetKind::exportSheet,
+         [](Kelmo&, QDialog& sheet) {
+             auto* content = new QWidget(&sheet);
+             content->setMinimumSize(476, 380);
+             sheet.adjustSize();  // nothing in it yet
+             return content;
+         },
+         {476, 380}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Shell shell;
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("File"));
+        window.setCentralWidget(new QWidget);
+        window.setGeometry(40, 30, 1260, 830);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        SheetHost host(*shell.kelmo, &window);
+        host.registerSheet(c.kind, c.factory);
+        c.open(*shell.kelmo);
+        host.refresh();
+        QDialog* sheet = host.sheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        const int menuBottom = window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
+        EXPECT_GT(window.menuBar()->height(), 0);
+        EXPECT_EQ(sheet->size(), c.expected);
+        EXPECT_EQ(sheet->frameGeometry().top(), menuBottom);
+        EXPECT_EQ(sheet->frameGeometry().left(), window.geometry().left() + (1260 - c.expected.width()) / 2)
+            << "centred across it";
+        EXPECT_TRUE(window.geometry().contains(sheet->frameGeometry())) << "inside its window";
+    }
 }
 
 TEST(SheetHost, OpenProjectAsksWithTheFileName) {
