@@ -1,9 +1,12 @@
 #include "app/SheetHost.h"
 
 #include <QDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/Icons.h"
 #include "app/Kelmo.h"
@@ -50,6 +53,12 @@ std::string_view sheetTitle(SheetKind kind) {
         case SheetKind::receipt: return "Export report";
     }
     return "";
+}
+
+QRect sheetGeometry(const QRect& area, const QSize& wanted, const QSize& minimum) {
+    const QSize size(std::max(std::min(wanted.width(), area.width()), minimum.width()),
+                     std::max(std::min(wanted.height(), area.height()), minimum.height()));
+    return {QPoint(area.left() + (area.width() - size.width()) / 2, area.top()), size};
 }
 
 SheetHost::SheetHost(Kelmo& kelmo, QWidget* window) : QObject(window), kelmo_(kelmo), window_(window) {}
@@ -105,6 +114,7 @@ void SheetHost::present(SheetKind kind) {
     } else {
         sheet->resize(640, 420);  // an empty sheet: Escape closes it
     }
+    place(*sheet);
     sheet_ = sheet;
     kind_ = kind;
     connect(sheet, &QDialog::finished, this, [this, kind, sheet] {
@@ -116,6 +126,20 @@ void SheetHost::present(SheetKind kind) {
         if (!sheet_) returnFocus();
     });
     sheet->open();
+}
+
+void SheetHost::place(QDialog& sheet) const {
+    QWidget* window = window_->window();
+    QRect area = window->geometry();
+    if (auto* main = qobject_cast<QMainWindow*>(window); main && main->menuWidget() && main->menuWidget()->isVisible())
+        area.setTop(area.top() + main->menuWidget()->geometry().bottom() + 1);
+    // The size the sheet shows at: its own or, without one, what it asks for; never
+    // less than its contents need (a sheet may size itself before they are in).
+    const QSize least = sheet.minimumSize().expandedTo(sheet.minimumSizeHint());
+    const QSize wanted = (sheet.testAttribute(Qt::WA_Resized) ? sheet.size() : sheet.sizeHint()).expandedTo(least);
+    const QRect placed = sheetGeometry(area, wanted, least);
+    sheet.resize(placed.size());
+    sheet.move(placed.topLeft());
 }
 
 void SheetHost::dismissed(SheetKind kind) {

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 #include <map>
@@ -27,6 +28,11 @@ enum class SheetKind { timeline, lutBrowser, shot, shoot, trim, crop, masks, noi
 // The sheet the state asks for, in the order the window presents them, or none.
 std::optional<SheetKind> requestedSheet(const Kelmo& kelmo);
 std::string_view sheetTitle(SheetKind kind);
+
+// Where a sheet hangs in its window, whose `area` is what lies below the menu bar
+// (global coordinates): centred across it with its top on the menu bar's bottom edge,
+// and no larger than the area unless the sheet's own minimum needs more.
+QRect sheetGeometry(const QRect& area, const QSize& wanted, const QSize& minimum);
 
 class SheetHost : public QObject {
     Q_OBJECT
@@ -49,6 +55,9 @@ public:
 
 private:
     void present(SheetKind kind);
+    // Places the sheet inside the window below its menu bar, as a sheet hangs from
+    // its window; a window manager may not place dialogs at all.
+    void place(QDialog& sheet) const;
     void dismissed(SheetKind kind);
     void closeSheet();
     void presentAlerts();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -82,6 +84,78 @@ TEST(SheetHost, ARegisteredSheetShowsItsContentAndClosesWithItsState) {
     h.kelmo->setGrading(std::nullopt);  // the state goes: the sheet goes
     h.host->refresh();
     EXPECT_FALSE(h.host->sheet());
+}
+
+TEST(SheetHost, ASheetHangsCentredBelowTheMenuBarAndFitsInsideItsWindow) {
+    struct Case {
+        const char* name;
+        QSize wanted, minimum;
+        QRect expected;
+    };
+    const QRect area(100, 60, 1260, 806);  // the window below its menu bar
+    const Case cases[] = {
+        {"smaller than the window", {1080, 764}, {850, 615}, {190, 60, 1080, 764}},
+        {"taller than the window", {1080, 900}, {850, 615}, {190, 60, 1080, 806}},
+        {"wider than the window", {1400, 700}, {0, 0}, {100, 60, 1260, 700}},
+        {"its minimum wider than the window", {1400, 700}, {1300, 600}, {80, 60, 1300, 700}},
+        {"its minimum taller than the window", {600, 900}, {400, 850}, {430, 60, 600, 850}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sheetGeometry(area, c.wanted, c.minimum), c.expected);
+    }
+}
+
+TEST(SheetHost, ASheetOpensCentredInsideTheMainWindowUnderItsMenuBar) {
+    struct Case {
+        const char* name;
+        void (*open)(Kelmo&);
+        SheetKind kind;
+        SheetHost::Factory factory;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"a sheet of its own size", [](Kelmo& k) { k.studio().view().setTimelineOpen(true); }, SheetKind::timeline,
+         [](Kelmo&, QDialog& sheet) {
+             sheet.setMinimumSize(850, 615);
+             sheet.resize(1080, 764);
+             return new QLabel(QStringLiteral("timeline editor"), &sheet);
+         },
+         {1080, 764}},
+        {"a sheet sized before its contents were in", [](Kelmo& k) { k.studio().view().setPresentExport(true); },
+         SheetKind::exportSheet,
+         [](Kelmo&, QDialog& sheet) {
+             auto* content = new QWidget(&sheet);
+             content->setMinimumSize(476, 380);
+             sheet.adjustSize();  // nothing in it yet
+             return content;
+         },
+         {476, 380}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Shell shell;
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("File"));
+        window.setCentralWidget(new QWidget);
+        window.setGeometry(40, 30, 1260, 830);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        SheetHost host(*shell.kelmo, &window);
+        host.registerSheet(c.kind, c.factory);
+        c.open(*shell.kelmo);
+        host.refresh();
+        QDialog* sheet = host.sheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        const int menuBottom = window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
+        EXPECT_GT(window.menuBar()->height(), 0);
+        EXPECT_EQ(sheet->size(), c.expected);
+        EXPECT_EQ(sheet->frameGeometry().top(), menuBottom);
+        EXPECT_EQ(sheet->frameGeometry().left(), window.geometry().left() + (1260 - c.expected.width()) / 2)
+            << "centred across it";
+        EXPECT_TRUE(window.geometry().contains(sheet->frameGeometry())) << "inside its window";
+    }
 }
 
 TEST(SheetHost, OpenProjectAsksWithTheFileName) {

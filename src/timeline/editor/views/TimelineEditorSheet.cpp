@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,6 +16,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/Appearance.h"
 #include "app/Icons.h"
@@ -88,6 +91,22 @@ protected:
 // A label's text, set only when it differs: a new text lays the window out again.
 void setText(QLabel* label, const QString& text) {
     if (label->text() != text) label->setText(text);
+}
+
+// A time readout's text in a label exactly as wide as that many digits can be, each
+// counted as the font's widest: the label sits close to its neighbour, and the time
+// changing with playback changes its text alone, never the layout.
+void setTimeText(QLabel* label, const QString& text) {
+    const QFontMetrics metrics = label->fontMetrics();
+    int width = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        QString widest = text;
+        for (QChar& c : widest)
+            if (c.isDigit()) c = QLatin1Char(digit);
+        width = std::max(width, metrics.horizontalAdvance(widest));
+    }
+    if (label->minimumWidth() != width || label->maximumWidth() != width) label->setFixedWidth(width);
+    setText(label, text);
 }
 
 }  // namespace
@@ -413,6 +432,7 @@ QWidget* TimelineEditorSheet::buildTransport() {
     time_->setObjectName(QStringLiteral("time"));
     time_->setFont(textFont(TextStyle::body, QFont::Medium));
     duration_ = new QLabel(transport_);
+    duration_->setObjectName(QStringLiteral("duration"));
     duration_->setFont(font());
     duration_->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryText().name()));
     clipName_ = new QLabel(transport_);
@@ -421,10 +441,10 @@ QWidget* TimelineEditorSheet::buildTransport() {
     clipName_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Fixed sizes: the readout changes with every frame of playback, and a label of
     // fixed size changes without laying the window out again.
-    time_->setFixedSize(time_->fontMetrics().horizontalAdvance(QStringLiteral("000:00.00")) + 4,
-                        time_->fontMetrics().height());
-    duration_->setFixedSize(duration_->fontMetrics().horizontalAdvance(QStringLiteral("/  000:00.00")) + 4,
-                            duration_->fontMetrics().height());
+    time_->setFixedHeight(time_->fontMetrics().height());
+    duration_->setFixedHeight(duration_->fontMetrics().height());
+    setTimeText(time_, QString::fromStdString(TimelineDraft::timecode(0, true)));
+    setTimeText(duration_, QStringLiteral("/  ") + time_->text());
     clipName_->setFixedSize(200, clipName_->fontMetrics().height());
     readout->addWidget(time_);
     readout->addWidget(duration_);
@@ -594,8 +614,8 @@ void TimelineEditorSheet::refresh() {
         }
         if (side == 2) showInspector();
         const TimeReadout readout = timeReadout(e);
-        setText(time_, qs(readout.time));
-        setText(duration_, qs(readout.duration));
+        setTimeText(time_, qs(readout.time));
+        setTimeText(duration_, qs(readout.duration));
         setText(clipName_, clipName_->fontMetrics().elidedText(qs(readout.clipName), Qt::ElideMiddle, 200));
         transport_->setEnabled(e.cutCount() > 0 && !e.exporting());
         importProgress_->setVisible(e.importing());

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,8 +12,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/Appearance.h"
@@ -33,6 +37,40 @@ namespace IC = InspectorCanvas;
 namespace IM = InspectorMotion;
 namespace IP = TimelinePanel;
 
+// Keeps a menu picker's text shortened in the middle to the room its style leaves
+// beside the menu's arrow, at whatever width the picker is laid out; the whole text
+// is its tooltip.
+class ElidedPicker : public QObject {
+public:
+    explicit ElidedPicker(QPushButton* button) : QObject(button), button_(button) { button->installEventFilter(this); }
+    void setText(const QString& text) {
+        text_ = text;
+        button_->setToolTip(text);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        QStyleOptionButton option;
+        option.initFrom(button_);
+        option.features |= QStyleOptionButton::HasMenu;
+        QStyle* style = button_->style();
+        const int room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button_).width() -
+                         style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button_);
+        const QString shown = button_->fontMetrics().elidedText(text_, Qt::ElideMiddle, std::max(room, 0));
+        if (button_->text() != shown) button_->setText(shown);
+    }
+
+    QPushButton* button_;
+    QString text_;
+};
+
 namespace {
 Segmented* segmented(const QStringList& titles, const QString& name, QWidget* parent) {
     auto* control = new Segmented(parent);
@@ -47,15 +85,12 @@ QString q(std::string_view text) { return QString::fromUtf8(text.data(), qsizety
 QPushButton* menuButton(const QString& accessibleName, QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setAccessibleName(accessibleName);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 8px; }"
-                                         "QPushButton::menu-indicator { image: none; width: 0; }"));
+    // The menu's arrow stays, as on the other pickers: a style rule for the arrow would
+    // drop the padding and put the text against the left edge.
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 8px; }"));
     return button;
 }
 
-void setElided(QPushButton* button, const QString& text, int room) {
-    button->setToolTip(text);
-    button->setText(button->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
-}
 
 QHBoxLayout* rowLayout() {
     auto* row = new QHBoxLayout;
@@ -157,6 +192,7 @@ QWidget* TimelineInspector::buildHeader() {
     header->setLayout(row);
     layerButton_ = menuButton(QStringLiteral("Select video layer"), header);
     layerButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layerTitle_ = new ElidedPicker(layerButton_);
     layerMenu_ = new QMenu(layerButton_);
     layerButton_->setMenu(layerMenu_);
     addButton_ = new QPushButton(QStringLiteral("Layer"), header);
@@ -173,7 +209,7 @@ QWidget* TimelineInspector::buildHeader() {
 }
 
 void TimelineInspector::refreshHeader() {
-    setElided(layerButton_, q(IP::targetTitle(inputs_.draft, inputs_.target)), 190);
+    layerTitle_->setText(q(IP::targetTitle(inputs_.draft, inputs_.target)));
     layerMenu_->clear();
     for (const auto& item : IP::layerMenu(inputs_.draft, inputs_.playhead)) {
         QAction* action = layerMenu_->addAction(q(item.title));

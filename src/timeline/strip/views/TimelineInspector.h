@@ -25,6 +25,7 @@ class QStackedWidget;
 namespace kelmo {
 
 class CanvasSlider;
+class ElidedPicker;
 class MainExecutor;
 class Segmented;
 
@@ -111,6 +112,7 @@ private:
     Callbacks callbacks_;
 
     QPushButton *layerButton_, *addButton_;
+    ElidedPicker* layerTitle_;
     QMenu *layerMenu_, *addMenu_;
     Segmented* tabs_;
     QScrollArea* scroll_;

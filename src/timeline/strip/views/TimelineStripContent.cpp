@@ -270,9 +270,12 @@ void TimelineStripContent::paintCell(QPainter& painter, std::size_t i) {
     const CellState* state = cellState(cut.id);
 
     painter.save();
-    painter.setOpacity(dragged ? Model::kDraggedOpacity : 1);
     QPainterPath shape;
     shape.addRoundedRect(cell, 8, 8);
+    // A dragged cell is see-through only to the strip's own background: the cells it
+    // passes over, their names and lengths, stay hidden under it.
+    if (dragged) painter.fillPath(shape, palette().color(QPalette::Window));
+    painter.setOpacity(dragged ? Model::kDraggedOpacity : 1);
     painter.setClipPath(shape, Qt::IntersectClip);
 
     // Posters, aspect-filled into equal cells; grey where none has come.

@@ -122,6 +122,30 @@ TEST(TimelineEditorSheet, ThePlayButtonNamesWhatItDoesAndTogglesPlayback) {
     EXPECT_TRUE(w.waitFor([&] { return !w.editor().player().playing() && play->accessibleName() == "Play"; }));
 }
 
+TEST(TimelineEditorSheet, TheTimeReadsAsOneLabelLevelWithThePlayButton) {
+    Window w;
+    ASSERT_TRUE(w.opened());
+    auto* time = w.dialog->findChild<QLabel*>(QStringLiteral("time"));
+    auto* duration = w.dialog->findChild<QLabel*>(QStringLiteral("duration"));
+    auto* play = w.dialog->findChild<LensButton*>(QStringLiteral("playPause"));
+    ASSERT_TRUE(time && duration && play);
+    for (double at : {0.0, 1.37, 4.0}) {
+        SCOPED_TRACE(at);
+        w.editor().player().seek(at);
+        w.editor().playerChanged();
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(time->text().toStdString(), TimelineDraft::timecode(at, true));
+        EXPECT_EQ(duration->text(), QStringLiteral("/  00:04.00"));
+        // No room left empty after the time: the slash follows at the row's spacing.
+        EXPECT_EQ(time->width(), time->fontMetrics().horizontalAdvance(time->text()));
+        EXPECT_EQ(duration->geometry().left() - time->geometry().right() - 1, 14);
+        EXPECT_EQ(duration->width(), duration->fontMetrics().horizontalAdvance(duration->text()));
+        EXPECT_NEAR(time->geometry().center().y(), play->geometry().center().y(), 1);
+        EXPECT_NEAR(duration->geometry().center().y(), play->geometry().center().y(), 1);
+    }
+}
+
 TEST(TimelineEditorSheet, CtrlBSplitsAndEscapeAsksBeforeDiscarding) {
     Window w;
     ASSERT_TRUE(w.opened());

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 
 #include "app/Appearance.h"
 #include "app/TestApplication.h"
@@ -79,6 +81,39 @@ TEST_F(LookTest, InspectorPages) {
         EXPECT_EQ(panel.width(), 302);
         expectNothingCut(panel, panel.page(tab));
         save(panel, QStringLiteral("inspector-%1").arg(QString::fromUtf8(tabTitle(tab).data(), int(tabTitle(tab).size()))));
+    }
+}
+
+// The first column from the left with text in it: white on the dark button.
+int firstTextColumn(QWidget& widget) {
+    const QImage picture = widget.grab().toImage();
+    for (int x = 0; x < picture.width(); ++x)
+        for (int y = 0; y < picture.height(); ++y)
+            if (qGray(picture.pixel(x, y)) > 150) return x;
+    return -1;
+}
+
+TEST_F(LookTest, MenuPickersKeepTheirTextOffTheLeftEdgeAndClearOfTheirArrow) {
+    for (const char* name : {"a.mov", "a_long_clip_name_from_the_card_of_the_second_camera.mov"}) {
+        SCOPED_TRACE(name);
+        TimelineDraft draft = test::draftOf({test::clipMedia(name, 20, 25)}, {test::cutOf(name, 0, 10)});
+        TimelineInspector panel(main, {draft, *draft.target(1, std::nullopt), 1, {}, TimelineTab::canvas, false}, {});
+        panel.resize(302, 700);
+        panel.show();
+        QCoreApplication::processEvents();
+        for (QPushButton* picker : {panel.layerMenuButton(), panel.presetButton(), panel.barsButton()}) {
+            SCOPED_TRACE(picker->accessibleName().toStdString());
+            ASSERT_FALSE(picker->text().isEmpty());
+            EXPECT_GE(firstTextColumn(*picker), 6);
+        }
+        // The clip's name, shortened in the middle where it must be, ends before the
+        // arrow: a border and 8 points of padding on each side, the arrow inside the right one.
+        QPushButton* layer = panel.layerMenuButton();
+        EXPECT_TRUE(layer->toolTip().contains(QString::fromUtf8(name)));
+        EXPECT_EQ(layer->text().contains(QChar(0x2026)), layer->text() != layer->toolTip());
+        const int arrow = layer->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, layer);
+        EXPECT_LE(layer->fontMetrics().horizontalAdvance(layer->text()) + 2 * (1 + 8) + arrow, layer->width())
+            << layer->text().toStdString();
     }
 }
 

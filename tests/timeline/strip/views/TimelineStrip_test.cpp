@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -225,6 +226,44 @@ TEST_F(StripWindowTest, DraggingCutThreeBeforeCutOneShowsTheDropLineAndUndoResto
     edited.undoRedo(true, 0);
     EXPECT_EQ(edited.cuts[0].id, before[0]);
     EXPECT_EQ(edited.cuts[2].id, before[2]);
+}
+
+TEST_F(StripWindowTest, NothingOfTheCellsUnderADraggedCutShowsThroughIt) {
+    // The same drag over a neighbour of another name: the dragged cell must look the same.
+    std::filesystem::copy_file(folder.pathOf("Harbour.mov"), folder.pathOf("Harbour at dusk from the pier.mov"));
+    auto renamed = std::make_shared<TimelineDraft>(*draft);
+    Frame frame = draft->mediaFor(draft->cuts[0].source)->frame;
+    frame.url = folder.urlOf("Harbour at dusk from the pier.mov");
+    renamed->addMedia(TimelineMedia::probe(frame));
+    TimelineCut first = renamed->cuts[0];
+    first.source = frame.url;
+    renamed->cuts.set(0, first);
+    renamed->reindex();
+
+    auto draggedCell = [&] {
+        EXPECT_TRUE(waitForArtwork());
+        const TimelineLayout layout = *strip->currentLayout();
+        const double from = layout.spacing->origins[1] + 50;
+        mouse(QEvent::MouseButtonPress, at(from, 60), Qt::LeftButton);
+        mouse(QEvent::MouseMove, at(from - 120, 60), Qt::LeftButton);
+        mouse(QEvent::MouseMove, at(from - 200, 60), Qt::LeftButton);
+        EXPECT_EQ(strip->model().dragIndex(), 1u);
+        QApplication::processEvents();
+        // The pixels wholly inside the cell (its edges fall between pixels).
+        const QRectF shape = content().cellRect(1).translated(strip->model().dragOffset(), 0);
+        const QPoint topLeft(int(std::ceil(shape.left())), int(std::ceil(shape.top())));
+        const QRect cell(topLeft, QPoint(int(std::floor(shape.right())) - 1, int(std::floor(shape.bottom())) - 1));
+        EXPECT_LT(cell.left(), content().cellRect(0).center().x()) << "over the first cell's name";
+        const QImage picture = content().grab(cell).toImage();
+        mouse(QEvent::MouseButtonRelease, at(from - 200, 60), Qt::NoButton);
+        return picture;
+    };
+    const QImage overShortName = draggedCell();
+    strip->setDraft(renamed);
+    QApplication::processEvents();
+    const QImage overLongName = draggedCell();
+    ASSERT_FALSE(overShortName.isNull());
+    EXPECT_TRUE(overShortName == overLongName);
 }
 
 TEST_F(StripWindowTest, ABlueEdgeDragPeeksAtTheSourceFrame) {
