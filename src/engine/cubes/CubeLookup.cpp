@@ -5,8 +5,9 @@
 
 namespace kelmo {
 
-void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t count) {
-    pixel::kernels::cubeLookup(lattice, dimension, r, g, b, count);
+void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t count,
+                bool inUnitRange) {
+    pixel::kernels::cubeLookup(lattice, dimension, r, g, b, count, inUnitRange);
 }
 
 void detail::cubeLookupBaseline(const float* lattice, int dimension, float* r, float* g, float* b,
@@ -15,12 +16,17 @@ void detail::cubeLookupBaseline(const float* lattice, int dimension, float* r, f
     at::cubeLookup(Level::v2, CubePath::loads, lattice, dimension, r, g, b, count);
 }
 
-CubeLookupOp::CubeLookupOp(std::shared_ptr<const CubeLattice> lattice, int dimension)
-    : lattice_(std::move(lattice)), dimension_(dimension) {}
+CubeLookupOp::CubeLookupOp(std::shared_ptr<const CubeLattice> lattice, int dimension, bool unitInput)
+    : lattice_(std::move(lattice)), dimension_(dimension), unitInput_(unitInput) {}
 
 void CubeLookupOp::apply(const pixel::PixelSpan& pixels) const {
     if (!lattice_ || lattice_->size() < Cube::entryCount(dimension_) * 4) return;
-    pixel::kernels::cubeLookup(lattice_->data(), dimension_, pixels.r, pixels.g, pixels.b, pixels.count);
+    pixel::kernels::cubeLookup(lattice_->data(), dimension_, pixels.r, pixels.g, pixels.b, pixels.count, unitInput_);
+}
+
+pixel::PixelOpPtr CubeLookupOp::withUnitInput() const {
+    if (unitInput_) return nullptr;
+    return std::make_shared<CubeLookupOp>(lattice_, dimension_, true);
 }
 
 }  // namespace kelmo

@@ -21,7 +21,10 @@ namespace kelmo {
 // dimension³ × 4 floats, dimension 2 or more (cube files and camera conversions stop at
 // 65; the develop chain's folded lattices use 129), with the level and path the loader
 // picked for this processor.
-void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t count);
+// `inUnitRange`: every value is known to lie in 0..1 already (an encoding for the
+// lookup wrote it), so the clamp is left out, to the same bits.
+void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t count,
+                bool inUnitRange = false);
 
 namespace detail {
 // The lookup with the baseline instruction set only (x86-64-v2, loads), whatever the
@@ -33,8 +36,10 @@ void cubeLookupBaseline(const float* lattice, int dimension, float* r, float* g,
 // picture refers to the step.
 class CubeLookupOp final : public pixel::PixelOp {
 public:
-    CubeLookupOp(std::shared_ptr<const CubeLattice> lattice, int dimension);
+    // `unitInput`: the form for colour in 0..1 (PixelOp::withUnitInput).
+    CubeLookupOp(std::shared_ptr<const CubeLattice> lattice, int dimension, bool unitInput = false);
     void apply(const pixel::PixelSpan& pixels) const override;
+    pixel::PixelOpPtr withUnitInput() const override;
 
     int dimension() const { return dimension_; }
     const std::shared_ptr<const CubeLattice>& lattice() const { return lattice_; }
@@ -42,6 +47,7 @@ public:
 private:
     std::shared_ptr<const CubeLattice> lattice_;
     int dimension_;
+    bool unitInput_;
 };
 
 }  // namespace kelmo

@@ -53,13 +53,19 @@ pixel::Image latticePoints(int n) {
 // The folded lookup: the shared lattice kernel over the fold's own buffer.
 class FoldedLookupOp final : public pixel::PixelOp {
 public:
-    explicit FoldedLookupOp(std::shared_ptr<const FoldedLattice> lattice) : lattice_(std::move(lattice)) {}
+    explicit FoldedLookupOp(std::shared_ptr<const FoldedLattice> lattice, bool unitInput = false)
+        : lattice_(std::move(lattice)), unitInput_(unitInput) {}
     void apply(const pixel::PixelSpan& px) const override {
-        if (lattice_->values) cubeLookup(lattice_->values.get(), lattice_->dimension, px.r, px.g, px.b, px.count);
+        if (lattice_->values)
+            cubeLookup(lattice_->values.get(), lattice_->dimension, px.r, px.g, px.b, px.count, unitInput_);
+    }
+    pixel::PixelOpPtr withUnitInput() const override {
+        return unitInput_ ? nullptr : std::make_shared<FoldedLookupOp>(lattice_, true);
     }
 
 private:
     std::shared_ptr<const FoldedLattice> lattice_;
+    bool unitInput_;
 };
 
 // The conversion's result at every lattice point, as the conversion itself computes

@@ -13,6 +13,7 @@ void appendFused(std::vector<PixelOpPtr>& list, const PixelOpPtr& op) {
     // Fuse with the previous step for as long as neighbours combine.
     while (next && !list.empty()) {
         PixelOpPtr fused = list.back()->fusedWith(*next);
+        if (!fused) fused = ops::encodedForStep(list.back(), next);
         if (!fused) break;
         list.pop_back();
         next = fused->isIdentity() ? nullptr : fused;

@@ -103,6 +103,7 @@ public:
     bool isIdentity() const override { return curve_.isLinear(); }
     const TransferCurve* encodes() const { return encode_ ? &curve_ : nullptr; }
     const TransferCurve* decodes() const { return encode_ ? nullptr : &curve_; }
+    bool forLookup() const { return forLookup_; }
     PixelOpPtr fusedWith(const PixelOp& next) const override {
         // A decoding undone by an encoding is nothing (a lookup's clamp included: the
         // lookup clamps); an encoding for a lookup clamped, so its decoding is not.
@@ -116,6 +117,33 @@ private:
     bool encode_;
     bool precise_;
     bool forLookup_;
+};
+
+// An encoding for a lookup and the step after it, which takes the codes in its form
+// for colour in 0..1: the encoding leaves every value there, so the lookup skips its
+// clamp, to the same bits.
+class EncodedStepOp final : public PixelOp {
+public:
+    EncodedStepOp(std::shared_ptr<const TransferOp> encoding, PixelOpPtr step, PixelOpPtr unitStep)
+        : encoding_(std::move(encoding)), step_(std::move(step)), unitStep_(std::move(unitStep)) {}
+    void apply(const PixelSpan& px) const override {
+        encoding_->apply(px);
+        unitStep_->apply(px);
+    }
+    bool applyInto(const PixelSpan& from, const PixelSpan& to) const override {
+        if (!encoding_->applyInto(from, to)) return false;
+        unitStep_->apply(PixelSpan{to.r, to.g, to.b, from.a, from.count});
+        return true;
+    }
+    bool writesAlpha() const override { return unitStep_->writesAlpha(); }
+    bool makesOpaque() const override { return unitStep_->makesOpaque(); }
+    const std::shared_ptr<const TransferOp>& encoding() const { return encoding_; }
+    // The step in its own form, for codes that come from elsewhere.
+    const PixelOpPtr& step() const { return step_; }
+
+private:
+    std::shared_ptr<const TransferOp> encoding_;
+    PixelOpPtr step_, unitStep_;
 };
 
 class UnpremultiplyStoredOp final : public PixelOp {
@@ -287,9 +315,19 @@ PixelOpPtr transferEncodeForLookup(const TransferCurve& curve) {
     return std::make_shared<TransferOp>(curve, true, false, true);
 }
 
-const TransferCurve* encodedCurve(const PixelOp& op) {
-    auto* t = dynamic_cast<const TransferOp*>(&op);
-    return t ? t->encodes() : nullptr;
+PixelOpPtr encodedForStep(const PixelOpPtr& encoding, const PixelOpPtr& next) {
+    auto t = std::dynamic_pointer_cast<const TransferOp>(encoding);
+    if (!t || !t->forLookup() || !next) return nullptr;
+    PixelOpPtr unit = next->withUnitInput();
+    if (!unit) return nullptr;
+    return std::make_shared<EncodedStepOp>(std::move(t), next, std::move(unit));
+}
+
+LeadingEncoding leadingEncoding(const PixelOpPtr& op) {
+    if (auto* t = dynamic_cast<const TransferOp*>(op.get()))
+        return t->encodes() ? LeadingEncoding{t->encodes(), op, nullptr} : LeadingEncoding{};
+    if (auto* e = dynamic_cast<const EncodedStepOp*>(op.get())) return {e->encoding()->encodes(), e->encoding(), e->step()};
+    return {};
 }
 
 const TransferCurve* decodedCurve(const PixelOp& op) {

@@ -82,9 +82,18 @@ PixelOpPtr transferDecode(const TransferCurve& curve, bool precise = true);
 // codes of values in 0..1, clamped like the lookup outside (LookupEncode.h).
 PixelOpPtr transferEncodeForLookup(const TransferCurve& curve);
 PixelOpPtr linearMatrix(const Matrix3& m);
-// The curve `op` encodes in when it is a transfer encoding, else null; and the one it
-// decodes from when it is a transfer decoding.
-const TransferCurve* encodedCurve(const PixelOp& op);
+// An encoding for a lookup followed by `next`, as one step, when `next` has a form for
+// colour in 0..1 (PixelOp::withUnitInput): the encoding, then that form. Else null.
+PixelOpPtr encodedForStep(const PixelOpPtr& encoding, const PixelOpPtr& next);
+// What a step that starts with a transfer encoding is made of: the curve (null for any
+// other step), the encoding alone, and the step it leads (null for an encoding alone).
+struct LeadingEncoding {
+    const TransferCurve* curve = nullptr;
+    PixelOpPtr encoding;
+    PixelOpPtr rest;
+};
+LeadingEncoding leadingEncoding(const PixelOpPtr& op);
+// The curve `op` decodes from when it is a transfer decoding, else null.
 const TransferCurve* decodedCurve(const PixelOp& op);
 
 // Alpha handling, for the picture-level helpers of Image: the colour of an

@@ -169,11 +169,16 @@ Image Image::applying(const std::vector<PixelOpPtr>& steps) const {
     if (!changed) return *this;
     // The first step encodes in a curve the input can give its pixels in for less
     // (integer codes decoded through a source's table): the input gives them, the
-    // step goes.
-    if (const TransferCurve* curve = !list.empty() && !prefix ? ops::encodedCurve(*list.front()) : nullptr)
-        if (NodePtr encoded = input->encodedIn(*curve, list.front())) {
+    // encoding goes (a lookup it led stays, in its form for any codes).
+    if (const ops::LeadingEncoding lead = !list.empty() && !prefix ? ops::leadingEncoding(list.front())
+                                                                    : ops::LeadingEncoding{};
+        lead.curve)
+        if (NodePtr encoded = input->encodedIn(*lead.curve, lead.encoding)) {
             input = std::move(encoded);
-            list.erase(list.begin());
+            if (lead.rest)
+                list.front() = lead.rest;
+            else
+                list.erase(list.begin());
         }
     if (list.empty()) {
         // Everything cancelled: the chain's input, cut to the chain's extent.

@@ -26,8 +26,8 @@ struct Set {
     void (*decode)(int kind, double gamma, bool precise, float* const* planes, int count, std::size_t n);
     void (*powSigned)(float* const* planes, int count, std::size_t n, double power);
     // Trilinear lookups (see Kernels.h); `gathers` is null where the level has none.
-    void (*cubeLoads)(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n);
-    void (*cubeGathers)(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n);
+    void (*cubeLoads)(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n, bool unit);
+    void (*cubeGathers)(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n, bool unit);
     // Interleaved RGB (3 floats a pixel) or RGBA floats to planes.
     void (*deinterleave3)(const float* rgb, std::size_t n, float* r, float* g, float* b, float* a);
     void (*deinterleave4)(const float* rgba, std::size_t n, float* r, float* g, float* b, float* a);

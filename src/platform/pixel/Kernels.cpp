@@ -63,7 +63,7 @@ struct Chosen {
     Level level;
     const Set* set;
     CubePath cubePath;
-    void (*cube)(const float*, int, float*, float*, float*, std::size_t);
+    void (*cube)(const float*, int, float*, float*, float*, std::size_t, bool);
 };
 
 // Times both ways of the lookup on a small lattice that stays in the second-level
@@ -84,7 +84,7 @@ CubePath timeCubePaths(const Set& set) {
     auto once = [&](auto* lookup) {
         std::copy(source.begin(), source.end(), work.begin());
         const auto start = std::chrono::steady_clock::now();
-        lookup(lattice.data(), n, work.data(), work.data() + pixels, work.data() + 2 * pixels, pixels);
+        lookup(lattice.data(), n, work.data(), work.data() + pixels, work.data() + 2 * pixels, pixels, false);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     double loads = 1e9, gathers = 1e9;
@@ -132,8 +132,8 @@ CubePath cubePath() { return chosen().cubePath; }
 
 const char* cubePathName(CubePath path) { return path == CubePath::gathers ? "gathers" : "loads"; }
 
-void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n) {
-    chosen().cube(lattice, dimension, r, g, b, n);
+void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n, bool inUnitRange) {
+    chosen().cube(lattice, dimension, r, g, b, n, inUnitRange);
 }
 
 void powSigned(float* v, std::size_t n, double power) { chosen().set->powSigned(&v, 1, n, power); }
@@ -174,10 +174,10 @@ void decode(Level level, const TransferCurve& c, bool precise, float* v, std::si
 void powSigned(Level level, float* v, std::size_t n, double power) { setOf(level).powSigned(&v, 1, n, power); }
 
 void cubeLookup(Level level, CubePath path, const float* lattice, int dimension, float* r, float* g, float* b,
-                std::size_t n) {
+                std::size_t n, bool inUnitRange) {
     const Set& set = setOf(level);
     const auto run = path == CubePath::gathers && set.cubeGathers ? set.cubeGathers : set.cubeLoads;
-    run(lattice, dimension, r, g, b, n);
+    run(lattice, dimension, r, g, b, n, inUnitRange);
 }
 
 void deinterleave(Level level, int channels, const float* p, std::size_t n, float* r, float* g, float* b, float* a) {

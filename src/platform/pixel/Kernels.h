@@ -61,8 +61,11 @@ bool allOnes(const float* a, std::size_t n);
 // dimension³ RGBA float entries (red index fastest, then green, then blue; dimension
 // 2 or more). Each channel is clamped to the lattice's domain 0..1 (a value that is
 // not a number counts as 0), scaled to lattice coordinates and interpolated between
-// the eight surrounding entries; alpha is not looked up.
-void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n);
+// the eight surrounding entries; alpha is not looked up. `inUnitRange`: every value
+// is known to lie in 0..1 already (an encoding for a lookup wrote them), so the clamp
+// is left out, to the same bits.
+void cubeLookup(const float* lattice, int dimension, float* r, float* g, float* b, std::size_t n,
+                bool inUnitRange = false);
 // How the lookup fetches the corners of a cell: a vector load per entry pair (every
 // level), or a vector gather per corner and channel (v3 and v4). Both give the same
 // bits at a level; the loader times them once on this processor and keeps the faster
@@ -153,7 +156,7 @@ void powSigned(Level level, float* v, std::size_t n, double power);
 void highlightShadow(Level level, float* r, float* g, float* b, std::size_t n, const float* gain, float highlight,
                      float shadow);
 void cubeLookup(Level level, CubePath path, const float* lattice, int dimension, float* r, float* g, float* b,
-                std::size_t n);
+                std::size_t n, bool inUnitRange = false);
 // RGB (channels 3, alpha set to 1) or RGBA floats to planes.
 void deinterleave(Level level, int channels, const float* p, std::size_t n, float* r, float* g, float* b, float* a);
 void interleaveStreaming(Level level, const float* r, const float* g, const float* b, const float* a, std::size_t n,

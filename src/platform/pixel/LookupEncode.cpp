@@ -62,14 +62,14 @@ const Shaper& shaperFor(TransferCurve::Kind kind) {
 // The tables and constants of a shaper in registers, for the whole loop.
 struct Registers {
     __m256 c[5], scaleLow, scaleHigh, slope, breakPoint, offset;
+    // Values whose bits lie in plainLow … plainLow + plainSpan take the power piece and
+    // come out below 1; up to plainLow + piecesSpan they take it (plainRange).
+    __m256i plainLow, plainSpan, piecesSpan;
 };
 
-template <bool wide, bool inclusive>
-__attribute__((target("avx2,fma"), always_inline)) inline __m256 shape8(const Registers& s, __m256 x) {
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    // max(x, 0) answers 0 for a NaN x: the second operand wins when either is NaN.
-    x = _mm256_min_ps(_mm256_max_ps(x, zero), one);
-    const __m256i bits = _mm256_castps_si256(x);
+// The power piece a·x^p − b on eight positive values of at most 1.
+template <bool wide>
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 powerPiece(const Registers& s, __m256i bits) {
     // The in-half permutes read the low two bits of each index, the top mantissa bits;
     // t is the offset from the centre 1 + j/4 + 1/8 of piece j.
     const __m256i piece = _mm256_srli_epi32(bits, 21);
@@ -87,27 +87,80 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256 shape8(const Re
     if constexpr (wide)
         scale = _mm256_blendv_ps(scale, _mm256_permutevar8x32_ps(s.scaleHigh, exponent),
                                  _mm256_castsi256_ps(_mm256_slli_epi32(bits, 5)));  // exponent bit 3
-    power = _mm256_fmsub_ps(scale, power, s.offset);
+    return _mm256_fmsub_ps(scale, power, s.offset);
+}
+
+template <bool wide, bool inclusive>
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 shape8(const Registers& s, __m256 x) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    // max(x, 0) answers 0 for a NaN x: the second operand wins when either is NaN.
+    x = _mm256_min_ps(_mm256_max_ps(x, zero), one);
+    const __m256 power = powerPiece<wide>(s, _mm256_castps_si256(x));
     const __m256 below = _mm256_cmp_ps(x, s.breakPoint, inclusive ? _CMP_LE_OQ : _CMP_LT_OQ);
     const __m256 code = _mm256_blendv_ps(power, _mm256_mul_ps(x, s.slope), below);
     return _mm256_min_ps(code, one);
 }
 
+// The values that take the power piece, from the lowest (the break, or the float past
+// it where the linear piece includes the break) up to 1 − 2^-16, whose codes stay
+// below 1 by far more than the curve's error: for them the clamps, the linear piece
+// and the final bound change nothing (plainSpan). From the same lowest value up to
+// infinity only the linear piece does (piecesSpan).
+template <bool inclusive>
+__attribute__((target("avx2,fma"))) void plainRange(const Shaper& shaper, Registers& s) {
+    const float top = 1.0f - 0x1p-16f;
+    std::int32_t low, high;
+    std::memcpy(&low, &shaper.breakPoint, 4);
+    std::memcpy(&high, &top, 4);
+    if (inclusive) ++low;
+    s.plainLow = _mm256_set1_epi32(low);
+    s.plainSpan = _mm256_set1_epi32(high - low);
+    s.piecesSpan = _mm256_set1_epi32(0x7f800000 - low);
+}
+
+__attribute__((target("avx2"), always_inline)) inline bool all(__m256i mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask)) == 0xff; }
+
 // `in` to `out` (the same plane, or planes that do not overlap).
 template <bool wide, bool inclusive>
 __attribute__((target("avx2,fma"))) void shapeLoop(const Shaper& shaper, const float* in, float* out, std::size_t n) {
-    const Registers s{{_mm256_load_ps(shaper.c[0]), _mm256_load_ps(shaper.c[1]), _mm256_load_ps(shaper.c[2]),
-                       _mm256_load_ps(shaper.c[3]), _mm256_load_ps(shaper.c[4])},
-                      _mm256_load_ps(shaper.scale[0]),
-                      _mm256_load_ps(shaper.scale[1]),
-                      _mm256_set1_ps(shaper.slope),
-                      _mm256_set1_ps(shaper.breakPoint),
-                      _mm256_set1_ps(shaper.offset)};
+    Registers s{{_mm256_load_ps(shaper.c[0]), _mm256_load_ps(shaper.c[1]), _mm256_load_ps(shaper.c[2]),
+                 _mm256_load_ps(shaper.c[3]), _mm256_load_ps(shaper.c[4])},
+                _mm256_load_ps(shaper.scale[0]),
+                _mm256_load_ps(shaper.scale[1]),
+                _mm256_set1_ps(shaper.slope),
+                _mm256_set1_ps(shaper.breakPoint),
+                _mm256_set1_ps(shaper.offset),
+                {},
+                {},
+                {}};
+    plainRange<inclusive>(shaper, s);
+    const __m256 one = _mm256_set1_ps(1.0f);
     std::size_t i = 0;
-    // Two blocks at a time, whose chains of dependent steps overlap.
+    // Two blocks at a time, whose chains of dependent steps overlap. Blocks of a
+    // picture mostly lie in one range throughout, which a comparison of their bits as
+    // unsigned numbers finds (negative values and NaN are above any positive number's):
+    // inside the plain range they take the power piece alone; past the break with some
+    // at or above 1, the power piece between the bounds; at or below 0 throughout (the
+    // channel a strong colour leaves empty, as integers: NaN with the sign too), 0.
+    // Each gives the same bits as the whole way, which the rest go.
     for (; i + 16 <= n; i += 16) {
-        const __m256 a = shape8<wide, inclusive>(s, _mm256_loadu_ps(in + i));
-        const __m256 b = shape8<wide, inclusive>(s, _mm256_loadu_ps(in + i + 8));
+        const __m256 x = _mm256_loadu_ps(in + i), y = _mm256_loadu_ps(in + i + 8);
+        const __m256i bx = _mm256_castps_si256(x), by = _mm256_castps_si256(y);
+        const __m256i from = _mm256_max_epu32(_mm256_sub_epi32(bx, s.plainLow), _mm256_sub_epi32(by, s.plainLow));
+        __m256 a, b;
+        if (all(_mm256_cmpeq_epi32(_mm256_max_epu32(from, s.plainSpan), s.plainSpan))) {
+            a = powerPiece<wide>(s, bx);
+            b = powerPiece<wide>(s, by);
+        } else if (!_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_max_epi32(bx, by),
+                                                                               _mm256_setzero_si256())))) {
+            a = b = _mm256_setzero_ps();
+        } else if (all(_mm256_cmpeq_epi32(_mm256_max_epu32(from, s.piecesSpan), s.piecesSpan))) {
+            a = _mm256_min_ps(powerPiece<wide>(s, _mm256_castps_si256(_mm256_min_ps(x, one))), one);
+            b = _mm256_min_ps(powerPiece<wide>(s, _mm256_castps_si256(_mm256_min_ps(y, one))), one);
+        } else {
+            a = shape8<wide, inclusive>(s, x);
+            b = shape8<wide, inclusive>(s, y);
+        }
         _mm256_storeu_ps(out + i, a);
         _mm256_storeu_ps(out + i + 8, b);
     }

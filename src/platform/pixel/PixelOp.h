@@ -56,6 +56,11 @@ public:
         (void)next;
         return nullptr;
     }
+    // The same step for colour known to lie in 0..1 in every channel (none below,
+    // above or not a number), as an encoding for a lookup leaves it, where knowing that
+    // saves work (a lookup's clamp); null where it saves nothing. The chain runs it in
+    // that form after such an encoding.
+    virtual PixelOpPtr withUnitInput() const { return nullptr; }
 };
 
 // A per-pixel step over several pictures at once (a temporal filter over neighbouring

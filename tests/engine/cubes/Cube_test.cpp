@@ -8,6 +8,7 @@
 #include "platform/pixel/Bitmap.h"
 #include "platform/pixel/Image.h"
 #include "platform/pixel/Kernels.h"
+#include "platform/pixel/LookupEncode.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,38 @@ TEST(CubeLookup, EachPixelIsTheSameWhateverTheCountAroundIt) {
                     ASSERT_EQ(std::bit_cast<std::uint32_t>(g[i]), std::bit_cast<std::uint32_t>(oneG[i])) << count << " " << i;
                     ASSERT_EQ(std::bit_cast<std::uint32_t>(b[i]), std::bit_cast<std::uint32_t>(oneB[i])) << count << " " << i;
                 }
+            }
+        }
+    }
+}
+
+// Told that its input lies in 0..1 already (as an encoding for it leaves it), the
+// lookup skips its clamp and gives the same bits, at every level, either way, on
+// lattice points, the domain's edges and values between.
+TEST(CubeLookup, InputKnownInTheUnitRangeGivesTheSameBits) {
+    using pixel::kernels::CubePath;
+    using pixel::kernels::Level;
+    for (int n : {2, 17, 65}) {
+        SCOPED_TRACE(n);
+        const auto lattice = scrambledLattice(n, 19u + n);
+        std::mt19937 random(n);
+        std::uniform_real_distribution<float> value(0.0f, 1.0f);
+        std::vector<float> in;
+        for (int i = 0; i < 3 * 700; ++i) in.push_back(value(random));
+        for (float edge : {0.0f, 1.0f, 0.99999994f, 1.0f / (n - 1), 1.0f - 1.0f / (n - 1), 1e-40f, 0.5f})
+            for (int k = 0; k < 9; ++k) in.push_back(k % 3 ? edge : value(random));
+        const std::size_t count = in.size() / 3;
+        for (Level level : {Level::v2, Level::v3, Level::v4}) {
+            if (!pixel::kernels::runs(level)) continue;
+            for (CubePath path : {CubePath::loads, CubePath::gathers}) {
+                SCOPED_TRACE(std::string(pixel::kernels::levelName(level)) + " " + pixel::kernels::cubePathName(path));
+                std::vector<float> clamped(in), unit(in);
+                pixel::kernels::at::cubeLookup(level, path, lattice->data(), n, clamped.data(), clamped.data() + count,
+                                               clamped.data() + 2 * count, count);
+                pixel::kernels::at::cubeLookup(level, path, lattice->data(), n, unit.data(), unit.data() + count,
+                                               unit.data() + 2 * count, count, true);
+                for (std::size_t i = 0; i < in.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(unit[i]), std::bit_cast<std::uint32_t>(clamped[i])) << i;
             }
         }
     }
@@ -407,6 +440,67 @@ TEST(CubeFilter, LooksUpSRGBEncodedValuesAndReturnsToTheWorkingSpace) {
     // The picture's own colour space plays no part in the look filter.
     expectPixelsNear(rendered(cube.filter(pictureOf(pixels, ColorSpace::displayP3())), int(pixels.size())), want,
                      2e-5f);
+}
+
+// The look's encoding and its lookup run as one step; its pixels are those of the
+// encoding, the lookup and the decoding run one after another, to the bit: for
+// working-space colour in runs that lie inside the curve's power piece, at or below
+// 0, above 1 or anywhere, and for the stored codes of a 16-bit sRGB picture, which
+// the picture gives as they are.
+TEST(CubeFilter, GivesTheBitsOfItsStepsRunOneAfterAnother) {
+    const Cube cube = scrambledCube(33, 8);
+    const pixel::TransferCurve srgb = ColorSpace::sRGB().transfer();
+    auto stepByStep = [&](const std::vector<std::array<float, 3>>& pixels) {
+        const std::size_t n = pixels.size();
+        std::vector<float> r, g, b;
+        for (const auto& p : pixels) r.push_back(p[0]), g.push_back(p[1]), b.push_back(p[2]);
+        for (float* plane : {r.data(), g.data(), b.data()}) pixel::kernels::encodeForLookup(srgb, plane, plane, n);
+        cubeLookup(cube.data->data(), cube.dimension, r.data(), g.data(), b.data(), n);
+        pixel::kernels::decode(srgb, false, r.data(), g.data(), b.data(), n);
+        std::vector<std::array<float, 3>> out;
+        for (std::size_t i = 0; i < n; ++i) out.push_back({r[i], g[i], b[i]});
+        return out;
+    };
+    std::mt19937 random(3);
+    auto between = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    std::vector<std::array<float, 3>> pixels;
+    for (int i = 0; i < 16 * 12 + 5; ++i) {
+        std::array<float, 3> p{};
+        for (int c = 0; c < 3; ++c) {
+            switch ((i / 16 + c) % 4) {
+            case 0: p[c] = between(0.01f, 0.95f); break;
+            case 1: p[c] = i % 5 ? -between(0.0f, 0.5f) : -0.0f; break;
+            case 2: p[c] = i % 3 ? between(0.01f, 0.95f) : between(1.0f, 3.0f); break;
+            default: p[c] = between(-0.2f, 1.5f); break;
+            }
+        }
+        pixels.push_back(p);
+    }
+    const int width = int(pixels.size());
+    expectPixelsNear(rendered(cube.filter(pictureOf(pixels)), width), stepByStep(pixels), 0);
+
+    pixel::Bitmap bitmap(width, 1, pixel::PixelFormat::RGB16);
+    std::vector<std::array<float, 3>> codes;
+    for (int x = 0; x < width; ++x) {
+        std::array<float, 3> code{};
+        for (int c = 0; c < 3; ++c) {
+            const auto stored = std::uint16_t((4093 * x + 1201 * c) % 65536);
+            bitmap.row<std::uint16_t>(0)[3 * x + c] = stored;
+            code[c] = float(stored / 65535.0);
+        }
+        codes.push_back(code);
+    }
+    std::vector<std::array<float, 3>> want = codes;
+    {
+        // The stored codes go to the lookup as they are (no encoding).
+        const std::size_t n = codes.size();
+        std::vector<float> r, g, b;
+        for (const auto& p : codes) r.push_back(p[0]), g.push_back(p[1]), b.push_back(p[2]);
+        cubeLookup(cube.data->data(), cube.dimension, r.data(), g.data(), b.data(), n);
+        pixel::kernels::decode(srgb, false, r.data(), g.data(), b.data(), n);
+        for (std::size_t i = 0; i < n; ++i) want[i] = {r[i], g[i], b[i]};
+    }
+    expectPixelsNear(rendered(cube.filter(Image::fromBitmap(bitmap, ColorSpace::sRGB())), width), want, 0);
 }
 
 TEST(CubeFilter, BuildsItsLookupOnceAndSharesItAcrossCopiesAndThreads) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "platform/pixel/ColorOps.h"
@@ -84,6 +85,47 @@ TEST(LookupEncode, CodesFollowTheCurveWithinUnitRangeAndClampOutside) {
                     EXPECT_EQ(outside[i], 0.0f) << kernels::levelName(level) << " " << int(curve.kind) << " " << i;
                 else
                     EXPECT_NEAR(outside[i], 1.0f, 2e-7) << kernels::levelName(level) << " " << int(curve.kind) << " " << i;
+            }
+        }
+    }
+}
+
+// Runs are encoded sixteen values at a time by the shortest way their values allow:
+// inside the power piece, at or below 0, past the break with some at or above 1, or
+// the whole way. Each value's code is the one it gets alone, whatever the values
+// around it, at every level this processor runs.
+TEST(LookupEncode, EachCodeIsTheSameWhateverTheValuesAroundIt) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::mt19937 random(9);
+    auto between = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const float edges[] = {0.0f, -0.0f, 1.0f, 1.0f - 0x1p-16f, 1.0f - 0x1p-17f, 1.0000001f, inf, -inf, nan, -nan,
+                           1e-40f, -1e-40f, TransferCurve::kSRGBBreak, std::nextafter(TransferCurve::kSRGBBreak, 1.0f),
+                           TransferCurve::kRec709Beta, std::nextafter(TransferCurve::kRec709Beta, 0.0f)};
+    std::vector<float> values;
+    for (int block = 0; block < 64; ++block)
+        for (int k = 0; k < 16; ++k) {
+            // One odd value in some blocks of each kind sends the block another way.
+            const bool odd = block % 3 == 0 && k == block % 16;
+            float v;
+            switch (block % 4) {
+            case 0: v = between(0.02f, 0.99f); break;
+            case 1: v = k % 4 ? -between(0.0f, 2.0f) : (k % 8 ? -0.0f : -nan); break;
+            case 2: v = k % 3 ? between(0.02f, 0.99f) : between(1.0f, 4.0f); break;
+            default: v = between(-0.5f, 1.5f); break;
+            }
+            values.push_back(odd ? edges[(block / 3) % std::size(edges)] : v);
+        }
+    const TransferCurve curves[] = {ColorSpace::sRGB().transfer(), ColorSpace::rec709().transfer()};
+    for (Level level : {Level::v2, Level::v3, Level::v4}) {
+        if (!kernels::runs(level)) continue;
+        for (const TransferCurve& curve : curves) {
+            std::vector<float> codes(values.size());
+            kernels::at::encodeForLookup(level, curve, values.data(), codes.data(), values.size());
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                float alone = values[i];
+                kernels::at::encodeForLookup(level, curve, &alone, &alone, 1);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(codes[i]), std::bit_cast<std::uint32_t>(alone))
+                    << kernels::levelName(level) << " curve " << int(curve.kind) << " value " << values[i] << " at " << i;
             }
         }
     }
