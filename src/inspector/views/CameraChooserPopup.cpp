@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/Appearance.h"
+#include "app/ElidedPicker.h"
 #include "app/Icons.h"
 #include "app/LensButton.h"
 #include "studio/CameraPanel.h"
@@ -39,12 +40,6 @@ QPushButton* menuButton(QWidget* parent, const QString& accessibleName, const QS
     return button;
 }
 
-// Elides a menu button's title in the middle to its width.
-void setElidedTitle(QPushButton* button, const QString& text) {
-    button->setToolTip(text);
-    const int room = std::max(40, button->width() - 34);
-    button->setText(button->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
-}
 }  // namespace
 
 CameraChooserPopup::CameraChooserPopup(CameraPanel& panel, QWidget* parent)
@@ -86,6 +81,8 @@ CameraChooserPopup::CameraChooserPopup(CameraPanel& panel, QWidget* parent)
     to_->setText(QStringLiteral("To"));
     recorded_ = menuButton(this, QStringLiteral("Recorded profile"));
     output_ = menuButton(this, QStringLiteral("Output profile"));
+    recordedTitle_ = new ElidedPicker(recorded_);
+    outputTitle_ = new ElidedPicker(output_);
     recordedMenu_ = new QMenu(recorded_);
     outputMenu_ = new QMenu(output_);
     recorded_->setMenu(recordedMenu_);
@@ -183,10 +180,10 @@ void CameraChooserPopup::refresh() {
     detect_->setEnabled(!panel_.detecting());
     note_->setVisible(panel_.detectionNote().has_value());
     note_->setText(q(panel_.detectionNote().value_or("")));
-    setElidedTitle(recorded_, q(texts.recordedLabel));
+    recordedTitle_->setText(q(texts.recordedLabel));
     to_->setVisible(texts.outputLabel.has_value());
     output_->setVisible(texts.outputLabel.has_value());
-    if (texts.outputLabel) setElidedTitle(output_, q(*texts.outputLabel));
+    if (texts.outputLabel) outputTitle_->setText(q(*texts.outputLabel));
     conversion_->setVisible(texts.note.has_value());
     conversion_->setText(q(texts.note.value_or("")));
     imported_->setVisible(!studio.customLookNames().empty());

@@ -15,6 +15,7 @@ namespace kelmo {
 
 class CameraPanel;
 class ElidedLabel;
+class ElidedPicker;
 class LensButton;
 
 class CameraChooserPopup : public Popover {
@@ -51,6 +52,7 @@ private:
 
     CameraPanel& panel_;
     QPushButton *remove_, *detect_, *recorded_, *output_, *imported_;
+    ElidedPicker *recordedTitle_, *outputTitle_;
     LensButton *browse_, *choose_;
     QLabel *detected_, *note_, *to_, *conversion_;
     QCheckBox* auto_;

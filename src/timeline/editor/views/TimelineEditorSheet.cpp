@@ -96,16 +96,24 @@ void setText(QLabel* label, const QString& text) {
 // A time readout's text in a label exactly as wide as that many digits can be, each
 // counted as the font's widest: the label sits close to its neighbour, and the time
 // changing with playback changes its text alone, never the layout.
+// The width is measured again only when the text's shape (its digits as 0) changes,
+// not at every frame of playback.
 void setTimeText(QLabel* label, const QString& text) {
-    const QFontMetrics metrics = label->fontMetrics();
-    int width = 0;
-    for (char digit = '0'; digit <= '9'; ++digit) {
-        QString widest = text;
-        for (QChar& c : widest)
-            if (c.isDigit()) c = QLatin1Char(digit);
-        width = std::max(width, metrics.horizontalAdvance(widest));
+    QString shape = text;
+    for (QChar& c : shape)
+        if (c.isDigit()) c = QLatin1Char('0');
+    static const char* const kShape = "timeShape";
+    if (label->property(kShape).toString() != shape) {
+        label->setProperty(kShape, shape);
+        const QFontMetrics metrics = label->fontMetrics();
+        int width = 0;
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            QString widest = shape;
+            widest.replace(QLatin1Char('0'), QLatin1Char(digit));
+            width = std::max(width, metrics.horizontalAdvance(widest));
+        }
+        label->setFixedWidth(width);
     }
-    if (label->minimumWidth() != width || label->maximumWidth() != width) label->setFixedWidth(width);
     setText(label, text);
 }
 

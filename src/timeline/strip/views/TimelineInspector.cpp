@@ -2,7 +2,6 @@
 
 #include <QColorDialog>
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,14 +11,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 
 #include "app/Appearance.h"
+#include "app/ElidedPicker.h"
 #include "app/Icons.h"
 #include "app/Popover.h"
 #include "delivery/views/DeliveryPanels.h"
@@ -36,40 +33,6 @@ namespace kelmo {
 namespace IC = InspectorCanvas;
 namespace IM = InspectorMotion;
 namespace IP = TimelinePanel;
-
-// Keeps a menu picker's text shortened in the middle to the room its style leaves
-// beside the menu's arrow, at whatever width the picker is laid out; the whole text
-// is its tooltip.
-class ElidedPicker : public QObject {
-public:
-    explicit ElidedPicker(QPushButton* button) : QObject(button), button_(button) { button->installEventFilter(this); }
-    void setText(const QString& text) {
-        text_ = text;
-        button_->setToolTip(text);
-        fit();
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize) fit();
-        return false;
-    }
-
-private:
-    void fit() {
-        QStyleOptionButton option;
-        option.initFrom(button_);
-        option.features |= QStyleOptionButton::HasMenu;
-        QStyle* style = button_->style();
-        const int room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button_).width() -
-                         style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button_);
-        const QString shown = button_->fontMetrics().elidedText(text_, Qt::ElideMiddle, std::max(room, 0));
-        if (button_->text() != shown) button_->setText(shown);
-    }
-
-    QPushButton* button_;
-    QString text_;
-};
 
 namespace {
 Segmented* segmented(const QStringList& titles, const QString& name, QWidget* parent) {
@@ -90,7 +53,6 @@ QPushButton* menuButton(const QString& accessibleName, QWidget* parent) {
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 8px; }"));
     return button;
 }
-
 
 QHBoxLayout* rowLayout() {
     auto* row = new QHBoxLayout;
