@@ -2,13 +2,16 @@
 // the V-Log conversion, the sliders, a mask and the Winter look at 70 %, render,
 // convert to Y′CbCr, encode, mux, read back), beside the encoder alone on the same
 // frames with the same settings:
-//   - "x265_alone": our writer's libx265 encoding the export's own output frames,
-//     decoded beforehand and held in memory, nothing else;
+//   - "x265_alone": our writer's libx265 encoding the export's own output frames
+//     (the pictures a first export handed its encoder, kept in memory), nothing else;
 //   - "ffmpeg": the ffmpeg command line encoding the same frames from a raw file
 //     with the same settings (libx265, the same preset, bit rate, Main 10, 'hvc1').
 // The aim for the MOV export: at most 1.1 × the encoder alone. Then the MP4 export
-// (H.264 High, 8-bit) beside `ffmpeg -c:v libx264` with its settings on the same raw
-// frames reduced to 8 bits by ffmpeg.
+// (H.264 High, 8-bit) beside `ffmpeg -c:v libx264` with its settings on the same
+// 8-bit pictures from a raw file.
+//
+// The peers take those pictures themselves, not the export's file decoded again,
+// which has lost what its encoding dropped and is not what the export's encoder had.
 //
 // The source is a synthetic 10-bit HEVC clip with moving texture, made once. Sizes:
 // 1920 × 1080 × 48 frames, and the full case of 3840 × 2160 × 120 frames
@@ -22,8 +25,6 @@
 #include "delivery/MovieExport.h"
 #include "delivery/MovieSettings.h"
 #include "engine/cameras/CameraConversion.h"
-#include "platform/media/FrameReader.h"
-#include "platform/media/MediaAsset.h"
 #include "platform/media/MovieWriter.h"
 #include "records/FileKinds.h"
 
@@ -38,6 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -87,14 +89,17 @@ Grade benchGrade() {
     return g;
 }
 
-// Exports the clip; returns the report.
-Engine::MovieExportReport exportOnce(const std::string& source, const std::string& target) {
+// Exports the clip; returns the report. `encoding`, when set, sees each picture as it
+// goes to the encoder.
+Engine::MovieExportReport exportOnce(const std::string& source, const std::string& target,
+                                     std::function<void(const VideoPicture&)> encoding = {}) {
     std::filesystem::remove(target);
     Frame item{Url::fromFilePath(source)};
     item.grade = benchGrade();
     Engine::MovieExportReport report;
     Engine::MovieExportOptions options;
     options.done = [&](const Engine::MovieExportReport& r) { report = r; };
+    options.encoding = std::move(encoding);
     const auto heartbeat = Heartbeat::make();
     const LongEdge edge = lowercaseExtension(target) == "mp4" ? LongEdge(1920) : std::nullopt;
     Engine::exportStillOrMovie(item, Url::fromFilePath(target), cubes(), edge, *heartbeat, {}, CancellationToken::none(),
@@ -106,23 +111,24 @@ Engine::MovieExportReport exportOnce(const std::string& source, const std::strin
     return report;
 }
 
-// The frames of a movie as raw yuv420p10le, written to `raw`; returns their count.
-int writeRawFrames(const std::string& movie, const std::string& raw) {
-    const MediaAsset asset = MediaAsset::open(Url::fromFilePath(movie));
-    FrameReader reader(asset, *asset.firstVideoTrack());
-    reader.startReading();
-    std::ofstream out(raw, std::ios::binary);
-    int count = 0;
-    while (std::optional<DecodedFrame> frame = reader.nextFrame()) {
-        for (int p = 0; p < 3; ++p) {
-            const FramePlane plane = frame->plane(p);
-            for (int y = 0; y < plane.height; ++y)
-                out.write(reinterpret_cast<const char*>(plane.data + std::ptrdiff_t(y) * plane.bytesPerRow),
-                          std::streamsize(plane.width) * 2);
+// A picture's planes, row after row without padding (the layout of a raw yuv420p file).
+std::vector<std::uint8_t> planeBytes(const VideoPicture& picture) {
+    const int sample = picture.bitDepth() > 8 ? 2 : 1;
+    std::vector<std::uint8_t> bytes;
+    for (int p = 0; p < 3; ++p) {
+        const int w = (p ? (picture.width() + 1) / 2 : picture.width()) * sample;
+        const int h = p ? (picture.height() + 1) / 2 : picture.height();
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = picture.plane(p) + std::ptrdiff_t(y) * picture.bytesPerRow(p);
+            bytes.insert(bytes.end(), row, row + w);
         }
-        ++count;
     }
-    return count;
+    return bytes;
+}
+
+void writeRawFrames(const std::vector<std::vector<std::uint8_t>>& frames, const std::string& raw) {
+    std::ofstream out(raw, std::ios::binary);
+    for (const auto& frame : frames) out.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size()));
 }
 
 // The settings the export used for this output, as our writer takes them.
@@ -140,7 +146,7 @@ VideoEncoding exportEncoding(int width, int height, bool h264) {
     return e;
 }
 
-// Our writer's encoder alone over frames held in memory (plane bytes of the raw file).
+// Our writer's encoder alone over frames held in memory (plane bytes as in the raw file).
 double encodeAlone(const std::vector<std::vector<std::uint8_t>>& frames, const VideoEncoding& encoding,
                    const std::string& target) {
     std::filesystem::remove(target);
@@ -174,18 +180,10 @@ double encodeAlone(const std::vector<std::vector<std::uint8_t>>& frames, const V
     return seconds;
 }
 
-std::vector<std::vector<std::uint8_t>> readRawFrames(const std::string& raw, int width, int height, int count) {
-    const std::size_t bytes = std::size_t(width) * std::size_t(height) * 2 + 2 * std::size_t((width + 1) / 2) * std::size_t((height + 1) / 2) * 2;
-    std::ifstream in(raw, std::ios::binary);
-    std::vector<std::vector<std::uint8_t>> frames(std::size_t(count), std::vector<std::uint8_t>(bytes, 0));
-    for (auto& frame : frames) in.read(reinterpret_cast<char*>(frame.data()), std::streamsize(bytes));
-    return frames;
-}
-
 std::vector<std::string> ffmpegArguments(const std::string& raw, int width, int height, const VideoEncoding& e,
                                          const std::string& target) {
     const bool h264 = e.codec == VideoCodec::h264;
-    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-n", "-f", "rawvideo", "-pix_fmt", "yuv420p10le", "-s",
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-n", "-f", "rawvideo", "-pix_fmt", h264 ? "yuv420p" : "yuv420p10le", "-s",
                                      std::to_string(width) + "x" + std::to_string(height), "-r", "25", "-i", raw,
                                      "-c:v", h264 ? "libx264" : "libx265", "-preset", e.preset, "-b:v",
                                      std::to_string(e.bitRate), "-pix_fmt", h264 ? "yuv420p" : "yuv420p10le",
@@ -206,12 +204,13 @@ void movieExport(benchmark::State& state, bool mp4) {
     const std::string alone = folder().file("alone.mov"), peer = folder().file(mp4 ? "peer.mp4" : "peer.mov");
     const std::string raw = folder().file("frames.yuv");
 
-    // One export first, whose output frames both encoders get.
-    Engine::MovieExportReport report = exportOnce(source, target);
-    const int written = writeRawFrames(target, raw);
-    const VideoEncoding encoding = exportEncoding(report.width, report.height, mp4);
+    // One export first: the pictures it gave its encoder are what both peers encode.
     std::vector<std::vector<std::uint8_t>> held;
-    if (!mp4) held = readRawFrames(raw, report.width, report.height, written);
+    Engine::MovieExportReport report =
+        exportOnce(source, target, [&](const VideoPicture& picture) { held.push_back(planeBytes(picture)); });
+    writeRawFrames(held, raw);
+    if (mp4) held.clear();
+    const VideoEncoding encoding = exportEncoding(report.width, report.height, mp4);
 
     bench::Tally ours, encoderAlone, ffmpeg;
     for (auto _ : state) {

@@ -205,7 +205,7 @@ void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& li
     VideoPumpResult read;
     failures.run([&] {
         read = pumpVideo(asset, plan, item.grade, library, writer, *video, activity,
-                         [&](double p) { heartbeat.beat(p, progress); }, pumps);
+                         [&](double p) { heartbeat.beat(p, progress); }, pumps, options.encoding);
     });
     running.clear();  // joins them
     throwIfCancelled(cancel);

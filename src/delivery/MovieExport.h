@@ -50,6 +50,9 @@ struct MovieExportOptions {
     // (below 0 with errno set when it cannot); when null, the staged file is created.
     // Tests give a device whose every write fails.
     std::function<int(const StagedFile&)> open;
+    // Shown each finished picture just before it goes to the encoder, in order; the
+    // movie benchmark keeps them to time the encoder alone on the very same input.
+    std::function<void(const VideoPicture&)> encoding;
 };
 
 // The MP4 sound: the audio tracks whose span meets `range` for a non-zero length.

@@ -168,7 +168,8 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
 
 VideoPumpResult pumpVideo(const MediaAsset& asset, const MoviePlan& plan, const Grade& grade,
                           const CubeLibrary& library, MovieWriter& writer, int input, PumpActivity& activity,
-                          const std::function<void(double)>& report, const CancellationToken& cancel) {
+                          const std::function<void(double)>& report, const CancellationToken& cancel,
+                          const std::function<void(const VideoPicture&)>& encoding) {
     return finishingInput(writer, input, [&] {
         MediaReadOptions read;
         read.cancellation = cancel;
@@ -196,6 +197,7 @@ VideoPumpResult pumpVideo(const MediaAsset& asset, const MoviePlan& plan, const 
         const auto encode = [&](VideoPicture picture, const MediaTime& time, const MediaTime& end, bool reporting) {
             const std::int64_t pts = ticks(time), until = ticks(end < rangeEnd ? end : rangeEnd);
             if (until <= pts) return;
+            if (encoding) encoding(picture);
             std::vector<MediaPacket> packets = writer.encodeVideo(std::move(picture), pts, until - pts);
             activity.taken();
             ++result.frames;

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -136,6 +137,27 @@ TEST_F(MovieExport, ATrimKeepsExactlyTheFramesInsideIt) {
         EXPECT_EQ(test::frameNumbers(path), expected);
         EXPECT_NEAR(test::probeMovie(path).duration, 1.0, 0.001);
         EXPECT_EQ(test::movieLayoutFacts(path).movieTimescale, 600000u);
+    }
+}
+
+// Benchmarks time the encoder alone on the pictures an export handed it.
+TEST_F(MovieExport, EachEncodedPictureIsShownAsItGoesToTheEncoder) {
+    const Url source = clip("shown.mov", numbered(ClipCodec::h264, 75));
+    Frame item{source};
+    item.trim = ClipRange{1.0, 2.0};
+    for (const auto& [name, depth] : {std::pair{"shown.mov", 10}, std::pair{"shown.mp4", 8}}) {
+        SCOPED_TRACE(name);
+        std::vector<std::array<int, 3>> shown;
+        int reported = 0;
+        Engine::MovieExportOptions options;
+        options.encoding = [&](const VideoPicture& p) { shown.push_back({p.width(), p.height(), p.bitDepth()}); };
+        options.done = [&](const Engine::MovieExportReport& r) { reported = r.frames; };
+        const std::string path = exportWith(item, name, options);
+        const test::MovieProbe facts = test::probeMovie(path);
+        ASSERT_EQ(shown.size(), 25u);
+        EXPECT_EQ(reported, 25);
+        EXPECT_EQ(facts.frames, 25);
+        for (const auto& picture : shown) EXPECT_EQ(picture, (std::array<int, 3>{facts.width, facts.height, depth}));
     }
 }
 
