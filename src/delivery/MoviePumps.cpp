@@ -16,6 +16,8 @@
 #include "platform/media/SoundMix.h"
 #include "platform/media/YCbCrConversion.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -59,15 +61,25 @@ MediaTime frameLength(const DecodedFrame& frame, double frameDuration) {
                                                                                : MediaTime::fromSeconds(frameDuration);
 }
 
-// The frames developed ahead of the encoder. They run on the background pool, below
-// the encoder's own threads, so they only take the processors the encoder leaves
-// idle; being a few frames ahead absorbs the moments it leaves none. At 4K one frame
-// ahead left the encoder waiting for pictures; three kept it fed.
+// The frames developed ahead of the encoder. They run below the encoder's own
+// threads, so they only take the processors the encoder leaves idle; being a few
+// frames ahead absorbs the moments it leaves none. At 4K one frame ahead left the
+// encoder waiting for pictures; three kept it fed.
 constexpr std::size_t kFramesAhead = 3;
 
-// Renders on the background pool.
+// How long the pump waits for a frame developing in the idle class before it takes
+// the frame to the background pool: at least this, or a few times the last frame's
+// time, so a heavy grade is not taken for a starved one.
+constexpr std::chrono::milliseconds kSpareGrace{100};
+constexpr int kSpareGraceFrames = 3;
+
+// Renders on the background pool, or on its twin in the idle class.
 const pixel::RenderContext& backgroundContext() {
     static const pixel::RenderContext context(ThreadPool::background());
+    return context;
+}
+const pixel::RenderContext& spareContext() {
+    static const pixel::RenderContext context(ThreadPool::spare());
     return context;
 }
 
@@ -76,12 +88,21 @@ struct Developed {
     VideoPicture picture;
     MediaTime time;
     MediaTime end;
+    std::chrono::steady_clock::duration took{};  // from the job's start to its end
 };
 
 // The road without temporal denoise: each frame is converted, developed, rendered
-// and turned into the encoder's Y′CbCr as a job on the pool while the pump encodes
+// and turned into the encoder's Y′CbCr as a job on a pool while the pump encodes
 // the frame before it and decodes the one after. A frame is shown until the next one
 // starts, so it is started once the next has been read.
+//
+// While the encoder is fed (every frame in flight already done), the next frame goes
+// to the idle-class pool: niceness alone still takes a quarter of any processor an
+// encoder thread shares with it, and the kernel seldom wakes the encoder's threads
+// onto a processor that runs a niced thread, so at 4K libx265 waited five times as
+// long for processors as alone. Otherwise, and for a frame whose idle-class worker
+// gets no processor (another program keeps them all busy), the background pool at
+// its niceness does the work, so the export keeps moving beside other busy programs.
 template <typename NextFrame, typename Encode>
 void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& grade, const CubeLibrary& library,
                    const pixel::ColorSpace& colors, MovieWriter& writer, const CancellationToken& cancel,
@@ -101,18 +122,16 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
     // What one job works in: the converted frame. One more than the jobs in flight,
     // so the job started next never writes into one still running; each is reused
     // from frame to frame (a 4K frame is 130 MB of floats) and made only when a frame
-    // cannot be converted row by row as the develop reads it.
+    // cannot be converted row by row as the develop reads it. A job holds its own, so
+    // one given up never shares it with the next.
     struct Workspace {
         std::shared_ptr<FloatRGBABuffer> converted;
     };
-    std::vector<Workspace> spaces(kFramesAhead + 1);
-    std::size_t nextSpace = 0;
-    std::deque<PoolJob<Developed>> inFlight;  // after the workspaces, so it is given up before them
-    const auto start = [&](DecodedFrame frame, const MediaTime& end) {
-        Workspace* space = &spaces[nextSpace];
-        nextSpace = (nextSpace + 1) % spaces.size();
-        auto body = [&, space, frame = std::move(frame), end] {
-            throwIfCancelled(cancel);
+    const auto makeBody = [&](DecodedFrame frame, MediaTime end, std::shared_ptr<Workspace> space,
+                              CancellationToken token, const pixel::RenderContext& context) {
+        return [&, frame = std::move(frame), end, space = std::move(space), token = std::move(token), on = &context] {
+            const auto began = std::chrono::steady_clock::now();
+            throwIfCancelled(token);
             // An upright frame at its own size is converted row by row as the develop
             // reads it; any other into the workspace first.
             std::optional<pixel::Image> picture;
@@ -134,17 +153,58 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
             {
                 const pixel::Image developed = develop(*picture, grade, library, {}, std::nullopt, frame.seconds());
                 const pixel::Image sized = resizeImage(developed, plan.width, plan.height);
-                renderToYCbCr(backgroundContext(), sized, colors, done.picture);
+                renderToYCbCr(*on, sized, colors, done.picture, token);
             }
-            throwIfCancelled(cancel);
+            throwIfCancelled(token);
+            done.took = std::chrono::steady_clock::now() - began;
             return done;
         };
-        inFlight.push_back(PoolJob<Developed>::start(ThreadPool::background(), std::move(body)));
-        if (inFlight.size() > kFramesAhead) {
-            Developed done = inFlight.front().get();
-            inFlight.pop_front();
-            encode(std::move(done.picture), done.time, done.end, true);
+    };
+
+    struct Flight {
+        PoolJob<Developed> job;
+        DecodedFrame frame;  // kept to develop again when the job is given up
+        MediaTime end;
+        CancellationToken token;
+        bool spare = false;
+    };
+    std::vector<std::shared_ptr<Workspace>> spaces(kFramesAhead + 1);
+    std::size_t nextSpace = 0;
+    std::chrono::steady_clock::duration lastTook{};
+    // After the workspaces and the makers of the jobs, so the jobs are given up (and
+    // waited for when running) before what they use goes.
+    std::deque<PoolJob<Developed>> abandoned;
+    std::deque<Flight> inFlight;
+    const auto encodeFront = [&] {
+        Flight& front = inFlight.front();
+        Developed done;
+        if (front.spare) {
+            const auto patience = std::max<std::chrono::steady_clock::duration>(kSpareGrace, kSpareGraceFrames * lastTook);
+            done = takeOrRedo(front.job, patience, front.token, abandoned, [&] {
+                return PoolJob<Developed>::start(ThreadPool::background(),
+                                                 makeBody(front.frame, front.end, std::make_shared<Workspace>(),
+                                                          cancel, backgroundContext()))
+                    .get();
+            });
+        } else {
+            done = front.job.get();
         }
+        inFlight.pop_front();
+        lastTook = done.took;
+        encode(std::move(done.picture), done.time, done.end, true);
+    };
+    const auto start = [&](DecodedFrame frame, const MediaTime& end) {
+        std::shared_ptr<Workspace>& space = spaces[nextSpace];
+        nextSpace = (nextSpace + 1) % spaces.size();
+        if (!space || space.use_count() > 1) space = std::make_shared<Workspace>();
+        const bool fed = std::all_of(inFlight.begin(), inFlight.end(),
+                                     [](const Flight& f) { return f.job.readyWithin(std::chrono::seconds(0)); });
+        Flight flight{{}, frame, end, cancel.child(), fed};
+        flight.job = PoolJob<Developed>::start(fed ? ThreadPool::spare() : ThreadPool::background(),
+                                               makeBody(std::move(frame), end, space, flight.token,
+                                                        fed ? spareContext() : backgroundContext()));
+        inFlight.push_back(std::move(flight));
+        if (inFlight.size() > kFramesAhead) encodeFront();
     };
 
     std::optional<DecodedFrame> held;  // read, waiting for the next frame to give its end
@@ -157,11 +217,7 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
         if (!next) break;
         held = std::move(next);
     }
-    while (!inFlight.empty()) {
-        Developed done = inFlight.front().get();
-        inFlight.pop_front();
-        encode(std::move(done.picture), done.time, done.end, true);
-    }
+    while (!inFlight.empty()) encodeFront();
 }
 
 }  // namespace

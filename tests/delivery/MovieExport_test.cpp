@@ -348,6 +348,20 @@ TEST_F(MovieExport, SoundMovesBesideTheVideoWhileEveryPoolWorkerIsBusy) {
     EXPECT_EQ(test::probeMovie(exportWhileBusy("busy.mp4")).audioTracks, 1);
 }
 
+// Frames go to the idle-class pool while the encoder is fed; when its workers get no
+// processor, the export still moves and writes the same pictures.
+TEST_F(MovieExport, FramesStillComeWhenTheIdleClassPoolNeverRuns) {
+    const Url source = clip("starved.mov", numbered(ClipCodec::h264, 30));
+    const std::vector<int> expected = test::frameNumbers(exportTo(Frame{source}, "free.mov"));
+    std::string path;
+    {
+        test::BusyPool spare(ThreadPool::spare());
+        EXPECT_EQ(test::failureText([&] { path = exportTo(Frame{source}, "starved.mov"); }), "(no failure)");
+    }
+    EXPECT_EQ(test::frameNumbers(path), expected);
+    EXPECT_EQ(expected.size(), 30u);
+}
+
 TEST_F(MovieExport, AFileThatCannotBeWrittenIsNamedInTheSentence) {
     ClipOptions o = numbered(ClipCodec::h264, 50);
     o.audioTracks = 1;

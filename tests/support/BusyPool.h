@@ -7,13 +7,13 @@
 
 namespace kelmo::test {
 
-// Keeps every worker of the shared pool busy until released.
+// Keeps every worker of a pool (the shared one unless named) busy until released.
 class BusyPool {
 public:
-    BusyPool() {
-        const unsigned workers = ThreadPool::shared().size();
+    explicit BusyPool(ThreadPool& pool = ThreadPool::shared()) {
+        const unsigned workers = pool.size();
         for (unsigned i = 0; i < workers; ++i)
-            ThreadPool::shared().submit([this] {
+            pool.submit([this] {
                 std::unique_lock lock(mutex_);
                 ++holding_;
                 changed_.notify_all();

@@ -6,9 +6,12 @@
 // task, sound pumps sleeping on the pool). A job dropped unawaited (destroyed, or
 // replaced) is waited for when it is running and never started when it is not, so
 // what it refers to may go with it.
+#include "platform/dispatch/Cancellation.h"
 #include "platform/dispatch/ThreadPool.h"
 
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <exception>
 #include <future>
 #include <memory>
@@ -49,6 +52,15 @@ public:
 
     bool valid() const { return future_.valid(); }
 
+    // Whether someone has taken the job up (a worker, or a waiting thread).
+    bool started() const { return state_->claimed.load(std::memory_order_acquire); }
+    // Waits up to `patience` for the job's result without running the job here; true
+    // when it is ready. A job nobody has started stays unstarted.
+    template <typename Rep, typename Period>
+    bool readyWithin(std::chrono::duration<Rep, Period> patience) const {
+        return future_.wait_for(patience) == std::future_status::ready;
+    }
+
     // Waits for the job (running it here when nobody has started it) and returns its
     // result, or throws what it threw. The job is spent afterwards.
     Result get() {
@@ -80,5 +92,18 @@ private:
     std::shared_ptr<State> state_;
     std::future<Result> future_;
 };
+
+// The result of `job`; but when someone has started it and it is still not ready
+// after `patience` (its worker gets no processor), it is given up: `token` is
+// cancelled so that it stops early, it is kept in `abandoned` (whose owner waits for
+// it in the end), and redo() gives the result in its place.
+template <typename Result, typename Redo>
+Result takeOrRedo(PoolJob<Result>& job, std::chrono::nanoseconds patience, const CancellationToken& token,
+                  std::deque<PoolJob<Result>>& abandoned, Redo&& redo) {
+    if (!job.started() || job.readyWithin(patience)) return job.get();
+    token.cancel();
+    abandoned.push_back(std::move(job));
+    return redo();
+}
 
 }  // namespace kelmo

@@ -12,13 +12,14 @@ namespace kelmo {
 namespace {
 thread_local const ThreadPool* currentPool = nullptr;
 thread_local bool urgentThread = false;
+thread_local bool idleClassThread = false;
 }  // namespace
 
 ThreadPool::UrgentScope::UrgentScope(bool urgent) : previous_(urgentThread) { urgentThread = urgent; }
 ThreadPool::UrgentScope::~UrgentScope() { urgentThread = previous_; }
 bool ThreadPool::isUrgentThread() { return urgentThread; }
 
-ThreadPool::ThreadPool(unsigned threads, int niceness) : niceness_(niceness) {
+ThreadPool::ThreadPool(unsigned threads, int niceness, bool idleClass) : niceness_(niceness), idleClass_(idleClass) {
     threads = std::max(1u, threads);
     workers_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
@@ -43,6 +44,13 @@ ThreadPool& ThreadPool::background() {
     return pool;
 }
 
+ThreadPool& ThreadPool::spare() {
+    static ThreadPool pool(shared().size(), kBackgroundNiceness, true);
+    return pool;
+}
+
+bool ThreadPool::onIdleClassThread() { return idleClassThread; }
+
 bool ThreadPool::isWorkerThread() const { return currentPool == this; }
 
 void ThreadPool::submit(std::function<void()> task, bool urgent) {
@@ -58,6 +66,7 @@ void ThreadPool::work() {
     currentPool = this;
     // Relative to the niceness inherited from the thread that made the pool.
     lowerThreadPriority(niceness_);
+    if (idleClass_) idleClassThread = enterIdleClass();
     for (;;) {
         std::function<void()> task;
         {

@@ -15,7 +15,8 @@ class ThreadPool {
 public:
     // `niceness` above 0 lowers every worker's priority by that much below the thread
     // that makes the pool (Linux keeps a niceness per thread).
-    explicit ThreadPool(unsigned threads, int niceness = 0);
+    // With `idleClass`, the workers also enter the idle scheduling class.
+    explicit ThreadPool(unsigned threads, int niceness = 0, bool idleClass = false);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -29,6 +30,13 @@ public:
     // 10 has a tenth of an ordinary thread's weight.
     static ThreadPool& background();
     static constexpr int kBackgroundNiceness = 15;
+    // The background pool's twin in the idle scheduling class, for long work that can
+    // fall back to the background pool when it gets no processor: its workers run only
+    // where nothing else wants to (an encoder's thread that wakes takes the processor
+    // at once), which niceness alone does not give.
+    static ThreadPool& spare();
+    // True on a worker of a pool in the idle class.
+    static bool onIdleClassThread();
 
     unsigned size() const { return static_cast<unsigned>(workers_.size()); }
 
@@ -66,6 +74,7 @@ private:
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
     int niceness_ = 0;
+    bool idleClass_ = false;
     std::vector<std::thread> workers_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/dispatch/ThreadPriority.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,6 +17,11 @@ void lowerThreadPriority(int by) {
     errno = 0;
     const int inherited = ::getpriority(PRIO_PROCESS, self);
     if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(inherited + by, 19));
+}
+
+bool enterIdleClass() {
+    const sched_param none{};
+    return ::sched_setscheduler(0, SCHED_IDLE, &none) == 0;
 }
 
 void runLowered(int by, const std::function<void()>& body) {

@@ -15,4 +15,10 @@ void lowerThreadPriority(int by);
 // their whole life. Rethrows what `body` throws.
 void runLowered(int by, const std::function<void()>& body);
 
+// Puts the calling thread in the idle scheduling class (SCHED_IDLE): it then runs only
+// where no ordinary thread wants the processor, and any thread that wakes takes the
+// processor from it at once. There is no way back without privilege, so only threads
+// made for such work enter it. False when the system refuses.
+bool enterIdleClass();
+
 }  // namespace kelmo

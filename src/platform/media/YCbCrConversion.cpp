@@ -221,12 +221,13 @@ void convertToYCbCr(const std::uint16_t* rgba, std::ptrdiff_t rowBytes, VideoPic
 }
 
 void renderToYCbCr(const pixel::RenderContext& context, const pixel::Image& image, const pixel::ColorSpace& space,
-                   VideoPicture& picture) {
+                   VideoPicture& picture, const CancellationToken& cancel) {
     context.renderBands(image, pixel::Rect{0, 0, double(picture.width()), double(picture.height())},
                         pixel::PixelFormat::RGBA16, space, kRowsPerBand,
                         [&](int first, int rows, const std::byte* pixels, std::ptrdiff_t rowBytes) {
                             convertBand(reinterpret_cast<const std::uint16_t*>(pixels), rowBytes, first, rows, picture);
-                        });
+                        },
+                        cancel);
 }
 
 void ycbcrCodes(double r, double g, double b, int bits, int codes[3]) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/dispatch/ThreadPool.h"
@@ -349,7 +351,7 @@ void RenderContext::render(const Image& image, const Rect& bounds, void* data, s
 
 
 void RenderContext::renderBands(const Image& image, const Rect& bounds, PixelFormat format, const ColorSpace& space,
-                                int rowsPerBand, const BandSink& take) const {
+                                int rowsPerBand, const BandSink& take, const CancellationToken& cancel) const {
     if (!isOutputFormat(format)) throw std::invalid_argument("pixel format cannot be rendered to");
     const IRect b = IRect::rounded(bounds);
     if (b.empty()) return;
@@ -359,7 +361,7 @@ void RenderContext::renderBands(const Image& image, const Rect& bounds, PixelFor
     const Image target = encodedForOutput(image, format, space);
     if (target.isEmpty() || !target.node()->rowCapable()) {
         // Tiles cross the bands: the whole picture first, then the bands.
-        const Bitmap whole = render(image, bounds, format, space);
+        const Bitmap whole = render(image, bounds, format, space, cancel);
         pool_.parallelFor(bands, [&](std::size_t band) {
             const int first = int(band) * rowsPerBand, rows = std::min(rowsPerBand, b.height() - first);
             take(first, rows, whole.data() + whole.rowBytes() * std::ptrdiff_t(first), whole.rowBytes());
@@ -369,7 +371,12 @@ void RenderContext::renderBands(const Image& image, const Rect& bounds, PixelFor
     const Node& root = *target.node();
     const Schedule schedule(root);
     const auto rowBytes = std::ptrdiff_t(bytesPerPixel(format) * std::size_t(b.width()));
+    std::atomic<bool> skipped{false};
     pool_.parallelFor(bands, [&](std::size_t band) {
+        if (cancel.isCancelled()) {
+            skipped.store(true, std::memory_order_relaxed);
+            return;
+        }
         const int first = int(band) * rowsPerBand, rows = std::min(rowsPerBand, b.height() - first);
         // One band's pixels per thread, kept from band to band.
         thread_local std::vector<std::byte> storage;
@@ -379,6 +386,12 @@ void RenderContext::renderBands(const Image& image, const Rect& bounds, PixelFor
         renderStrip(root, schedule, b, b.y1 - first - rows, b.y1 - first, format,
                     [&](int y) { return pixels + rowBytes * std::ptrdiff_t(b.y1 - 1 - y - first); });
         take(first, rows, pixels, rowBytes);
+        // A worker in the idle class pauses after each band: its processor goes idle
+        // for a moment, and only then does the kernel move a thread that waits on a
+        // busy processor onto it (it never takes one from a processor that runs an
+        // idle-class thread). An encoder beside it then waits far less for processors.
+        if (ThreadPool::onIdleClassThread()) std::this_thread::sleep_for(std::chrono::microseconds(1));
     });
+    if (skipped.load(std::memory_order_relaxed)) throw Cancelled{};
 }
 }  // namespace kelmo::pixel

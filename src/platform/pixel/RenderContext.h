@@ -50,8 +50,11 @@ public:
     // once (a conversion into an encoder's picture), without a whole picture between
     // them. Bands run in parallel, so `take` must be safe to call from many threads at
     // once; its pixels are valid only during the call. Blocks until every band is taken.
+    // Once `cancel` is cancelled, bands not yet begun are never drawn and the call
+    // throws Cancelled.
     void renderBands(const Image& image, const Rect& bounds, PixelFormat format, const ColorSpace& space,
-                     int rowsPerBand, const BandSink& take) const;
+                     int rowsPerBand, const BandSink& take,
+                     const CancellationToken& cancel = CancellationToken::none()) const;
 
 private:
     ThreadPool& pool_;

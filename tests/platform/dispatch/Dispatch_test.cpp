@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -80,6 +82,19 @@ TEST(ThreadPool, WorkersRunTheirNicenessBelowTheThreadThatMadeThePool) {
     EXPECT_EQ(lowered, maker + 3);
     // Below libx265's workers, which lower themselves by 10.
     EXPECT_GT(background, maker + 10);
+}
+
+TEST(ThreadPool, TheSparePoolRunsInTheIdleClass) {
+    std::promise<std::pair<int, bool>> seen;
+    ThreadPool::spare().submit([&] { seen.set_value({::sched_getscheduler(0), ThreadPool::onIdleClassThread()}); });
+    const auto [policy, idle] = seen.get_future().get();
+    EXPECT_EQ(policy, SCHED_IDLE);
+    EXPECT_TRUE(idle);
+    std::promise<bool> background;
+    ThreadPool::background().submit([&] { background.set_value(ThreadPool::onIdleClassThread()); });
+    EXPECT_FALSE(background.get_future().get());
+    EXPECT_FALSE(ThreadPool::onIdleClassThread());
+    EXPECT_NE(::sched_getscheduler(0), SCHED_IDLE);
 }
 
 TEST(ThreadPriority, RunLoweredRunsBelowTheCallerWithTheThreadsItStarts) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -79,6 +80,50 @@ TEST(PoolJob, ADroppedJobIsAwaitedWhileRunningAndNeverStartedOtherwise) {
     });
     job = PoolJob<int>::start([&] { return ++done + 10; });
     EXPECT_GE(job.get(), 11);
+}
+
+TEST(PoolJob, AJobStuckOnItsWorkerIsRedoneAndItsCancellationAsked) {
+    ThreadPool pool(1);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool running = false, released = false;
+    const CancellationToken token;
+    PoolJob<int> stuck = PoolJob<int>::start(pool, [&] {
+        std::unique_lock lock(mutex);
+        running = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return 1;
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return running; });
+    }
+    std::deque<PoolJob<int>> abandoned;
+    EXPECT_EQ(takeOrRedo(stuck, 20ms, token, abandoned, [] { return 2; }), 2);
+    EXPECT_TRUE(token.isCancelled());
+    ASSERT_EQ(abandoned.size(), 1u);
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    abandoned.clear();  // waits for it
+
+    // One that finishes in time, and one nobody started (run here), give their own.
+    const CancellationToken untouched;
+    PoolJob<int> quick = PoolJob<int>::start(pool, [] { return 3; });
+    EXPECT_EQ(takeOrRedo(quick, 10s, untouched, abandoned, [] { return -1; }), 3);
+    test::BusyPool busy;
+    std::thread::id ranOn;
+    PoolJob<int> waiting = PoolJob<int>::start([&] {
+        ranOn = std::this_thread::get_id();
+        return 4;
+    });
+    EXPECT_EQ(takeOrRedo(waiting, 0ms, untouched, abandoned, [] { return -1; }), 4);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_FALSE(untouched.isCancelled());
+    EXPECT_TRUE(abandoned.empty());
 }
 
 }  // namespace

@@ -896,5 +896,31 @@ TEST(Render, ACancelledRenderStopsAfterTheWorkUnderWay) {
     }
 }
 
+TEST(Render, CancelledBandsStopAfterTheBandsUnderWay) {
+    ThreadPool pool(2);
+    const RenderContext context(pool);
+    test::HeldPicture held(256, 2048);
+    const Image image = held.image();
+    const CancellationToken cancel;
+    std::atomic<int> taken{0};
+    held.hold();
+    std::optional<bool> threw;
+    std::thread render([&] {
+        try {
+            context.renderBands(image, image.extent(), PixelFormat::RGBA16, ColorSpace::sRGB(), 8,
+                                [&](int, int, const std::byte*, std::ptrdiff_t) { ++taken; }, cancel);
+            threw = false;
+        } catch (const Cancelled&) {
+            threw = true;
+        }
+    });
+    ASSERT_TRUE(held.waitUntilHeld());
+    cancel.cancel();
+    held.release();
+    render.join();
+    EXPECT_EQ(threw, true);
+    EXPECT_LT(taken.load(), 2048 / 8 / 2);
+}
+
 }  // namespace
 }  // namespace kelmo::pixel
