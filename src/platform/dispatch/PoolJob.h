@@ -52,8 +52,8 @@ public:
 
     bool valid() const { return future_.valid(); }
 
-    // Whether someone has taken the job up (a worker, or a waiting thread).
-    bool started() const { return state_->claimed.load(std::memory_order_acquire); }
+    // Runs the job here when nobody has started it yet; true when it did.
+    bool runIfUnstarted() { return state_->runOnce(); }
     // Waits up to `patience` for the job's result without running the job here; true
     // when it is ready. A job nobody has started stays unstarted.
     template <typename Rep, typename Period>
@@ -83,8 +83,10 @@ private:
     struct State {
         template <typename Body>
         explicit State(Body&& body) : task(std::forward<Body>(body)) {}
-        void runOnce() {
-            if (!claimed.exchange(true, std::memory_order_acq_rel)) task();
+        bool runOnce() {
+            if (claimed.exchange(true, std::memory_order_acq_rel)) return false;
+            task();
+            return true;
         }
         std::packaged_task<Result()> task;
         std::atomic<bool> claimed{false};
@@ -93,14 +95,15 @@ private:
     std::future<Result> future_;
 };
 
-// The result of `job`; but when someone has started it and it is still not ready
-// after `patience` (its worker gets no processor), it is given up: `token` is
-// cancelled so that it stops early, it is kept in `abandoned` (whose owner waits for
-// it in the end), and redo() gives the result in its place.
+// The result of `job` (run here when nobody has started it); but when a worker has
+// started it and it is still not ready after `patience` (the worker gets no
+// processor), it is given up: `token` is cancelled so that it stops early, it is kept
+// in `abandoned` (whose owner waits for it in the end), and redo() gives the result
+// in its place.
 template <typename Result, typename Redo>
 Result takeOrRedo(PoolJob<Result>& job, std::chrono::nanoseconds patience, const CancellationToken& token,
                   std::deque<PoolJob<Result>>& abandoned, Redo&& redo) {
-    if (!job.started() || job.readyWithin(patience)) return job.get();
+    if (job.runIfUnstarted() || job.readyWithin(patience)) return job.get();
     token.cancel();
     abandoned.push_back(std::move(job));
     return redo();
