@@ -10,6 +10,11 @@
 // (H.264 High, 8-bit) beside `ffmpeg -c:v libx264` with its settings on the same
 // 8-bit pictures from a raw file.
 //
+// Beside the times, how long libx265's workers waited in run queues, in the export
+// and alone (x265_wait_s, x265_alone_wait_s): the export's own work holds the encoder
+// back by taking processors it wants, and this shows it far more steadily than wall
+// time on a shared machine.
+//
 // The peers take those pictures themselves, not the export's file decoded again,
 // which has lost what its encoding dropped and is not what the export's encoder had.
 //
@@ -20,6 +25,7 @@
 #include "BenchFolder.h"
 #include "ClipGrade.h"
 #include "PeerProcess.h"
+#include "QueueWait.h"
 
 #include "delivery/ExportDriver.h"
 #include "delivery/MovieExport.h"
@@ -197,6 +203,9 @@ std::vector<std::string> ffmpegArguments(const std::string& raw, int width, int 
     return args;
 }
 
+// libx265's pool workers lower themselves by this much.
+constexpr int kEncoderWorkerNiceness = 10;
+
 void movieExport(benchmark::State& state, bool mp4) {
     const int width = int(state.range(0)), height = int(state.range(1)), frames = int(state.range(2));
     const std::string source = sourceClip(width, height, frames);
@@ -213,15 +222,20 @@ void movieExport(benchmark::State& state, bool mp4) {
     const VideoEncoding encoding = exportEncoding(report.width, report.height, mp4);
 
     bench::Tally ours, encoderAlone, ffmpeg;
+    double encoderWait = 0, encoderAloneWait = 0;  // libx265's workers, in run queues
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpu = bench::processCpuSeconds();
+        bench::QueueWait waits(kEncoderWorkerNiceness);
         report = exportOnce(source, target);
         ours.add(since(start), bench::processCpuSeconds() - cpu);
+        encoderWait += waits.seconds();
         if (!mp4) {
             const double cpuAlone = bench::processCpuSeconds();
+            bench::QueueWait aloneWaits(kEncoderWorkerNiceness);
             const double wall = encodeAlone(held, encoding, alone);
             encoderAlone.add(wall, bench::processCpuSeconds() - cpuAlone);
+            encoderAloneWait += aloneWaits.seconds();
         }
         std::filesystem::remove(peer);
         const auto run = bench::runPeer(ffmpegArguments(raw, report.width, report.height, encoding, peer));
@@ -237,6 +251,8 @@ void movieExport(benchmark::State& state, bool mp4) {
     if (!mp4) {
         bench::reportTally(state, "x265_alone", encoderAlone);
         state.counters["ratio_x265_alone"] = ours.wallSeconds / encoderAlone.wallSeconds;
+        state.counters["x265_wait_s"] = encoderWait / double(state.iterations());
+        state.counters["x265_alone_wait_s"] = encoderAloneWait / double(state.iterations());
     }
     state.counters["frames"] = double(report.frames);
     state.counters["export_fps"] = double(report.frames) * double(state.iterations()) / ours.wallSeconds;
