@@ -72,6 +72,10 @@ constexpr std::size_t kFramesAhead = 3;
 // time, so a heavy grade is not taken for a starved one.
 constexpr std::chrono::milliseconds kSpareGrace{100};
 constexpr int kSpareGraceFrames = 3;
+// After a frame was taken from the idle class, this many frames go straight to the
+// background pool: the processors are busy with other work, and each frame would
+// otherwise wait out the grace first.
+constexpr int kSpareRestFrames = 8;
 
 // Renders on the background pool, or on its twin in the idle class.
 const pixel::RenderContext& backgroundContext() {
@@ -96,8 +100,8 @@ struct Developed {
 // the frame before it and decodes the one after. A frame is shown until the next one
 // starts, so it is started once the next has been read.
 //
-// While the encoder is fed (every frame in flight already done), the next frame goes
-// to the idle-class pool: niceness alone still takes a quarter of any processor an
+// While the encoder is fed (the oldest frame in flight, the next it takes, is done),
+// the next frame goes to the idle-class pool: niceness alone still takes a quarter of any processor an
 // encoder thread shares with it, and the kernel seldom wakes the encoder's threads
 // onto a processor that runs a niced thread, so at 4K libx265 waited five times as
 // long for processors as alone. Otherwise, and for a frame whose idle-class worker
@@ -171,6 +175,7 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
     std::vector<std::shared_ptr<Workspace>> spaces(kFramesAhead + 1);
     std::size_t nextSpace = 0;
     std::chrono::steady_clock::duration lastTook{};
+    int restFromSpare = 0;  // frames still to start on the background pool
     // After the workspaces and the makers of the jobs, so the jobs are given up (and
     // waited for when running) before what they use goes.
     std::deque<PoolJob<Developed>> abandoned;
@@ -181,6 +186,7 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
         if (front.spare) {
             const auto patience = std::max<std::chrono::steady_clock::duration>(kSpareGrace, kSpareGraceFrames * lastTook);
             done = takeOrRedo(front.job, patience, front.token, abandoned, [&] {
+                restFromSpare = kSpareRestFrames;
                 return PoolJob<Developed>::start(ThreadPool::background(),
                                                  makeBody(front.frame, front.end, std::make_shared<Workspace>(),
                                                           cancel, backgroundContext()))
@@ -197,8 +203,9 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
         std::shared_ptr<Workspace>& space = spaces[nextSpace];
         nextSpace = (nextSpace + 1) % spaces.size();
         if (!space || space.use_count() > 1) space = std::make_shared<Workspace>();
-        const bool fed = std::all_of(inFlight.begin(), inFlight.end(),
-                                     [](const Flight& f) { return f.job.readyWithin(std::chrono::seconds(0)); });
+        const bool fed =
+            restFromSpare == 0 && (inFlight.empty() || inFlight.front().job.readyWithin(std::chrono::seconds(0)));
+        if (restFromSpare > 0) --restFromSpare;
         Flight flight{{}, frame, end, cancel.child(), fed};
         flight.job = PoolJob<Developed>::start(fed ? ThreadPool::spare() : ThreadPool::background(),
                                                makeBody(std::move(frame), end, space, flight.token,
