@@ -101,12 +101,13 @@ struct Developed {
 // starts, so it is started once the next has been read.
 //
 // While the encoder is fed (the oldest frame in flight, the next it takes, is done),
-// the next frame goes to the idle-class pool: niceness alone still takes a quarter of any processor an
-// encoder thread shares with it, and the kernel seldom wakes the encoder's threads
-// onto a processor that runs a niced thread, so at 4K libx265 waited five times as
-// long for processors as alone. Otherwise, and for a frame whose idle-class worker
-// gets no processor (another program keeps them all busy), the background pool at
-// its niceness does the work, so the export keeps moving beside other busy programs.
+// the next frame goes to the idle-class pool: niceness alone still takes a quarter
+// of any processor an encoder thread shares with it, and the kernel seldom wakes the
+// encoder's threads onto a processor that runs a niced thread, so at 4K libx265
+// waited five times as long for processors as alone. Otherwise, and for a frame whose
+// idle-class worker gets no processor (another program keeps them all busy), the
+// background pool at its niceness does the work, so the export keeps moving beside
+// other busy programs.
 template <typename NextFrame, typename Encode>
 void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& grade, const CubeLibrary& library,
                    const pixel::ColorSpace& colors, MovieWriter& writer, const CancellationToken& cancel,
