@@ -21,7 +21,7 @@ struct VideoPumpResult {
 VideoPumpResult pumpVideo(const MediaAsset& asset, const MoviePlan& plan, const Grade& grade,
                           const CubeLibrary& library, MovieWriter& writer, int input, PumpActivity& activity,
                           const std::function<void(double)>& progress, const CancellationToken& cancel,
-                          const std::function<void(const VideoPicture&)>& encoding = {});
+                          const std::function<void(const VideoPicture&)>& encoding);
 
 // Copies one track's packets over the range (every packet as stored when untrimmed).
 void pumpSoundCopy(const MediaAsset& asset, const MediaTrack& track, const MoviePlan& plan, MovieWriter& writer,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -114,6 +115,11 @@ void ThreadPool::parallelFor(std::size_t count, const std::function<void(std::si
                 if (!error) error = std::current_exception();
             }
             ++ran;
+            // A thread in the idle class pauses after each item: its processor goes
+            // idle for a moment, and only then does the kernel move a thread that waits
+            // on a busy processor onto it (it never takes one from a processor that runs
+            // an idle-class thread). An encoder beside it then waits far less.
+            if (idleClassThread) std::this_thread::sleep_for(std::chrono::microseconds(1));
         }
         if (ran == 0) return;
         std::lock_guard lock(s.mutex);

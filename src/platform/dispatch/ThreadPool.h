@@ -35,7 +35,8 @@ public:
     // where nothing else wants to (an encoder's thread that wakes takes the processor
     // at once), which niceness alone does not give.
     static ThreadPool& spare();
-    // True on a worker of a pool in the idle class.
+    // True on a worker of a pool in the idle class. Such a thread pauses for a moment
+    // after each item of a parallel loop, so waiting threads elsewhere get its processor.
     static bool onIdleClassThread();
 
     unsigned size() const { return static_cast<unsigned>(workers_.size()); }

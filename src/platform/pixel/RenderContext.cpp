@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "platform/dispatch/ThreadPool.h"
@@ -386,11 +384,6 @@ void RenderContext::renderBands(const Image& image, const Rect& bounds, PixelFor
         renderStrip(root, schedule, b, b.y1 - first - rows, b.y1 - first, format,
                     [&](int y) { return pixels + rowBytes * std::ptrdiff_t(b.y1 - 1 - y - first); });
         take(first, rows, pixels, rowBytes);
-        // A worker in the idle class pauses after each band: its processor goes idle
-        // for a moment, and only then does the kernel move a thread that waits on a
-        // busy processor onto it (it never takes one from a processor that runs an
-        // idle-class thread). An encoder beside it then waits far less for processors.
-        if (ThreadPool::onIdleClassThread()) std::this_thread::sleep_for(std::chrono::microseconds(1));
     });
     if (skipped.load(std::memory_order_relaxed)) throw Cancelled{};
 }

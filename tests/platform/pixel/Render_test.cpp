@@ -850,6 +850,28 @@ TEST(Render, ManyThreadsRenderingOneImageAgree) {
 }
 
 
+// Runs `render` on a thread of its own while `held` holds its rows; once a row waits,
+// cancels `cancel` and lets the rows go. True when the render threw Cancelled, false
+// when it returned, nothing when no row ever waited.
+std::optional<bool> cancelledWhileHeld(test::HeldPicture& held, const CancellationToken& cancel,
+                                       const std::function<void()>& render) {
+    held.hold();
+    std::optional<bool> threw;
+    std::thread running([&] {
+        try {
+            render();
+            threw = false;
+        } catch (const Cancelled&) {
+            threw = true;
+        }
+    });
+    const bool waited = held.waitUntilHeld();
+    cancel.cancel();
+    held.release();
+    running.join();
+    return waited ? threw : std::nullopt;
+}
+
 // A render given a token stops between its strips or tiles once the token is
 // cancelled: those under way finish, no other starts, and the call throws. Never
 // cancelled, it draws the same picture as a render without a token.
@@ -877,21 +899,10 @@ TEST(Render, ACancelledRenderStopsAfterTheWorkUnderWay) {
         test::HeldPicture held(c.width, c.height);
         const Image stopped = picture(held);
         const CancellationToken cancel;
-        held.hold();
-        std::optional<bool> threw;
-        std::thread render([&] {
-            try {
-                context.render(stopped, stopped.extent(), PixelFormat::RGBA8, ColorSpace::sRGB(), cancel);
-                threw = false;
-            } catch (const Cancelled&) {
-                threw = true;
-            }
-        });
-        ASSERT_TRUE(held.waitUntilHeld());
-        cancel.cancel();
-        held.release();
-        render.join();
-        EXPECT_EQ(threw, true);
+        EXPECT_EQ(cancelledWhileHeld(held, cancel, [&] {
+                      context.render(stopped, stopped.extent(), PixelFormat::RGBA8, ColorSpace::sRGB(), cancel);
+                  }),
+                  true);
         EXPECT_LT(held.rowsDrawn(), held.height() / 2);
     }
 }
@@ -903,22 +914,11 @@ TEST(Render, CancelledBandsStopAfterTheBandsUnderWay) {
     const Image image = held.image();
     const CancellationToken cancel;
     std::atomic<int> taken{0};
-    held.hold();
-    std::optional<bool> threw;
-    std::thread render([&] {
-        try {
-            context.renderBands(image, image.extent(), PixelFormat::RGBA16, ColorSpace::sRGB(), 8,
-                                [&](int, int, const std::byte*, std::ptrdiff_t) { ++taken; }, cancel);
-            threw = false;
-        } catch (const Cancelled&) {
-            threw = true;
-        }
-    });
-    ASSERT_TRUE(held.waitUntilHeld());
-    cancel.cancel();
-    held.release();
-    render.join();
-    EXPECT_EQ(threw, true);
+    EXPECT_EQ(cancelledWhileHeld(held, cancel, [&] {
+                  context.renderBands(image, image.extent(), PixelFormat::RGBA16, ColorSpace::sRGB(), 8,
+                                      [&](int, int, const std::byte*, std::ptrdiff_t) { ++taken; }, cancel);
+              }),
+              true);
     EXPECT_LT(taken.load(), 2048 / 8 / 2);
 }
 
