@@ -14,7 +14,7 @@
 // - BM_PreviewDevelop: the renderer again at the read frame's time: the kept frame
 //   developed (a grade with a crop, a straighten and a mask) and rasterised to 8-bit
 //   sRGB, without a read.
-#include "framing/FramingApply.h"
+#include "engine/develop/FramingApply.h"
 #include "framing/FramingRenderer.h"
 #include "platform/dispatch/Cancellation.h"
 

@@ -1,6 +1,6 @@
 #include "app/CanvasState.h"
 
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 
 namespace kelmo {
 

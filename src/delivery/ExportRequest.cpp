@@ -1,6 +1,6 @@
 #include "delivery/ExportRequest.h"
 
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 #include "records/FileKinds.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "framing/FramingDraft.h"
 
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 
 #include <algorithm>
 #include <cmath>

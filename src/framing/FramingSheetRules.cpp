@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "framing/FramingGeometry.h"
-#include "framing/MaskMotion.h"
+#include "engine/develop/FramingGeometry.h"
+#include "engine/develop/MaskMotion.h"
 
 namespace kelmo {
 namespace {

@@ -1,7 +1,7 @@
 #include "framing/MaskTracker.h"
 #include "framing/MaskTrackerRun.h"
 
-#include "framing/MaskMotion.h"
+#include "engine/develop/MaskMotion.h"
 #include "framing/MaskTrackThinning.h"
 #include "framing/MaskTrackerChunks.h"
 #include "framing/MaskTrackerClip.h"

@@ -9,7 +9,7 @@
 #include "engine/develop/NoiseReduction.h"
 #include "engine/develop/TemporalFilter.h"
 #include "engine/sources/SourceLoading.h"
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 #include "platform/core/Problem.h"
 #include "platform/pixel/RenderContext.h"
 #include "records/FileKinds.h"

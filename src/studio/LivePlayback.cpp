@@ -1,7 +1,7 @@
 #include "studio/LivePlayback.h"
 
 #include "engine/develop/Develop.h"
-#include "framing/FramingApply.h"
+#include "engine/develop/FramingApply.h"
 #include "platform/dispatch/QueueExecutor.h"
 #include "platform/media/MediaImage.h"
 #include "platform/pixel/RenderContext.h"

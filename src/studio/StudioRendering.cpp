@@ -8,7 +8,7 @@
 #include "engine/sources/PreviewRaster.h"
 #include "records/FileKinds.h"
 #include "engine/sources/Sizing.h"
-#include "framing/FramingApply.h"
+#include "engine/develop/FramingApply.h"
 #include "platform/dispatch/Cancellation.h"
 #include "platform/pixel/RenderContext.h"
 #include "studio/FirstBalance.h"

@@ -4,7 +4,7 @@
 
 #include "engine/develop/Develop.h"
 #include "engine/sources/SourceLoading.h"
-#include "framing/FramingApply.h"
+#include "engine/develop/FramingApply.h"
 #include "platform/core/Problem.h"
 #include "platform/pixel/RenderContext.h"
 #include "records/FileKinds.h"

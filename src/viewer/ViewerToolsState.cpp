@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 #include "records/FileKinds.h"
 
 namespace kelmo {

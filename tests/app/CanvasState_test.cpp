@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CanvasState.h"
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 
 namespace kelmo {
 namespace {

@@ -2,8 +2,8 @@
 // readout and scrubber, track status and hints, the mask ring and the picture drags.
 #include "framing/FramingSheetRules.h"
 
-#include "framing/FramingGeometry.h"
-#include "framing/MaskMotion.h"
+#include "engine/develop/FramingGeometry.h"
+#include "engine/develop/MaskMotion.h"
 
 #include <gtest/gtest.h>
 

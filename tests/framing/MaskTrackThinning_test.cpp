@@ -1,5 +1,5 @@
 // Long tracks are thinned to the sample limit within the tolerance.
-#include "framing/MaskMotion.h"
+#include "engine/develop/MaskMotion.h"
 #include "framing/MaskTrackThinning.h"
 
 #include <gtest/gtest.h>

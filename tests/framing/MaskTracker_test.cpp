@@ -1,6 +1,6 @@
 // Tracking runs on written clips of a textured disc on a known path.
 #include "framing/MaskTracker.h"
-#include "framing/MaskMotion.h"
+#include "engine/develop/MaskMotion.h"
 #include "framing/MaskTrackerRun.h"
 #include "framing/TrackerClip.h"
 #include "platform/core/Problem.h"

@@ -8,7 +8,7 @@
 
 #include "engine/develop/Develop.h"
 #include "engine/sources/SourceLoading.h"
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 #include "inspector/NoiseDetailTask.h"
 #include "inspector/NoiseReader.h"
 #include "platform/core/Problem.h"

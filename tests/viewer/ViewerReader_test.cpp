@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/develop/Develop.h"
-#include "framing/FramingApply.h"
+#include "engine/develop/FramingApply.h"
 #include "platform/core/Problem.h"
 #include "platform/pixel/RenderContext.h"
 #include "support/Pictures.h"

@@ -10,7 +10,7 @@
 // --overlay it also writes a contact sheet of every 15th taken frame (the tracker's
 // own grey proxy, as decoded) with the tracked circle drawn on it; an existing file
 // is refused. A failure prints its sentence and exits with 1.
-#include "framing/MaskMotion.h"
+#include "engine/develop/MaskMotion.h"
 #include "framing/MaskTrackerClip.h"
 #include "framing/MaskTrackerProxy.h"
 #include "framing/MaskTrackerRun.h"

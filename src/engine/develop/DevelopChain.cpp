@@ -4,8 +4,8 @@
 #include "engine/develop/DevelopSteps.h"
 #include "engine/develop/NoiseReduction.h"
 #include "engine/develop/TemporalFilter.h"
-#include "framing/FramingApply.h"
-#include "framing/MaskApply.h"
+#include "engine/develop/FramingApply.h"
+#include "engine/develop/MaskApply.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/develop/Develop.h"
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 #include "platform/core/Problem.h"
 #include "platform/pixel/RenderContext.h"
 

@@ -25,7 +25,7 @@
 #include "app/SegmentStyle.h"
 #include "app/SheetAlert.h"
 #include "app/SheetHost.h"
-#include "framing/MaskMotion.h"
+#include "engine/develop/MaskMotion.h"
 #include "framing/views/FramingCanvas.h"
 #include "studio/Studio.h"
 #include "viewer/views/ViewerAccent.h"

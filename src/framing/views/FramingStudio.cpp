@@ -1,8 +1,8 @@
 #include "framing/views/FramingStudio.h"
 
 #include "engine/sources/ClipNeighbours.h"
-#include "framing/FramingGeometry.h"
-#include "framing/MaskMotion.h"
+#include "engine/develop/FramingGeometry.h"
+#include "engine/develop/MaskMotion.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/QueueExecutor.h"
 #include "records/FileKinds.h"

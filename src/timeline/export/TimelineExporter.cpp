@@ -3,7 +3,7 @@
 #include "delivery/SamplePump.h"
 #include "delivery/StagedWrite.h"
 #include "engine/sources/Sizing.h"
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 #include "platform/core/Problem.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ExclusiveRename.h"

@@ -1,4 +1,4 @@
-#include "framing/FramingApply.h"
+#include "engine/develop/FramingApply.h"
 #include "platform/pixel/ColorOps.h"
 #include "platform/pixel/Image.h"
 #include "timeline/model/TimelineCanvas.h"

@@ -6,7 +6,7 @@
 #include <exception>
 #include <mutex>
 
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/media/MediaAsset.h"

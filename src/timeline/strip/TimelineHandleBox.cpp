@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 #include "timeline/model/TimelineDraft.h"
 
 namespace kelmo {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 #include "timeline/model/TimelineDraft.h"
 
 namespace kelmo {

@@ -2,7 +2,7 @@
 
 #include "app/Appearance.h"
 #include "app/Icons.h"
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 #include "studio/Playback.h"
 #include "studio/Studio.h"
 #include "viewer/TransportState.h"

@@ -12,7 +12,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "support/BoxWriter.h"

@@ -1,7 +1,7 @@
 #include "viewer/views/Transport.h"
 
 #include "app/TestApplication.h"
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
 #include "support/InstantSource.h"

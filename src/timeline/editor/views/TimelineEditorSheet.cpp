@@ -41,7 +41,7 @@
 #include "timeline/editor/views/TimelineExportPopover.h"
 #include "timeline/editor/views/TimelineOpenPanels.h"
 #include "timeline/editor/views/TimelineViewer.h"
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 #include "timeline/player/views/TimelineMixer.h"
 #include "timeline/strip/StripPlayhead.h"
 #include "timeline/strip/views/TimelineHandles.h"

@@ -1,4 +1,4 @@
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framing/MaskMotion.h"
+#include "engine/develop/MaskMotion.h"
 
 #include <gtest/gtest.h>
 

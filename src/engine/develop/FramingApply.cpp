@@ -1,6 +1,6 @@
-#include "framing/FramingApply.h"
+#include "engine/develop/FramingApply.h"
 
-#include "framing/FramingGeometry.h"
+#include "engine/develop/FramingGeometry.h"
 
 namespace kelmo {
 

@@ -1,6 +1,6 @@
-#include "framing/MaskApply.h"
+#include "engine/develop/MaskApply.h"
 
-#include "framing/MaskMotion.h"
+#include "engine/develop/MaskMotion.h"
 #include "platform/pixel/ColorOps.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "framing/MaskApply.h"
+#include "engine/develop/MaskApply.h"
 
 #include <gtest/gtest.h>
 
