@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 
 #include "app/CanvasView.h"
-#include "app/LensButton.h"
+#include "ui/LensButton.h"
 #include "studio/Studio.h"
 #include "viewer/views/PinnedShotView.h"
 #include "viewer/views/ShotPin.h"

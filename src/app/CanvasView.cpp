@@ -7,10 +7,10 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/LensButton.h"
-#include "app/Spinner.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
+#include "ui/LensButton.h"
+#include "ui/Spinner.h"
 #include "records/FileKinds.h"
 #include "studio/Playback.h"
 #include "studio/Studio.h"

@@ -3,7 +3,7 @@
 #include <QBoxLayout>
 
 #include "app/CanvasView.h"
-#include "app/PictureImage.h"
+#include "ui/PictureImage.h"
 #include "studio/Playback.h"
 #include "studio/Studio.h"
 #include "viewer/views/ClippingStripes.h"

@@ -6,7 +6,7 @@
 #include <QMenuBar>
 
 #include "app/CommandRunner.h"
-#include "app/Icons.h"
+#include "ui/Icons.h"
 
 namespace kelmo {
 

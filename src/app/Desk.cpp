@@ -9,12 +9,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "app/AutosaveBanner.h"
 #include "app/DeskOverlays.h"
 #include "app/EmptySetScreen.h"
 #include "app/Kelmo.h"
-#include "app/LensButton.h"
+#include "ui/LensButton.h"
 #include "app/ProgressPanel.h"
 
 namespace kelmo {

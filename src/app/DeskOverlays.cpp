@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/Appearance.h"
-#include "app/Spinner.h"
+#include "ui/Appearance.h"
+#include "ui/Spinner.h"
 
 namespace kelmo {
 

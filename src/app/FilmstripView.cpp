@@ -11,10 +11,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "app/FilmstripModel.h"
-#include "app/Icons.h"
-#include "app/Spinner.h"
+#include "ui/Icons.h"
+#include "ui/Spinner.h"
 #include "app/TileDelegate.h"
 #include "studio/Studio.h"
 

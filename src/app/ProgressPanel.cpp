@@ -10,10 +10,10 @@
 
 #include <cmath>
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "app/DeskState.h"
-#include "app/ElidedLabel.h"
-#include "app/Spinner.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Spinner.h"
 #include "studio/Studio.h"
 
 namespace kelmo {

@@ -1,6 +1,6 @@
 #include "app/QtProjectDialogs.h"
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 
 #include <QApplication>
 #include <QDialog>

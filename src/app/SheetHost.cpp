@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "app/Icons.h"
+#include "ui/Icons.h"
 #include "app/Kelmo.h"
 
 namespace kelmo {
@@ -68,8 +68,6 @@ SheetHost::~SheetHost() {
     delete sheet_.data();
 }
 
-void SheetHost::registerSheet(SheetKind kind, Factory factory) { factories_[kind] = std::move(factory); }
-
 void SheetHost::refresh() {
     const auto wanted = requestedSheet(kelmo_);
     if (kind_ != wanted) {
@@ -108,7 +106,7 @@ void SheetHost::present(SheetKind kind) {
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* content = nullptr;
-    if (auto factory = factories_.find(kind); factory != factories_.end()) content = factory->second(kelmo_, *sheet);
+    if (const Factory* build = factory(kind)) content = (*build)(kelmo_.studio(), *sheet);
     if (content) {
         layout->addWidget(content);
     } else {

@@ -2,8 +2,9 @@
 // The one way the window shows sheets and alerts: window-modal dialogs, one at a
 // time, each opened when the studio's or the application's state asks for it and
 // dismissed when that state clears; a dismissal by the user (Escape, the close
-// button) writes the state back. Subsystems register the content of their sheet;
-// a sheet nobody registered opens empty, with its title, and closes on Escape.
+// button) writes the state back. Subsystems register the content of their sheet
+// (ui/SheetRegistry.h); a sheet nobody registered opens empty, with its title, and
+// closes on Escape.
 // The two alerts are shown here too: "Open project?" for a project file that came
 // from outside, and "Kelmo" for the studio's problem sentence.
 #include <QDialog>
@@ -12,18 +13,16 @@
 #include <QPointer>
 #include <QRect>
 
-#include <functional>
-#include <map>
 #include <optional>
 #include <string_view>
+
+#include "ui/SheetRegistry.h"
 
 class QWidget;
 
 namespace kelmo {
 
 class Kelmo;
-
-enum class SheetKind { timeline, lutBrowser, shot, shoot, trim, crop, masks, noise, help, exportSheet, receipt };
 
 // The sheet the state asks for, in the order the window presents them, or none.
 std::optional<SheetKind> requestedSheet(const Kelmo& kelmo);
@@ -34,18 +33,13 @@ std::string_view sheetTitle(SheetKind kind);
 // and no larger than the area unless the sheet's own minimum needs more.
 QRect sheetGeometry(const QRect& area, const QSize& wanted, const QSize& minimum);
 
-class SheetHost : public QObject {
+class SheetHost : public QObject, public SheetRegistry {
     Q_OBJECT
 
 public:
-    // Builds a sheet's content inside the dialog; it may return nothing, for a sheet
-    // whose state is not there (a trim without its clip): the sheet is then empty.
-    using Factory = std::function<QWidget*(Kelmo& kelmo, QDialog& sheet)>;
-
     SheetHost(Kelmo& kelmo, QWidget* window);
     ~SheetHost() override;
 
-    void registerSheet(SheetKind kind, Factory factory);
     // Opens, replaces or dismisses the sheet and the alerts to match the state.
     void refresh();
 
@@ -68,7 +62,6 @@ private:
 
     Kelmo& kelmo_;
     QWidget* window_;
-    std::map<SheetKind, Factory> factories_;
     QPointer<QDialog> sheet_;
     std::optional<SheetKind> kind_;
     QPointer<QMessageBox> alert_;

@@ -10,14 +10,14 @@
 
 #include <filesystem>
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "app/CommandMenus.h"
 #include "app/Desk.h"
 #include "app/CanvasTools.h"
 #include "app/CanvasView.h"
 #include "app/FilmstripView.h"
 #include "app/EditorToolbar.h"
-#include "app/Icons.h"
+#include "ui/Icons.h"
 #include "app/Kelmo.h"
 #include "app/SheetHost.h"
 #include "app/SheetQuitKey.h"

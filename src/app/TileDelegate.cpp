@@ -3,10 +3,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/PictureImage.h"
-#include "app/Spinner.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
+#include "ui/PictureImage.h"
+#include "ui/Spinner.h"
 #include "app/TileLook.h"
 #include "records/FileKinds.h"
 #include "studio/Studio.h"

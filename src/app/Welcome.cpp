@@ -10,13 +10,13 @@
 
 #include <cmath>
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "app/BoatShape.h"
 #include "app/DeskState.h"
-#include "app/DesktopSettings.h"
-#include "app/Icons.h"
+#include "ui/DesktopSettings.h"
+#include "ui/Icons.h"
 #include "app/LastLightPainting.h"
-#include "app/LensButton.h"
+#include "ui/LensButton.h"
 #include "app/WelcomeArt.h"
 #include "app/WelcomeText.h"
 

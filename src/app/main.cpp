@@ -4,13 +4,13 @@
 #include <QApplication>
 #include <QDir>
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "app/ForwardedLaunch.h"
-#include "app/Icons.h"
+#include "ui/Icons.h"
 #include "app/Kelmo.h"
 #include "app/LifeCycle.h"
 #include "app/QtProjectDialogs.h"
-#include "app/RevealInFiles.h"
+#include "ui/RevealInFiles.h"
 #include "app/SingleInstance.h"
 #include "app/StudioWindow.h"
 #include "platform/core/Product.h"

@@ -7,7 +7,7 @@
 
 #include "app/AppFixtures.h"
 #include "app/CanvasView.h"
-#include "app/LensButton.h"
+#include "ui/LensButton.h"
 #include "viewer/views/PinnedShotView.h"
 #include "viewer/views/ShotPin.h"
 #include "viewer/views/ViewerTools.h"

@@ -147,5 +147,27 @@ TEST(CommandRunner, TheNoticesOpenInTheirApplication) {
     EXPECT_EQ(r.openedFiles, std::vector<std::string>{"/resources/Third-Party Notices.txt"});
 }
 
+// The application's own pin, through the command table and the studio's set.
+TEST(ShotPin, TheApplicationsPinFollowsItsCommandAndTheSet) {
+    test::Shell shell;
+    CommandRunner runner(*shell.kelmo, {});
+    shell.openSet(3);
+    ASSERT_TRUE(shell.previewed());
+    ShotPin& pin = shell.kelmo->pin();
+    EXPECT_EQ(runner.table()[Command::pin].title, "Pin Preview");
+    ASSERT_TRUE(runner.run(Command::pin));
+    EXPECT_EQ(runner.table()[Command::pin].title, "Unpin Preview");
+    ASSERT_TRUE(shell.main.runUntil([&] { return pin.still().has_value(); }));
+    shell.studio().setBusy("Exporting…");
+    EXPECT_FALSE(runner.table()[Command::pin].enabled);
+    shell.studio().setBusy(std::nullopt);
+    // Removing another shot keeps it; removing the pinned one releases it.
+    shell.studio().clearSet(shell.studio().album().items[2].url, true);
+    EXPECT_TRUE(pin.still());
+    shell.studio().clearSet(pin.still()->url, true);
+    EXPECT_FALSE(pin.isActive());
+    EXPECT_EQ(runner.table()[Command::pin].title, "Pin Preview");
+}
+
 }  // namespace
 }  // namespace kelmo

@@ -2,7 +2,7 @@
 
 #include "app/BoatShape.h"
 #include "app/LakeMask.h"
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "platform/core/Sha256.h"
 
 namespace kelmo {

@@ -5,7 +5,7 @@
 
 #include "app/BoatShape.h"
 #include "app/LastLightPainting.h"
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "app/WelcomeArt.h"
 
 namespace kelmo {

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "platform/dispatch/Cancellation.h"
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "support/BoxWriter.h"
 
 namespace kelmo {

@@ -4,7 +4,7 @@
 // alert offers another folder; confirming answers, and cancelling or Escape fails
 // with Cancelled.
 #include "app/QtProjectDialogs.h"
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 
 #include "platform/core/Problem.h"
 #include "projects/RelinkTexts.h"

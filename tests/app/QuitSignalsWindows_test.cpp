@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "TestApplication.h"
+#include "ui/TestApplication.h"
 
 namespace kelmo {
 namespace {

@@ -71,7 +71,7 @@ TEST(SheetHost, EachSheetWritesItsOwnStateBack) {
 TEST(SheetHost, ARegisteredSheetShowsItsContentAndClosesWithItsState) {
     Host h;
     int built = 0;
-    h.host->registerSheet(SheetKind::crop, [&](Kelmo&, QDialog& sheet) {
+    h.host->registerSheet(SheetKind::crop, [&](Studio&, QDialog& sheet) {
         ++built;
         return new QLabel(QStringLiteral("crop editor"), &sheet);
     });
@@ -116,7 +116,7 @@ TEST(SheetHost, ASheetOpensCentredInsideTheMainWindowUnderItsMenuBar) {
     };
     const Case cases[] = {
         {"a sheet of its own size", [](Kelmo& k) { k.studio().view().setTimelineOpen(true); }, SheetKind::timeline,
-         [](Kelmo&, QDialog& sheet) {
+         [](Studio&, QDialog& sheet) {
              sheet.setMinimumSize(850, 615);
              sheet.resize(1080, 764);
              return new QLabel(QStringLiteral("timeline editor"), &sheet);
@@ -124,7 +124,7 @@ TEST(SheetHost, ASheetOpensCentredInsideTheMainWindowUnderItsMenuBar) {
          {1080, 764}},
         {"a sheet sized before its contents were in", [](Kelmo& k) { k.studio().view().setPresentExport(true); },
          SheetKind::exportSheet,
-         [](Kelmo&, QDialog& sheet) {
+         [](Studio&, QDialog& sheet) {
              auto* content = new QWidget(&sheet);
              content->setMinimumSize(476, 380);
              sheet.adjustSize();  // nothing in it yet

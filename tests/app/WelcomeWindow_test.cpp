@@ -4,7 +4,7 @@
 
 #include "AppFixtures.h"
 #include "app/Desk.h"
-#include "app/LensButton.h"
+#include "ui/LensButton.h"
 #include "app/StudioWindow.h"
 #include "app/Welcome.h"
 

@@ -12,8 +12,8 @@
 
 #include "app/BoatShape.h"
 #include "app/LastLightPainting.h"
-#include "app/LensButton.h"
-#include "app/TestApplication.h"
+#include "ui/LensButton.h"
+#include "ui/TestApplication.h"
 #include "app/TitleFont.h"
 #include "app/Welcome.h"
 #include "app/WelcomeArt.h"

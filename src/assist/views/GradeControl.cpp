@@ -1,6 +1,6 @@
 #include "assist/views/GradeControl.h"
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "assist/GradeSlider.h"
 #include "viewer/views/ViewerAccent.h"
 

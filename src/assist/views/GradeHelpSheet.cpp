@@ -11,10 +11,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/LensButton.h"
-#include "app/Spinner.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
+#include "ui/LensButton.h"
+#include "ui/Spinner.h"
 #include "assist/HelpGuides.h"
 #include "assist/views/HelpSnapshotReader.h"
 #include "studio/Studio.h"

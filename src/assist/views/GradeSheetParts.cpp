@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/ElidedLabel.h"
-#include "app/Icons.h"
-#include "app/Spinner.h"
+#include "ui/Appearance.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Icons.h"
+#include "ui/Spinner.h"
 #include "assist/VisualGradeSheet.h"
 #include "assist/views/GradeWipe.h"
 #include "viewer/views/ViewerAccent.h"

@@ -14,7 +14,7 @@
 
 #include <QAbstractButton>
 
-#include "app/Popover.h"
+#include "ui/Popover.h"
 
 class QVBoxLayout;
 

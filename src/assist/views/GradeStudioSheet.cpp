@@ -15,14 +15,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/ElidedLabel.h"
-#include "app/Icons.h"
-#include "app/Kelmo.h"
-#include "app/LensButton.h"
-#include "app/SheetAlert.h"
-#include "app/SegmentStyle.h"
-#include "app/SheetHost.h"
+#include "ui/Appearance.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Icons.h"
+#include "ui/LensButton.h"
+#include "ui/SheetAlert.h"
+#include "ui/SegmentStyle.h"
+#include "ui/SheetRegistry.h"
 #include "assist/VisualGradeSheet.h"
 #include "assist/views/GradeControl.h"
 #include "assist/views/GradeSheetParts.h"
@@ -442,9 +441,9 @@ void GradeStudioSheet::refresh() {
     if (m.confirmReplace()) showAlert();
 }
 
-void registerVisualGradeSheet(SheetHost& host) {
-    host.registerSheet(SheetKind::shot, [](Kelmo& kelmo, QDialog& sheet) -> QWidget* {
-        return new GradeStudioSheet(kelmo.studio(), sheet);
+void registerVisualGradeSheet(SheetRegistry& host) {
+    host.registerSheet(SheetKind::shot, [](Studio& studio, QDialog& sheet) -> QWidget* {
+        return new GradeStudioSheet(studio, sheet);
     });
 }
 

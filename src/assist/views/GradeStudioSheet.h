@@ -4,6 +4,7 @@
 // the footer with the version note, Cancel and the save button with its replace
 // alert, and the "The shot changed" screen. It owns a GradeStudio for the sheet's
 // life, shows its state on every change and writes every control through it.
+#include <QMessageBox>
 #include <QWidget>
 
 #include <array>
@@ -13,7 +14,6 @@ class QButtonGroup;
 class QDialog;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 class QStackedWidget;
 class QToolButton;
 
@@ -26,7 +26,7 @@ class GradeStudio;
 class GradeSummary;
 class LensButton;
 class PresetCard;
-class SheetHost;
+class SheetRegistry;
 class Studio;
 class SymbolLabel;
 class UserDefaults;
@@ -98,6 +98,6 @@ private:
 };
 
 // Registers the sheet with the window's sheet host for the Visual Grade case.
-void registerVisualGradeSheet(SheetHost& host);
+void registerVisualGradeSheet(SheetRegistry& host);
 
 }  // namespace kelmo

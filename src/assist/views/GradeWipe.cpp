@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/Appearance.h"
-#include "app/ClearPixmap.h"
-#include "app/Icons.h"
+#include "ui/Appearance.h"
+#include "ui/ClearPixmap.h"
+#include "ui/Icons.h"
 
 namespace kelmo {
 

@@ -3,9 +3,9 @@
 // opens it through its "Ask Kelmo…" command (Kelmo::openHelp).
 namespace kelmo {
 
-class SheetHost;
+class SheetRegistry;
 
 // Registers the "Ask Kelmo" sheet, asking the machine's on-device language model.
-void registerHelpSheet(SheetHost& host);
+void registerHelpSheet(SheetRegistry& host);
 
 }  // namespace kelmo

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 
 namespace kelmo {
 

@@ -9,12 +9,12 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/ClearPixmap.h"
-#include "app/ElidedLabel.h"
-#include "app/Icons.h"
-#include "app/LensButton.h"
-#include "app/PictureImage.h"
+#include "ui/Appearance.h"
+#include "ui/ClearPixmap.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Icons.h"
+#include "ui/LensButton.h"
+#include "ui/PictureImage.h"
 #include "delivery/views/DeliveryPanels.h"
 #include "delivery/views/ExportChecklistView.h"
 #include "delivery/views/MovieDeliveryOptions.h"

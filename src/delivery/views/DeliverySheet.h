@@ -117,7 +117,7 @@ private:
 };
 
 // Registers the export sheet and the export report with the window's sheet host.
-class SheetHost;
-void registerDeliverySheets(SheetHost& host);
+class SheetRegistry;
+void registerDeliverySheets(SheetRegistry& host);
 
 }  // namespace kelmo

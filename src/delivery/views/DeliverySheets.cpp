@@ -1,18 +1,16 @@
 // Where the export sheet and the export report meet the window.
-#include "app/Kelmo.h"
-#include "app/SheetHost.h"
+#include "ui/SheetRegistry.h"
 #include "delivery/views/DeliverySheet.h"
 #include "delivery/views/Receipt.h"
 #include "studio/Studio.h"
 
 namespace kelmo {
 
-void registerDeliverySheets(SheetHost& host) {
-    host.registerSheet(SheetKind::exportSheet, [](Kelmo& kelmo, QDialog& sheet) -> QWidget* {
-        return new DeliverySheet(kelmo.studio(), sheet);
+void registerDeliverySheets(SheetRegistry& host) {
+    host.registerSheet(SheetKind::exportSheet, [](Studio& studio, QDialog& sheet) -> QWidget* {
+        return new DeliverySheet(studio, sheet);
     });
-    host.registerSheet(SheetKind::receipt, [](Kelmo& kelmo, QDialog& sheet) -> QWidget* {
-        Studio& studio = kelmo.studio();
+    host.registerSheet(SheetKind::receipt, [](Studio& studio, QDialog& sheet) -> QWidget* {
         if (!studio.receipt()) return nullptr;
         return new Receipt(*studio.receipt(), sheet, [&studio] { studio.exportAgain(); });
     });

@@ -8,8 +8,8 @@
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
 #include "delivery/views/DeliveryPanels.h"
 
 namespace kelmo {

@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "app/RevealInFiles.h"
+#include "ui/RevealInFiles.h"
 #include "delivery/SharedExport.h"
 
 namespace kelmo {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/LensButton.h"
+#include "ui/LensButton.h"
 #include "platform/core/Url.h"
 
 namespace kelmo {

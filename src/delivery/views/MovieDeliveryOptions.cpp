@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "delivery/views/Segmented.h"
 #include "delivery/views/SizePicker.h"
 

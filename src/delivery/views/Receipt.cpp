@@ -7,10 +7,10 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/LensButton.h"
-#include "app/RevealInFiles.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
+#include "ui/LensButton.h"
+#include "ui/RevealInFiles.h"
 #include "delivery/views/DeliveryPanels.h"
 #include "delivery/views/ExportShareButton.h"
 #include "viewer/views/ViewerAccent.h"

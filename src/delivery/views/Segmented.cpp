@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "app/SegmentStyle.h"
+#include "ui/SegmentStyle.h"
 
 namespace kelmo {
 

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "delivery/DeliverySheetModel.h"
 
 namespace kelmo {

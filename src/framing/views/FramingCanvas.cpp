@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/Spinner.h"
+#include "ui/Spinner.h"
 #include "framing/views/FramingStudio.h"
 #include "viewer/views/ViewerAccent.h"
 

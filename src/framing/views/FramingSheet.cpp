@@ -18,13 +18,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/ElidedLabel.h"
-#include "app/Icons.h"
-#include "app/Kelmo.h"
-#include "app/LensButton.h"
-#include "app/SegmentStyle.h"
-#include "app/SheetAlert.h"
-#include "app/SheetHost.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Icons.h"
+#include "ui/LensButton.h"
+#include "ui/SegmentStyle.h"
+#include "ui/SheetAlert.h"
+#include "ui/SheetRegistry.h"
 #include "engine/develop/MaskMotion.h"
 #include "framing/views/FramingCanvas.h"
 #include "studio/Studio.h"
@@ -705,12 +704,12 @@ void FramingSheet::refresh() {
     showAlert();
 }
 
-void registerFramingSheets(SheetHost& host) {
+void registerFramingSheets(SheetRegistry& host) {
     for (bool masks : {false, true}) {
-        host.registerSheet(masks ? SheetKind::masks : SheetKind::crop, [masks](Kelmo& kelmo, QDialog& sheet) -> QWidget* {
+        host.registerSheet(masks ? SheetKind::masks : SheetKind::crop, [masks](Studio& studio, QDialog& sheet) -> QWidget* {
             FramingStudio::Options options;
             options.track = &MaskTracker::track;
-            return new FramingSheet(kelmo.studio(), sheet, masks, std::move(options));
+            return new FramingSheet(studio, sheet, masks, std::move(options));
         });
     }
 }

@@ -29,7 +29,7 @@ namespace kelmo {
 class ElidedLabel;
 class FramingCanvas;
 class LensButton;
-class SheetHost;
+class SheetRegistry;
 
 // A label and value text over a slider whose ticks count steps; what it writes passes
 // through the snapping rule. The label is the slider's accessible name, the value
@@ -174,6 +174,6 @@ private:
 };
 
 // Registers the sheet for the crop and the masks gradings, with the real tracker.
-void registerFramingSheets(SheetHost& host);
+void registerFramingSheets(SheetRegistry& host);
 
 }  // namespace kelmo

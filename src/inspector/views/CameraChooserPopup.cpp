@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/ElidedPicker.h"
-#include "app/Icons.h"
-#include "app/LensButton.h"
+#include "ui/Appearance.h"
+#include "ui/ElidedPicker.h"
+#include "ui/Icons.h"
+#include "ui/LensButton.h"
 #include "studio/CameraPanel.h"
 #include "studio/Studio.h"
 

@@ -4,7 +4,7 @@
 // menus, the conversion note, the LUT sources, the imported LUTs and the import
 // toggle. Every text is derived from the studio's current shot on each refresh; the
 // menus open inside the popup, and a choice leaves it open.
-#include "app/Popover.h"
+#include "ui/Popover.h"
 
 class QCheckBox;
 class QLabel;

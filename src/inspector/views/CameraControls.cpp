@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
 #include "inspector/views/CameraChooserPopup.h"
 #include "studio/Studio.h"
 

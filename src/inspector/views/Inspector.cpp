@@ -12,12 +12,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/ElidedLabel.h"
-#include "app/Icons.h"
-#include "app/LensButton.h"
-#include "app/SegmentStyle.h"
-#include "app/Spinner.h"
+#include "ui/Appearance.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Icons.h"
+#include "ui/LensButton.h"
+#include "ui/SegmentStyle.h"
+#include "ui/Spinner.h"
 #include "inspector/views/AdjustmentRow.h"
 #include "inspector/views/InspectorGather.h"
 #include "inspector/views/LookGrid.h"

@@ -2,17 +2,17 @@
 
 #include <QDialog>
 
-#include "app/Kelmo.h"
-#include "app/SheetHost.h"
+#include "ui/SheetRegistry.h"
 #include "inspector/views/NoiseStudio.h"
+#include "studio/Studio.h"
 
 namespace kelmo {
 
-void registerDenoiseSheet(SheetHost& host) {
-    host.registerSheet(SheetKind::noise, [](Kelmo& kelmo, QDialog& sheet) -> QWidget* {
-        auto snapshot = kelmo.studio().currentGradeSnapshot();
+void registerDenoiseSheet(SheetRegistry& host) {
+    host.registerSheet(SheetKind::noise, [](Studio& studio, QDialog& sheet) -> QWidget* {
+        auto snapshot = studio.currentGradeSnapshot();
         if (!snapshot) return nullptr;
-        auto state = std::make_unique<DenoiseSheet>(kelmo.studio(), std::move(*snapshot), sheet.devicePixelRatioF());
+        auto state = std::make_unique<DenoiseSheet>(studio, std::move(*snapshot), sheet.devicePixelRatioF());
         return new NoiseStudio(std::move(state), &sheet);
     });
 }

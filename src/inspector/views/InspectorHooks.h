@@ -3,9 +3,9 @@
 namespace kelmo {
 
 class Kelmo;
-class SheetHost;
+class SheetRegistry;
 
 // Registers the Denoise sheet: the current shot's snapshot, or an empty sheet without one.
-void registerDenoiseSheet(SheetHost& host);
+void registerDenoiseSheet(SheetRegistry& host);
 
 }  // namespace kelmo

@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QToolTip>
 
-#include "app/Appearance.h"
-#include "app/PictureImage.h"
+#include "ui/Appearance.h"
+#include "ui/PictureImage.h"
 #include "studio/Studio.h"
 
 namespace kelmo {

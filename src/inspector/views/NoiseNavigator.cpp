@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 
 namespace kelmo {
 

@@ -13,13 +13,13 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "app/Appearance.h"
-#include "app/ElidedLabel.h"
-#include "app/Icons.h"
-#include "app/LensButton.h"
-#include "app/PictureImage.h"
-#include "app/SegmentStyle.h"
-#include "app/Spinner.h"
+#include "ui/Appearance.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Icons.h"
+#include "ui/LensButton.h"
+#include "ui/PictureImage.h"
+#include "ui/SegmentStyle.h"
+#include "ui/Spinner.h"
 #include "assist/views/GradeWipe.h"
 #include "inspector/views/NoiseNavigator.h"
 #include "studio/Studio.h"

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
 
 namespace kelmo {
 

@@ -15,15 +15,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/ElidedLabel.h"
-#include "app/Icons.h"
-#include "app/Kelmo.h"
-#include "app/LensButton.h"
-#include "app/RevealInFiles.h"
-#include "app/SegmentStyle.h"
-#include "app/SheetHost.h"
-#include "app/Spinner.h"
+#include "ui/Appearance.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Icons.h"
+#include "ui/LensButton.h"
+#include "ui/RevealInFiles.h"
+#include "ui/SegmentStyle.h"
+#include "ui/SheetRegistry.h"
+#include "ui/Spinner.h"
 #include "luts/views/LUTBrowserRules.h"
 #include "luts/views/LUTDetailViews.h"
 #include "luts/views/LUTTileGrid.h"
@@ -685,10 +684,10 @@ bool LUTBrowserSheet::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Registration ------------------------------------------------------------------------------
 
-void registerLUTBrowserSheet(SheetHost& host) {
-    host.registerSheet(SheetKind::lutBrowser, [](Kelmo& kelmo, QDialog& sheet) -> QWidget* {
-        const auto role = kelmo.studio().view().lutBrowser();
-        return new LUTBrowserSheet(kelmo.studio(), sheet, role == LUTRole::camera, LUTVault::shared());
+void registerLUTBrowserSheet(SheetRegistry& host) {
+    host.registerSheet(SheetKind::lutBrowser, [](Studio& studio, QDialog& sheet) -> QWidget* {
+        const auto role = studio.view().lutBrowser();
+        return new LUTBrowserSheet(studio, sheet, role == LUTRole::camera, LUTVault::shared());
     });
 }
 

@@ -33,7 +33,7 @@ class LUTNavigationBar;
 class LUTStrengthRow;
 class LUTTileGrid;
 class LUTWaiting;
-class SheetHost;
+class SheetRegistry;
 class Spinner;
 
 class LUTBrowserSheet : public QWidget {
@@ -127,6 +127,6 @@ private:
 
 // Registers the sheet with the window's sheet host, opened for the role the studio's
 // view asks for.
-void registerLUTBrowserSheet(SheetHost& host);
+void registerLUTBrowserSheet(SheetRegistry& host);
 
 }  // namespace kelmo

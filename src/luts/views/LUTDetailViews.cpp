@@ -5,11 +5,11 @@
 #include <QSlider>
 #include <QToolButton>
 
-#include "app/Appearance.h"
-#include "app/ElidedLabel.h"
-#include "app/Icons.h"
-#include "app/PictureImage.h"
-#include "app/Spinner.h"
+#include "ui/Appearance.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Icons.h"
+#include "ui/PictureImage.h"
+#include "ui/Spinner.h"
 #include "assist/views/GradeWipe.h"
 #include "luts/views/LUTBrowserRules.h"
 #include "luts/views/LUTWaiting.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/ClearPixmap.h"
+#include "ui/ClearPixmap.h"
 #include "viewer/views/ViewerAccent.h"
 
 namespace kelmo {

@@ -12,10 +12,10 @@
 #include <map>
 #include <tuple>
 
-#include "app/Appearance.h"
-#include "app/ClearPixmap.h"
-#include "app/Icons.h"
-#include "app/PictureImage.h"
+#include "ui/Appearance.h"
+#include "ui/ClearPixmap.h"
+#include "ui/Icons.h"
+#include "ui/PictureImage.h"
 #include "luts/TileBlend.h"
 #include "luts/views/LUTBrowserRules.h"
 #include "studio/Studio.h"

@@ -1,16 +1,15 @@
 #include "shoot/views/ShootSheet.h"
 
-#include "app/Appearance.h"
-#include "app/ElidedLabel.h"
-#include "app/Icons.h"
-#include "app/Kelmo.h"
-#include "app/LensButton.h"
-#include "app/PictureImage.h"
-#include "app/Popover.h"
-#include "app/SegmentStyle.h"
-#include "app/SheetAlert.h"
-#include "app/SheetHost.h"
-#include "app/Spinner.h"
+#include "ui/Appearance.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Icons.h"
+#include "ui/LensButton.h"
+#include "ui/PictureImage.h"
+#include "ui/Popover.h"
+#include "ui/SegmentStyle.h"
+#include "ui/SheetAlert.h"
+#include "ui/SheetRegistry.h"
+#include "ui/Spinner.h"
 #include "assist/views/GradeControl.h"
 #include "assist/views/GradeWipe.h"
 #include "platform/defaults/UserDefaults.h"
@@ -1028,9 +1027,9 @@ void ShootSheet::refresh() {
 
 namespace kelmo {
 
-void registerShootSheet(SheetHost& host) {
-    host.registerSheet(SheetKind::shoot, [](Kelmo& kelmo, QDialog& sheet) -> QWidget* {
-        return new shoot::ShootSheet(kelmo.studio(), sheet);
+void registerShootSheet(SheetRegistry& host) {
+    host.registerSheet(SheetKind::shoot, [](Studio& studio, QDialog& sheet) -> QWidget* {
+        return new shoot::ShootSheet(studio, sheet);
     });
 }
 

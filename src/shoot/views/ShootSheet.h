@@ -149,8 +149,8 @@ private:
 
 }  // namespace shoot
 
-class SheetHost;
+class SheetRegistry;
 // Registers the Grade Shoot sheet with the window's sheet host.
-void registerShootSheet(SheetHost& host);
+void registerShootSheet(SheetRegistry& host);
 
 }  // namespace kelmo

@@ -1,9 +1,9 @@
 #include "shoot/views/ShootStrip.h"
 
-#include "app/Appearance.h"
-#include "app/ClearPixmap.h"
-#include "app/Icons.h"
-#include "app/ShadowBlur.h"
+#include "ui/Appearance.h"
+#include "ui/ClearPixmap.h"
+#include "ui/Icons.h"
+#include "ui/ShadowBlur.h"
 #include "viewer/views/ViewerAccent.h"
 
 #include <QMouseEvent>

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/PictureImage.h"
+#include "ui/PictureImage.h"
 #include "studio/Studio.h"
 
 namespace kelmo {

@@ -12,12 +12,12 @@
 #include <cmath>
 #include <vector>
 
-#include "app/Appearance.h"
-#include "app/ClearPixmap.h"
-#include "app/Icons.h"
-#include "app/LensButton.h"
-#include "app/ShadowBlur.h"
-#include "app/Spinner.h"
+#include "ui/Appearance.h"
+#include "ui/ClearPixmap.h"
+#include "ui/Icons.h"
+#include "ui/LensButton.h"
+#include "ui/ShadowBlur.h"
+#include "ui/Spinner.h"
 #include "viewer/views/ClippingStripes.h"
 
 namespace kelmo {

@@ -6,10 +6,10 @@
 #include <QPainterPath>
 #include <QToolButton>
 
-#include "app/Appearance.h"
-#include "app/ElidedLabel.h"
-#include "app/Icons.h"
-#include "app/PictureImage.h"
+#include "ui/Appearance.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Icons.h"
+#include "ui/PictureImage.h"
 #include "viewer/views/ViewerAccent.h"
 
 namespace kelmo {

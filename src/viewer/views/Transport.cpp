@@ -1,7 +1,7 @@
 #include "viewer/views/Transport.h"
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
 #include "engine/develop/FramingGeometry.h"
 #include "studio/Playback.h"
 #include "studio/Studio.h"

@@ -1,7 +1,7 @@
 #include "viewer/views/TrimFilmstrip.h"
 
-#include "app/Appearance.h"
-#include "app/PictureImage.h"
+#include "ui/Appearance.h"
+#include "ui/PictureImage.h"
 #include "viewer/TrimTasks.h"
 
 #include <QAccessible>

@@ -1,16 +1,15 @@
 #include "viewer/views/TrimSheet.h"
 
-#include "app/Kelmo.h"
-#include "app/SheetHost.h"
+#include "ui/SheetRegistry.h"
 #include "platform/qt/audio/QtAudioOutput.h"
 #include "studio/LivePlayback.h"
+#include "studio/Studio.h"
 #include "viewer/views/TrimStudio.h"
 
 namespace kelmo {
 
-void registerTrimSheet(SheetHost& host) {
-    host.registerSheet(SheetKind::trim, [](Kelmo& kelmo, QDialog& sheet) -> QWidget* {
-        Studio& studio = kelmo.studio();
+void registerTrimSheet(SheetRegistry& host) {
+    host.registerSheet(SheetKind::trim, [](Studio& studio, QDialog& sheet) -> QWidget* {
         LivePlayback::Options playing;
         playing.audio = std::make_shared<QtAudioOutput>();
         TrimStudio::Options options;

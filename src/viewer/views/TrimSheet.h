@@ -4,8 +4,8 @@
 // decoded source (else the sheet stays empty).
 namespace kelmo {
 
-class SheetHost;
+class SheetRegistry;
 
-void registerTrimSheet(SheetHost& host);
+void registerTrimSheet(SheetRegistry& host);
 
 }  // namespace kelmo

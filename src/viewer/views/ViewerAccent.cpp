@@ -1,6 +1,6 @@
 #include "viewer/views/ViewerAccent.h"
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 
 namespace kelmo {
 

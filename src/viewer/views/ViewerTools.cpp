@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
 #include "studio/Studio.h"
 #include "viewer/views/HistogramView.h"
 #include "viewer/views/ViewerAccent.h"

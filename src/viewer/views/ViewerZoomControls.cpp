@@ -8,9 +8,9 @@
 #include <QPainterPath>
 #include <QShortcut>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/LensButton.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
+#include "ui/LensButton.h"
 #include "viewer/views/ViewerAccent.h"
 
 namespace kelmo {

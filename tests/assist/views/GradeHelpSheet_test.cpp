@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
-#include "app/LensButton.h"
+#include "ui/LensButton.h"
 #include "assist/views/HelpSnapshotReader.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"

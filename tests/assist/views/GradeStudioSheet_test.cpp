@@ -16,8 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/LensButton.h"
-#include "app/TestApplication.h"
+#include "ui/LensButton.h"
+#include "ui/TestApplication.h"
 #include "assist/views/GradeControl.h"
 #include "assist/views/GradeSheetParts.h"
 #include "assist/views/GradeStudio.h"

@@ -4,8 +4,8 @@
 #include <QPainterPath>
 #include <QTest>
 
-#include "app/ImageDifference.h"
-#include "app/TestApplication.h"
+#include "ui/ImageDifference.h"
+#include "ui/TestApplication.h"
 #include "assist/views/GradeWipe.h"
 
 namespace kelmo {

@@ -11,8 +11,8 @@
 
 #include <filesystem>
 
-#include "app/AppFixtures.h"
-#include "app/LensButton.h"
+#include "ui/StudioShell.h"
+#include "ui/LensButton.h"
 #include "delivery/views/ExportChecklistView.h"
 #include "delivery/views/MovieDeliveryOptions.h"
 #include "delivery/views/Segmented.h"
@@ -36,7 +36,7 @@ struct ScriptedDestination final : DestinationDialogs {
 };
 
 struct SheetFixture {
-    test::Shell shell;
+    test::StudioShell shell;
     QDialog dialog;
     std::shared_ptr<ScriptedDestination> destination = std::make_shared<ScriptedDestination>();
     std::unique_ptr<DeliverySheet> sheet;

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/LensButton.h"
-#include "app/TestApplication.h"
+#include "ui/LensButton.h"
+#include "ui/TestApplication.h"
 #include "delivery/SharedExport.h"
 #include "delivery/views/ExportShareButton.h"
 #include "support/BoxWriter.h"

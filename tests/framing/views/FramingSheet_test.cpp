@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "app/LensButton.h"
+#include "ui/LensButton.h"
 #include "framing/views/FramingCanvas.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ManualMainExecutor.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "studio/ScriptedDialogs.h"
 #include "studio/StudioFixtures.h"
 

@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/ElidedLabel.h"
-#include "app/LensButton.h"
+#include "ui/ElidedLabel.h"
+#include "ui/LensButton.h"
 #include "inspector/views/AdjustmentRow.h"
 #include "inspector/views/Inspector.h"
 #include "inspector/views/InspectorFixtures.h"

@@ -8,7 +8,7 @@
 #include <QSlider>
 #include <QTest>
 
-#include "app/LensButton.h"
+#include "ui/LensButton.h"
 #include "assist/views/GradeWipe.h"
 #include "inspector/views/NoiseNavigator.h"
 #include "inspector/views/NoiseStudio.h"

@@ -7,7 +7,7 @@
 
 #include <QThread>
 
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
 #include "studio/StudioFixtures.h"

@@ -17,8 +17,8 @@
 
 #include <filesystem>
 
-#include "app/LensButton.h"
-#include "app/TestApplication.h"
+#include "ui/LensButton.h"
+#include "ui/TestApplication.h"
 #include "luts/views/LUTDetailViews.h"
 #include "luts/views/LUTTileGrid.h"
 #include "projects/FileAccess.h"

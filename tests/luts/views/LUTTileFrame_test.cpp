@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/ImageDifference.h"
-#include "app/TestApplication.h"
+#include "ui/ImageDifference.h"
+#include "ui/TestApplication.h"
 
 namespace kelmo {
 namespace {

@@ -13,9 +13,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/AppFixtures.h"
+#include "ui/StudioShell.h"
 #include "projects/ProjectFixtures.h"
-#include "app/LensButton.h"
+#include "ui/LensButton.h"
 #include "assist/views/GradeControl.h"
 #include "assist/views/GradeWipe.h"
 #include "platform/core/Problem.h"
@@ -58,7 +58,7 @@ struct TileLog {
     }
 };
 
-struct SheetFixture : test::Shell {
+struct SheetFixture : test::StudioShell {
     QDialog dialog;
     ShootSheet* sheet = nullptr;
     std::shared_ptr<TileLog> tiles = std::make_shared<TileLog>();

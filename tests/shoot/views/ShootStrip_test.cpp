@@ -2,8 +2,8 @@
 
 #include <QImage>
 
-#include "app/AppFixtures.h"
-#include "app/Icons.h"
+#include "ui/StudioShell.h"
+#include "ui/Icons.h"
 #include "shoot/views/ShootStrip.h"
 #include "viewer/views/ViewerAccent.h"
 

@@ -7,7 +7,7 @@
 
 #include <QTest>
 
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "support/Pictures.h"

@@ -7,9 +7,8 @@
 
 #include <deque>
 
-#include "app/AppFixtures.h"
-#include "app/CommandRunner.h"
-#include "app/ElidedLabel.h"
+#include "ui/StudioShell.h"
+#include "ui/ElidedLabel.h"
 #include "viewer/PinnedStill.h"
 #include "viewer/views/PinnedShotView.h"
 #include "studio/GatedExecutor.h"
@@ -22,7 +21,7 @@ namespace {
 
 using HeldPool = test::HeldExecutor;
 
-struct Pinning : test::Shell {
+struct Pinning : test::StudioShell {
     std::shared_ptr<HeldPool> pool = std::make_shared<HeldPool>();
     int renders = 0;
     bool renderFails = false;
@@ -186,28 +185,6 @@ TEST(ShotPin, APinGoneBeforeItsRenderReturnsTouchesNothing) {
     f.pool->runAll();
     f.pin.reset();
     EXPECT_NO_FATAL_FAILURE(f.main.runPending());
-}
-
-// The application's own pin, through the command table and the studio's set.
-TEST(ShotPin, TheApplicationsPinFollowsItsCommandAndTheSet) {
-    test::Shell shell;
-    CommandRunner runner(*shell.kelmo, {});
-    shell.openSet(3);
-    ASSERT_TRUE(shell.previewed());
-    ShotPin& pin = shell.kelmo->pin();
-    EXPECT_EQ(runner.table()[Command::pin].title, "Pin Preview");
-    ASSERT_TRUE(runner.run(Command::pin));
-    EXPECT_EQ(runner.table()[Command::pin].title, "Unpin Preview");
-    ASSERT_TRUE(shell.main.runUntil([&] { return pin.still().has_value(); }));
-    shell.studio().setBusy("Exporting…");
-    EXPECT_FALSE(runner.table()[Command::pin].enabled);
-    shell.studio().setBusy(std::nullopt);
-    // Removing another shot keeps it; removing the pinned one releases it.
-    shell.studio().clearSet(shell.studio().album().items[2].url, true);
-    EXPECT_TRUE(pin.still());
-    shell.studio().clearSet(pin.still()->url, true);
-    EXPECT_FALSE(pin.isActive());
-    EXPECT_EQ(runner.table()[Command::pin].title, "Pin Preview");
 }
 
 TEST(ShotPin, DroppingThePinWaitsForTheRenderOnItsWay) {

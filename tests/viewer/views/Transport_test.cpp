@@ -1,12 +1,12 @@
 #include "viewer/views/Transport.h"
 
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "engine/develop/FramingGeometry.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
 #include "support/InstantSource.h"
 #include "support/ShowingPlayer.h"
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "viewer/views/TrimStudio.h"
 
-#include "app/LensButton.h"
-#include "app/TestApplication.h"
+#include "ui/LensButton.h"
+#include "ui/TestApplication.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/Studio.h"
 #include "support/InstantSource.h"

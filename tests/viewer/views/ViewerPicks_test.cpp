@@ -5,8 +5,8 @@
 
 #include <QTest>
 
-#include "app/PictureImage.h"
-#include "app/TestApplication.h"
+#include "ui/PictureImage.h"
+#include "ui/TestApplication.h"
 #include "engine/meter/ExposureAnalysis.h"
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ManualMainExecutor.h"

@@ -4,13 +4,13 @@
 
 #include <QLabel>
 
-#include "app/AppFixtures.h"
+#include "ui/StudioShell.h"
 #include "viewer/views/HistogramView.h"
 
 namespace kelmo {
 namespace {
 
-struct Tools : test::Shell {
+struct Tools : test::StudioShell {
     std::unique_ptr<ViewerTools> tools;
     Tools() {
         openSet(2);

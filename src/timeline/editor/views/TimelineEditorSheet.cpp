@@ -19,16 +19,15 @@
 
 #include <algorithm>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/Kelmo.h"
-#include "app/PictureImage.h"
-#include "app/LensButton.h"
-#include "app/Popover.h"
-#include "app/RevealInFiles.h"
-#include "app/SheetAlert.h"
-#include "app/SheetHost.h"
-#include "app/Spinner.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
+#include "ui/PictureImage.h"
+#include "ui/LensButton.h"
+#include "ui/Popover.h"
+#include "ui/RevealInFiles.h"
+#include "ui/SheetAlert.h"
+#include "ui/SheetRegistry.h"
+#include "ui/Spinner.h"
 #include "delivery/views/ExportShareButton.h"
 #include "platform/dispatch/QueueExecutor.h"
 #include "platform/dispatch/ThreadPool.h"
@@ -866,9 +865,8 @@ void TimelineEditorSheet::locate(const Url& recording) {
     if (replacement) editor_->reconnectRecording(recording, *replacement);
 }
 
-void registerTimelineSheet(SheetHost& host) {
-    host.registerSheet(SheetKind::timeline, [](Kelmo& kelmo, QDialog& sheet) -> QWidget* {
-        Studio& studio = kelmo.studio();
+void registerTimelineSheet(SheetRegistry& host) {
+    host.registerSheet(SheetKind::timeline, [](Studio& studio, QDialog& sheet) -> QWidget* {
         return new TimelineEditorSheet(studio, sheet, studio.main());
     });
 }

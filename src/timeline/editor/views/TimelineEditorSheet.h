@@ -145,7 +145,7 @@ private:
 };
 
 // Registers the sheet with the main window's sheet host.
-class SheetHost;
-void registerTimelineSheet(SheetHost& host);
+class SheetRegistry;
+void registerTimelineSheet(SheetRegistry& host);
 
 }  // namespace kelmo

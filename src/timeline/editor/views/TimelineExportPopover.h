@@ -3,7 +3,7 @@
 // arrow pointing at it) and the card that covers the editor while the movie is written.
 #include <QWidget>
 
-#include "app/Popover.h"
+#include "ui/Popover.h"
 
 class QLabel;
 class QProgressBar;

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/Spinner.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
+#include "ui/Spinner.h"
 #include "timeline/editor/TimelineStudio.h"
 
 namespace kelmo {

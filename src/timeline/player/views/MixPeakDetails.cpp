@@ -1,7 +1,7 @@
 #include "timeline/player/views/MixPeakDetails.h"
 
-#include "app/Appearance.h"
-#include "app/LensButton.h"
+#include "ui/Appearance.h"
+#include "ui/LensButton.h"
 #include "timeline/player/MixPeakText.h"
 
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/Popover.h"
+#include "ui/Popover.h"
 
 class QLabel;
 

@@ -1,6 +1,6 @@
 #include "timeline/player/views/SamplePeakButton.h"
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "timeline/player/views/MixPeakDetails.h"
 
 

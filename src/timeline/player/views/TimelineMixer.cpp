@@ -1,9 +1,9 @@
 #include "timeline/player/views/TimelineMixer.h"
 
-#include "app/Appearance.h"
-#include "app/ElidedLabel.h"
-#include "app/Icons.h"
-#include "app/SegmentStyle.h"
+#include "ui/Appearance.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Icons.h"
+#include "ui/SegmentStyle.h"
 #include "inspector/views/PanelButton.h"
 #include "timeline/player/views/SamplePeakButton.h"
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "timeline/strip/views/InspectorWidgets.h"
 
 namespace kelmo {

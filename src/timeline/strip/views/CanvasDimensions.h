@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/Popover.h"
+#include "ui/Popover.h"
 #include "timeline/strip/InspectorCanvas.h"
 
 class QLineEdit;

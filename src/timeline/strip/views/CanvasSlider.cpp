@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 #include "timeline/strip/views/InspectorWidgets.h"
 
 namespace kelmo {

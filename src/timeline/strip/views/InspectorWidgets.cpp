@@ -3,8 +3,8 @@
 #include <QFrame>
 #include <QLabel>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
 #include "delivery/views/DeliveryPanels.h"
 
 namespace kelmo {

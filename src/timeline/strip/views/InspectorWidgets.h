@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/Appearance.h"
+#include "ui/Appearance.h"
 
 class QLabel;
 class QFrame;

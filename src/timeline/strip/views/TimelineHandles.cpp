@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
 #include "timeline/strip/views/TimelinePointer.h"
 
 namespace kelmo {

@@ -15,10 +15,10 @@
 
 #include <cmath>
 
-#include "app/Appearance.h"
-#include "app/ElidedPicker.h"
-#include "app/Icons.h"
-#include "app/Popover.h"
+#include "ui/Appearance.h"
+#include "ui/ElidedPicker.h"
+#include "ui/Icons.h"
+#include "ui/Popover.h"
 #include "delivery/views/DeliveryPanels.h"
 #include "delivery/views/Segmented.h"
 #include "timeline/strip/InspectorCanvas.h"

@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
 #include "timeline/model/TimelineDraft.h"
 #include "timeline/strip/MotionMarkers.h"
 #include "timeline/strip/views/MotionMarkersPainter.h"

@@ -8,8 +8,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
+#include "ui/Appearance.h"
+#include "ui/Icons.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "timeline/strip/ClipChooser.h"
 #include "timeline/strip/views/InspectorWidgets.h"

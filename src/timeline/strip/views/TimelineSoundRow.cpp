@@ -8,10 +8,10 @@
 
 #include <cmath>
 
-#include "app/Appearance.h"
-#include "app/ClearPixmap.h"
-#include "app/Icons.h"
-#include "app/LensButton.h"
+#include "ui/Appearance.h"
+#include "ui/ClearPixmap.h"
+#include "ui/Icons.h"
+#include "ui/LensButton.h"
 #include "timeline/model/TimelineDraft.h"
 #include "timeline/strip/views/SoundWavePainter.h"
 #include "timeline/strip/views/StripColors.h"

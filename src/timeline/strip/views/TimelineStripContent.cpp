@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Appearance.h"
-#include "app/ClearPixmap.h"
-#include "app/Icons.h"
+#include "ui/Appearance.h"
+#include "ui/ClearPixmap.h"
+#include "ui/Icons.h"
 #include "timeline/strip/ClipArtwork.h"
 #include "timeline/strip/MotionMarkers.h"
 #include "timeline/strip/TimelineRuler.h"

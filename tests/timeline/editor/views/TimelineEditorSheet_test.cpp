@@ -11,8 +11,8 @@
 
 #include <cmath>
 
-#include "app/LensButton.h"
-#include "app/TestApplication.h"
+#include "ui/LensButton.h"
+#include "ui/TestApplication.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/StudioFixtures.h"
 #include "support/SyntheticClip.h"

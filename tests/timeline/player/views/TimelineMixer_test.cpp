@@ -1,9 +1,9 @@
 #include "timeline/player/views/TimelineMixer.h"
 
-#include "app/Appearance.h"
-#include "app/ElidedLabel.h"
-#include "app/LensButton.h"
-#include "app/TestApplication.h"
+#include "ui/Appearance.h"
+#include "ui/ElidedLabel.h"
+#include "ui/LensButton.h"
+#include "ui/TestApplication.h"
 #include "inspector/views/PanelButton.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "timeline/model/TimelineDraftFixtures.h"

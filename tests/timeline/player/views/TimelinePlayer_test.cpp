@@ -1,6 +1,6 @@
 #include "timeline/player/views/TimelinePlayer.h"
 
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "timeline/player/PlayerFixtures.h"
 

@@ -6,7 +6,7 @@
 #include <QAccessibleActionInterface>
 #include <QTest>
 
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "timeline/strip/views/TimelineHandles.h"
 
 namespace kelmo {

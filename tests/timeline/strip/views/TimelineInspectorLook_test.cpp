@@ -12,8 +12,8 @@
 #include <QScrollArea>
 #include <QStyle>
 
-#include "app/Appearance.h"
-#include "app/TestApplication.h"
+#include "ui/Appearance.h"
+#include "ui/TestApplication.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "timeline/model/TimelineDraftFixtures.h"
 #include "timeline/strip/StripFixtures.h"

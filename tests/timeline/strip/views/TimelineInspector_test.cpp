@@ -12,7 +12,7 @@
 #include <QSlider>
 #include <QTest>
 
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "timeline/model/TimelineDraftFixtures.h"
 #include "timeline/strip/views/CanvasDimensions.h"

@@ -6,7 +6,7 @@
 #include <QAccessibleActionInterface>
 #include <QPushButton>
 
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "timeline/strip/MotionMarkers.h"
 #include "timeline/strip/StripFixtures.h"
 #include "timeline/strip/TimelineLayerGesture.h"

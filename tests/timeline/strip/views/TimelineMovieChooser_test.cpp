@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QListView>
 
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "timeline/model/TimelineDraftFixtures.h"
 #include "timeline/strip/views/TimelineMovieChooser.h"

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "timeline/strip/views/TimelinePointer.h"
 
 namespace kelmo {

@@ -4,7 +4,7 @@
 
 #include <QScrollBar>
 
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "timeline/model/TimelineDraft.h"
 #include "timeline/strip/views/TimelineRowArea.h"
 

@@ -4,7 +4,7 @@
 
 #include <QAccessible>
 
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "timeline/strip/StripFixtures.h"
 #include "timeline/strip/views/TimelineRowArea.h"

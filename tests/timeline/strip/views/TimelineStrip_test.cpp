@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/Appearance.h"
-#include "app/TestApplication.h"
+#include "ui/Appearance.h"
+#include "ui/TestApplication.h"
 #include "platform/qt/QtMainExecutor.h"
 #include "support/BoxWriter.h"
 #include "support/SyntheticClip.h"

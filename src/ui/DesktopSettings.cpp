@@ -1,4 +1,4 @@
-#include "app/DesktopSettings.h"
+#include "ui/DesktopSettings.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "app/RevealInFiles.h"
+#include "ui/RevealInFiles.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

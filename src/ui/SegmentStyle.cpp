@@ -1,4 +1,4 @@
-#include "app/SegmentStyle.h"
+#include "ui/SegmentStyle.h"
 
 #include <QAbstractButton>
 

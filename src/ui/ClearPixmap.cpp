@@ -1,4 +1,4 @@
-#include "app/ClearPixmap.h"
+#include "ui/ClearPixmap.h"
 
 namespace kelmo {
 

@@ -1,10 +1,10 @@
-#include "app/Icons.h"
+#include "ui/Icons.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "app/ClearPixmap.h"
+#include "ui/ClearPixmap.h"
 
 namespace kelmo {
 

@@ -1,4 +1,4 @@
-#include "app/SheetAlert.h"
+#include "ui/SheetAlert.h"
 
 namespace kelmo {
 

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "TestApplication.h"
-#include "app/Popover.h"
+#include "ui/TestApplication.h"
+#include "ui/Popover.h"
 
 namespace kelmo {
 namespace {

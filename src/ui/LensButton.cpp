@@ -1,4 +1,4 @@
-#include "app/LensButton.h"
+#include "ui/LensButton.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ClearPixmap.h"
-#include "app/DesktopSettings.h"
-#include "app/Icons.h"
+#include "ui/ClearPixmap.h"
+#include "ui/DesktopSettings.h"
+#include "ui/Icons.h"
 
 namespace kelmo {
 

@@ -1,4 +1,4 @@
-#include "app/ElidedPicker.h"
+#include "ui/ElidedPicker.h"
 
 #include <QEvent>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TestApplication.h"
-#include "app/ClearPixmap.h"
+#include "ui/TestApplication.h"
+#include "ui/ClearPixmap.h"
 
 namespace kelmo {
 namespace {

@@ -3,9 +3,9 @@
 #include <QDBusArgument>
 #include <QTest>
 
-#include "AppFixtures.h"
-#include "app/DesktopSettings.h"
-#include "app/LensButton.h"
+#include "ui/StudioShell.h"
+#include "ui/DesktopSettings.h"
+#include "ui/LensButton.h"
 
 namespace kelmo {
 namespace {

@@ -6,10 +6,8 @@
 #include <QProxyStyle>
 #include <QStyle>
 
-#include "AppFixtures.h"
-#include "app/Appearance.h"
-#include "app/Commands.h"
-#include "app/Icons.h"
+#include "ui/TestApplication.h"
+#include "ui/Appearance.h"
 
 namespace kelmo {
 namespace {
@@ -87,37 +85,6 @@ TEST(Appearance, MenuSeparatorsStandOutFromTheDarkMenu) {
     for (int y = line.top(); y <= line.bottom(); ++y)
         brightest = std::max(brightest, QColor::fromRgb(drawn.pixel(line.center().x(), y)).lightness());
     EXPECT_GE(brightest - background.lightness(), 20) << "the separator reads against the menu";
-}
-
-TEST(Icons, EverySymbolTheScreensNameIsOurs) {
-    test::application();
-    std::vector<QString> names = {"house", "plus", "folder", "chevron.left", "chevron.right", "chevron.down",
-                                  "arrow.uturn.backward", "arrow.uturn.forward", "questionmark.bubble",
-                                  "rectangle.split.2x1", "square.and.arrow.up", "flag.fill", "xmark.circle",
-                                  "xmark.circle.fill", "xmark", "exclamationmark.triangle",
-                                  "exclamationmark.triangle.fill", "clock.arrow.circlepath", "arrow.right", "camera",
-                                  "ellipsis", "film.stack", "photo.badge.exclamationmark", "star.circle.fill",
-                                  "video.fill", "pin.fill", "checkmark.circle", "checkmark.circle.fill",
-                                  // the transport bar's
-                                  "play.fill", "pause.fill", "scissors", "speaker.wave.2.fill", "speaker.slash.fill"};
-    for (std::size_t i = 0; i < kCommandCount; ++i)
-        if (const char* symbol = commandSpec(Command(i)).symbol; *symbol) names.emplace_back(QString::fromLatin1(symbol));
-    for (const QString& name : names) {
-        EXPECT_TRUE(hasSymbol(name)) << name.toStdString();
-        const QPixmap drawn = symbolPixmap(name, QSize(24, 24), lensCyan(), 2);
-        ASSERT_EQ(drawn.size(), QSize(48, 48)) << name.toStdString();
-        // Tinted: the drawing's pixels take the colour asked for.
-        const QImage image = drawn.toImage();
-        bool tinted = false;
-        for (int y = 0; y < image.height() && !tinted; ++y)
-            for (int x = 0; x < image.width() && !tinted; ++x)
-                tinted = QColor::fromRgba(image.pixel(x, y)).alpha() == 255 &&
-                         QColor::fromRgba(image.pixel(x, y)).rgb() == lensCyan().rgb();
-        EXPECT_TRUE(tinted) << name.toStdString();
-    }
-    EXPECT_FALSE(hasSymbol("gearshape"));
-    EXPECT_TRUE(symbolPixmap("gearshape", QSize(24, 24), Qt::white).isNull());
-    EXPECT_FALSE(applicationIcon().isNull());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/Popover.h"
+#include "ui/Popover.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/LensButton.h"
+#include "ui/LensButton.h"
 
 namespace kelmo {
 

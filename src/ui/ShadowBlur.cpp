@@ -1,4 +1,4 @@
-#include "app/ShadowBlur.h"
+#include "ui/ShadowBlur.h"
 
 #include <QPainter>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/ClearPixmap.h"
+#include "ui/ClearPixmap.h"
 
 namespace kelmo {
 

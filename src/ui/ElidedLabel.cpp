@@ -1,4 +1,4 @@
-#include "app/ElidedLabel.h"
+#include "ui/ElidedLabel.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "app/ClearPixmap.h"
+#include "ui/ClearPixmap.h"
 
 namespace kelmo {
 

@@ -1,4 +1,4 @@
-#include "app/RevealInFiles.h"
+#include "ui/RevealInFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <QProcess>
 #include <QUrl>
 
-#include "app/TestApplication.h"
+#include "ui/TestApplication.h"
 #include "support/BoxWriter.h"
 
 namespace kelmo {
