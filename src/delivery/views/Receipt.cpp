@@ -3,9 +3,13 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QAbstractTextDocumentLayout>
+#include <QStyle>
+#include <QTextEdit>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include "app/Appearance.h"
 #include "app/Icons.h"
@@ -58,14 +62,25 @@ Receipt::Receipt(DeliveryResult result, QDialog& sheet, std::function<void()> re
         auto* heading = new QLabel(QStringLiteral("Files that need attention"), this);
         heading->setFont(textFont(TextStyle::headline));
         column->addWidget(heading);
-        messages_ = new QPlainTextEdit(q(*model_.attention), this);
+        messages_ = new QTextEdit(this);
+        messages_->setPlainText(q(*model_.attention));
         messages_->setReadOnly(true);
         messages_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         messages_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        messages_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         messages_->setFrameShape(QFrame::NoFrame);
-        messages_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-        const int lines = messages_->document()->lineCount() + 1;
-        messages_->setFixedHeight(std::min(kMessagesHeight, lines * messages_->fontMetrics().lineSpacing() + 10));
+        messages_->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+        // The area is as tall as its wrapped text, up to the limit, and scrolls beyond it:
+        // laid out first at the width it will have in the report, so the sheet opens at
+        // its size, then again whenever the text's layout changes.
+        const int scrollBar = messages_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, messages_);
+        messages_->document()->setTextWidth(kWidth - 48 - scrollBar);
+        const auto fit = [this] {
+            const int text = int(std::ceil(messages_->document()->size().height()));
+            messages_->setFixedHeight(std::min(kMessagesHeight, text + 2 * messages_->frameWidth()));
+        };
+        fit();
+        connect(messages_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, fit);
         column->addWidget(messages_);
     }
 
