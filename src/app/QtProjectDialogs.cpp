@@ -100,6 +100,10 @@ void addMessage(QFileDialog& dialog, const std::optional<std::string>& message) 
     addRow(dialog, label);
 }
 
+// The folder holding what was chosen, where the next panel opens: the chosen item may
+// have been typed as a path far from the folder the panel was showing.
+QString folderOf(const QString& chosen) { return QFileInfo(chosen).absolutePath(); }
+
 std::vector<Url> urlsOf(const QStringList& paths) {
     std::vector<Url> urls;
     for (const auto& path : paths) {
@@ -132,7 +136,7 @@ std::vector<Url> QtProjectDialogs::choose(const OpenPanel& panel) {
     if (panel.prompt && panel.files && panel.folders) keepAcceptLabel(dialog, text(*panel.prompt));
     addMessage(dialog, panel.message);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) throw Cancelled{};
-    lastFolder_ = dialog.directory().absolutePath();
+    lastFolder_ = folderOf(dialog.selectedFiles().front());
     return urlsOf(dialog.selectedFiles());
 }
 
@@ -147,7 +151,7 @@ Url QtProjectDialogs::chooseSaveLocation(const SavePanel& panel) {
     dialog.selectFile(text(panel.suggestedName));
     addMessage(dialog, panel.message);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) throw Cancelled{};
-    lastFolder_ = dialog.directory().absolutePath();
+    lastFolder_ = folderOf(dialog.selectedFiles().front());
     return Url::fromFilePath(dialog.selectedFiles().front().toStdString());
 }
 
@@ -182,7 +186,7 @@ FolderChoice QtProjectDialogs::chooseProjectFolder(const FolderPanel& panel) {
     QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) throw Cancelled{};
-    lastFolder_ = dialog.directory().absolutePath();
+    lastFolder_ = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();  // the project goes inside it
     return {Url::fromFilePath(dialog.selectedFiles().front().toStdString(), true), field->text().toStdString()};
 }
 

@@ -95,7 +95,7 @@ TEST_F(QtDialogs, TheAddPanelTakesFoldersAsWellAsFiles) {
     EXPECT_EQ(chosen[0].path(), scratch.pathOf("Shoot"));
 }
 
-TEST_F(QtDialogs, TheAddPanelSaysAddForAFolderTooAndOpensWhereTheLastOneWasLeft) {
+TEST_F(QtDialogs, TheAddPanelSaysAddForAFolderTooAndOpensWhereTheLastChoiceWas) {
     std::filesystem::create_directories(scratch.pathOf("Trip/Shoot"));
     std::filesystem::create_directories(scratch.pathOf("Trip/More"));
     const QString trip = QString::fromStdString(scratch.pathOf("Trip"));
@@ -119,11 +119,13 @@ TEST_F(QtDialogs, TheAddPanelSaysAddForAFolderTooAndOpensWhereTheLastOneWasLeft)
     EXPECT_EQ(chosen[0].path(), scratch.pathOf("Trip/Shoot")) << "the button adds the folder";
 
     // The next panel opens in that folder; Return on a folder typed there adds it.
+    std::filesystem::create_directories(scratch.pathOf("Elsewhere/More"));
+    const QString elsewhere = QString::fromStdString(scratch.pathOf("Elsewhere"));
     whenPanelShown([&](QFileDialog* dialog) {
         EXPECT_EQ(dialog->directory().absolutePath(), trip);
         auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_TRUE(field);
-        field->setText(trip + "/More");
+        field->setText(elsewhere + "/More");
         QApplication::processEvents();
         QPushButton* button = acceptButton(dialog);
         ASSERT_TRUE(button);
@@ -132,7 +134,22 @@ TEST_F(QtDialogs, TheAddPanelSaysAddForAFolderTooAndOpensWhereTheLastOneWasLeft)
     });
     const auto typed = dialogs.choose(add);
     ASSERT_EQ(typed.size(), 1u);
-    EXPECT_EQ(typed[0].path(), scratch.pathOf("Trip/More"));
+    EXPECT_EQ(typed[0].path(), scratch.pathOf("Elsewhere/More"));
+
+    // A folder typed into the project panel: the next panel opens in it, not where the
+    // panel was showing.
+    whenPanelShown([&](QFileDialog* dialog) {
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(field);
+        field->setText(trip);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    dialogs.chooseProjectFolder(FolderPanel{.title = "New Project", .prompt = "Create Project", .name = "Trip"});
+    whenPanelShown([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->directory().absolutePath(), trip);
+        dialog->reject();
+    });
+    EXPECT_THROW(dialogs.choose(add), Cancelled);
 }
 
 TEST_F(QtDialogs, AlertsAnswerWithTheButtonPressedAndEscapeCancels) {
