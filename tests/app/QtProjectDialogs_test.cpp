@@ -138,15 +138,18 @@ TEST_F(QtDialogs, TheAddPanelSaysAddForAFolderTooAndOpensWhereTheLastChoiceWas) 
 
     // A folder typed into the project panel: the next panel opens in it, not where the
     // panel was showing.
+    std::filesystem::create_directories(scratch.pathOf("Projects"));
+    const QString projects = QString::fromStdString(scratch.pathOf("Projects"));
     whenPanelShown([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->directory().absolutePath(), elsewhere) << "where the typed folder was";
         auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_TRUE(field);
-        field->setText(trip);
+        field->setText(projects);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     dialogs.chooseProjectFolder(FolderPanel{.title = "New Project", .prompt = "Create Project", .name = "Trip"});
     whenPanelShown([&](QFileDialog* dialog) {
-        EXPECT_EQ(dialog->directory().absolutePath(), trip);
+        EXPECT_EQ(dialog->directory().absolutePath(), projects);
         dialog->reject();
     });
     EXPECT_THROW(dialogs.choose(add), Cancelled);
