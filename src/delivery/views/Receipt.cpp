@@ -1,12 +1,12 @@
 #include "delivery/views/Receipt.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QAbstractTextDocumentLayout>
 #include <QStyle>
 #include <QTextEdit>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -22,6 +22,7 @@
 namespace kelmo {
 
 namespace {
+constexpr int kPadding = 24;  // around the whole report
 QString q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
@@ -30,7 +31,7 @@ Receipt::Receipt(DeliveryResult result, QDialog& sheet, std::function<void()> re
     if (!reveal) reveal = [](const std::vector<Url>& files) { revealInFiles(files); };
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(15);
 
     // Headline.
@@ -74,7 +75,7 @@ Receipt::Receipt(DeliveryResult result, QDialog& sheet, std::function<void()> re
         // laid out first at the width it will have in the report, so the sheet opens at
         // its size, then again whenever the text's layout changes.
         const int scrollBar = messages_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, messages_);
-        messages_->document()->setTextWidth(kWidth - 48 - scrollBar);
+        messages_->document()->setTextWidth(kWidth - 2 * kPadding - scrollBar);
         const auto fit = [this] {
             const int text = int(std::ceil(messages_->document()->size().height()));
             messages_->setFixedHeight(std::min(kMessagesHeight, text + 2 * messages_->frameWidth()));
