@@ -126,9 +126,15 @@ CanvasView::CanvasView(Studio& studio, QWidget* parent, ViewerReader::Loader det
     row->addStretch(1);
     column->addWidget(controls_);
 
+    zoomProject_ = studio_.project().get();
     connect(&studio_, &Studio::changed, this, [this](Studio::Property p) {
         using P = Studio::Property;
-        if (p == P::project) setZoom({});
+        // The studio announces the project after every save and autosave too; only
+        // another project file object (opened, created or closed) goes back to fit.
+        if (p == P::project && studio_.project().get() != zoomProject_) {
+            zoomProject_ = studio_.project().get();
+            setZoom({});
+        }
         if (p == P::album || p == P::preview || p == P::cameraPreview || p == P::source || p == P::loading ||
             p == P::failures)
             refresh();

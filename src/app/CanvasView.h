@@ -29,6 +29,7 @@ class LensButton;
 class Spinner;
 class Studio;
 class Transport;
+class ProjectFile;
 
 class CanvasView : public QWidget {
     Q_OBJECT
@@ -88,6 +89,7 @@ private:
     std::function<void()> openTrim_;
     LensButton* pin_;
     ViewerZoom zoom_;
+    const ProjectFile* zoomProject_ = nullptr;  // the project file object the zoom was chosen in
     ViewSize measured_{720, 480};
 
     friend class PictureArea;

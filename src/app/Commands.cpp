@@ -105,11 +105,13 @@ bool setCommandsDisabled(const CommandInputs& in) {
 
 bool toolbarBlocked(const CommandInputs& in) { return in.busy || in.importingLooks || in.openingProject; }
 
+const std::array<const char*, 4> kSaveStatusWords = {"Save As…", "Save…", "Saving…", "Saved"};
+
 std::string saveStatusText(const CommandInputs& in) {
-    if (in.hasSaveFailure) return "Save As…";
-    if (!in.hasProjectFile) return "Save…";
-    if (in.savingProject || in.hasUnsavedChanges) return "Saving…";
-    return "Saved";
+    if (in.hasSaveFailure) return kSaveStatusWords[0];
+    if (!in.hasProjectFile) return kSaveStatusWords[1];
+    if (in.savingProject || in.hasUnsavedChanges) return kSaveStatusWords[2];
+    return kSaveStatusWords[3];
 }
 
 std::string saveStatusHelp(const CommandInputs& in) {

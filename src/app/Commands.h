@@ -124,6 +124,7 @@ bool setCommandsDisabled(const CommandInputs& inputs);
 bool toolbarBlocked(const CommandInputs& inputs);
 // "Save As…", "Save…", "Saving…" or "Saved", and the save button's help text.
 std::string saveStatusText(const CommandInputs& inputs);
+extern const std::array<const char*, 4> kSaveStatusWords;  // every word the first can give
 std::string saveStatusHelp(const CommandInputs& inputs);
 // "·  3 of 12" for the third of twelve items (a middle dot and two spaces).
 std::string navigatorPosition(std::size_t selectedIndex, std::size_t itemCount);

@@ -1,5 +1,6 @@
 #include "app/EditorToolbar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -34,7 +35,7 @@ EditorToolbar::EditorToolbar(QWidget* parent) : QWidget(parent) {
         " subcontrol-origin: padding; subcontrol-position: center right; right: 3px; }"));
     row->addWidget(project);
     QToolButton* save = addButton(Command::saveStatus, Qt::ToolButtonTextOnly);
-    save->setMinimumWidth(56);
+    fitSaveWord(*save);
     row->addWidget(save);
     row->addSpacing(kToolbarSpacer);
     row->addWidget(addButton(Command::toolbarAdd, Qt::ToolButtonTextBesideIcon));
@@ -108,6 +109,25 @@ QToolButton* EditorToolbar::addButton(Command command, Qt::ToolButtonStyle style
     if (command != Command::toolbarProject)
         connect(button, &QToolButton::clicked, this, [this, command] { emit commandRequested(command); });
     return button;
+}
+
+void EditorToolbar::fitSaveWord(QToolButton& save) {
+    // As wide as its widest word (and at least 56), so "Saved" turning to "Saving…"
+    // moves nothing after it.
+    const QString shown = save.text();
+    int widest = 56;
+    for (const char* word : kSaveStatusWords) {
+        save.setText(QString::fromUtf8(word));
+        widest = std::max(widest, save.sizeHint().width());
+    }
+    save.setText(shown);
+    save.setFixedWidth(widest);
+}
+
+void EditorToolbar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        if (QToolButton* save = button(Command::saveStatus)) fitSaveWord(*save);
 }
 
 void EditorToolbar::setProjectMenu(QMenu* menu) { button(Command::toolbarProject)->setMenu(menu); }

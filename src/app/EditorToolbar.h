@@ -35,8 +35,12 @@ public:
 signals:
     void commandRequested(kelmo::Command command);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QToolButton* addButton(Command command, Qt::ToolButtonStyle style);
+    static void fitSaveWord(QToolButton& save);
 
     std::vector<std::pair<QToolButton*, Command>> buttons_;
     QWidget* navigator_;

@@ -95,8 +95,18 @@ TileList::TileList(Studio& studio, QWidget* parent)
     setModel(model_);
     setItemDelegate(delegate_);
     connect(this, &QWidget::customContextMenuRequested, this, &TileList::showMenu);
+    // The set is announced for every grade edit too; the strip comes back to the current
+    // tile only when the selection changed or the rows were made again, so a strip the
+    // user scrolled stays where it is through edits, autosaves and saves.
+    centredOn_ = studio_.album().selected;
+    centredRows_ = model_->resets();
     connect(&studio_, &Studio::changed, this, [this](Studio::Property property) {
-        if (property == Studio::Property::album) scrollToURLCentered(studio_.album().selected);
+        if (property != Studio::Property::album) return;
+        const std::optional<Url>& selected = studio_.album().selected;
+        if (selected == centredOn_ && model_->resets() == centredRows_) return;
+        centredOn_ = selected;
+        centredRows_ = model_->resets();
+        scrollToURLCentered(selected);
     });
     connect(&studio_.filmstrip(), &Filmstrip::changed, viewport(), qOverload<>(&QWidget::update));
     connect(&studio_.view(), &ViewState::changed, viewport(), qOverload<>(&QWidget::update));

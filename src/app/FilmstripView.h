@@ -4,7 +4,8 @@
 // set), the Select button and the "Manage set" menu. A click calls the studio's
 // clickShot with Shift and Ctrl (the platform's word for the command key); the
 // tiles that are painted report themselves to the studio, so it makes thumbnails for
-// the shots on screen first; the current tile is kept in the middle.
+// the shots on screen first; the current tile comes to the middle when the selection
+// changes, the strip shows or its width changes, and not for an edit.
 #include <QListView>
 #include <QTimer>
 #include <QWidget>
@@ -60,6 +61,8 @@ private:
     std::vector<Url> toReport_;
     int spinnerStep_ = 0;
     QTimer spinnerTimer_;
+    std::optional<Url> centredOn_;  // the selection and the rows the strip last centred for
+    int centredRows_ = 0;
 };
 
 class FilmstripView : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "ui/Appearance.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -10,9 +11,11 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -49,6 +52,29 @@ protected:
     }
 };
 
+// Keeps the accept button's word: Qt's dialog says "Open" whenever a folder is selected
+// or typed, but a panel that takes folders takes them with its own word. The word is
+// put back after each change that makes the dialog set it, once its own handlers ran.
+void keepAcceptLabel(QFileDialog& dialog, const QString& label) {
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    QPushButton* button = box ? box->button(QDialogButtonBox::Open) : nullptr;
+    if (!button) return;
+    const QPointer<QPushButton> guarded(button);
+    const auto relabel = [guarded, label] {
+        if (guarded && guarded->text() != label) guarded->setText(label);
+        QTimer::singleShot(0, guarded, [guarded, label] {
+            if (guarded && guarded->text() != label) guarded->setText(label);
+        });
+    };
+    QObject::connect(&dialog, &QFileDialog::currentChanged, button, relabel);
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, button, relabel);
+    if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        QObject::connect(field, &QLineEdit::textChanged, button, relabel);
+    for (auto* view : dialog.findChildren<QAbstractItemView*>())
+        if (view->selectionModel())
+            QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, button, relabel);
+}
+
 // The filter for files of these extensions, in either letter case. A panel without a
 // file-type filter still names what it lists, so its type row is not left empty.
 QStringList nameFilters(const std::vector<std::string>& extensions) {
@@ -73,6 +99,10 @@ void addMessage(QFileDialog& dialog, const std::optional<std::string>& message) 
     label->setWordWrap(true);
     addRow(dialog, label);
 }
+
+// The folder holding what was chosen, where the next panel opens: the chosen item may
+// have been typed as a path far from the folder the panel was showing.
+QString folderOf(const QString& chosen) { return QFileInfo(chosen).absolutePath(); }
 
 std::vector<Url> urlsOf(const QStringList& paths) {
     std::vector<Url> urls;
@@ -103,9 +133,10 @@ std::vector<Url> QtProjectDialogs::choose(const OpenPanel& panel) {
     dialog.setOption(QFileDialog::DontResolveSymlinks, !panel.resolvesLinks);
     if (panel.prompt) dialog.setLabelText(QFileDialog::Accept, text(*panel.prompt));
     dialog.setDirectory(startFolder());
+    if (panel.prompt && panel.files && panel.folders) keepAcceptLabel(dialog, text(*panel.prompt));
     addMessage(dialog, panel.message);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) throw Cancelled{};
-    lastFolder_ = dialog.directory().absolutePath();
+    lastFolder_ = folderOf(dialog.selectedFiles().front());
     return urlsOf(dialog.selectedFiles());
 }
 
@@ -120,7 +151,7 @@ Url QtProjectDialogs::chooseSaveLocation(const SavePanel& panel) {
     dialog.selectFile(text(panel.suggestedName));
     addMessage(dialog, panel.message);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) throw Cancelled{};
-    lastFolder_ = dialog.directory().absolutePath();
+    lastFolder_ = folderOf(dialog.selectedFiles().front());
     return Url::fromFilePath(dialog.selectedFiles().front().toStdString());
 }
 
@@ -155,7 +186,7 @@ FolderChoice QtProjectDialogs::chooseProjectFolder(const FolderPanel& panel) {
     QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) throw Cancelled{};
-    lastFolder_ = dialog.directory().absolutePath();
+    lastFolder_ = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();  // the project goes inside it
     return {Url::fromFilePath(dialog.selectedFiles().front().toStdString(), true), field->text().toStdString()};
 }
 

@@ -1,8 +1,10 @@
-// Kelmo's entry. A launch while Kelmo already runs hands its files to the running
-// one and ends; otherwise this becomes the running one: the one studio for the whole
+// Kelmo's entry. A launch while Kelmo already runs on the same display hands its files
+// to the running one and ends; otherwise this becomes the running one: the one studio for the whole
 // run, persistent over the user's defaults, and its window.
 #include <QApplication>
 #include <QDir>
+
+#include <cstdio>
 
 #include "ui/Appearance.h"
 #include "app/ForwardedLaunch.h"
@@ -35,8 +37,16 @@ int main(int argc, char** argv) {
     for (qsizetype i = 1; i < given.size(); ++i) arguments.push_back(QFile::encodeName(given[i]).toStdString());
     const auto paths = kelmo::absoluteLaunchPaths(arguments, QFile::encodeName(QDir::currentPath()).toStdString());
 
-    kelmo::SingleInstance instance;
-    if (instance.forward(paths)) return 0;
+    // One window per display: a launch on a display where Kelmo runs goes to its window,
+    // and says so on standard error, as it does when that window would not take it.
+    const QString display = kelmo::SingleInstance::currentDisplay();
+    kelmo::SingleInstance instance(kelmo::SingleInstance::socketPath(display));
+    const kelmo::SingleInstance::Handover handover = instance.forward(paths);
+    if (const QString note = kelmo::SingleInstance::handoverNote(handover, display); !note.isEmpty())
+        std::fprintf(stderr, "kelmo: %s\n", note.toLocal8Bit().constData());
+    using Outcome = kelmo::SingleInstance::Handover::Outcome;
+    if (handover.outcome == Outcome::handedOver) return 0;
+    if (handover.outcome == Outcome::refused) return 1;
     // A logout, `kill` or a closed terminal quits as Quit does: the document is flushed first.
     kelmo::QuitSignals quitSignals;
 
@@ -59,10 +69,13 @@ int main(int argc, char** argv) {
     kelmo::StudioWindow window(kelmo, KELMO_RESOURCES);
     dialogs.setParent(&window);
     kelmo::LifeCycle lifeCycle(kelmo);
-    instance.listen([&](std::vector<kelmo::Url> urls) {
+    const bool listening = instance.listen([&](std::vector<kelmo::Url> urls) {
         kelmo::LifeCycle::raise(window);
         for (const auto& url : urls) kelmo.openURL(url);
     });
+    if (!listening)
+        std::fprintf(stderr, "kelmo: later launches on display %s cannot reach this window (%s); each opens its own.\n",
+                     display.toLocal8Bit().constData(), instance.listenError().toLocal8Bit().constData());
 
     lifeCycle.didFinishLaunching(window);
     kelmo.studio().restoreWorkingSet();

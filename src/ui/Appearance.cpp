@@ -94,13 +94,18 @@ QFont textFont(TextStyle style, QFont::Weight weight) { return systemFont(textSt
 
 namespace {
 // Fusion as the program uses it: dialog buttons carry their words only, without the
-// icon theme's pictures, which do not belong to the program's own symbols.
+// icon theme's pictures, which do not belong to the program's own symbols; a slider
+// jumps to a click on its groove.
 class KelmoStyle final : public QProxyStyle {
 public:
     KelmoStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* data) const override {
         if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+        // A click on a slider's groove sets the value under the pointer (and the drag
+        // goes on from there), as on the desktops the program follows; Fusion would move
+        // one page step towards it.
+        if (hint == SH_Slider_AbsoluteSetButtons) return Qt::LeftButton | Qt::MiddleButton;
         return QProxyStyle::styleHint(hint, option, widget, data);
     }
     // Fusion draws a menu separator in a shade of the window colour, which on the

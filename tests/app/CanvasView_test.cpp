@@ -2,6 +2,7 @@
 
 #include "app/AppFixtures.h"
 #include "studio/Playback.h"
+#include "studio/ProjectStudio.h"
 #include "viewer/views/Transport.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,49 @@ TEST(CanvasView, WhileAClipPlaysThePlayersFrameIsThePicture) {
     EXPECT_EQ(canvas.inputs().pictureSize, (ViewSize{64, 36}));
     player->show(std::nullopt, 0.4);  // stopped: the still preview again
     EXPECT_EQ(canvasPicture(canvas.inputs()), CanvasPicture::preview);
+}
+
+TEST(CanvasView, TheZoomOutlivesEditsAutosavesAndSavesAndGoesBackToFitForAnotherProject) {
+    test::application();
+    test::ProjectStudio f;
+    f.install(f.setOf({"a.jpg", "b.jpg"}));
+    f.dialogs.answerSave(Url::fromFilePath((f.root / "Trip.kelmo").string()));
+    ASSERT_TRUE(f.studio->saveProject());
+    Studio& studio = *f.studio;
+    studio.loadCurrent(false);
+    ASSERT_TRUE(f.main.runUntil([&] { return studio.preview() && studio.canGradeCurrentShot(); }));
+    CanvasView canvas(studio);
+    canvas.resize(900, 600);
+    canvas.show();
+    QApplication::processEvents();
+    const ViewerLayout fitted = canvas.layout();
+    canvas.setZoom(fitted.zoom(1, {fitted.bounds.width / 2, fitted.bounds.height / 2}));
+    ASSERT_EQ(canvas.zoom().scale, 1.0);
+    const auto stillAtActualPixels = [&](const char* after) {
+        SCOPED_TRACE(after);
+        QApplication::processEvents();
+        EXPECT_EQ(canvas.zoom().scale, 1.0);
+    };
+
+    // A contrast edit, its autosave a quiet moment later, and a save.
+    Grade grade = studio.currentFrame()->grade;
+    grade.setContrast(20);
+    studio.applyGrade(grade, "Contrast");
+    stillAtActualPixels("the edit");
+    f.main.advance(seconds(0.7));
+    ASSERT_TRUE(f.main.runUntil([&] { return !studio.savingProject() && !studio.hasUnsavedChanges(); }));
+    stillAtActualPixels("the autosave");
+    grade.setContrast(30);
+    studio.applyGrade(grade, "Contrast");
+    ASSERT_TRUE(studio.saveProject());
+    ASSERT_TRUE(f.main.runUntil([&] { return !studio.savingProject(); }));
+    ASSERT_FALSE(studio.hasUnsavedChanges());
+    stillAtActualPixels("the save");
+
+    // Another project file: fit again.
+    f.open(f.project("Other.kelmo", f.setOf({"c.jpg"})));
+    QApplication::processEvents();
+    EXPECT_TRUE(canvas.zoom().isFit());
 }
 
 }  // namespace

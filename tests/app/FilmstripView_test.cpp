@@ -11,6 +11,7 @@
 #include "app/FilmstripView.h"
 #include "app/TileDelegate.h"
 #include "app/TileLook.h"
+#include "studio/ProjectStudio.h"
 
 namespace kelmo {
 namespace {
@@ -165,6 +166,60 @@ TEST(Filmstrip, TheCurrentTileIsCentredWhenTheStripFirstShowsAndWhenItNarrows) {
     view.list()->horizontalScrollBar()->setValue(0);
     view.show();
     centred("shown again");
+}
+
+TEST(Filmstrip, AStripScrolledByTheUserStaysThroughAnEditItsAutosaveAndASave) {
+    test::application();
+    test::ProjectStudio f;
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) names.push_back("IMG_" + std::to_string(i) + ".jpg");
+    Session set;
+    for (const auto& name : names) set.items.push_back(Frame{f.file("shoot/" + name, "picture")});
+    set.selected = set.items.front().url;
+    f.install(std::move(set));
+    f.dialogs.answerSave(Url::fromFilePath((f.root / "Trip.kelmo").string()));
+    Studio& studio = *f.studio;
+    ASSERT_TRUE(studio.saveProject());
+    studio.setHomeRequested(false);
+    studio.loadCurrent(false);
+    ASSERT_TRUE(f.main.runUntil([&] { return studio.preview() && studio.canGradeCurrentShot(); }));
+
+    FilmstripView view(studio);
+    view.list()->setReporter([](const Url&) {});
+    view.resize(900, FilmstripView::kHeight);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QApplication::processEvents();
+    QScrollBar* bar = view.list()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());  // the user scrolled to the end
+    const auto stillAtTheEnd = [&](const char* after) {
+        SCOPED_TRACE(after);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->maximum());
+    };
+
+    Grade grade = studio.currentFrame()->grade;
+    grade.exposure = 0.5;
+    studio.applyGrade(grade, "Exposure");
+    stillAtTheEnd("the exposure edit");
+    f.main.advance(seconds(0.7));
+    ASSERT_TRUE(f.main.runUntil([&] { return !studio.savingProject() && !studio.hasUnsavedChanges(); }));
+    stillAtTheEnd("the autosave");
+    grade.exposure = 0.7;
+    studio.applyGrade(grade, "Exposure");
+    ASSERT_TRUE(studio.saveProject());
+    ASSERT_TRUE(f.main.runUntil([&] { return !studio.savingProject(); }));
+    stillAtTheEnd("the save");
+    EXPECT_DOUBLE_EQ(studio.currentFrame()->grade.exposure, 0.7);
+
+    // Another current shot comes to the middle.
+    studio.selectItem(studio.album().items[30].url);
+    QApplication::processEvents();
+    TileList* list = view.list();
+    const QRect tile = list->visualRect(list->tiles().index(30));
+    EXPECT_LE(std::abs(tile.center().x() - list->viewport()->width() / 2),
+              TileDelegate::kTileWidth / 2 + TileDelegate::kSpacing);
 }
 
 TEST(Filmstrip, TheAccessibilityValueNamesReferenceAndPick) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -91,6 +93,66 @@ TEST_F(QtDialogs, TheAddPanelTakesFoldersAsWellAsFiles) {
                                                  .multiple = true});
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0].path(), scratch.pathOf("Shoot"));
+}
+
+TEST_F(QtDialogs, TheAddPanelSaysAddForAFolderTooAndOpensWhereTheLastChoiceWas) {
+    std::filesystem::create_directories(scratch.pathOf("Trip/Shoot"));
+    std::filesystem::create_directories(scratch.pathOf("Trip/More"));
+    const QString trip = QString::fromStdString(scratch.pathOf("Trip"));
+    const OpenPanel add{.title = "Add photos or clips", .prompt = "Add", .folders = true, .multiple = true};
+    const auto acceptButton = [](QFileDialog* dialog) {
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        return box ? box->button(QDialogButtonBox::Open) : nullptr;
+    };
+    whenPanelShown([&](QFileDialog* dialog) {
+        dialog->setDirectory(trip);
+        dialog->selectFile("Shoot");  // a folder selected
+        QApplication::processEvents();
+        QPushButton* button = acceptButton(dialog);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), "Add");
+        EXPECT_TRUE(button->isEnabled());
+        button->click();
+    });
+    const auto chosen = dialogs.choose(add);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].path(), scratch.pathOf("Trip/Shoot")) << "the button adds the folder";
+
+    // The next panel opens in that folder; Return on a folder typed there adds it.
+    std::filesystem::create_directories(scratch.pathOf("Elsewhere/More"));
+    const QString elsewhere = QString::fromStdString(scratch.pathOf("Elsewhere"));
+    whenPanelShown([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->directory().absolutePath(), trip);
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(field);
+        field->setText(elsewhere + "/More");
+        QApplication::processEvents();
+        QPushButton* button = acceptButton(dialog);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), "Add");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    const auto typed = dialogs.choose(add);
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0].path(), scratch.pathOf("Elsewhere/More"));
+
+    // A folder typed into the project panel: the next panel opens in it, not where the
+    // panel was showing.
+    std::filesystem::create_directories(scratch.pathOf("Projects"));
+    const QString projects = QString::fromStdString(scratch.pathOf("Projects"));
+    whenPanelShown([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->directory().absolutePath(), elsewhere) << "where the typed folder was";
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(field);
+        field->setText(projects);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    dialogs.chooseProjectFolder(FolderPanel{.title = "New Project", .prompt = "Create Project", .name = "Trip"});
+    whenPanelShown([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->directory().absolutePath(), projects);
+        dialog->reject();
+    });
+    EXPECT_THROW(dialogs.choose(add), Cancelled);
 }
 
 TEST_F(QtDialogs, AlertsAnswerWithTheButtonPressedAndEscapeCancels) {

@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProxyStyle>
+#include <QSlider>
 #include <QStyle>
+#include <QTest>
 
 #include "ui/TestApplication.h"
 #include "ui/Appearance.h"
@@ -85,6 +87,32 @@ TEST(Appearance, MenuSeparatorsStandOutFromTheDarkMenu) {
     for (int y = line.top(); y <= line.bottom(); ++y)
         brightest = std::max(brightest, QColor::fromRgb(drawn.pixel(line.center().x(), y)).lightness());
     EXPECT_GE(brightest - background.lightness(), 20) << "the separator reads against the menu";
+}
+
+TEST(Appearance, AClickOnASlidersGrooveSetsTheValueUnderThePointer) {
+    QApplication& app = test::application();
+    applyDarkAppearance(app);
+    struct Case {
+        const char* name;
+        const char* sheet;
+    };
+    const Case cases[] = {
+        {"the shared style", ""},
+        {"a slider with a style sheet of its own",
+         "QSlider::groove:horizontal { height: 4px; } QSlider::handle:horizontal { width: 14px; margin: -5px 0; }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSlider slider(Qt::Horizontal);
+        slider.setStyleSheet(QString::fromLatin1(c.sheet));
+        slider.setRange(0, 1000);
+        slider.setPageStep(100);
+        slider.resize(400, 24);
+        slider.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider));
+        QTest::mouseClick(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(300, 12));
+        EXPECT_NEAR(slider.value(), 750, 30) << "not one page step";
+    }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "delivery/views/Receipt.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QStyle>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include "ui/Appearance.h"
 #include "ui/Icons.h"
@@ -18,6 +22,7 @@
 namespace kelmo {
 
 namespace {
+constexpr int kPadding = 24;  // around the whole report
 QString q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
@@ -26,7 +31,7 @@ Receipt::Receipt(DeliveryResult result, QDialog& sheet, std::function<void()> re
     if (!reveal) reveal = [](const std::vector<Url>& files) { revealInFiles(files); };
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(15);
 
     // Headline.
@@ -58,14 +63,25 @@ Receipt::Receipt(DeliveryResult result, QDialog& sheet, std::function<void()> re
         auto* heading = new QLabel(QStringLiteral("Files that need attention"), this);
         heading->setFont(textFont(TextStyle::headline));
         column->addWidget(heading);
-        messages_ = new QPlainTextEdit(q(*model_.attention), this);
+        messages_ = new QTextEdit(this);
+        messages_->setPlainText(q(*model_.attention));
         messages_->setReadOnly(true);
         messages_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         messages_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        messages_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         messages_->setFrameShape(QFrame::NoFrame);
-        messages_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-        const int lines = messages_->document()->lineCount() + 1;
-        messages_->setFixedHeight(std::min(kMessagesHeight, lines * messages_->fontMetrics().lineSpacing() + 10));
+        messages_->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+        // The area is as tall as its wrapped text, up to the limit, and scrolls beyond it:
+        // laid out first at the width it will have in the report, so the sheet opens at
+        // its size, then again whenever the text's layout changes.
+        const int scrollBar = messages_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, messages_);
+        messages_->document()->setTextWidth(kWidth - 2 * kPadding - scrollBar);
+        const auto fit = [this] {
+            const int text = int(std::ceil(messages_->document()->size().height()));
+            messages_->setFixedHeight(std::min(kMessagesHeight, text + 2 * messages_->frameWidth()));
+        };
+        fit();
+        connect(messages_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, fit);
         column->addWidget(messages_);
     }
 

@@ -11,7 +11,7 @@
 
 class QDialog;
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 
 namespace kelmo {
 
@@ -32,7 +32,7 @@ public:
     const ReceiptModel& model() const { return model_; }
     QLabel* title() const { return title_; }
     QLabel* summary() const { return summary_; }
-    QPlainTextEdit* messages() const { return messages_; }
+    QTextEdit* messages() const { return messages_; }
     ExportShareButton* shareButton() const { return share_; }
     LensButton* showInFiles() const { return reveal_; }
     LensButton* retryButton() const { return retry_; }
@@ -47,7 +47,7 @@ private:
     QDialog& sheet_;
     QLabel* title_ = nullptr;
     QLabel* summary_ = nullptr;
-    QPlainTextEdit* messages_ = nullptr;
+    QTextEdit* messages_ = nullptr;
     ExportShareButton* share_ = nullptr;
     LensButton* reveal_ = nullptr;
     LensButton* retry_ = nullptr;

@@ -6,7 +6,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -65,6 +66,47 @@ TEST(Receipt, AFailedRunOffersTheRetryAndTheMessages) {
     }
     f.receipt->retryButton()->click();
     EXPECT_EQ(f.retries, 1);
+}
+
+TEST(Receipt, TheMessagesAreaGrowsWithItsTextUpToItsLimit) {
+    test::ScratchFolder folder;
+    const std::string raw = " \u2014 This RAW could not be prepared. Use Add to reopen it, then export again.";
+    struct Case {
+        const char* name;
+        int files;
+        std::string prefix;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"one failed file with a long name", 1, "Lake at dawn, second morning of the hike, wide - ", false},
+        {"three", 3, "", false},
+        {"thirty", 30, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeliveryResult result;
+        result.folder = Url::fromFilePath(folder.path());
+        result.total = c.files;
+        for (int i = 0; i < c.files; ++i) {
+            const std::string name = c.prefix + "IMG_" + std::to_string(1000 + i) + ".RW2";
+            result.failed.push_back(Frame{Url::fromFilePath("/in/" + name)});
+            result.messages.push_back(name + raw);
+        }
+        ReceiptFixture f(result);
+        f.dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.dialog));
+        QApplication::processEvents();
+        QTextEdit* messages = f.receipt->messages();
+        ASSERT_NE(messages, nullptr);
+        EXPECT_LE(messages->height(), Receipt::kMessagesHeight);
+        if (c.scrolls) {
+            EXPECT_EQ(messages->height(), Receipt::kMessagesHeight);
+            EXPECT_GT(messages->verticalScrollBar()->maximum(), 0);
+        } else {
+            EXPECT_EQ(messages->verticalScrollBar()->maximum(), 0) << "the whole text shows";
+            EXPECT_GT(messages->height(), 2 * messages->fontMetrics().lineSpacing()) << "its lines wrap";
+        }
+    }
 }
 
 TEST(Receipt, ACleanRunHasNoCountsAndLargeControls) {
