@@ -117,11 +117,11 @@ private:
 
 }  // namespace
 
-void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& library, LongEdge longEdge,
-                Heartbeat& heartbeat, const std::function<void(double)>& progress, const CancellationToken& cancel,
-                const MovieExportOptions& options) {
+void writeMovie(const Frame& item, const MediaAsset& asset, const StagedFile& file, const CubeLibrary& library,
+                LongEdge longEdge, Heartbeat& heartbeat, const std::function<void(double)>& progress,
+                const CancellationToken& cancel, const MovieExportOptions& options) {
     const auto began = std::chrono::steady_clock::now();
-    const MediaAsset asset = checkMovieReadable(item.url, cancel);
+    throwIfCancelled(cancel);
     const std::string extension = file.name.substr(file.name.rfind('.') + 1);
     const MoviePlan plan = planMovie(item, asset, extension, longEdge);
     throwIfCancelled(cancel);

@@ -53,10 +53,10 @@ struct MovieExport : ::testing::Test {
         const std::string path = out(name);
         const std::shared_ptr<Heartbeat> heartbeat = Heartbeat::make();
         Engine::exportStillOrMovie(item, Url::fromFilePath(path), library, std::nullopt, *heartbeat, {}, cancel,
-                                   [&](const Frame& f, const StagedFile& file, const Engine::CubeLibrary& cubes,
-                                       LongEdge edge, Heartbeat& beat, const std::function<void(double)>& progress,
-                                       const CancellationToken& token) {
-                                       Engine::writeMovie(f, file, cubes, edge, beat, progress, token, options);
+                                   [&](const Frame& f, const MediaAsset& clip, const StagedFile& file,
+                                       const Engine::CubeLibrary& cubes, LongEdge edge, Heartbeat& beat,
+                                       const std::function<void(double)>& progress, const CancellationToken& token) {
+                                       Engine::writeMovie(f, clip, file, cubes, edge, beat, progress, token, options);
                                    });
         return path;
     }
