@@ -211,9 +211,10 @@ void writeMovie(const Frame& item, const MediaAsset& asset, const StagedFile& fi
     throwIfCancelled(cancel);
     if (const std::exception_ptr failure = failures.first()) std::rethrow_exception(failure);
 
-    // A source that broke off early gives fewer frames than the range holds.
+    // A source that broke off early gives fewer frames than the range holds. A picture
+    // that ends before the sound does is whole: its frames are read to its own end.
     const double tolerance = std::max(1.1 * plan.frameDuration, 0.08);
-    if (read.frames == 0 || plan.range.end().seconds() - read.readUntil >= tolerance)
+    if (read.frames == 0 || plan.pictureEnd.seconds() - read.readUntil >= tolerance)
         throw Problem(kIncompleteSourceMessage);
     throwIfCancelled(cancel);
     writer.finish();
