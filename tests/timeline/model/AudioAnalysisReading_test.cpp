@@ -1,6 +1,7 @@
 #include "timeline/model/AudioAnalysis.h"
 
 #include "platform/core/Problem.h"
+#include "platform/media/AudioReader.h"
 #include "support/BoxWriter.h"
 #include "support/SyntheticSound.h"
 
@@ -40,6 +41,29 @@ TEST(AudioAnalysisReading, ClickFilesGiveTheirBeatInEveryKind) {
         ASSERT_TRUE(a.tempo) << name;
         EXPECT_DOUBLE_EQ(*a.tempo, 120.0) << name;
     }
+}
+
+TEST(AudioAnalysisReading, AnEncodersDelayAndPaddingAreNoPartOfTheSound) {
+    // One click track as MP3 (LAME's delay and padding) and as AAC in MPEG-4 (its
+    // priming): both last the track's 10 s and click at the same times.
+    test::ScratchFolder folder;
+    const std::vector<float> track = clicks(10, 0.5, 0.8f);
+    test::writeSound(folder.pathOf("beat.mp3"), SoundFormat::mp3, {{track, 2}});
+    test::writeSound(folder.pathOf("beat.m4a"), SoundFormat::m4a, {{track, 2}});
+    const AudioAnalysis mp3 = AudioAnalysis::analyze(folder.urlOf("beat.mp3"));
+    const AudioAnalysis aac = AudioAnalysis::analyze(folder.urlOf("beat.m4a"));
+    EXPECT_NEAR(mp3.duration, 10, 0.0005);
+    EXPECT_NEAR(aac.duration, 10, 0.0005);
+    ASSERT_EQ(mp3.hits.size(), 20u);
+    ASSERT_EQ(aac.hits.size(), 20u);
+    for (std::size_t i = 0; i < mp3.hits.size(); ++i) EXPECT_NEAR(mp3.hits[i], aac.hits[i], 0.01) << i;
+
+    // The duration is what the decoder gives: 48,000 samples a second, none more.
+    const MediaAsset asset = MediaAsset::openSound(folder.urlOf("beat.mp3"));
+    AudioReader reader(asset, *asset.tracks(MediaKind::audio).front());
+    std::int64_t decoded = 0;
+    while (const std::optional<AudioBlock> block = reader.nextBlock()) decoded += std::int64_t(block->frameCount());
+    EXPECT_NEAR(double(decoded), asset.duration().seconds() * 48000, 2);
 }
 
 TEST(AudioAnalysisReading, TwoTracksAreReadAtHalfVolumeEachAndMonoAtFull) {
