@@ -107,12 +107,17 @@ TEST(VideoPassProgress, StepsOfAtLeastAHalfPercentUpTo98) {
 
 class VideoPassExports : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // A clip of 64 × 48 pixels at 10 frames a second.
+    static ClipOptions small(int frames) {
         ClipOptions o;
         o.width = 64;
         o.height = 48;
-        o.frames = 40;
+        o.frames = frames;
         o.rateNum = 10;
+        return o;
+    }
+    void SetUp() override {
+        ClipOptions o = small(40);
         o.faststart = true;
         writeSyntheticClip(folder.pathOf("x.mov"), o);
         o.frames = 5;
@@ -153,11 +158,7 @@ TEST_F(VideoPassExports, AClipCutShortUnderTheExportCannotBeRead) {
 
 TEST_F(VideoPassExports, ACutWhereOnlyTheSoundRunsOnHoldsTheLastPicture) {
     // 2 s of picture over 3 s of sound.
-    ClipOptions o;
-    o.width = 64;
-    o.height = 48;
-    o.frames = 20;
-    o.rateNum = 10;
+    ClipOptions o = small(20);
     o.sounds = {{440, 0.4, 0, 3.0, 2}};
     writeSyntheticClip(folder.pathOf("longer.mov"), o);
     const struct {
@@ -207,11 +208,7 @@ TEST_F(VideoPassExports, ALayerBetweenTwoOutputFramesIsReported) {
 }
 
 TEST_F(VideoPassExports, ALayerWhoseVideoStartsAfterZeroShowsItsFirstFrameBeforeIt) {
-    ClipOptions o;
-    o.width = 64;
-    o.height = 48;
-    o.frames = 5;
-    o.rateNum = 10;
+    ClipOptions o = small(5);
     for (int i = 0; i < o.frames; ++i) o.frameTimes.push_back(0.0174 + 0.1 * i);  // as a phone clip's
     writeSyntheticClip(folder.pathOf("late.mov"), o);
     VideoLayer layer;
