@@ -15,12 +15,12 @@ namespace {
 
 using test::SoundFormat;
 
-std::vector<float> clicks(double seconds, double step, float amplitude, int channels = 2) {
-    std::vector<float> s(std::size_t(seconds * 48000) * std::size_t(channels), 0.0f);
+std::vector<float> clicks(double seconds, double step, float amplitude, int channels = 2, int rate = 48000) {
+    std::vector<float> s(std::size_t(seconds * rate) * std::size_t(channels), 0.0f);
     for (double t = 0.253; t < seconds - 0.01; t += step)
         for (std::size_t k = 0; k < 48; ++k)
             for (int c = 0; c < channels; ++c)
-                s[(std::size_t(std::llround(t * 48000)) + k) * std::size_t(channels) + std::size_t(c)] =
+                s[(std::size_t(std::llround(t * rate)) + k) * std::size_t(channels) + std::size_t(c)] =
                     k % 2 ? -amplitude : amplitude;
     return s;
 }
@@ -29,10 +29,16 @@ float loudest(const AudioAnalysis& a) { return *std::max_element(a.peaks.begin()
 
 TEST(AudioAnalysisReading, ClickFilesGiveTheirBeatInEveryKind) {
     test::ScratchFolder folder;
-    const std::pair<const char*, SoundFormat> kinds[] = {
-        {"beat.wav", SoundFormat::wav16}, {"beat.m4a", SoundFormat::m4a}, {"beat.mp3", SoundFormat::mp3}};
-    for (auto [name, format] : kinds) {
-        test::writeSound(folder.pathOf(name), format, {{clicks(10, 0.5, 0.8f), 2}});
+    const struct {
+        const char* name;
+        SoundFormat format;
+        int rate;
+    } kinds[] = {{"beat.wav", SoundFormat::wav16, 48000},
+                 {"beat44.wav", SoundFormat::wav16, 44100},  // resampled, no channel mask
+                 {"beat.m4a", SoundFormat::m4a, 48000},
+                 {"beat.mp3", SoundFormat::mp3, 48000}};
+    for (auto [name, format, rate] : kinds) {
+        test::writeSound(folder.pathOf(name), format, {{clicks(10, 0.5, 0.8f, 2, rate), 2}}, rate);
         const AudioAnalysis a = AudioAnalysis::analyze(folder.urlOf(name));
         EXPECT_NEAR(a.duration, 10, 0.05) << name;
         EXPECT_EQ(a.peaks.size(), 1500u) << name;
