@@ -53,10 +53,10 @@ struct MovieExport : ::testing::Test {
         const std::string path = out(name);
         const std::shared_ptr<Heartbeat> heartbeat = Heartbeat::make();
         Engine::exportStillOrMovie(item, Url::fromFilePath(path), library, std::nullopt, *heartbeat, {}, cancel,
-                                   [&](const Frame& f, const StagedFile& file, const Engine::CubeLibrary& cubes,
-                                       LongEdge edge, Heartbeat& beat, const std::function<void(double)>& progress,
-                                       const CancellationToken& token) {
-                                       Engine::writeMovie(f, file, cubes, edge, beat, progress, token, options);
+                                   [&](const Frame& f, const MediaAsset& clip, const StagedFile& file,
+                                       const Engine::CubeLibrary& cubes, LongEdge edge, Heartbeat& beat,
+                                       const std::function<void(double)>& progress, const CancellationToken& token) {
+                                       Engine::writeMovie(f, clip, file, cubes, edge, beat, progress, token, options);
                                    });
         return path;
     }
@@ -252,6 +252,32 @@ TEST_F(MovieExport, MovCopiesEverySoundPacketUnchanged) {
         EXPECT_NE(at, original[t].end());
         EXPECT_NEAR(double(kept[t].size()), 48000.0 / 1024, 2.0);
     }
+}
+
+TEST_F(MovieExport, AClipWhoseSoundOutlastsItsPictureKeepsTheWholeSound) {
+    // 2 s of picture over 3 s of sound, as screen recordings and some cameras write.
+    ClipOptions o = numbered(ClipCodec::h264, 20);
+    o.rateNum = 10;
+    o.sounds = {{440, 0.4, 0, 3.0, 2}};
+    const Url source = clip("longer.mov", o);
+    std::vector<int> pictures(20);
+    for (int i = 0; i < 20; ++i) pictures[std::size_t(i)] = i;
+    for (const char* target : {"longer.mov", "longer.mp4"}) {
+        SCOPED_TRACE(target);
+        const std::string path = exportTo(Frame{source}, target);
+        EXPECT_EQ(test::frameNumbers(path), pictures);
+        EXPECT_NEAR(test::probeMovie(path).duration, 3.0, 0.03);
+        EXPECT_NEAR(double(test::movieSound(path).size()) / 2 / 48000, 3.0, 0.03);
+    }
+    EXPECT_TRUE(audioPackets(out("longer.mov")) == audioPackets(source.path()));
+
+    // A trim where only the sound runs on shows the last picture throughout.
+    Frame tail{source};
+    tail.trim = ClipRange{2.2, 2.8};
+    const std::string path = exportTo(tail, "tail.mp4");
+    EXPECT_EQ(test::frameNumbers(path), std::vector<int>{19});
+    EXPECT_NEAR(test::probeMovie(path).duration, 0.6, 0.03);
+    EXPECT_NEAR(double(test::movieSound(path).size()) / 2 / 48000, 0.6, 0.03);
 }
 
 TEST_F(MovieExport, Mp4MixesTheSoundThatMeetsTheRange) {
