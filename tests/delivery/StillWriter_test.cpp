@@ -141,6 +141,21 @@ TEST_F(StillWriting, TheReadBackRefusesAnotherDepthOrSize) {
     EXPECT_EQ(check(scratch.pathOf("missing.jpg"), 30, 20, StillFileType::jpeg), Engine::kFailedCheckMessage);
 }
 
+TEST_F(StillWriting, TheWrittenFileIsReadBackBeforeItCounts) {
+    // The staged file's path names a decoy: a smaller JPEG than the photo written.
+    const Frame item{test::writeCameraJpeg(scratch, "source.jpg", 30, 20)};
+    test::writeCameraJpeg(scratch, "decoy.jpg", 12, 8);
+    for (const char* name : {"staged.jpg", "staged.tif"}) {
+        EXPECT_EQ(test::messageOf([&] {
+                      Engine::writeStill(item, library, std::nullopt, lowercaseExtension(name),
+                                         {folder.get(), name, scratch.pathOf("decoy.jpg")}, *heartbeat, {});
+                  }),
+                  "The exported image failed its size or color-depth check.")
+            << name;
+        EXPECT_TRUE(std::filesystem::exists(scratch.pathOf(name))) << name;  // written, then refused
+    }
+}
+
 TEST_F(StillWriting, FailuresKeepTheirSentences) {
     scratch.write("broken.jpg", "not a picture at all");
     EXPECT_EQ(test::messageOf([&] { write(Frame{scratch.urlOf("broken.jpg")}, "a.jpg"); }),
