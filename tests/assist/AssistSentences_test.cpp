@@ -1,0 +1,29 @@
+// The look prompt's hint and the help assistant's labels, as the user reads them.
+#include "assist/LookPrompt.h"
+#include "assist/GradeHelp.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace kelmo {
+namespace {
+
+TEST(AssistSentences, TheUserReadsEachAsWritten) {
+    const struct {
+        std::string_view constant, text;
+    } sentences[] = {
+        {kLookPromptHint,
+         "Try a color or light change like “slightly warmer” or “lift shadows and soften highlights”."},
+        {GradeHelp::kSuggested, "Suggested guide"},
+        {GradeHelp::kQuickGuide, "Quick guide"},
+        {GradeHelp::kLocalSearch, "Local search"},
+        {GradeHelp::kMatchedByModel, "Matched by on-device AI"},
+        {GradeHelp::kModelFailed, "AI unavailable · Local search"},
+        {GradeHelp::kModelTimedOut, "AI timed out · Local search"},
+    };
+    for (const auto& s : sentences) EXPECT_EQ(s.constant, s.text);
+}
+
+}  // namespace
+}  // namespace kelmo
