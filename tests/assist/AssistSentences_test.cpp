@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include "support/Sentences.h"
 
 namespace kelmo {
 namespace {
 
 TEST(AssistSentences, TheUserReadsEachAsWritten) {
-    const struct {
-        std::string_view constant, text;
-    } sentences[] = {
+    test::expectSentences({
         {kLookPromptHint,
          "Try a color or light change like “slightly warmer” or “lift shadows and soften highlights”."},
         {GradeHelp::kSuggested, "Suggested guide"},
@@ -21,8 +19,7 @@ TEST(AssistSentences, TheUserReadsEachAsWritten) {
         {GradeHelp::kMatchedByModel, "Matched by on-device AI"},
         {GradeHelp::kModelFailed, "AI unavailable · Local search"},
         {GradeHelp::kModelTimedOut, "AI timed out · Local search"},
-    };
-    for (const auto& s : sentences) EXPECT_EQ(s.constant, s.text);
+    });
 }
 
 }  // namespace

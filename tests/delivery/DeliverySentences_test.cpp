@@ -13,17 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <string_view>
+#include "support/Sentences.h"
 
 namespace kelmo {
 namespace {
 
 TEST(DeliverySentences, TheUserReadsEachAsWritten) {
-    const struct {
-        std::string constant;
-        std::string_view text;
-    } sentences[] = {
+    test::expectSentences({
         {kRetryHelp, "Retry failed and unfinished files only. Completed files stay untouched."},
         {kChooseFolderMessage, "Choose a folder for this export."},
         {kUnwritableFolderMessage, "Kelmo can’t write to this folder. Choose a writable folder for this export."},
@@ -63,8 +59,7 @@ TEST(DeliverySentences, TheUserReadsEachAsWritten) {
         {Engine::kTemporalFilterMessage, "Kelmo could not apply the temporal filter."},
         {Engine::kTemporalFrameMessage, "Cannot allocate a 10-bit video frame."},
         {Engine::kTemporalMissingMessage, "Kelmo’s temporal filter is missing. Rebuild the app."},
-    };
-    for (const auto& s : sentences) EXPECT_EQ(s.constant, s.text);
+    });
 }
 
 }  // namespace

@@ -6,15 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include "support/Sentences.h"
 
 namespace kelmo {
 namespace {
 
 TEST(EngineSentences, TheUserReadsEachAsWritten) {
-    const struct {
-        std::string_view constant, text;
-    } sentences[] = {
+    test::expectSentences({
         {kCubeFileRefused, "Choose a local .cube file smaller than 48 MB."},
         {kWinterIncomplete, "The built-in Winter look is incomplete."},
         {kCubeRowTooLong, "A .cube data row is too long."},
@@ -23,8 +21,7 @@ TEST(EngineSentences, TheUserReadsEachAsWritten) {
         {kCube3DRefused, "Use a unit-range 1D .cube or a 3D .cube with 2–65 points per side."},
         {Engine::kMissingVideoTrackMessage, "Missing video track."},
         {Engine::kNoPlayableDurationMessage, "This clip has no playable duration."},
-    };
-    for (const auto& s : sentences) EXPECT_EQ(s.constant, s.text);
+    });
 }
 
 }  // namespace

@@ -5,15 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include "support/Sentences.h"
 
 namespace kelmo {
 namespace {
 
 TEST(InspectorSentences, TheUserReadsEachAsWritten) {
-    const struct {
-        std::string_view constant, text;
-    } sentences[] = {
+    test::expectSentences({
         {kSdrNote, "For viewing and SDR delivery."},
         {kLogOutputNote,
          "Log output stays flat. MOV files use SDR tags. Set the destination profile manually in Resolve."},
@@ -29,8 +27,7 @@ TEST(InspectorSentences, TheUserReadsEachAsWritten) {
         {kTemporalUnavailable, "Kelmo’s temporal filter could not load."},
         {kMissingPreview, "Missing preview."},
         {kDetailRenderFailed, "Couldn’t render the detail preview."},
-    };
-    for (const auto& s : sentences) EXPECT_EQ(s.constant, s.text);
+    });
 }
 
 }  // namespace

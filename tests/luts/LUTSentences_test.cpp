@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include "support/Sentences.h"
 
 namespace kelmo {
 namespace {
 
 TEST(LUTSentences, TheUserReadsEachAsWritten) {
-    const struct {
-        std::string_view constant, text;
-    } sentences[] = {
+    test::expectSentences({
         {kFramePreparationFailed, "Couldn’t prepare this frame."},
         {kComparisonFailed, "Couldn’t prepare a comparison for this frame."},
         {kLUTRenderFailed, "Couldn’t render this LUT."},
@@ -22,8 +20,7 @@ TEST(LUTSentences, TheUserReadsEachAsWritten) {
         {kLookUnavailable, "This look is unavailable."},
         {kLUTChangedOnDisk, "The LUT changed on disk. Reload it before saving or sharing."},
         {kLUTChanged, "The LUT changed. Choose it again."},
-    };
-    for (const auto& s : sentences) EXPECT_EQ(s.constant, s.text);
+    });
 }
 
 }  // namespace

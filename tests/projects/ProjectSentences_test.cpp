@@ -5,15 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include "support/Sentences.h"
 
 namespace kelmo {
 namespace {
 
 TEST(ProjectSentences, TheUserReadsEachAsWritten) {
-    const struct {
-        std::string_view constant, text;
-    } sentences[] = {
+    test::expectSentences({
         {messages::kProjectMoved, "The project moved or is unavailable. Save a copy to keep your edits."},
         {messages::kChooseLocalProject, "Choose a local Kelmo project."},
         {messages::kChooseNewProjectFile, "Choose a new Kelmo project file."},
@@ -41,8 +39,7 @@ TEST(ProjectSentences, TheUserReadsEachAsWritten) {
         {OriginalRelink::kSameFile,
          "Two shots would use the same file. Choose a separate folder for each set of originals."},
         {kLinkedLUTsUnreadable, "Restore the linked LUTs in their original locations, then open the project again."},
-    };
-    for (const auto& s : sentences) EXPECT_EQ(s.constant, s.text);
+    });
 }
 
 }  // namespace

@@ -7,15 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include "support/Sentences.h"
 
 namespace kelmo {
 namespace {
 
 TEST(ShootSentences, TheUserReadsEachAsWritten) {
-    const struct {
-        std::string_view constant, text;
-    } sentences[] = {
+    test::expectSentences({
         {shoot::kUnreadableMovieMessage, "Couldn’t read this movie."},
         {shoot::kTrimRangeMessage, "Check the trim range for this clip."},
         {shoot::kNoSampledFramesMessage, "Couldn’t sample the video track."},
@@ -25,8 +23,7 @@ TEST(ShootSentences, TheUserReadsEachAsWritten) {
         {shoot::kReplaceMessage,
          "Version A stays intact. Choose Keep existing B to skip those shots, or confirm to replace them. One Ctrl+Z undoes this batch."},
         {shoot::kDefaultPrompt, "Natural light"},
-    };
-    for (const auto& s : sentences) EXPECT_EQ(s.constant, s.text);
+    });
 }
 
 }  // namespace

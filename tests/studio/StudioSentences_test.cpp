@@ -5,15 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include "support/Sentences.h"
 
 namespace kelmo {
 namespace {
 
 TEST(StudioSentences, TheUserReadsEachAsWritten) {
-    const struct {
-        std::string_view constant, text;
-    } sentences[] = {
+    test::expectSentences({
         {Studio::kReopenDenoise, "Reopen Denoise on the current shot."},
         {Studio::kDenoiseUnavailable, "Wait for previews to finish or select only available files."},
         {Studio::kCheckTimelineAudio, "Check the volume and timing of your audio tracks."},
@@ -25,8 +23,7 @@ TEST(StudioSentences, TheUserReadsEachAsWritten) {
          "This clip could not be previewed in real time. You can still scrub and export it."},
         {LivePlayback::kNotRendered, "This frame could not be rendered."},
         {kUndoHint, " · Ctrl+Z to undo"},
-    };
-    for (const auto& s : sentences) EXPECT_EQ(s.constant, s.text);
+    });
 }
 
 }  // namespace

@@ -5,15 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include "support/Sentences.h"
 
 namespace kelmo {
 namespace {
 
 TEST(ViewerSentences, TheUserReadsEachAsWritten) {
-    const struct {
-        std::string_view constant, text;
-    } sentences[] = {
+    test::expectSentences({
         {kPausedFrameMessage, "The exact paused frame is unavailable. Try another frame."},
         {kOriginalUnavailableMessage, "The original is unavailable."},
         {kNoDetailMessage, "No detail to display."},
@@ -22,8 +20,7 @@ TEST(ViewerSentences, TheUserReadsEachAsWritten) {
         {kPickerHelp, "Sample white balance from neutral gray  W"},
         {kHistogramHelp, "Luminance · shadows on the left, highlights on the right"},
         {TrimReader::kCannotPreview, "Cannot preview this frame."},
-    };
-    for (const auto& s : sentences) EXPECT_EQ(s.constant, s.text);
+    });
 }
 
 }  // namespace

@@ -12,15 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include "support/Sentences.h"
 
 namespace kelmo {
 namespace {
 
 TEST(TimelineSentences, TheUserReadsEachAsWritten) {
-    const struct {
-        std::string_view constant, text;
-    } sentences[] = {
+    test::expectSentences({
         {TimelineExporter::kTimelineMessage, "Check the clips and sound settings in the timeline."},
         {TimelineExporter::kCanvasMessage,
          "Check the timeline canvas, video layers and animation before exporting."},
@@ -66,8 +64,7 @@ TEST(TimelineSentences, TheUserReadsEachAsWritten) {
         {TimelinePanel::kPictureOnly, "Picture only. Use Add audio for sound."},
         {TimelinePanel::kCropNote,
          "Choose an aspect or zoom in to reframe this layer. Other uses of the same clip stay unchanged."},
-    };
-    for (const auto& s : sentences) EXPECT_EQ(s.constant, s.text);
+    });
 }
 
 }  // namespace
