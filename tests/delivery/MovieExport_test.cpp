@@ -500,6 +500,48 @@ TEST_F(MovieExport, BadSourcesFailWithTheirSentenceAndLeaveTheFolderAlone) {
     EXPECT_TRUE(test::folderEntries(scratch.pathOf("out")).empty());
 }
 
+TEST_F(MovieExport, TheReadBackCheckRefusesAMovieThatDisagreesWithItsPlan) {
+    // A 320 × 240 movie of 30 frames at 25 fps with one sound track, planned as it
+    // is; each row changes the plan in one way. Durations are off the movie's own.
+    ClipOptions o = numbered(ClipCodec::h264, 30);
+    o.audioTracks = 1;
+    const Url written = clip("written.mov", o);
+    const MediaAsset asset = MediaAsset::open(written);
+    const Engine::MoviePlan plan = Engine::planMovie(Frame{written}, asset, "mov", std::nullopt);
+    ASSERT_EQ(plan.width, 320);
+    ASSERT_EQ(plan.height, 240);
+    const double duration = asset.duration().seconds();
+    ASSERT_NEAR(duration, 1.2, 0.05);
+    const std::string kPasses = "(no failure)";
+    const struct {
+        const char* what;
+        int width, height;
+        double offset;
+        std::size_t sound;
+        bool mp4;
+        std::string failure;
+    } cases[] = {
+        {"as planned", 320, 240, 0, 1, false, kPasses},
+        {"0.07 s off: within the tolerance", 320, 240, 0.07, 1, false, kPasses},
+        {"0.09 s longer than planned", 320, 240, -0.09, 1, false, Engine::kMovieCheckMessage},
+        {"0.09 s shorter than planned", 320, 240, 0.09, 1, false, Engine::kMovieCheckMessage},
+        {"narrower than planned", 322, 240, 0, 1, false, Engine::kMovieCheckMessage},
+        {"lower than planned", 320, 242, 0, 1, false, Engine::kMovieCheckMessage},
+        {"sound where none was planned", 320, 240, 0, 0, false, Engine::kMovieCheckMessage},
+        {"one sound track of two planned", 320, 240, 0, 2, false, Engine::kMovieCheckMessage},
+        {"as an MP4: H.264 and stereo AAC", 320, 240, 0, 1, true, kPasses},
+    };
+    for (const auto& c : cases) {
+        Engine::MoviePlan changed = plan;
+        changed.width = c.width;
+        changed.height = c.height;
+        changed.range = MediaTimeRange::fromSeconds(0, duration + c.offset);
+        changed.mp4 = c.mp4;
+        EXPECT_EQ(test::messageOf([&] { Engine::verifyWrittenMovie(written.path(), changed, c.sound); }), c.failure)
+            << c.what;
+    }
+}
+
 TEST_F(MovieExport, AnExistingFileIsNeverReplaced) {
     const Url source = clip("keep.mov", numbered(ClipCodec::h264, 5));
     const std::string taken = out("taken.mov");
