@@ -109,10 +109,10 @@ Engine::MovieExportReport exportOnce(const std::string& source, const std::strin
     const auto heartbeat = Heartbeat::make();
     const LongEdge edge = lowercaseExtension(target) == "mp4" ? LongEdge(1920) : std::nullopt;
     Engine::exportStillOrMovie(item, Url::fromFilePath(target), cubes(), edge, *heartbeat, {}, CancellationToken::none(),
-                               [&](const Frame& f, const StagedFile& file, const Engine::CubeLibrary& library,
-                                   LongEdge longEdge, Heartbeat& beat, const std::function<void(double)>& progress,
-                                   const CancellationToken& cancel) {
-                                   Engine::writeMovie(f, file, library, longEdge, beat, progress, cancel, options);
+                               [&](const Frame& f, const MediaAsset& clip, const StagedFile& file,
+                                   const Engine::CubeLibrary& library, LongEdge longEdge, Heartbeat& beat,
+                                   const std::function<void(double)>& progress, const CancellationToken& cancel) {
+                                   Engine::writeMovie(f, clip, file, library, longEdge, beat, progress, cancel, options);
                                });
     return report;
 }

@@ -46,13 +46,18 @@ void exportStillOrMovie(const Frame& item, const Url& target, const CubeLibrary&
     if (needsMissingLUT(item.grade, library)) throw Problem(kMissingLUTMessage);
     heartbeat.beat(0, progress);
 
+    // A clip is opened before any staging folder exists, so one that cannot be read
+    // leaves nothing behind.
+    std::optional<MediaAsset> opened;
+    if (clip) opened.emplace(checkMovieReadable(item.url, cancel));
+
     StagedWrite write{target, stagedMediaName(target), kExportCollisionMessage};
     if (clip) {
         write.write = [&](const StagedFile& file) {
             if (movie)
-                movie(item, file, library, longEdge, heartbeat, progress, cancel);
+                movie(item, *opened, file, library, longEdge, heartbeat, progress, cancel);
             else
-                writeMovie(item, file, library, longEdge, heartbeat, progress, cancel);
+                writeMovie(item, *opened, file, library, longEdge, heartbeat, progress, cancel);
         };
     } else {
         write.write = [&](const StagedFile& file) {

@@ -11,6 +11,7 @@
 #include "engine/develop/Looks.h"
 #include "platform/core/Url.h"
 #include "platform/dispatch/Cancellation.h"
+#include "platform/media/MediaAsset.h"
 #include "records/Frame.h"
 
 #include <functional>
@@ -22,10 +23,10 @@ inline constexpr const char* kUnsupportedFormatMessage = "Unsupported export for
 inline constexpr const char* kTargetExistsMessage = "A file with this name already exists.";
 inline constexpr const char* kMissingLUTMessage = "A LUT is missing. Restore or replace it before exporting.";
 
-// Writes one clip as a movie into the staged file, reporting its progress (below 1)
-// through the heartbeat; throws on failure.
-using MovieExport = std::function<void(const Frame& item, const StagedFile& file, const CubeLibrary& library,
-                                       LongEdge longEdge, Heartbeat& heartbeat,
+// Writes one clip, already opened and found readable, as a movie into the staged
+// file, reporting its progress (below 1) through the heartbeat; throws on failure.
+using MovieExport = std::function<void(const Frame& item, const MediaAsset& clip, const StagedFile& file,
+                                       const CubeLibrary& library, LongEdge longEdge, Heartbeat& heartbeat,
                                        const std::function<void(double)>& progress, const CancellationToken& cancel)>;
 
 // Whether the grade needs a cube the library lacks: a camera cube, or a look that is
@@ -34,8 +35,9 @@ bool needsMissingLUT(const Grade& grade, const CubeLibrary& library);
 
 // Exports `item` to `target` (named by uniqueExportURL; its extension picks the
 // format: "jpg", "jpeg", "tif" or "tiff" for photos, "mov" or "mp4" for clips). Throws
-// Cancelled, the Problem of the first failed test, the writer's error unchanged, or
-// the staged write's errors. A failed file leaves no partial file and no staging
+// Cancelled, the Problem of the first failed test, the unreadable-movie Problem of a
+// clip that cannot be opened (found before any staging folder is made), the
+// writer's error unchanged, or the staged write's errors. A failed file leaves no partial file and no staging
 // folder, and the progress callback never receives 1 for it. Clips are written by
 // `movie`, by default writeMovie (MovieExport.h). Blocks.
 void exportStillOrMovie(const Frame& item, const Url& target, const CubeLibrary& library, LongEdge longEdge,

@@ -117,11 +117,11 @@ private:
 
 }  // namespace
 
-void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& library, LongEdge longEdge,
-                Heartbeat& heartbeat, const std::function<void(double)>& progress, const CancellationToken& cancel,
-                const MovieExportOptions& options) {
+void writeMovie(const Frame& item, const MediaAsset& asset, const StagedFile& file, const CubeLibrary& library,
+                LongEdge longEdge, Heartbeat& heartbeat, const std::function<void(double)>& progress,
+                const CancellationToken& cancel, const MovieExportOptions& options) {
     const auto began = std::chrono::steady_clock::now();
-    const MediaAsset asset = checkMovieReadable(item.url, cancel);
+    throwIfCancelled(cancel);
     const std::string extension = file.name.substr(file.name.rfind('.') + 1);
     const MoviePlan plan = planMovie(item, asset, extension, longEdge);
     throwIfCancelled(cancel);
@@ -211,9 +211,10 @@ void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& li
     throwIfCancelled(cancel);
     if (const std::exception_ptr failure = failures.first()) std::rethrow_exception(failure);
 
-    // A source that broke off early gives fewer frames than the range holds.
+    // A source that broke off early gives fewer frames than the range holds. A picture
+    // that ends before the sound does is whole: its frames are read to its own end.
     const double tolerance = std::max(1.1 * plan.frameDuration, 0.08);
-    if (read.frames == 0 || plan.range.end().seconds() - read.readUntil >= tolerance)
+    if (read.frames == 0 || plan.pictureEnd.seconds() - read.readUntil >= tolerance)
         throw Problem(kIncompleteSourceMessage);
     throwIfCancelled(cancel);
     writer.finish();

@@ -70,11 +70,12 @@ MediaAsset checkMovieReadable(const Url& url, const CancellationToken& cancel = 
 // cancellation work itself. Safe on any thread.
 void cancelMovieLoading(const CancellationToken& loading);
 
-// Writes the movie into the staged file and verifies it. Progress (0 to 0.98) goes
+// Writes the movie of `clip` (the item's clip, opened by checkMovieReadable) into the
+// staged file and verifies it. Progress (0 to 0.98) goes
 // through the heartbeat to `progress`. Throws the Problems of MoviePlan.h and above,
 // FileError naming the file's final name when the file cannot be written (the disk
 // is full), or Cancelled (a cancellation wins over whatever error it caused). Blocks.
-void writeMovie(const Frame& item, const StagedFile& file, const CubeLibrary& library, LongEdge longEdge,
+void writeMovie(const Frame& item, const MediaAsset& clip, const StagedFile& file, const CubeLibrary& library, LongEdge longEdge,
                 Heartbeat& heartbeat, const std::function<void(double)>& progress,
                 const CancellationToken& cancel = CancellationToken::none(), const MovieExportOptions& options = {});
 

@@ -48,6 +48,7 @@ MoviePlan planMovie(const Frame& item, const MediaAsset& asset, std::string_view
 
     plan.trimmed = item.trim.has_value();
     plan.range = exportRange(item.trim, duration, plan.frameDuration);
+    plan.pictureEnd = video.endWithin(plan.range.end());
 
     ExportSizing sizing;
     sizing.videoLongEdge = longEdge;

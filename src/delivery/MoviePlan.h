@@ -38,6 +38,9 @@ struct MoviePlan {
     int timescale = 600;              // the video track's own
     bool trimmed = false;
     MediaTimeRange range;  // the source time exported
+    // Where the range's pictures end: the range's end, or the end of the video track
+    // when the picture stops sooner and only the sound runs on.
+    MediaTime pictureEnd;
     int width = 0;         // of every written frame, even
     int height = 0;
     bool temporal = false;

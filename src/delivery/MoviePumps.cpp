@@ -111,7 +111,7 @@ struct Developed {
 template <typename NextFrame, typename Encode>
 void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& grade, const CubeLibrary& library,
                    const pixel::ColorSpace& colors, MovieWriter& writer, const CancellationToken& cancel,
-                   Encode& encode) {
+                   Encode& encode, const MediaTime& holdUntil) {
     ConversionOptions conversion;
     conversion.width = int(std::lround(plan.video->naturalSize.width));
     conversion.height = int(std::lround(plan.video->naturalSize.height));
@@ -219,7 +219,8 @@ void pumpDeveloped(NextFrame& nextFrame, const MoviePlan& plan, const Grade& gra
     for (;;) {
         std::optional<DecodedFrame> next = nextFrame();
         if (held) {
-            const MediaTime end = next ? next->time() : held->time() + frameLength(*held, plan.frameDuration);
+            const MediaTime end =
+                next ? next->time() : std::max(held->time() + frameLength(*held, plan.frameDuration), holdUntil);
             if (end > held->time()) start(std::move(*held), end);
         }
         if (!next) break;
@@ -242,7 +243,18 @@ VideoPumpResult pumpVideo(const MediaAsset& asset, const MoviePlan& plan, const 
         // preempted one waits too. Like the develop they run below the encoder.
         read.decoderNiceness = ThreadPool::kBackgroundNiceness;
         FrameReader reader(asset, *plan.video, read);
-        reader.startReading(plan.range);
+        // A range that starts where the picture has already ended (only the sound runs
+        // on there) shows the clip's last picture throughout: reading starts a frame
+        // before the picture's end, and that frame is held to the range's end.
+        MediaTimeRange reading = plan.range;
+        MediaTime holdUntil = MediaTime::zero();
+        if (plan.pictureEnd <= plan.range.start) {
+            const MediaTime before = plan.pictureEnd - MediaTime::fromSeconds(plan.frameDuration);
+            const MediaTime from = before > MediaTime::zero() ? before : MediaTime::zero();
+            reading = {from, plan.range.end() - from};
+            holdUntil = plan.range.end();
+        }
+        reader.startReading(reading);
 
         const pixel::ColorSpace& space =
             plan.video->codecTag == "avc1" ? pixel::ColorSpace::sRGB() : pixel::ColorSpace::rec709();
@@ -297,9 +309,9 @@ VideoPumpResult pumpVideo(const MediaAsset& asset, const MoviePlan& plan, const 
                 if (!next) break;
             }
             if (std::optional<StreamFrame> last = stream.takePending())
-                encode(std::move(last->picture), last->time, last->time + last->duration, false);
+                encode(std::move(last->picture), last->time, std::max(last->time + last->duration, holdUntil), false);
         } else {
-            pumpDeveloped(nextFrame, plan, grade, library, space, writer, cancel, encode);
+            pumpDeveloped(nextFrame, plan, grade, library, space, writer, cancel, encode, holdUntil);
         }
         std::vector<MediaPacket> rest = writer.finishVideo();
         appendAll(rest, writer, input, activity, cancel, &progress, rangeSeconds);

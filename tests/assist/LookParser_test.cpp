@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "assist/LookParser.h"
 #include "platform/core/Problem.h"
@@ -41,6 +42,14 @@ std::string describe(const GradeIntent& i) {
            " strength" + std::to_string(i.strength) + (i.balance ? " balance" : "");
 }
 
+bool sameIntent(const GradeIntent& got, const GradeIntent& want) {
+    auto near = [](double a, double b) { return std::abs(a - b) < 1e-12; };
+    return got.style == want.style && near(got.exposure, want.exposure) && near(got.warmth, want.warmth) &&
+           near(got.contrast, want.contrast) && near(got.saturation, want.saturation) &&
+           near(got.highlights, want.highlights) && near(got.shadows, want.shadows) && near(got.tint, want.tint) &&
+           got.strength == want.strength && got.balance == want.balance;
+}
+
 struct Case {
     const char* text;
     Expect expect;
@@ -54,13 +63,8 @@ TEST_P(ParsesTo, Intent) {
     LookParseState state;
     parseLookRules(c.text, state);
     GradeIntent want = intentOf(c.expect);
-    auto near = [](double a, double b) { return std::abs(a - b) < 1e-12; };
     const GradeIntent& got = state.intent;
-    EXPECT_TRUE(got.style == want.style && near(got.exposure, want.exposure) && near(got.warmth, want.warmth) &&
-                near(got.contrast, want.contrast) && near(got.saturation, want.saturation) &&
-                near(got.highlights, want.highlights) && near(got.shadows, want.shadows) &&
-                near(got.tint, want.tint) && got.strength == want.strength && got.balance == want.balance)
-        << c.text << "\n got  " << describe(got) << "\n want " << describe(want);
+    EXPECT_TRUE(sameIntent(got, want)) << c.text << "\n got  " << describe(got) << "\n want " << describe(want);
     EXPECT_EQ(state.noInference, c.noInference) << c.text;
 }
 
@@ -139,6 +143,117 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"please", {}, true},
         Case{"1234", {}, true}));
 
+// Words that mean the same, in English and in Dutch: each word of a row, put in the
+// row's sentence, parses to the row's intent, so that every word of the vocabulary
+// is read (a word missing from its list parses as nothing, or as something else).
+struct Twins {
+    const char* sentence;  // "{}" stands for the word
+    Expect expect;
+    std::vector<const char*> words;
+};
+
+const Twins kTwins[] = {
+    {"{}", {.style = S::natural},
+     {"consistent", "cohesive", "uniform", "consistency", "samenhangend", "samenhangende", "consistente",
+      "consistentie", "uniforme", "gelijkmatig", "same look", "one look", "pull together", "dezelfde look",
+      "een geheel", "een lijn"}},
+    {"{} the set", {.style = S::natural}, {"match", "matching", "matchen"}},
+    {"match the {}", {.style = S::natural},
+     {"shoot", "set", "series", "images", "pictures", "photos", "clips", "footage", "videos", "shots", "reeks", "serie",
+      "beelden", "fotos", "everything", "alles"}},
+    {"{} warmer", {.warmth = 0.55, .strength = 0.5},
+     {"slight", "slightly", "softly", "subtle", "subtly", "gentle", "gently", "little", "lightly", "small", "iets",
+      "lichtjes", "subtiel", "subtiele", "beetje", "zachtjes", "a bit", "a little", "a touch", "een beetje",
+      "een tikje"}},
+    {"{} warm", {.warmth = 0.88},
+     {"much", "strongly", "strong", "very", "lots", "extra", "veel", "erg", "flink", "sterk", "zeer", "heel"}},
+    {"{} yellow", {.warmth = -0.35, .balance = true},
+     {"too", "te", "unwanted", "ongewenste", "overly", "too much", "te veel", "remove", "fix", "verwijder"}},
+    {"{} contrast", {.contrast = -0.55},
+     {"less", "lower", "deepen", "deeper", "diepere", "reduce", "decrease", "tame", "recover", "restore", "soften",
+      "remove", "fix", "lowering", "reduceer", "minder", "verlaag", "verminder", "herstel", "verwijder", "zachter",
+      "dempen", "tone down", "bring down", "pull down", "turn down", "pull back", "softer", "soft", "zacht", "zachte",
+      "zachtere"}},
+    {"{} highlights", {.highlights = 0.55},
+     {"more", "raise", "lift", "increase", "boost", "meer", "verhoog", "versterk", "open", "ophalen", "bring out",
+      "open up"}},
+    {"{}", {.style = S::natural},
+     {"natural", "realistic", "neutral", "natuurlijk", "natuurlijke", "natuurlijker", "natuurgetrouw", "neutraal",
+      "realistisch", "true to life", "natural looking"}},
+    {"{}", {.style = S::cinematic},
+     {"cinema", "cinematic", "cinematographic", "cinematisch", "cinematische", "film", "filmic", "filmisch",
+      "filmischer", "filmische", "bioscoop", "movie", "movie-like", "film-like"}},
+    {"{}", {.style = S::golden},
+     {"golden", "sunset", "goud", "gouden", "goudkleurig", "zonsondergang", "golden hour", "gouden uur",
+      "gouden uurtje"}},
+    {"{}", {.style = S::airy}, {"airy", "luchtig", "luchtige", "highkey", "high key", "light and airy", "licht en luchtig"}},
+    {"{}", {.style = S::moody}, {"moody", "dramatic", "dramatisch", "somber", "sfeervol", "lowkey", "low key"}},
+    {"{}", {.style = S::mono},
+     {"mono", "monochrome", "monochroom", "monochromatisch", "grayscale", "greyscale", "bw", "zwartwit",
+      "black and white", "black white", "b&w", "zwart wit", "zwart en wit"}},
+    {"{}", {.balance = true},
+     {"balance", "complexion", "witbalans", "kleurzweem", "neutralize", "neutralise", "neutraliseer", "white balance",
+      "color cast", "colour cast", "kleur zweem", "natural skin tones", "realistic skin tones", "skin natural",
+      "natuurlijke huidtinten", "huidtinten natuurlijk", "natuurlijke huidskleur", "huidskleur natuurlijk"}},
+    {"more {}", {.exposure = 0.55}, {"exposure", "brightness", "belichting", "helderheid"}},
+    {"exposure {}", {.exposure = 0.55}, {"up", "higher", "omhoog", "hoger", "verhogen"}},
+    {"exposure {}", {.exposure = -0.55}, {"down", "lower", "omlaag", "lager", "verminderen", "verlagen"}},
+    // A direction after a noun turns that noun's amount.
+    {"{} lager", {.shadows = -0.55}, {"shadows", "schaduwen", "blacks"}},
+    {"{} verhogen", {.highlights = 0.55}, {"highlights", "hooglichten", "whites"}},
+    {"{} lager", {.exposure = -0.55}, {"exposure", "brightness", "belichting", "helderheid"}},
+    {"{} lager", {.saturation = -0.55}, {"saturation", "verzadiging", "color", "colour", "kleur"}},
+    {"{} lager", {.warmth = -0.55}, {"warmth", "warmte"}},
+    {"{} lager", {.contrast = -0.55}, {"contrast"}},
+    {"{}", {.exposure = 0.55},
+     {"brighten", "brighter", "bright", "lighter", "lighten", "lichter", "helderder", "oplichten", "verhelder",
+      "verhelderen", "helder", "underexposed", "underexposure", "onderbelicht", "onderbelichte", "onderbelichting"}},
+    {"{}", {.exposure = -0.55},
+     {"darker", "darken", "dark", "donkerder", "donker", "verdonker", "verduister", "overexposed", "overexposure",
+      "overbelicht", "overbelichte", "overbelichting", "too light", "te licht"}},
+    {"{}", {.warmth = 0.55},
+     {"warm", "warmth", "warmer", "warme", "warmte", "yellow", "orange", "geel", "gele", "oranje", "geler"}},
+    {"{}", {.warmth = -0.55},
+     {"cool", "cooler", "cold", "colder", "blue", "koel", "koeler", "koud", "kouder", "blauw", "blauwe"}},
+    {"{}", {.tint = -0.55}, {"green", "groen", "groene", "groener"}},
+    {"{}", {.tint = 0.55}, {"magenta", "pink", "roze", "paars"}},
+    {"less {}", {.warmth = 0.35, .balance = true}, {"blue", "blauw", "blauwe"}},
+    {"less {}", {.tint = 0.35, .balance = true}, {"green", "groen", "groene"}},
+    {"less {}", {.tint = -0.35, .balance = true}, {"magenta", "pink", "roze", "paars"}},
+    {"less {}", {.warmth = -0.35, .balance = true}, {"yellow", "orange", "geel", "gele", "oranje"}},
+    {"{}", {.contrast = 0.55},
+     {"contrast", "contrasty", "punchy", "punchier", "contrastrijk", "contrastrijker", "krachtiger"}},
+    {"{}", {.saturation = 0.55},
+     {"vivid", "vibrant", "colorful", "colourful", "saturated", "saturation", "levendig", "levendiger", "verzadigd",
+      "verzadiging", "kleuriger", "kleurrijker", "kleurig", "kleurrijk", "more vibrant"}},
+    {"more {}", {.saturation = 0.55}, {"colors", "colours", "color", "colour", "kleuren", "kleur"}},
+    {"{}", {.saturation = -0.55},
+     {"muted", "desaturate", "desaturated", "faded", "gedempt", "gedempte", "ontzadig", "less saturated",
+      "minder verzadigd"}},
+    {"{}", {.highlights = -0.55},
+     {"highlights", "whites", "hooglichten", "hooglicht", "witten", "bright highlights", "bright areas",
+      "lichte delen", "hoog lichten", "highlights are too bright", "hooglichten zijn te licht",
+      "darken the highlights"}},
+    {"{}", {.shadows = 0.55},
+     {"shadows", "blacks", "schaduwen", "schaduw", "zwarten", "dark areas", "darker areas", "dark parts",
+      "donkere delen", "donkerdere delen", "too dark shadows", "te donkere schaduwen", "recover shadows",
+      "restore the shadows", "shadows are too dark", "schaduwen zijn te donker", "brighten the shadows"}},
+};
+
+TEST(LookParser, EveryWordOfTheVocabularyReadsAsItsTwins) {
+    for (const Twins& row : kTwins) {
+        for (const char* word : row.words) {
+            std::string text = row.sentence;
+            text.replace(text.find("{}"), 2, word);
+            LookParseState state;
+            parseLookRules(text, state);
+            EXPECT_TRUE(sameIntent(state.intent, intentOf(row.expect)))
+                << text << "\n got  " << describe(state.intent) << "\n want " << describe(intentOf(row.expect));
+            EXPECT_FALSE(state.noInference) << text;
+        }
+    }
+}
+
 struct Refusal {
     const char* text;
     const char* message;
@@ -187,7 +302,9 @@ TEST(LookParser, SmallKelvinIsNoCaptureWord) {
 }
 
 TEST(LookParser, NotesComparisons) {
-    for (const char* text : {"feel like a western", "de sfeer van de zee", "alsof het zomer is"}) {
+    for (const char* text : {"feel like a western", "look like a western", "the feel of a western", "the mood of rain",
+                             "the glow of dusk", "the atmosphere of rain", "de sfeer van de zee",
+                             "het gevoel van de zee", "alsof het zomer is"}) {
         LookParseState state;
         parseLookRules(text, state);
         EXPECT_TRUE(state.evocative) << text;

@@ -4,6 +4,7 @@
 #include "DeliveryFixtures.h"
 #include "delivery/StillWriter.h"
 #include "support/FailureText.h"
+#include "support/SyntheticClip.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -153,23 +154,50 @@ TEST_F(Driver, AFileThatFailsNeverReportsOne) {
 }
 
 TEST_F(Driver, ClipsGoThroughTheMovieWriter) {
+    test::ClipOptions o;
+    o.frames = 3;
+    test::writeSyntheticClip(scratch.pathOf("clip.MOV"), o);
     const Frame clip{scratch.urlOf("clip.MOV")};
-    // Without a writer of its own the driver uses the movie export, which cannot open
-    // a clip that is not there.
-    EXPECT_EQ(failure(clip, out("clip.mov")), Engine::kMovieUnreadableMessage);
-    EXPECT_TRUE(entries(scratch.pathOf("out")).empty());
-
-    movie = [](const Frame&, const StagedFile& file, const Engine::CubeLibrary&, LongEdge edge, Heartbeat& heartbeat,
-               const std::function<void(double)>& progress, const CancellationToken&) {
+    movie = [&](const Frame&, const MediaAsset& opened, const StagedFile& file, const Engine::CubeLibrary&,
+                LongEdge edge, Heartbeat& heartbeat, const std::function<void(double)>& progress,
+                const CancellationToken&) {
+        EXPECT_EQ(opened.name(), "clip.MOV");
         EXPECT_EQ(edge, 1920);
         EXPECT_EQ(file.name, "media.mp4");
         heartbeat.beat(0.98, progress);
         std::ofstream(file.path) << "movie";
     };
-    reported.clear();
     run(clip, out("clip.mp4"), 1920);
     EXPECT_EQ(reported, (std::vector<double>{0, 0.98, 1}));
     EXPECT_EQ(entries(scratch.pathOf("out")), std::vector<std::string>{"clip.mp4"});
+}
+
+TEST_F(Driver, AClipThatCannotBeReadFailsBeforeAStagingFolderIsMade) {
+    scratch.write("garbage.mov", "not a movie at all");
+    const std::vector<Frame> unreadable = {Frame{scratch.urlOf("missing.mov")}, Frame{scratch.urlOf("garbage.mov")}};
+    // A target in a folder that does not exist cannot take a staging folder: the
+    // clip's own sentence shows that the clip was checked first.
+    const Url nowhere = Url::fromFilePath(scratch.pathOf("out/none/clip.mov"));
+    // A writer of its own runs inside the staged write, once its folder exists: it
+    // must never be reached.
+    bool written = false;
+    const Engine::MovieExport writer = [&](const Frame&, const MediaAsset&, const StagedFile& file,
+                                           const Engine::CubeLibrary&, LongEdge, Heartbeat&,
+                                           const std::function<void(double)>&, const CancellationToken&) {
+        written = true;
+        std::ofstream(file.path) << "movie";
+    };
+    for (const Frame& clip : unreadable) {
+        SCOPED_TRACE(clip.url.lastPathComponent());
+        movie = nullptr;
+        EXPECT_EQ(failure(clip, nowhere), Engine::kMovieUnreadableMessage);
+        movie = writer;
+        reported.clear();
+        EXPECT_EQ(failure(clip, out("clip.mov")), Engine::kMovieUnreadableMessage);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(reported, std::vector<double>{0});
+        EXPECT_TRUE(entries(scratch.pathOf("out")).empty());
+    }
 }
 
 TEST_F(Driver, AFullDiskFailsWithTheSaveSentenceAndLeavesNothing) {

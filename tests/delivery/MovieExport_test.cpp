@@ -53,10 +53,10 @@ struct MovieExport : ::testing::Test {
         const std::string path = out(name);
         const std::shared_ptr<Heartbeat> heartbeat = Heartbeat::make();
         Engine::exportStillOrMovie(item, Url::fromFilePath(path), library, std::nullopt, *heartbeat, {}, cancel,
-                                   [&](const Frame& f, const StagedFile& file, const Engine::CubeLibrary& cubes,
-                                       LongEdge edge, Heartbeat& beat, const std::function<void(double)>& progress,
-                                       const CancellationToken& token) {
-                                       Engine::writeMovie(f, file, cubes, edge, beat, progress, token, options);
+                                   [&](const Frame& f, const MediaAsset& clip, const StagedFile& file,
+                                       const Engine::CubeLibrary& cubes, LongEdge edge, Heartbeat& beat,
+                                       const std::function<void(double)>& progress, const CancellationToken& token) {
+                                       Engine::writeMovie(f, clip, file, cubes, edge, beat, progress, token, options);
                                    });
         return path;
     }
@@ -252,6 +252,32 @@ TEST_F(MovieExport, MovCopiesEverySoundPacketUnchanged) {
         EXPECT_NE(at, original[t].end());
         EXPECT_NEAR(double(kept[t].size()), 48000.0 / 1024, 2.0);
     }
+}
+
+TEST_F(MovieExport, AClipWhoseSoundOutlastsItsPictureKeepsTheWholeSound) {
+    // 2 s of picture over 3 s of sound, as screen recordings and some cameras write.
+    ClipOptions o = numbered(ClipCodec::h264, 20);
+    o.rateNum = 10;
+    o.sounds = {{440, 0.4, 0, 3.0, 2}};
+    const Url source = clip("longer.mov", o);
+    std::vector<int> pictures(20);
+    for (int i = 0; i < 20; ++i) pictures[std::size_t(i)] = i;
+    for (const char* target : {"longer.mov", "longer.mp4"}) {
+        SCOPED_TRACE(target);
+        const std::string path = exportTo(Frame{source}, target);
+        EXPECT_EQ(test::frameNumbers(path), pictures);
+        EXPECT_NEAR(test::probeMovie(path).duration, 3.0, 0.03);
+        EXPECT_NEAR(double(test::movieSound(path).size()) / 2 / 48000, 3.0, 0.03);
+    }
+    EXPECT_TRUE(audioPackets(out("longer.mov")) == audioPackets(source.path()));
+
+    // A trim where only the sound runs on shows the last picture throughout.
+    Frame tail{source};
+    tail.trim = ClipRange{2.2, 2.8};
+    const std::string path = exportTo(tail, "tail.mp4");
+    EXPECT_EQ(test::frameNumbers(path), std::vector<int>{19});
+    EXPECT_NEAR(test::probeMovie(path).duration, 0.6, 0.03);
+    EXPECT_NEAR(double(test::movieSound(path).size()) / 2 / 48000, 0.6, 0.03);
 }
 
 TEST_F(MovieExport, Mp4MixesTheSoundThatMeetsTheRange) {
@@ -472,6 +498,48 @@ TEST_F(MovieExport, BadSourcesFailWithTheirSentenceAndLeaveTheFolderAlone) {
     const std::string text = failure(Frame{scratch.urlOf("truncated.mov")}, "t.mov");
     EXPECT_TRUE(text == Engine::kIncompleteSourceMessage || text.find("decode") != std::string::npos) << text;
     EXPECT_TRUE(test::folderEntries(scratch.pathOf("out")).empty());
+}
+
+TEST_F(MovieExport, TheReadBackCheckRefusesAMovieThatDisagreesWithItsPlan) {
+    // A 320 × 240 movie of 30 frames at 25 fps with one sound track, planned as it
+    // is; each row changes the plan in one way. Durations are off the movie's own.
+    ClipOptions o = numbered(ClipCodec::h264, 30);
+    o.audioTracks = 1;
+    const Url written = clip("written.mov", o);
+    const MediaAsset asset = MediaAsset::open(written);
+    const Engine::MoviePlan plan = Engine::planMovie(Frame{written}, asset, "mov", std::nullopt);
+    ASSERT_EQ(plan.width, 320);
+    ASSERT_EQ(plan.height, 240);
+    const double duration = asset.duration().seconds();
+    ASSERT_NEAR(duration, 1.2, 0.05);
+    const std::string kPasses = "(no failure)";
+    const struct {
+        const char* what;
+        int width, height;
+        double offset;
+        std::size_t sound;
+        bool mp4;
+        std::string failure;
+    } cases[] = {
+        {"as planned", 320, 240, 0, 1, false, kPasses},
+        {"0.07 s off: within the tolerance", 320, 240, 0.07, 1, false, kPasses},
+        {"0.09 s longer than planned", 320, 240, -0.09, 1, false, Engine::kMovieCheckMessage},
+        {"0.09 s shorter than planned", 320, 240, 0.09, 1, false, Engine::kMovieCheckMessage},
+        {"narrower than planned", 322, 240, 0, 1, false, Engine::kMovieCheckMessage},
+        {"lower than planned", 320, 242, 0, 1, false, Engine::kMovieCheckMessage},
+        {"sound where none was planned", 320, 240, 0, 0, false, Engine::kMovieCheckMessage},
+        {"one sound track of two planned", 320, 240, 0, 2, false, Engine::kMovieCheckMessage},
+        {"as an MP4: H.264 and stereo AAC", 320, 240, 0, 1, true, kPasses},
+    };
+    for (const auto& c : cases) {
+        Engine::MoviePlan changed = plan;
+        changed.width = c.width;
+        changed.height = c.height;
+        changed.range = MediaTimeRange::fromSeconds(0, duration + c.offset);
+        changed.mp4 = c.mp4;
+        EXPECT_EQ(test::messageOf([&] { Engine::verifyWrittenMovie(written.path(), changed, c.sound); }), c.failure)
+            << c.what;
+    }
 }
 
 TEST_F(MovieExport, AnExistingFileIsNeverReplaced) {

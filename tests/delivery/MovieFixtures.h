@@ -7,6 +7,7 @@
 #include "platform/media/FrameConversion.h"
 #include "platform/media/FrameReader.h"
 #include "support/BoxWriter.h"
+#include "support/FrameNumbers.h"
 #include "support/MovieProbe.h"
 #include "support/SyntheticClip.h"
 
@@ -43,22 +44,6 @@ inline MovieLayoutFacts movieLayoutFacts(const std::string& path) {
     }
     facts.moovFirst = moov < mdat;
     return facts;
-}
-
-// The frame numbers of every frame of the movie, read from its pictures shown as the
-// movie asks, then turned by `turn`.
-inline std::vector<int> frameNumbers(const std::string& path, const TrackTransform& turn = {}) {
-    const MediaAsset asset = MediaAsset::open(Url::fromFilePath(path));
-    FrameReader reader(asset, *asset.firstVideoTrack());
-    reader.startReading();
-    std::vector<int> numbers;
-    while (std::optional<DecodedFrame> frame = reader.nextFrame()) {
-        ConversionOptions options;
-        options.orientation = asset.firstVideoTrack()->preferredTransform;
-        const FloatRGBABuffer shown = convertFrame(*frame, options);
-        numbers.push_back(turn.isIdentity() ? readFrameNumber(shown) : readFrameNumber(orientPicture(shown, turn)));
-    }
-    return numbers;
 }
 
 // The amplitude of a sine of `frequency` in one channel of interleaved stereo samples.

@@ -10,12 +10,46 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
+#include <cmath>
 #include <filesystem>
 #include <set>
 
 namespace kelmo {
 namespace {
+
+// Checks an embedded profile, read by lcms2, against IEC 61966-2.1: its description,
+// each channel's curve against the sRGB formula, and the primaries (as D50 colorants).
+void expectStandardSRGB(const std::vector<std::uint8_t>& icc) {
+    cmsHPROFILE profile = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+    ASSERT_NE(profile, nullptr);
+    char description[64] = {};
+    cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", description, sizeof description);
+    EXPECT_STREQ(description, "sRGB IEC61966-2.1");
+    const auto decoded = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    EXPECT_NEAR(decoded(0.5), 0.2140, 0.00005);
+    const struct {
+        cmsTagSignature curve, colorant;
+        cmsCIEXYZ xyz;
+    } channels[] = {
+        {cmsSigRedTRCTag, cmsSigRedColorantTag, {0.4361, 0.2225, 0.0139}},
+        {cmsSigGreenTRCTag, cmsSigGreenColorantTag, {0.3851, 0.7169, 0.0971}},
+        {cmsSigBlueTRCTag, cmsSigBlueColorantTag, {0.1431, 0.0606, 0.7141}},
+    };
+    for (const auto& c : channels) {
+        const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, c.curve));
+        ASSERT_NE(curve, nullptr);
+        for (const double code : {0.02, 0.04, 0.2, 0.5, 0.8, 1.0})
+            EXPECT_NEAR(cmsEvalToneCurveFloat(curve, float(code)), decoded(code), 0.00005) << code;
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, c.colorant));
+        ASSERT_NE(xyz, nullptr);
+        EXPECT_NEAR(xyz->X, c.xyz.X, 0.0005);
+        EXPECT_NEAR(xyz->Y, c.xyz.Y, 0.0005);
+        EXPECT_NEAR(xyz->Z, c.xyz.Z, 0.0005);
+    }
+    cmsCloseProfile(profile);
+}
 
 struct StillWriting : ::testing::Test {
     test::ScratchFolder scratch;
@@ -46,6 +80,7 @@ TEST_F(StillWriting, BothFormatsKeepOnlyTheDatesUprightAndInSRGB) {
         EXPECT_EQ(info.dates, test::cameraDates());
         EXPECT_EQ(info.orientation, 1);
         EXPECT_EQ(info.icc, standardProfile(StandardProfile::sRGB));
+        expectStandardSRGB(info.icc);
         EXPECT_EQ(info.width, 40);
         EXPECT_EQ(info.height, 60);
         const bool tiff = std::string(name).find(".tif") != std::string::npos;
@@ -139,6 +174,21 @@ TEST_F(StillWriting, TheReadBackRefusesAnotherDepthOrSize) {
     EXPECT_EQ(check(jpeg, 31, 20, StillFileType::jpeg), Engine::kFailedCheckMessage);
     EXPECT_EQ(check(jpeg, 30, 19, StillFileType::jpeg), Engine::kFailedCheckMessage);
     EXPECT_EQ(check(scratch.pathOf("missing.jpg"), 30, 20, StillFileType::jpeg), Engine::kFailedCheckMessage);
+}
+
+TEST_F(StillWriting, TheWrittenFileIsReadBackBeforeItCounts) {
+    // The staged file's path names a decoy: a smaller JPEG than the photo written.
+    const Frame item{test::writeCameraJpeg(scratch, "source.jpg", 30, 20)};
+    test::writeCameraJpeg(scratch, "decoy.jpg", 12, 8);
+    for (const char* name : {"staged.jpg", "staged.tif"}) {
+        EXPECT_EQ(test::messageOf([&] {
+                      Engine::writeStill(item, library, std::nullopt, lowercaseExtension(name),
+                                         {folder.get(), name, scratch.pathOf("decoy.jpg")}, *heartbeat, {});
+                  }),
+                  "The exported image failed its size or color-depth check.")
+            << name;
+        EXPECT_TRUE(std::filesystem::exists(scratch.pathOf(name))) << name;  // written, then refused
+    }
 }
 
 TEST_F(StillWriting, FailuresKeepTheirSentences) {

@@ -79,6 +79,28 @@ TEST(MaskTrackerSearch, AShiftedTextureIsFollowedWithinAQuarterPixel) {
     }
 }
 
+TEST(MaskTrackerSearch, AnAcceleratingDetailIsFollowedOnBothAxes) {
+    // 10, 12 … 20 px a frame along one axis: beyond the search's reach from rest, so
+    // each axis must be predicted from its own velocity.
+    const struct {
+        const char* axis;
+        double startX, startY, alongX, alongY;
+    } cases[] = {{"down", 288, 110, 0, 1}, {"right", 200, 162, 1, 0}, {"up", 288, 214, 0, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.axis);
+        Follower f = Follower::start(ProxyView::of(textured(0)), maskOn(c.startX, c.startY, 0.08), kUpright, 1 / 30.0);
+        double moved = 0;
+        for (int i = 1; i <= 6; ++i) {
+            moved += 8 + 2 * i;
+            const std::optional<Pose> pose =
+                search(f, ProxyView::of(textured(i / 30.0, moved * c.alongX, moved * c.alongY)));
+            ASSERT_TRUE(pose) << "frame " << i;
+            EXPECT_NEAR(pose->x, c.startX + moved * c.alongX, 0.25) << "frame " << i;
+            EXPECT_NEAR(pose->y, c.startY + moved * c.alongY, 0.25) << "frame " << i;
+        }
+    }
+}
+
 TEST(MaskTrackerSearch, AGrowingDetailIsFollowedInScale) {
     const Proxy anchor = textured(0);
     Follower f = Follower::start(ProxyView::of(anchor), maskOn(288, 162, 0.08), kUpright, 1 / 30.0);

@@ -27,13 +27,17 @@ TEST(CubeFolders, TheHeaderCheckWantsExactlyOneTable) {
         bool accepted;
     } cases[] = {
         {"LUT_3D_SIZE 33\n0 0 0\n0.5 0.5 0.5\n", true},
+        {"LUT_3D_SIZE 65\n", true},
         {"LUT_3D_SIZE 66\n", false},
+        {"LUT_3D_SIZE 2\n", true},
         {"LUT_3D_SIZE 1\n", false},
         {"LUT_3D_SIZE 33 33\n", false},
         {"LUT_3D_SIZE 2.0\n", false},
         {"LUT_3D_SIZE +33\n", true},
         {"LUT_1D_SIZE 65536\n", true},
         {"LUT_1D_SIZE 65537\n", false},
+        {"LUT_1D_SIZE 2\n", true},
+        {"LUT_1D_SIZE 1\n", false},
         {"LUT_1D_SIZE 1024\nLUT_3D_SIZE 33\n", false},
         {"LUT_3D_SIZE 66\nLUT_3D_SIZE 17\n", true},  // a later size line sets the flag again
         {"LUT_3D_SIZE 17\nLUT_3D_SIZE 66\n", false},

@@ -146,11 +146,16 @@ SavedShoot projectOfSize(std::size_t bytes) {
 TEST(ProjectFile, ThirtyTwoMebibytesAreWrittenAndOneByteMoreIsRefused) {
     test::ProjectFolder folder;
     const Url url = folder.url("Big.kelmo");
-    writeSavedShoot(projectOfSize(kProjectByteLimit), url, true, std::nullopt);
-    EXPECT_EQ(fs::file_size(folder.path("Big.kelmo")), std::uintmax_t(kProjectByteLimit));
+    writeSavedShoot(projectOfSize(33'554'432), url, true, std::nullopt);
+    EXPECT_EQ(fs::file_size(folder.path("Big.kelmo")), std::uintmax_t(33'554'432));
     const std::string before = readText(folder.path("Big.kelmo"));
+    // A project file of the limit opens: the golden project padded with white space.
+    const std::string golden = readText(kGolden);
+    writeText(folder.path("Padded.kelmo"), golden + std::string(33'554'432 - golden.size(), ' '));
+    EXPECT_EQ(encodeJson(readSavedShoot(folder.url("Padded.kelmo"), {})), golden);
+    fs::remove(folder.path("Padded.kelmo"));
 
-    EXPECT_EQ(refusal([&] { writeSavedShoot(projectOfSize(kProjectByteLimit + 1), url, false, std::nullopt); }),
+    EXPECT_EQ(refusal([&] { writeSavedShoot(projectOfSize(33'554'433), url, false, std::nullopt); }),
               messages::kTooLargeToSave);
     EXPECT_EQ(readText(folder.path("Big.kelmo")), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.folder.path()), fs::directory_iterator()), 1);
@@ -314,7 +319,7 @@ TEST(ProjectFile, BadInputIsRefusedWithOneSentence) {
         {"mistyped", mistyped},
         {"non-UTF-8", nonUtf8},
         {"deeply nested", deep},
-        {"too large", std::string(kProjectByteLimit + 1, ' ')},
+        {"too large", std::string(33'554'433, ' ')},
         {"not an object", "[1,2,3]"},
     };
     for (const auto& [what, text] : cases) {

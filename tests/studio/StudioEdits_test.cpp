@@ -71,6 +71,28 @@ TEST(StudioEdits, FortySixEditsKeepFortyFiveUndoSteps) {
     EXPECT_FALSE(f.studio->canRedo());
 }
 
+TEST(StudioEdits, AnEditAfterAnUndoEndsRedo) {
+    Editing f;
+    Grade g = f.shot().grade;
+    for (const double exposure : {0.1, 0.2}) {
+        g.exposure = exposure;
+        f.studio->applyGrade(g);
+    }
+    f.studio->stepHistory(false);
+    EXPECT_DOUBLE_EQ(f.shot().grade.exposure, 0.1);
+    g.exposure = 0.3;
+    f.studio->applyGrade(g);
+    EXPECT_TRUE(f.studio->redoStack().empty());
+    f.studio->stepHistory(true);  // nothing to redo
+    EXPECT_DOUBLE_EQ(f.shot().grade.exposure, 0.3);
+    // Undo then redo lands on the last edit, not on the one undone before it.
+    f.studio->stepHistory(false);
+    EXPECT_DOUBLE_EQ(f.shot().grade.exposure, 0.1);
+    f.studio->stepHistory(true);
+    EXPECT_DOUBLE_EQ(f.shot().grade.exposure, 0.3);
+    EXPECT_FALSE(f.studio->canRedo());
+}
+
 TEST(StudioEdits, AnEditEndsTheWaitForTheFirstBalance) {
     Editing f;
     Session s = f.studio->album();

@@ -79,6 +79,11 @@ TEST(StudioRestore, TheLastWorkingSetComesBackWaitingToBeContinued) {
 
     // Until it is continued, edits leave the record as it was.
     const auto before = r.defaults.data(Studio::kStoreKey);
+    Grade g = r.studio->album().items[1].grade;
+    g.exposure = 0.5;
+    r.studio->applyGrade(g, "exposure");
+    ASSERT_EQ(r.studio->album().items[1].grade.exposure, 0.5);
+    r.main.advance(seconds(5));  // past the working set's and the autosave's delays
     r.studio->persistWorkingSet(false, false);
     EXPECT_EQ(r.defaults.data(Studio::kStoreKey), before);
     r.studio->resumeProject();

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "ui/TestApplication.h"
@@ -65,6 +66,8 @@ TEST(RevealInFiles, WithoutAFileManagerOnTheBusTheFolderOpens) {
 
 TEST(RevealInFiles, AFileManagerOnTheBusShowsTheFileItself) {
     // A bus of this test's own, with a file manager that only notes what it is asked.
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        GTEST_SKIP() << "starting a bus of its own needs dbus-daemon, which this machine does not have";
     QProcess daemon;
     daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
     ASSERT_TRUE(daemon.waitForStarted(5000));

@@ -236,9 +236,10 @@ int runMovie(const Options& options, const Grade& grade, const Engine::CubeLibra
     const std::shared_ptr<Heartbeat> heartbeat = Heartbeat::make();
     Engine::exportStillOrMovie(
         frame, fileUrl(options.output), cubes, edge, *heartbeat, {}, CancellationToken::none(),
-        [&movieOptions](const Frame& item, const StagedFile& file, const Engine::CubeLibrary& library, LongEdge longEdge,
-                        Heartbeat& beat, const std::function<void(double)>& progress, const CancellationToken& cancel) {
-            Engine::writeMovie(item, file, library, longEdge, beat, progress, cancel, movieOptions);
+        [&movieOptions](const Frame& item, const MediaAsset& clip, const StagedFile& file,
+                        const Engine::CubeLibrary& library, LongEdge longEdge, Heartbeat& beat,
+                        const std::function<void(double)>& progress, const CancellationToken& cancel) {
+            Engine::writeMovie(item, clip, file, library, longEdge, beat, progress, cancel, movieOptions);
         });
     const nlohmann::ordered_json line = {{"output_width", report.width},
                                          {"output_height", report.height},

@@ -78,11 +78,13 @@ struct AudioReader::State : TrackDecoder {
         // by 3 dB); other layouts take libswresample's default down-mix.
         const double monoToBoth[2] = {1.0, 1.0};
         const bool matrixSet = made >= 0 && (in.nb_channels != 1 || swr_set_matrix(resampler, monoToBoth, 1) >= 0);
-        if (made < 0 || !matrixSet || swr_init(resampler) < 0) {
-            av_channel_layout_uninit(&in);
-            throw Problem(MediaErrors::undecodable(name()));
-        }
-        inLayout = in;
+        const bool ready = made >= 0 && matrixSet && swr_init(resampler) >= 0;
+        av_channel_layout_uninit(&in);
+        if (!ready) throw Problem(MediaErrors::undecodable(name()));
+        // The frame's layout as the decoder gives it (an unspecified order too): a
+        // resampler made again for the next frame would drop the samples it holds, and
+        // the sound would fall behind by that much a frame.
+        if (av_channel_layout_copy(&inLayout, &f->ch_layout) < 0) throw std::bad_alloc();
         inRate = f->sample_rate;
         inFormat = f->format;
     }

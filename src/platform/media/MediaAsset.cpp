@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <libavutil/display.h>
+#include <libavutil/intreadwrite.h>
 }
 
 #include <cmath>
@@ -69,6 +70,15 @@ void checkPictureLimits(const AVFormatContext* format, const std::string& name) 
         if (par->codec_type != AVMEDIA_TYPE_VIDEO || (par->width == 0 && par->height == 0)) continue;
         if (!pictureWithinLimits(par->width, par->height)) throw Problem(MediaErrors::tooLarge(name));
     }
+}
+
+// The samples a packet's skip-samples side data tells the decoder to leave out: an
+// encoder's delay at the start and its padding at the end.
+std::int64_t droppedSamples(const AVPacket* packet) {
+    std::size_t size = 0;
+    const std::uint8_t* skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (!skip || size < 8) return 0;
+    return std::int64_t(AV_RL32(skip)) + std::int64_t(AV_RL32(skip + 4));
 }
 
 // A video track whose first sample lies beyond the end of the file (a header
@@ -235,10 +245,21 @@ MediaAsset MediaAsset::openSound(const Url& url, const MediaReadOptions& options
     }
     if (state->tracks.empty()) throw Problem(MediaErrors::unreadable(name));
 
-    if (format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || format->duration == AV_NOPTS_VALUE) {
+    // An encoder's delay and padding (an MP3's LAME tag) are stated on the packets
+    // that hold them, as samples the decoder drops; the stream's start past 0 tells
+    // that there are some.
+    bool delayed = false;
+    for (const MediaTrack& track : state->tracks) {
+        const AVStream* stream = format->streams[track.index];
+        if (stream->start_time != AV_NOPTS_VALUE && stream->start_time > 0) delayed = true;
+    }
+    if (format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || format->duration == AV_NOPTS_VALUE ||
+        delayed) {
         // A duration guessed from the bit rate is not exact enough to check in and out
-        // points against: the packets are counted once instead.
+        // points against, and one that counts a delay the decoder drops is longer than
+        // the sound: the packets are counted once instead.
         std::vector<std::int64_t> ends(format->nb_streams, 0);
+        std::vector<std::int64_t> dropped(format->nb_streams, 0);  // samples the decoder leaves out
         // A bare ADTS stream's packets carry no times when read again, so the count
         // also notes where every 16th packet begins, for readers to resume there.
         const bool untimed = *demuxerName == "aac";
@@ -252,6 +273,7 @@ MediaAsset MediaAsset::openSound(const Url& url, const MediaReadOptions& options
             if (untimed && packet->pos >= 0 && packets[index]++ % 16 == 0)
                 points[index].push_back({mediaTime(start, format->streams[index]->time_base), packet->pos});
             if (packet->duration > 0) ends[index] = std::max(ends[index], start + packet->duration);
+            dropped[index] += droppedSamples(packet);
             av_packet_unref(packet);
         }
         av_packet_free(&packet);
@@ -259,9 +281,15 @@ MediaAsset MediaAsset::openSound(const Url& url, const MediaReadOptions& options
         MediaTime longest = MediaTime::zero();
         for (MediaTrack& track : state->tracks) {
             const AVStream* stream = format->streams[track.index];
-            // Priming the reader leaves out is no part of the sound's length.
+            // Priming the reader leaves out, and the delay and padding the decoder drops,
+            // are no part of the sound's length.
             const std::int64_t counted = ends[static_cast<std::size_t>(track.index)];
-            const std::int64_t priming = unstatedPriming(*demuxerName, stream);
+            const std::int64_t priming =
+                unstatedPriming(*demuxerName, stream) +
+                (stream->codecpar->sample_rate > 0
+                     ? av_rescale_q(dropped[static_cast<std::size_t>(track.index)],
+                                    AVRational{1, stream->codecpar->sample_rate}, stream->time_base)
+                     : 0);
             const MediaTime end = mediaTime(std::max<std::int64_t>(counted - priming, 0), stream->time_base);
             if (untimed)
                 track.seekPoints = std::make_shared<const std::vector<ByteSeekPoint>>(

@@ -62,6 +62,15 @@ struct MediaTrack {
 
     std::vector<MetadataItem> metadata;
 
+    // The earlier of `end` and the end of the track's samples, where probing found
+    // it: a clip's picture may stop before its sound does (a screen recording, an
+    // edited clip), and nothing of it is missing then.
+    MediaTime endWithin(const MediaTime& end) const {
+        const MediaTime own = timeRange.end();
+        return timeRange.isValid() && timeRange.duration > MediaTime::zero() && own.isNumeric() && own < end ? own
+                                                                                                          : end;
+    }
+
     // The natural size turned by the preferred transform.
     MediaSize displaySize() const { return preferredTransform.displaySize(naturalSize); }
     // 1 ÷ nominal frame rate (widened to double first), or 1/30 s when the rate is

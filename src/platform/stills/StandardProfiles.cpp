@@ -28,14 +28,10 @@ cmsToneCurve* buildCurve(TransferCurve curve) {
 
 }  // namespace
 
-std::vector<std::uint8_t> makeRgbProfile(const pixel::Chromaticities& p, TransferCurve curve) {
-    const cmsCIExyY white = {p.wx, p.wy, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{p.rx, p.ry, 1.0}, {p.gx, p.gy, 1.0}, {p.bx, p.by, 1.0}};
-    cmsToneCurve* tone = buildCurve(curve);
-    if (!tone) return {};
-    cmsToneCurve* curves[3] = {tone, tone, tone};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(tone);
+namespace {
+
+// The profile's bytes (empty when lcms2 cannot write it); closes the profile.
+std::vector<std::uint8_t> savedProfile(cmsHPROFILE profile) {
     if (!profile) return {};
     std::vector<std::uint8_t> bytes;
     cmsUInt32Number size = 0;
@@ -57,9 +53,39 @@ std::vector<std::uint8_t> makeRgbProfile(const pixel::Chromaticities& p, Transfe
     return bytes;
 }
 
+// The sRGB profile of IEC 61966-2.1 (its primaries, D65 white and piecewise curve),
+// described by the name photo applications know it by, so that an exported file
+// reads as plain sRGB rather than as an unnamed RGB space.
+std::vector<std::uint8_t> sRGBProfile() {
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    if (!profile) return {};
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    const bool named = description && cmsMLUsetASCII(description, "en", "US", "sRGB IEC61966-2.1") &&
+                       cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
+    if (description) cmsMLUfree(description);
+    if (!named) {
+        cmsCloseProfile(profile);
+        return {};
+    }
+    return savedProfile(profile);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> makeRgbProfile(const pixel::Chromaticities& p, TransferCurve curve) {
+    const cmsCIExyY white = {p.wx, p.wy, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{p.rx, p.ry, 1.0}, {p.gx, p.gy, 1.0}, {p.bx, p.by, 1.0}};
+    cmsToneCurve* tone = buildCurve(curve);
+    if (!tone) return {};
+    cmsToneCurve* curves[3] = {tone, tone, tone};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(tone);
+    return savedProfile(profile);
+}
+
 std::vector<std::uint8_t> standardProfile(StandardProfile profile) {
     switch (profile) {
-        case StandardProfile::sRGB: return makeRgbProfile(pixel::Chromaticities::sRGB(), TransferCurve::sRGB);
+        case StandardProfile::sRGB: return sRGBProfile();
         case StandardProfile::linearSRGB: return makeRgbProfile(pixel::Chromaticities::sRGB(), TransferCurve::linear);
         case StandardProfile::displayP3: return makeRgbProfile(pixel::Chromaticities::displayP3(), TransferCurve::sRGB);
         case StandardProfile::adobeRGB: return makeRgbProfile(pixel::Chromaticities::adobeRGB(), TransferCurve::adobe);

@@ -16,6 +16,7 @@ enum class TransferCurve { sRGB, rec709, linear, gamma22, adobe /* 563/256 */, g
 std::vector<std::uint8_t> makeRgbProfile(const pixel::Chromaticities& primaries, TransferCurve curve);
 
 enum class StandardProfile { sRGB, linearSRGB, displayP3, adobeRGB, rec2020 };
+// The profile of a standard space; sRGB is described "sRGB IEC61966-2.1".
 std::vector<std::uint8_t> standardProfile(StandardProfile profile);
 
 }  // namespace kelmo

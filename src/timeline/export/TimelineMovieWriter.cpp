@@ -112,7 +112,7 @@ static void writeMovieFile(const MovieJob& job, const StagedFile& file, const Ca
 
     MovieLayout layout;
     layout.mp4 = job.mp4;
-    layout.faststart = true;
+    layout.faststart = job.mp4;  // only a sharing copy is laid out for network use
     layout.movieTimescale = MediaTime::kDefaultTimescale;
     layout.fileName = job.fileName;
     MovieWriter writer(fd.get(), file.path, layout);

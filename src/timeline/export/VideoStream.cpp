@@ -14,8 +14,16 @@ VideoStream::VideoStream(const TimelineShot& shot, std::optional<MediaTime> end,
     options.cancellation = cancel;
     reader_ = std::make_unique<FrameReader>(*shot.asset, *shot.track, options);
     until_ = end ? *end : shot.range.end();
-    reached_ = shot.range.start;
-    reader_->startReading({shot.range.start, until_ - shot.range.start});
+    pictureEnd_ = shot.track->endWithin(until_);
+    // A cut that starts where the clip's picture has already ended (only its sound
+    // runs on there) holds the last picture: reading starts a frame before its end.
+    MediaTime from = shot.range.start;
+    if (pictureEnd_ <= from) {
+        const MediaTime before = pictureEnd_ - shot.frameDuration;
+        from = before > MediaTime::zero() ? before : MediaTime::zero();
+    }
+    reached_ = from;
+    reader_->startReading({from, until_ - from});
 }
 
 std::optional<Picture> VideoStream::read() {
@@ -30,7 +38,7 @@ std::optional<Picture> VideoStream::read() {
         throw Problem(unreadable);
     }
     if (!frame) {
-        if (reached_ + shot_.frameDuration < until_) throw Problem(unreadable);
+        if (reached_ + shot_.frameDuration < pictureEnd_) throw Problem(unreadable);
         return std::nullopt;
     }
     if (frame->empty()) throw Problem("A video frame has no pixels in " + shot_.name() + ".");

@@ -49,9 +49,11 @@ public:
     const TimelineShot& shot() const { return shot_; }
 
     // The next picture, or none once every picture of the range was read. A reader
-    // that breaks off, or that ends more than a frame before the end of its range
-    // (a file cut short: the decoder stops at its last whole sample), gives
-    // "Couldn’t read the selected frames from …".
+    // that breaks off, or that ends more than a frame before the end of its range or
+    // of the track's picture, whichever comes first (a file cut short: the decoder
+    // stops at its last whole sample), gives "Couldn’t read the selected frames from
+    // …". A picture that ends before the clip's sound is whole; the frame loop holds
+    // its last picture to the cut's end.
     std::optional<Picture> read();
 
     // Window state (layer streams) and the picture parked for the next cut (V1).
@@ -63,7 +65,8 @@ private:
     TimelineShot shot_;
     CancellationToken cancel_;
     std::unique_ptr<FrameReader> reader_;
-    MediaTime until_;     // the end of the range read
+    MediaTime until_;       // the end of the range read
+    MediaTime pictureEnd_;  // the earlier of that and the end of the track's picture
     MediaTime reached_;   // the end of the last picture read
 };
 

@@ -158,7 +158,7 @@ TEST(ClipFactsFromAsset, clipsThatCannotBeOpenedGiveNoFacts) {
     EXPECT_EQ(clipFacts(folder.write("notes.mov", std::string_view("not a movie at all"))), std::nullopt);
     EXPECT_EQ(clipFacts(folder.urlOf("missing.mov")), std::nullopt);
     // A camera header whose media data was stripped is refused by the media layer.
-    ASSERT_TRUE(test::isNonEmptyFile(corpusClip("nom-exif_sony-a7-xavc.MP4").path()));
+    ASSERT_TRUE(test::isFixtureFile(corpusClip("nom-exif_sony-a7-xavc.MP4").path()));
     EXPECT_EQ(clipFacts(corpusClip("nom-exif_sony-a7-xavc.MP4")), std::nullopt);
 
     ClipOptions o;

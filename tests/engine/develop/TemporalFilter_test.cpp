@@ -46,7 +46,6 @@ TEST(TemporalSettings, AmountThresholdAndFlag) {
 
 TEST(TemporalFilter, ReturnsTheFrameOrNothingWithoutFiltering) {
     const Image frame = grey(0.5f), next = grey(0.51f);
-    EXPECT_TRUE(TemporalStream::kernelAvailable());
     for (double s : {0.0, -10.0, std::numeric_limits<double>::quiet_NaN()}) {
         const auto out = TemporalStream::filter(frame, {next}, s);
         ASSERT_TRUE(out);

@@ -290,7 +290,7 @@ TEST(CorpusRaw, PrunedAndTruncatedFilesAreRefusedWithTheSentence) {
                              "nom-exif_canon-r6.cr3", "file-type_fixture.cr3", "file-type_fixture-Leica-M10.dng",
                              "file-type_fixture-sony-zv-e10.arw", "file-type_fixture.nef", "file-type_fixture.orf",
                              "file-type_fixture.raf", "file-type_fixture.rw2"}) {
-        ASSERT_TRUE(test::isNonEmptyFile(kRaw + name));
+        ASSERT_TRUE(test::isFixtureFile(kRaw + name));
         const std::string expected = std::string(name).ends_with(".rw2") ? openMessage(name) : developMessage(name);
         for (double edge : {0.0, 1800.0})
             EXPECT_EQ(messageOf([&] { loadSource(frameAt(kRaw + name), edge, 0); }), expected) << name << " at " << edge;

@@ -77,6 +77,11 @@ TEST_F(TimelineMovieTest, MOVCarriesHEVCMain10AndTwentyFourBitPCM) {
     long total = 0;
     for (std::string line; std::getline(lines, line);) total += std::stol(line);
     EXPECT_EQ(total, 48000L * 6);
+    // Not laid out for network use: the movie box follows the media data, so the
+    // finished file is not copied again to move it forward.
+    const std::vector<std::uint8_t> bytes = detail::readAll(out);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_GT(text.find("moov"), text.find("mdat"));
 }
 
 TEST_F(TimelineMovieTest, NoSoundGivesNoAudioTrack) {

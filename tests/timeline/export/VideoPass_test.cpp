@@ -1,6 +1,7 @@
 // The video pass: output frames of a cut, runs of cuts, temporal neighbours,
 // progress, and what a broken or badly placed source gives.
 #include "platform/core/Problem.h"
+#include "support/FrameNumbers.h"
 #include "timeline/export/ExportFixtures.h"
 #include "timeline/export/VideoPass.h"
 #include "timeline/export/VideoStream.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 namespace kelmo {
 namespace {
@@ -105,12 +107,17 @@ TEST(VideoPassProgress, StepsOfAtLeastAHalfPercentUpTo98) {
 
 class VideoPassExports : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // A clip of 64 × 48 pixels at 10 frames a second.
+    static ClipOptions small(int frames) {
         ClipOptions o;
         o.width = 64;
         o.height = 48;
-        o.frames = 40;
+        o.frames = frames;
         o.rateNum = 10;
+        return o;
+    }
+    void SetUp() override {
+        ClipOptions o = small(40);
         o.faststart = true;
         writeSyntheticClip(folder.pathOf("x.mov"), o);
         o.frames = 5;
@@ -149,6 +156,39 @@ TEST_F(VideoPassExports, AClipCutShortUnderTheExportCannotBeRead) {
     EXPECT_EQ(folderEntries(folder.path()).size(), 2u);
 }
 
+TEST_F(VideoPassExports, ACutWhereOnlyTheSoundRunsOnHoldsTheLastPicture) {
+    // 2 s of picture over 3 s of sound.
+    ClipOptions o = small(20);
+    o.sounds = {{440, 0.4, 0, 3.0, 2}};
+    writeSyntheticClip(folder.pathOf("longer.mov"), o);
+    const struct {
+        double start, end;
+        std::vector<int> pictures;
+    } cases[] = {
+        {0, 3, [] {
+             std::vector<int> shown(30, 19);
+             for (int i = 0; i < 20; ++i) shown[std::size_t(i)] = i;
+             return shown;
+         }()},
+        {2.2, 2.8, std::vector<int>(6, 19)},
+    };
+    for (const auto& c : cases)
+        for (const char* name : {"whole.mov", "whole.mp4"}) {
+            SCOPED_TRACE(std::string(name) + " from " + std::to_string(c.start));
+            const std::string out = folder.pathOf(name);
+            std::filesystem::remove(out);
+            ASSERT_EQ(exported(requestOf({cutOf(folder.urlOf("longer.mov"), c.start, c.end)}, Url::fromFilePath(out))),
+                      "");
+            EXPECT_EQ(frameNumbers(out), c.pictures);
+            const std::string lengths = ffprobe("-show_entries stream=duration -of csv=p=0", out);
+            const double length = c.end - c.start;
+            std::istringstream streams(lengths);
+            int count = 0;
+            for (std::string line; std::getline(streams, line); ++count) EXPECT_NEAR(std::stod(line), length, 0.002);
+            EXPECT_EQ(count, 2) << lengths;
+        }
+}
+
 TEST_F(VideoPassExports, ALayerBetweenTwoOutputFramesIsReported) {
     VideoLayer layer;
     layer.source = folder.urlOf("l.mov");
@@ -168,11 +208,7 @@ TEST_F(VideoPassExports, ALayerBetweenTwoOutputFramesIsReported) {
 }
 
 TEST_F(VideoPassExports, ALayerWhoseVideoStartsAfterZeroShowsItsFirstFrameBeforeIt) {
-    ClipOptions o;
-    o.width = 64;
-    o.height = 48;
-    o.frames = 5;
-    o.rateNum = 10;
+    ClipOptions o = small(5);
     for (int i = 0; i < o.frames; ++i) o.frameTimes.push_back(0.0174 + 0.1 * i);  // as a phone clip's
     writeSyntheticClip(folder.pathOf("late.mov"), o);
     VideoLayer layer;

@@ -1,6 +1,7 @@
 #include "timeline/model/AudioAnalysis.h"
 
 #include "platform/core/Problem.h"
+#include "platform/media/AudioReader.h"
 #include "support/BoxWriter.h"
 #include "support/SyntheticSound.h"
 
@@ -14,12 +15,12 @@ namespace {
 
 using test::SoundFormat;
 
-std::vector<float> clicks(double seconds, double step, float amplitude, int channels = 2) {
-    std::vector<float> s(std::size_t(seconds * 48000) * std::size_t(channels), 0.0f);
+std::vector<float> clicks(double seconds, double step, float amplitude, int channels = 2, int rate = 48000) {
+    std::vector<float> s(std::size_t(seconds * rate) * std::size_t(channels), 0.0f);
     for (double t = 0.253; t < seconds - 0.01; t += step)
         for (std::size_t k = 0; k < 48; ++k)
             for (int c = 0; c < channels; ++c)
-                s[(std::size_t(std::llround(t * 48000)) + k) * std::size_t(channels) + std::size_t(c)] =
+                s[(std::size_t(std::llround(t * rate)) + k) * std::size_t(channels) + std::size_t(c)] =
                     k % 2 ? -amplitude : amplitude;
     return s;
 }
@@ -28,10 +29,16 @@ float loudest(const AudioAnalysis& a) { return *std::max_element(a.peaks.begin()
 
 TEST(AudioAnalysisReading, ClickFilesGiveTheirBeatInEveryKind) {
     test::ScratchFolder folder;
-    const std::pair<const char*, SoundFormat> kinds[] = {
-        {"beat.wav", SoundFormat::wav16}, {"beat.m4a", SoundFormat::m4a}, {"beat.mp3", SoundFormat::mp3}};
-    for (auto [name, format] : kinds) {
-        test::writeSound(folder.pathOf(name), format, {{clicks(10, 0.5, 0.8f), 2}});
+    const struct {
+        const char* name;
+        SoundFormat format;
+        int rate;
+    } kinds[] = {{"beat.wav", SoundFormat::wav16, 48000},
+                 {"beat44.wav", SoundFormat::wav16, 44100},  // resampled, no channel mask
+                 {"beat.m4a", SoundFormat::m4a, 48000},
+                 {"beat.mp3", SoundFormat::mp3, 48000}};
+    for (auto [name, format, rate] : kinds) {
+        test::writeSound(folder.pathOf(name), format, {{clicks(10, 0.5, 0.8f, 2, rate), 2}}, rate);
         const AudioAnalysis a = AudioAnalysis::analyze(folder.urlOf(name));
         EXPECT_NEAR(a.duration, 10, 0.05) << name;
         EXPECT_EQ(a.peaks.size(), 1500u) << name;
@@ -40,6 +47,29 @@ TEST(AudioAnalysisReading, ClickFilesGiveTheirBeatInEveryKind) {
         ASSERT_TRUE(a.tempo) << name;
         EXPECT_DOUBLE_EQ(*a.tempo, 120.0) << name;
     }
+}
+
+TEST(AudioAnalysisReading, AnEncodersDelayAndPaddingAreNoPartOfTheSound) {
+    // One click track as MP3 (LAME's delay and padding) and as AAC in MPEG-4 (its
+    // priming): both last the track's 10 s and click at the same times.
+    test::ScratchFolder folder;
+    const std::vector<float> track = clicks(10, 0.5, 0.8f);
+    test::writeSound(folder.pathOf("beat.mp3"), SoundFormat::mp3, {{track, 2}});
+    test::writeSound(folder.pathOf("beat.m4a"), SoundFormat::m4a, {{track, 2}});
+    const AudioAnalysis mp3 = AudioAnalysis::analyze(folder.urlOf("beat.mp3"));
+    const AudioAnalysis aac = AudioAnalysis::analyze(folder.urlOf("beat.m4a"));
+    EXPECT_NEAR(mp3.duration, 10, 0.0005);
+    EXPECT_NEAR(aac.duration, 10, 0.0005);
+    ASSERT_EQ(mp3.hits.size(), 20u);
+    ASSERT_EQ(aac.hits.size(), 20u);
+    for (std::size_t i = 0; i < mp3.hits.size(); ++i) EXPECT_NEAR(mp3.hits[i], aac.hits[i], 0.01) << i;
+
+    // The duration is what the decoder gives: 48,000 samples a second, none more.
+    const MediaAsset asset = MediaAsset::openSound(folder.urlOf("beat.mp3"));
+    AudioReader reader(asset, *asset.tracks(MediaKind::audio).front());
+    std::int64_t decoded = 0;
+    while (const std::optional<AudioBlock> block = reader.nextBlock()) decoded += std::int64_t(block->frameCount());
+    EXPECT_NEAR(double(decoded), asset.duration().seconds() * 48000, 2);
 }
 
 TEST(AudioAnalysisReading, TwoTracksAreReadAtHalfVolumeEachAndMonoAtFull) {

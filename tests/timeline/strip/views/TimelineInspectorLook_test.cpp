@@ -12,6 +12,8 @@
 #include <QScrollArea>
 #include <QStyle>
 
+#include <cmath>
+
 #include "ui/Appearance.h"
 #include "ui/TestApplication.h"
 #include "platform/dispatch/ManualMainExecutor.h"
@@ -154,6 +156,15 @@ TEST_F(LookTest, ChooserHandlesAndRow) {
     viewer.show();
     QCoreApplication::processEvents();
     save(viewer, QStringLiteral("handles"));
+    // The grips are drawn where the box puts them: a white square at each corner grip,
+    // the blue circle of the rotate grip, and the canvas showing through the middle.
+    const QImage drawn = viewer.grab().toImage();
+    const auto at = [&](const HandlePoint& p) { return drawn.pixelColor(int(std::lround(p.x)), int(std::lround(p.y))); };
+    const TimelineHandleBox box = handles->box();
+    for (const HandlePoint& grip : box.cornerGrips()) EXPECT_EQ(at(grip), QColor(Qt::white)) << grip.x << ", " << grip.y;
+    const HandlePoint rotate = box.rotateGrip();
+    EXPECT_EQ(at({rotate.x + 8, rotate.y}), QColor(18, 92, 240));
+    EXPECT_EQ(at(box.center), QColor(60, 70, 80));
 
     auto draft = test::stripDraft({10});
     draft->addMedia(test::stripMedia("layer_with_a_name.mov", 20));
@@ -177,6 +188,8 @@ TEST_F(LookTest, ChooserHandlesAndRow) {
     area.resize(900, area.height());
     area.show();
     QCoreApplication::processEvents();
+    // Only a picture of the rows for a person to look at: what a row draws where (its
+    // key diamonds in the strip's yellow) is checked by the layer row's own tests.
     save(area, QStringLiteral("layer-rows"));
 }
 
