@@ -81,12 +81,16 @@ struct HandTracker {
     MaskTracker::Track function() {
         return [this](const LocalMask& mask, const Frame& frame, double start, const MaskTracker::Progress& progress,
                       const CancellationToken& token) {
-            std::unique_lock lock(mutex);
-            calls.push_back({mask, frame, start, progress, token, std::this_thread::get_id()});
+            {
+                std::lock_guard lock(mutex);
+                calls.push_back({mask, frame, start, progress, token, std::this_thread::get_id()});
+            }
+            // Outside the lock: a token cancelled already runs the callback at once, here.
             token.onCancel([this] {
                 std::lock_guard inner(mutex);
                 answered.notify_all();
             });
+            std::unique_lock lock(mutex);
             answered.wait(lock, [&] { return result || failure || token.isCancelled(); });
             if (failure) throw Problem(*failure);
             if (result) return *std::exchange(result, std::nullopt);
