@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
@@ -23,6 +24,8 @@
 #include "timeline/editor/views/TimelineOpenPanels.h"
 #include "timeline/editor/views/TimelineViewer.h"
 #include "timeline/strip/views/TimelineHandles.h"
+#include "timeline/strip/views/TimelineStrip.h"
+#include "timeline/strip/views/TimelineStripContent.h"
 
 namespace kelmo {
 namespace {
@@ -165,6 +168,40 @@ TEST(TimelineEditorSheet, CtrlBSplitsAndEscapeAsksBeforeDiscarding) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->text(), QStringLiteral("Discard timeline edits?"));
     EXPECT_FALSE(w.finished);
+}
+
+TEST(TimelineEditorSheet, AfterASplitTheBlueEdgesAreOnTheNewCutAndDraggingOneTrims) {
+    Window w;
+    ASSERT_TRUE(w.opened());
+    w.editor().player().seek(1);
+    w.editor().playerChanged();
+    QCoreApplication::sendPostedEvents();
+    QTest::keyClick(w.dialog, Qt::Key_B, Qt::ControlModifier);
+    ASSERT_EQ(w.editor().cutCount(), 3u);  // a 0 … 1, a 1 … 2, b; the playhead on the second
+    QCoreApplication::sendPostedEvents();
+    auto* strip = w.dialog->findChild<TimelineStrip*>();
+    ASSERT_TRUE(strip && strip->currentLayout());
+    const TimelineStripModel& model = strip->model();
+    std::optional<std::size_t> blue;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (model.cellSelected(i)) blue = i;
+    ASSERT_EQ(blue, 1u);
+    // Drag the blue start edge 40 points to the right.
+    const double edge = strip->currentLayout()->spacing->origins[*blue] + 6;
+    auto mouse = [&](QEvent::Type type, double x, Qt::MouseButtons buttons) {
+        const QPointF at(x + TimelineStripModel::kInset, 60 + TimelineStripModel::kVerticalInset);
+        QMouseEvent event(type, at, strip->content()->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(strip->content(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, edge, Qt::LeftButton);
+    mouse(QEvent::MouseMove, edge + 40, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, edge + 40, Qt::NoButton);
+    const TimelineDraft& draft = *w.editor().draft();
+    ASSERT_EQ(draft.cuts.size(), 3u);
+    EXPECT_EQ(draft.cuts[1].source, w.url("a.mov"));
+    EXPECT_GT(draft.cuts[1].start, 1.0);  // trimmed, not moved
+    EXPECT_DOUBLE_EQ(draft.cuts[0].end, 1.0);
 }
 
 TEST(TimelineEditorSheet, EscapeWithoutEditsCloses) {
