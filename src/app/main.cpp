@@ -13,6 +13,7 @@
 #include "app/RevealInFiles.h"
 #include "app/SingleInstance.h"
 #include "app/StudioWindow.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Product.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/SafeFile.h"
@@ -23,6 +24,7 @@
 #include "studio/LivePlayback.h"
 
 int main(int argc, char** argv) {
+    kelmo::limitRetainedMemory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kelmo::kProductName));
     QApplication::setDesktopFileName(QStringLiteral("kelmo"));
