@@ -3,6 +3,7 @@
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/media/ColorMath.h"
 #include "platform/media/FrameAccess.h"
+#include "platform/media/MediaCounts.h"
 #include "platform/media/PixelKernel.h"
 
 extern "C" {
@@ -12,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -407,6 +409,18 @@ public:
         }
         return nullptr;
     }
+    // A scaler made for a conversion, and one freed.
+    static void made() { live().fetch_add(1, std::memory_order_relaxed); }
+    static void free(SwsContext* context) {
+        if (!context) return;
+        sws_freeContext(context);
+        live().fetch_sub(1, std::memory_order_relaxed);
+    }
+    static std::atomic<int>& live() {
+        static std::atomic<int> count{0};
+        return count;
+    }
+
     void give(const ScalerKey& key, SwsContext* context) {
         SwsContext* dropped = nullptr;
         {
@@ -417,7 +431,7 @@ public:
                 idle_.erase(idle_.begin());
             }
         }
-        sws_freeContext(dropped);  // joins its threads: outside the lock
+        free(dropped);  // joins its threads: outside the lock
     }
     std::size_t size() {
         std::lock_guard lock(mutex_);
@@ -480,6 +494,7 @@ void rescale(const AVFrame* source, const AVPixFmtDescriptor* d, const ColorTags
             sws_freeContext(c);
             throw std::runtime_error("no scaler for this picture");
         }
+        ScalerCache::made();
         // Same range in and out: Y′CbCr stays as coded, only resampled.
         const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(c, coefficients, range, coefficients, range, 0, 1 << 16, 1 << 16);
@@ -518,6 +533,7 @@ Plan planFor(const AVFrame* frame, AVChromaLocation location, const ColorTags& t
 }  // namespace
 
 std::size_t keptScalers() { return scalers().size(); }
+int liveScalers() { return ScalerCache::live().load(std::memory_order_relaxed); }
 
 void convertFrame(const DecodedFrame& decoded, FloatRGBABuffer& into, const ConversionOptions& options) {
     const AVFrame* source = FrameAccess::frame(decoded);

@@ -26,6 +26,10 @@
 #include "timeline/strip/views/TimelineHandles.h"
 #include "timeline/strip/views/TimelineStrip.h"
 #include "timeline/strip/views/TimelineStripContent.h"
+#include "timeline/player/TimelinePlayback.h"
+#include "timeline/strip/TimelineArtwork.h"
+#include "platform/media/FrameConversion.h"
+#include "platform/media/MediaCounts.h"
 
 namespace kelmo {
 namespace {
@@ -202,6 +206,45 @@ TEST(TimelineEditorSheet, AfterASplitTheBlueEdgesAreOnTheNewCutAndDraggingOneTri
     EXPECT_EQ(draft.cuts[1].source, w.url("a.mov"));
     EXPECT_GT(draft.cuts[1].start, 1.0);  // trimmed, not moved
     EXPECT_DOUBLE_EQ(draft.cuts[0].end, 1.0);
+}
+
+TEST(TimelineEditorSheet, TenOpeningsAndClosingsLeaveNoPlayerDecoderOrCacheBehind) {
+    test::application();
+    const int players = TimelinePlayback::live(), artwork = TimelineArtwork::live(), decoders = liveDecoders();
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE(round);
+        {
+            Window w;
+            ASSERT_TRUE(w.opened());
+            EXPECT_EQ(TimelinePlayback::live(), players + 1);
+            EXPECT_EQ(TimelineArtwork::live(), artwork + 1);
+            // The strip's posters and the still of the playhead are made, so the editor
+            // has decoded and scaled pictures before it closes.
+            auto* strip = w.dialog->findChild<TimelineStrip*>();
+            ASSERT_TRUE(strip);
+            ASSERT_TRUE(w.waitFor([&] {
+                w.main.advance(std::chrono::milliseconds(20));  // the artwork's short waits before each load
+                if (!strip->currentLayout()) return false;
+                for (const TimelineLayout::Cell& cell : strip->currentLayout()->visibleCells()) {
+                    const auto* state = strip->content()->cellState(cell.id);
+                    if (!state || state->images.empty() || state->images[0].isNull()) return false;
+                }
+                return true;
+            }));
+            w.editor().player().seek(1.3);
+            w.editor().playerChanged();
+            QTest::keyClick(w.dialog, Qt::Key_Escape);
+            ASSERT_TRUE(w.finished);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(TimelinePlayback::live(), players);
+        EXPECT_EQ(TimelineArtwork::live(), artwork);
+        // A decoder of a still or poster cancelled at the close ends on its thread.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return liveDecoders() == decoders; }, 5000)) << liveDecoders();
+        // What outlives the editor is bounded: the conversion's few idle scalers.
+        EXPECT_LE(liveScalers(), int(kKeptScalers));
+    }
 }
 
 TEST(TimelineEditorSheet, EscapeWithoutEditsCloses) {
