@@ -26,6 +26,8 @@
 #include "timeline/strip/views/TimelineHandles.h"
 #include "timeline/strip/views/TimelineStrip.h"
 #include "timeline/strip/views/TimelineStripContent.h"
+#include "timeline/strip/views/TimelinePlayheadOverlay.h"
+#include "timeline/strip/views/TimelineRowArea.h"
 #include "timeline/player/TimelinePlayback.h"
 #include "timeline/strip/TimelineArtwork.h"
 #include "platform/media/FrameConversion.h"
@@ -245,6 +247,26 @@ TEST(TimelineEditorSheet, TenOpeningsAndClosingsLeaveNoPlayerDecoderOrCacheBehin
         // What outlives the editor is bounded: the conversion's few idle scalers.
         EXPECT_LE(liveScalers(), int(kKeptScalers));
     }
+}
+
+TEST(TimelineEditorSheet, WhilePlayingOnlyThePlayheadMovesInTheStrip) {
+    Window w;
+    ASSERT_TRUE(w.opened());
+    auto* strip = w.dialog->findChild<TimelineStrip*>();
+    ASSERT_TRUE(strip && strip->rowArea());
+    w.sheet->action(C::playPause)->trigger();
+    ASSERT_TRUE(w.waitFor([&] { return w.editor().player().playing(); }));
+    QCoreApplication::sendPostedEvents();
+    const auto rows = strip->rowArea()->context();
+    const double startX = strip->playhead()->x();
+    // A second of playback on the player's clock, the window refreshing at every time.
+    ASSERT_TRUE(w.waitFor([&] {
+        w.main.advance(std::chrono::milliseconds(16));
+        QCoreApplication::sendPostedEvents();
+        return w.editor().player().time() > 1;
+    }));
+    EXPECT_GT(strip->playhead()->x(), startX);
+    EXPECT_EQ(strip->rowArea()->context().get(), rows.get());  // the rows were not rebuilt
 }
 
 TEST(TimelineEditorSheet, EscapeWithoutEditsCloses) {
