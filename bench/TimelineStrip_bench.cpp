@@ -10,6 +10,13 @@
 // - peer qtGraphics/edit: Qt's QGraphicsView over a scene with one rectangle and one
 //   text item per cut, every item moved to its new place (the same relayout of all
 //   cells), then the view's paint of the same window.
+// - playback/frame: the whole editor window playing a timeline of 200 one-second cuts
+//   (four 640 × 360 clips): the main thread's processor time from one played frame to
+//   the next (the player's tick, the window reading the editor, the strip's playhead,
+//   the paint). While playing only the playhead and the time move, so this is the
+//   cost of one frame of playback on the main thread, whatever the strip holds.
+// - peer qtWidget/playhead: a plain Qt widget line moved one step over a 1,200-point
+//   scrolled content and painted, per frame: the least a moving playhead costs.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -19,10 +26,27 @@
 #include <QGraphicsView>
 #include <QScrollBar>
 
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <time.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 
 #include "platform/dispatch/ManualMainExecutor.h"
+#include "platform/qt/QtMainExecutor.h"
+#include "studio/Studio.h"
+#include "support/SyntheticClip.h"
+#include "timeline/editor/TimelineStudio.h"
+#include "timeline/editor/views/PlayerPreview.h"
+#include "timeline/editor/views/TimelineEditorSheet.h"
 #include "timeline/model/TimelineDraft.h"
 #include "timeline/strip/TimelineSpacing.h"
 #include "timeline/strip/views/TimelineRowArea.h"
@@ -233,10 +257,128 @@ void qtGraphicsBench(benchmark::State& state) {
     state.counters["cuts"] = double(kCuts);
 }
 
+
+// Four 2-second clips and a saved timeline of `count` one-second cuts over them.
+struct PlayedProject {
+    std::string folder;
+    Session session;
+    explicit PlayedProject(std::size_t count) {
+        std::string pattern = "/tmp/kelmo-bench-XXXXXX";
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
+        folder = pattern;
+        test::ClipOptions clip;
+        clip.frames = 50;
+        clip.width = 640;
+        clip.height = 360;
+        for (int i = 0; i < 4; ++i) {
+            const std::string path = folder + "/clip" + std::to_string(i) + ".mov";
+            test::writeSyntheticClip(path, clip);
+            session.items.push_back(Frame{Url::fromFilePath(path)});
+        }
+        std::vector<TimelineCut> cuts;
+        for (std::size_t i = 0; i < count; ++i) {
+            TimelineCut cut;
+            cut.source = session.items[i % 4].url;
+            cut.start = 0.5;
+            cut.end = 1.5;
+            cuts.push_back(cut);
+        }
+        session.timeline = cuts;
+    }
+    ~PlayedProject() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+double threadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void playbackFrameBench(benchmark::State& state) {
+    application();
+    constexpr std::size_t kPlayedCuts = 200;
+    PlayedProject project(kPlayedCuts);
+    static QtMainExecutor& main = *new QtMainExecutor;  // background results may still arrive at exit
+    StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
+    environment.loader = [](const Frame&, double, double) -> Source { throw Problem("not decoded here"); };
+    Studio studio(environment);
+    studio.replaceSession(project.session);
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* sheet = new TimelineEditorSheet(studio, dialog, main);
+    layout->addWidget(sheet);
+    dialog.show();
+    TimelineStudio& editor = sheet->editor();
+    TimelinePlayer& player = dynamic_cast<PlayerPreview&>(editor.player()).player();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(editor.draft() && player.playback().hasProgram()) && waited.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!editor.draft() || editor.cutCount() != kPlayedCuts || !player.playback().hasProgram()) {
+        state.SkipWithError("the editor did not open the timeline");
+        return;
+    }
+    editor.togglePlayback();
+    // The first frames, before the measured ones.
+    while (player.playback().publishedFrames() < 5 && waited.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    double total = 0;
+    for (auto _ : state) {
+        if (!player.playing()) editor.togglePlayback();  // the end: from the start again
+        // Waits in the event loop (no processor time) until the next frame is shown.
+        QEventLoop loop;
+        QObject::connect(&player, &TimelinePlayer::imageChanged, &loop, &QEventLoop::quit);
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        const double start = threadSeconds();
+        loop.exec();
+        const double spent = threadSeconds() - start;
+        total += spent;
+        state.SetIterationTime(spent);
+    }
+    state.counters["cuts"] = double(kPlayedCuts);
+    state.counters["main ms/frame"] = total * 1000 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    editor.togglePlayback();
+}
+
+// A line 2 points wide moved one step at a time across a scrolled content.
+class PlayheadLine final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(42, 191, 255)); }
+};
+
+void qtPlayheadBench(benchmark::State& state) {
+    application();
+    QScrollArea area;
+    auto* content = new QWidget;
+    content->resize(4800, 234);
+    auto* line = new PlayheadLine(content);
+    line->resize(2, 234);
+    area.setWidget(content);
+    area.resize(kOffered, 250);
+    area.show();
+    QApplication::processEvents();
+    int x = 0;
+    for (auto _ : state) {
+        x = (x + 3) % 4800;
+        line->move(x, 0);
+        area.horizontalScrollBar()->setValue(std::max(0, x - 180));
+        area.viewport()->repaint();
+    }
+}
+
 BENCHMARK(stripEditBench)->Name("strip/edit")->Unit(benchmark::kMillisecond);
 BENCHMARK(stripScrollBench)->Name("strip/scroll")->Unit(benchmark::kMillisecond);
 BENCHMARK(spacingBench)->Name("spacing")->Unit(benchmark::kMillisecond);
 BENCHMARK(qtGraphicsBench)->Name("peer qtGraphics/edit")->Unit(benchmark::kMillisecond);
+BENCHMARK(playbackFrameBench)->Name("playback/frame")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(150);
+BENCHMARK(qtPlayheadBench)->Name("peer qtWidget/playhead")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelmo

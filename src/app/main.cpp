@@ -15,6 +15,7 @@
 #include "ui/RevealInFiles.h"
 #include "app/SingleInstance.h"
 #include "app/StudioWindow.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Product.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/SafeFile.h"
@@ -25,6 +26,7 @@
 #include "studio/LivePlayback.h"
 
 int main(int argc, char** argv) {
+    kelmo::limitRetainedMemory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kelmo::kProductName));
     QApplication::setDesktopFileName(QStringLiteral("kelmo"));

@@ -3,6 +3,7 @@
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/media/ColorMath.h"
 #include "platform/media/FrameAccess.h"
+#include "platform/media/MediaCounts.h"
 #include "platform/media/PixelKernel.h"
 
 extern "C" {
@@ -12,8 +13,11 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -387,6 +391,76 @@ struct ScaledFrame {
     ~ScaledFrame() { av_frame_free(&frame); }
 };
 
+// Scalers kept for the next picture of the same sizes and formats: playback and
+// export convert frame after frame alike. Each one runs its slices on threads of its
+// own and holds their buffers, so the cache keeps at most kKeptScalers idle ones (the
+// least recently used goes first); a scaler in use belongs to its conversion alone.
+using ScalerKey = std::array<int, 8>;
+
+class ScalerCache {
+public:
+    SwsContext* take(const ScalerKey& key) {
+        std::lock_guard lock(mutex_);
+        for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
+            if (it->first != key) continue;
+            SwsContext* context = it->second;
+            idle_.erase(std::next(it).base());
+            return context;
+        }
+        return nullptr;
+    }
+    // A scaler made for a conversion, and one freed.
+    static void made() { live().fetch_add(1, std::memory_order_relaxed); }
+    static void free(SwsContext* context) {
+        if (!context) return;
+        sws_freeContext(context);
+        live().fetch_sub(1, std::memory_order_relaxed);
+    }
+    static std::atomic<int>& live() {
+        static std::atomic<int> count{0};
+        return count;
+    }
+
+    void give(const ScalerKey& key, SwsContext* context) {
+        SwsContext* dropped = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            idle_.emplace_back(key, context);
+            if (idle_.size() > kKeptScalers) {
+                dropped = idle_.front().second;
+                idle_.erase(idle_.begin());
+            }
+        }
+        free(dropped);  // joins its threads: outside the lock
+    }
+    std::size_t size() {
+        std::lock_guard lock(mutex_);
+        return idle_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<ScalerKey, SwsContext*>> idle_;  // most recently used last
+};
+
+ScalerCache& scalers() {
+    static ScalerCache* cache = new ScalerCache;  // used by pool threads until the process ends
+    return *cache;
+}
+
+// A scaler taken from the cache for one conversion (none when there is no idle one
+// for the key: the conversion makes it), given back afterwards.
+struct ScalerLease {
+    ScalerKey key;
+    SwsContext* context;
+    explicit ScalerLease(const ScalerKey& k) : key(k), context(scalers().take(k)) {}
+    ~ScalerLease() {
+        if (context) scalers().give(key, context);
+    }
+    ScalerLease(const ScalerLease&) = delete;
+    ScalerLease& operator=(const ScalerLease&) = delete;
+};
+
 void rescale(const AVFrame* source, const AVPixFmtDescriptor* d, const ColorTags& tags, int width, int height,
              ScaledFrame& into) {
     const bool rgb = (d->flags & AV_PIX_FMT_FLAG_RGB) || (d->flags & AV_PIX_FMT_FLAG_PAL) || d->nb_components < 3;
@@ -405,20 +479,10 @@ void rescale(const AVFrame* source, const AVPixFmtDescriptor* d, const ColorTags
     const bool down = width < source->width || height < source->height;
     const int flags = (down ? SWS_AREA : SWS_BICUBIC) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
     const int range = tags.range == ColorRange::full ? 1 : 0;
-    const std::array<int, 8> key = {source->width, source->height, source->format, width, height, target, flags, range};
-    // One scaler per thread, kept while the pictures keep their sizes (playback and
-    // export convert frame after frame alike); swscale runs it on its own threads.
-    struct Scaler {
-        SwsContext* context = nullptr;
-        std::array<int, 8> key{};
-        ~Scaler() { sws_freeContext(context); }
-    };
-    thread_local Scaler scaler;
-    if (!scaler.context || scaler.key != key) {
-        sws_freeContext(scaler.context);
-        scaler.context = sws_alloc_context();
-        scaler.key = key;
-        SwsContext* c = scaler.context;
+    const ScalerKey key = {source->width, source->height, source->format, width, height, target, flags, range};
+    ScalerLease scaler(key);
+    if (!scaler.context) {
+        SwsContext* c = sws_alloc_context();
         const bool made =
             c && av_opt_set_int(c, "srcw", source->width, 0) >= 0 && av_opt_set_int(c, "srch", source->height, 0) >= 0 &&
             av_opt_set_int(c, "src_format", source->format, 0) >= 0 && av_opt_set_int(c, "dstw", width, 0) >= 0 &&
@@ -427,13 +491,14 @@ void rescale(const AVFrame* source, const AVPixFmtDescriptor* d, const ColorTags
             av_opt_set_int(c, "threads", static_cast<int>(ThreadPool::shared().size()), 0) >= 0 &&
             sws_init_context(c, nullptr, nullptr) >= 0;
         if (!made) {
-            sws_freeContext(scaler.context);
-            scaler.context = nullptr;
+            sws_freeContext(c);
             throw std::runtime_error("no scaler for this picture");
         }
+        ScalerCache::made();
         // Same range in and out: Y′CbCr stays as coded, only resampled.
         const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(c, coefficients, range, coefficients, range, 0, 1 << 16, 1 << 16);
+        scaler.context = c;
     }
     if (sws_scale_frame(scaler.context, into.frame, source) < 0) throw std::runtime_error("scaling failed");
     into.frame->color_range = source->color_range;
@@ -466,6 +531,9 @@ Plan planFor(const AVFrame* frame, AVChromaLocation location, const ColorTags& t
 }
 
 }  // namespace
+
+std::size_t keptScalers() { return scalers().size(); }
+int liveScalers() { return ScalerCache::live().load(std::memory_order_relaxed); }
 
 void convertFrame(const DecodedFrame& decoded, FloatRGBABuffer& into, const ConversionOptions& options) {
     const AVFrame* source = FrameAccess::frame(decoded);

@@ -9,6 +9,7 @@
 #include "platform/media/FloatRGBABuffer.h"
 #include "platform/media/TrackTransform.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,12 @@ struct ConversionOptions {
 // The output size for a picture of width × height under the options, before the
 // orientation; each side at least 1.
 void conversionSize(int width, int height, const ConversionOptions& options, int& outWidth, int& outHeight);
+
+// Rescaling keeps scalers for the next picture of the same sizes and formats, each
+// with threads and buffers of its own: at most this many idle ones, process-wide.
+inline constexpr std::size_t kKeptScalers = 4;
+// How many are kept now.
+std::size_t keptScalers();
 
 FloatRGBABuffer convertFrame(const DecodedFrame& frame, const ConversionOptions& options = {});
 // The same into a caller's buffer, whose storage is reused when large enough.

@@ -2,9 +2,14 @@
 
 #include "platform/core/Problem.h"
 #include "platform/dispatch/ThreadPriority.h"
+#include "platform/media/MediaCounts.h"
 #include "platform/media/MediaErrors.h"
 
 #include <new>
+
+namespace kelmo {
+int liveDecoders() { return LiveCount<media::TrackDecoder>::now(); }
+}  // namespace kelmo
 
 namespace kelmo::media {
 

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "platform/core/LiveCount.h"
+
 namespace kelmo::media {
 
 struct TrackDecoder {
@@ -17,6 +19,7 @@ struct TrackDecoder {
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
+    LiveCount<TrackDecoder> live;
 
     TrackDecoder() = default;
     ~TrackDecoder();

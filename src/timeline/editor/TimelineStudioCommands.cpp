@@ -40,7 +40,8 @@ void TimelineStudio::applySoundAction(const TimelineDraft::SoundAction& action) 
     TimelineDraft draft = *draft_;
     const auto selected = draft.applySound(action, *selectedSound_, playhead());
     if (!selected) return;
-    selectSound(*selected);
+    // The selection only: a mixer the user closed stays closed.
+    setSelectedSound(*selected);
     refreshAfterEdit(std::move(draft), playhead());
 }
 

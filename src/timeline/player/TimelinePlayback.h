@@ -16,6 +16,7 @@
 // background work under way to stop (a frame's develop ends first), so none reports
 // to a main executor that is gone.
 #include "engine/develop/Looks.h"
+#include "platform/core/LiveCount.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/TaskScope.h"
@@ -126,6 +127,8 @@ public:
     int publishedFrames() const { return published_; }
     // Frames a tick found while the previous one was still being made.
     int skippedTicks() const { return skipped_; }
+    // Players alive in the process.
+    static int live() { return LiveCount<TimelinePlayback>::now(); }
 
 private:
     void seekTo(bool scrubbing, double seconds);
@@ -182,6 +185,7 @@ private:
     int published_ = 0;
     int skipped_ = 0;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // background work holds it weakly
+    LiveCount<TimelinePlayback> counted_;
     TaskScope work_;  // closed by the destructor
 };
 

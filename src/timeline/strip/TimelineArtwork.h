@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/CostCache.h"
+#include "platform/core/LiveCount.h"
 #include "platform/dispatch/Cancellation.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/pixel/Bitmap.h"
@@ -79,12 +80,15 @@ public:
     ArtworkEntryPtr cached(const std::string& key) const;
     int running() const;
     std::size_t waiting() const;
+    // Caches alive in the process (one per strip).
+    static int live() { return LiveCount<TimelineArtwork>::now(); }
     std::size_t size() const;
     std::size_t totalCost() const;
 
 private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
+    LiveCount<TimelineArtwork> counted_;
 };
 
 }  // namespace kelmo

@@ -167,9 +167,9 @@ namespace TimelineLayerText {
 
 std::string label(const VideoLayer& layer) { return "Video layer, " + layer.source.lastPathComponent(); }
 
-std::string value(const VideoLayer& shown, double duration) {
-    return TimelineDraft::timecode(shown.offset, true) + ", " +
-           TimelineDraft::timecode(visibleLength(shown, duration), true) + " long, " +
+std::string value(const VideoLayer& shown) {
+    return TimelineDraft::timecode(shown.offset, true) + ", " + TimelineDraft::timecode(shown.end - shown.start, true) +
+           " long, " +
            (shown.hidden ? "hidden" : "visible");
 }
 

@@ -95,8 +95,8 @@ struct TimelineLayerBar {
 namespace TimelineLayerText {
 // "Video layer, name.mov"
 std::string label(const VideoLayer& layer);
-// "00:01.00, 00:04.00 long, visible"
-std::string value(const VideoLayer& shown, double duration);
+// "00:01.00, 00:04.00 long, visible": the layer's whole length, also past the movie's end
+std::string value(const VideoLayer& shown);
 std::string help();
 inline constexpr const char* kTrimStart = "Trim start one frame";
 inline constexpr const char* kTrimEnd = "Trim end one frame";

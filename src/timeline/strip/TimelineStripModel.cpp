@@ -9,8 +9,9 @@ TimelineStripModel::TimelineStripModel() : draft_(std::make_shared<TimelineDraft
 
 void TimelineStripModel::setDraft(std::shared_ptr<const TimelineDraft> draft) {
     draft_ = draft ? std::move(draft) : std::make_shared<TimelineDraft>();
-    // The playhead's cut is recomputed for the new cuts at its next report.
-    if (currentCut_ && *currentCut_ >= draft_->cuts.size()) currentCut_.reset();
+    // The cut under the playhead is worked out anew for the new cuts: a split or an
+    // added clip may put another cut there without the playhead moving.
+    currentCut_ = draft_->cutIndex(player_ ? player_->time() : 0);
 }
 
 double TimelineStripModel::stripWidth(double offeredWidth) const {

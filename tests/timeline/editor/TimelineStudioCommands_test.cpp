@@ -121,6 +121,24 @@ TEST(TimelineStudioCommands, SplittingClearsBothSelectionsAndRebuildsAtTheDrafts
     EXPECT_DOUBLE_EQ(f.player.prepared.back().time, 4);
 }
 
+TEST(TimelineStudioCommands, EditsOfTheSelectedSoundLeaveThePanelsAsTheyAre) {
+    // (Duplicating the 30 s song of a 24 s timeline would place the copy past the end.)
+    for (Command command : {Command::split, Command::mute, Command::remove}) {
+        SCOPED_TRACE(int(command));
+        Open f;
+        f.editor->selectSound(f.song);  // shows the mixer
+        f.editor->closeMixer();
+        ASSERT_EQ(f.editor->selectedSound(), f.song);
+        f.player.now = 3;
+        const auto undo = f.draft().undo.size();
+        f.editor->applyToSelection(command);
+        EXPECT_EQ(f.draft().undo.size(), undo + 1);
+        EXPECT_FALSE(f.editor->showsMixer());  // the command sets the selected sound only
+        EXPECT_FALSE(f.editor->showsCanvas());
+        EXPECT_EQ(f.editor->selectedSound().has_value(), command != Command::remove);
+    }
+}
+
 TEST(TimelineStudioCommands, BeatTrimCountsItsCuts) {
     struct Case {
         std::vector<double> hits;

@@ -214,7 +214,8 @@ TEST(TimelineLayerGesture, OutsideMovieAndBarParts) {
     EXPECT_TRUE(bar.poster);
     EXPECT_EQ(bar.timeText, "00:03.00");  // the visible length
     EXPECT_EQ(TimelineLayerBar::of(layer, true, layout, true, false).timeText, "00:07.00 – 00:10.00");
-    EXPECT_EQ(TimelineLayerText::value(layer, 10), "00:07.00, 00:03.00 long, visible");
+    // The accessible value gives the layer's own length, the bar the part inside the movie.
+    EXPECT_EQ(TimelineLayerText::value(layer), "00:07.00, 00:05.00 long, visible");
     EXPECT_EQ(TimelineLayerText::label(layer), "Video layer, layer.mov");
 
     struct Case {

@@ -325,6 +325,24 @@ TEST_F(StripModelTest, TheCurrentCutIsWrittenOnlyWhenItChanges) {
     EXPECT_FALSE(strip.cellSelected(1));
 }
 
+TEST_F(StripModelTest, ANewDraftPutsTheCurrentCutUnderTheUnmovedPlayhead) {
+    // The playhead at 5 s in cut 1; cut 0 then splits at 2 s, so 5 s lies in cut 2.
+    player.now = 5;
+    strip.playheadMoved(5);
+    ASSERT_EQ(strip.currentCut(), 1u);
+    auto split = std::make_shared<TimelineDraft>(*draft);
+    TimelineCut second = split->cuts[0];
+    split->cuts.update(0, [](TimelineCut& c) { c.end = 3; });
+    second.id = Uuid::random();
+    second.start = 3;
+    split->cuts.insert(split->cuts.begin() + 1, second);
+    split->reindex();
+    strip.setDraft(split);
+    EXPECT_EQ(strip.currentCut(), 2u);
+    EXPECT_TRUE(strip.cellSelected(2));
+    EXPECT_FALSE(strip.cellSelected(1));
+}
+
 TEST_F(StripModelTest, AccessibilitySteps) {
     player.now = 0.4;
     strip.stepRuler(false);

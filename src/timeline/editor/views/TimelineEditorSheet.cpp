@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,7 @@
 #include "ui/SheetRegistry.h"
 #include "ui/Spinner.h"
 #include "delivery/views/ExportShareButton.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/dispatch/QueueExecutor.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/qt/audio/QtAudioOutput.h"
@@ -319,6 +321,9 @@ TimelineEditorSheet::TimelineEditorSheet(Studio& studio, QDialog& sheet, MainExe
 TimelineEditorSheet::~TimelineEditorSheet() {
     editor_->setChangeHandler({});
     editor_->tearDown();
+    // Once the window and its player, strip and caches are gone (their work waited
+    // for), the pictures and decoders they freed go back to the system.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { returnFreedMemory(); });
 }
 
 void TimelineEditorSheet::buildActions() {

@@ -46,7 +46,7 @@ public:
         switch (t) {
             case QAccessible::Name: return QString::fromStdString(TimelineLayerText::label(layer));
             case QAccessible::Value:
-                return QString::fromStdString(TimelineLayerText::value(layer, row()->movieDuration()));
+                return QString::fromStdString(TimelineLayerText::value(layer));
             case QAccessible::Help: return QString::fromStdString(TimelineLayerText::help());
             default: return QAccessibleWidget::text(t);
         }

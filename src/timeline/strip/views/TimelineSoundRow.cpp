@@ -51,7 +51,11 @@ TimelineSoundRow::TimelineSoundRow(const Uuid& id, QWidget* parent)
     moveButton_->hide();
     connect(moveButton_, &QAbstractButton::clicked, this, [this] { moveToStart(); });
     pointer_->setSend([this](const TimelinePointerEvent& event) {
-        if (offTimeline()) return;
+        // The off-timeline form has no gestures: a press only selects the sound.
+        if (offTimeline()) {
+            if (event.phase == TimelinePointerPhase::began) select();
+            return;
+        }
         lane_.handlePointer(event);
         update();
     });
@@ -135,8 +139,7 @@ QString TimelineSoundRow::accessibleValue() const {
 }
 
 void TimelineSoundRow::mousePressEvent(QMouseEvent* event) {
-    // The off-timeline form has no pointer gestures: a click selects.
-    if (offTimeline() && event->button() == Qt::LeftButton) select();
+    // Left presses go to the pointer; nothing else of the press reaches the rows below.
     event->accept();
 }
 

@@ -66,7 +66,10 @@ void TimelineStrip::setLibrary(std::shared_ptr<const Engine::CubeLibrary> librar
 }
 
 void TimelineStrip::setZoom(double zoom) {
-    model_.setZoom(std::clamp(zoom, 1.0, 16.0));
+    const double clamped = std::clamp(zoom, 1.0, 16.0);
+    // The editor hands the zoom on every refresh, playback's time changes included.
+    if (clamped == model_.zoom()) return;
+    model_.setZoom(clamped);
     rebuild();
 }
 
@@ -84,6 +87,7 @@ void TimelineStrip::setAnalyses(std::unordered_map<Url, AudioAnalysis> analyses)
 void TimelineStrip::setSelection(std::optional<Uuid> layer, std::optional<Uuid> sound) {
     const bool layerChanged = layer != model_.selectedLayer();
     const bool soundChanged = sound != model_.selectedSound();
+    if (!layerChanged && !soundChanged) return;
     model_.setSelectedLayer(layer);
     model_.setSelectedSound(sound);
     refreshRows();

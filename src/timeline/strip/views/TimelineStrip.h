@@ -40,7 +40,8 @@ public:
     explicit TimelineStrip(MainExecutor& main, QWidget* parent = nullptr);
     ~TimelineStrip() override;
 
-    // What the editor hands the strip; each call rebuilds what depends on it.
+    // What the editor hands the strip; each call rebuilds what depends on it, the zoom
+    // and the selection only when they differ from what the strip shows.
     void setDraft(std::shared_ptr<const TimelineDraft> draft);
     void setThumbnails(std::unordered_map<Url, QImage> thumbnails);
     void setLibrary(std::shared_ptr<const Engine::CubeLibrary> library);

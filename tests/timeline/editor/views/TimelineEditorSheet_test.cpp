@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
@@ -23,6 +24,14 @@
 #include "timeline/editor/views/TimelineOpenPanels.h"
 #include "timeline/editor/views/TimelineViewer.h"
 #include "timeline/strip/views/TimelineHandles.h"
+#include "timeline/strip/views/TimelineStrip.h"
+#include "timeline/strip/views/TimelineStripContent.h"
+#include "timeline/strip/views/TimelinePlayheadOverlay.h"
+#include "timeline/strip/views/TimelineRowArea.h"
+#include "timeline/player/TimelinePlayback.h"
+#include "timeline/strip/TimelineArtwork.h"
+#include "platform/media/FrameConversion.h"
+#include "platform/media/MediaCounts.h"
 
 namespace kelmo {
 namespace {
@@ -165,6 +174,99 @@ TEST(TimelineEditorSheet, CtrlBSplitsAndEscapeAsksBeforeDiscarding) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->text(), QStringLiteral("Discard timeline edits?"));
     EXPECT_FALSE(w.finished);
+}
+
+TEST(TimelineEditorSheet, AfterASplitTheBlueEdgesAreOnTheNewCutAndDraggingOneTrims) {
+    Window w;
+    ASSERT_TRUE(w.opened());
+    w.editor().player().seek(1);
+    w.editor().playerChanged();
+    QCoreApplication::sendPostedEvents();
+    QTest::keyClick(w.dialog, Qt::Key_B, Qt::ControlModifier);
+    ASSERT_EQ(w.editor().cutCount(), 3u);  // a 0 … 1, a 1 … 2, b; the playhead on the second
+    QCoreApplication::sendPostedEvents();
+    auto* strip = w.dialog->findChild<TimelineStrip*>();
+    ASSERT_TRUE(strip && strip->currentLayout());
+    const TimelineStripModel& model = strip->model();
+    std::optional<std::size_t> blue;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (model.cellSelected(i)) blue = i;
+    ASSERT_EQ(blue, 1u);
+    // Drag the blue start edge 40 points to the right.
+    const double edge = strip->currentLayout()->spacing->origins[*blue] + 6;
+    auto mouse = [&](QEvent::Type type, double x, Qt::MouseButtons buttons) {
+        const QPointF at(x + TimelineStripModel::kInset, 60 + TimelineStripModel::kVerticalInset);
+        QMouseEvent event(type, at, strip->content()->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(strip->content(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, edge, Qt::LeftButton);
+    mouse(QEvent::MouseMove, edge + 40, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, edge + 40, Qt::NoButton);
+    const TimelineDraft& draft = *w.editor().draft();
+    ASSERT_EQ(draft.cuts.size(), 3u);
+    EXPECT_EQ(draft.cuts[1].source, w.url("a.mov"));
+    EXPECT_GT(draft.cuts[1].start, 1.0);  // trimmed, not moved
+    EXPECT_DOUBLE_EQ(draft.cuts[0].end, 1.0);
+}
+
+TEST(TimelineEditorSheet, TenOpeningsAndClosingsLeaveNoPlayerDecoderOrCacheBehind) {
+    test::application();
+    const int players = TimelinePlayback::live(), artwork = TimelineArtwork::live(), decoders = liveDecoders();
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE(round);
+        {
+            Window w;
+            ASSERT_TRUE(w.opened());
+            EXPECT_EQ(TimelinePlayback::live(), players + 1);
+            EXPECT_EQ(TimelineArtwork::live(), artwork + 1);
+            // The strip's posters and the still of the playhead are made, so the editor
+            // has decoded and scaled pictures before it closes.
+            auto* strip = w.dialog->findChild<TimelineStrip*>();
+            ASSERT_TRUE(strip);
+            ASSERT_TRUE(w.waitFor([&] {
+                w.main.advance(std::chrono::milliseconds(20));  // the artwork's short waits before each load
+                if (!strip->currentLayout()) return false;
+                for (const TimelineLayout::Cell& cell : strip->currentLayout()->visibleCells()) {
+                    const auto* state = strip->content()->cellState(cell.id);
+                    if (!state || state->images.empty() || state->images[0].isNull()) return false;
+                }
+                return true;
+            }));
+            w.editor().player().seek(1.3);
+            w.editor().playerChanged();
+            QTest::keyClick(w.dialog, Qt::Key_Escape);
+            ASSERT_TRUE(w.finished);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(TimelinePlayback::live(), players);
+        EXPECT_EQ(TimelineArtwork::live(), artwork);
+        // A decoder of a still or poster cancelled at the close ends on its thread.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return liveDecoders() == decoders; }, 5000)) << liveDecoders();
+        // What outlives the editor is bounded: the conversion's few idle scalers.
+        EXPECT_LE(liveScalers(), int(kKeptScalers));
+    }
+}
+
+TEST(TimelineEditorSheet, WhilePlayingOnlyThePlayheadMovesInTheStrip) {
+    Window w;
+    ASSERT_TRUE(w.opened());
+    auto* strip = w.dialog->findChild<TimelineStrip*>();
+    ASSERT_TRUE(strip && strip->rowArea());
+    w.sheet->action(C::playPause)->trigger();
+    ASSERT_TRUE(w.waitFor([&] { return w.editor().player().playing(); }));
+    QCoreApplication::sendPostedEvents();
+    const auto rows = strip->rowArea()->context();
+    const double startX = strip->playhead()->x();
+    // A second of playback on the player's clock, the window refreshing at every time.
+    ASSERT_TRUE(w.waitFor([&] {
+        w.main.advance(std::chrono::milliseconds(16));
+        QCoreApplication::sendPostedEvents();
+        return w.editor().player().time() > 1;
+    }));
+    EXPECT_GT(strip->playhead()->x(), startX);
+    EXPECT_EQ(strip->rowArea()->context().get(), rows.get());  // the rows were not rebuilt
 }
 
 TEST(TimelineEditorSheet, EscapeWithoutEditsCloses) {

@@ -384,6 +384,24 @@ TEST_F(StripWindowTest, KeyframesMutesAndASoundPastTheEndAtZoomThree) {
     screenshot("strip-zoom-three");
 }
 
+TEST_F(StripWindowTest, AClickOnASoundPastTheEndSelectsIt) {
+    std::vector<Uuid> selected;
+    strip->setCallbacks({
+        .selectSound = [&](const Uuid& id) { selected.push_back(id); },
+        .selectLayer = [](const std::optional<Uuid>&) {},
+    });
+    auto edit = std::make_shared<TimelineDraft>(*draft);
+    edit->sounds[0].offset = 40;
+    strip->setDraft(edit);
+    QApplication::processEvents();
+    ASSERT_EQ(strip->rowArea()->rows().size(), 1u);
+    auto* row = dynamic_cast<TimelineSoundRow*>(strip->rowArea()->rows()[0]);
+    ASSERT_TRUE(row && row->offTimeline());
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));  // on its name, not its button
+    EXPECT_EQ(selected, std::vector<Uuid>{edit->sounds[0].id});
+    EXPECT_TRUE(actions.empty());
+}
+
 TEST_F(StripWindowTest, AMissingClipShowsGreyCellsAndLoadsOnceItIsBack) {
     const std::string path = draft->cuts[3].source.path();
     const std::string aside = path + ".aside";
