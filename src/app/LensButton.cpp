@@ -124,8 +124,9 @@ void LensButton::setLabelFrame(int horizontalPadding, std::optional<int> height)
     restyle();
 }
 
-void LensButton::setSymbol(const QString& name) {
+void LensButton::setSymbol(const QString& name, const QColor& color) {
     symbol_ = name;
+    symbolColor_ = color;
     restyle();
 }
 
@@ -211,7 +212,7 @@ void LensButton::paintEvent(QPaintEvent*) {
         const int contentWidth = (hasSymbol ? side : 0) + (hasSymbol && textWidth ? kSymbolSpacing : 0) + textWidth;
         qreal x = bounds.center().x() - contentWidth / 2.0;
         if (hasSymbol) {
-            const QPixmap symbol = symbolPixmap(symbol_, QSize(side, side), Qt::white, ratio);
+            const QPixmap symbol = symbolPixmap(symbol_, QSize(side, side), symbolColor_, ratio);
             painter.drawPixmap(QPointF(std::round(x), std::round(bounds.center().y() - side / 2.0)), symbol);
             x += side + kSymbolSpacing;
         }
