@@ -64,6 +64,10 @@ public:
     // colour is given (the accent of an active state, say).
     void setSymbol(const QString& name, const QColor& color = Qt::white);
     QColor symbolColor() const { return symbolColor_; }
+    // A tinted button (a bordered one that stands out by colour): its capsule washed
+    // with the colour and its label in it; an invalid colour is the plain style.
+    void setTint(const QColor& color);
+    QColor tint() const { return tint_; }
 
     // The label's own size: symbol, spacing and title in the button's font, with the
     // label frame.
@@ -92,6 +96,7 @@ private:
     std::optional<int> labelHeight_;
     QString symbol_;
     QColor symbolColor_ = Qt::white;
+    QColor tint_;
     qreal press_ = 0;
     bool keyboardFocus_ = false;  // the focus ring shows only for focus moved by keyboard
     QVariantAnimation* animation_ = nullptr;
