@@ -3,9 +3,13 @@
 // hand-driven main executor, in-memory defaults and scripted panels and alerts, every
 // shot the studio tests' flat grey picture.
 #include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QWidget>
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +33,21 @@ bool waitFor(Predicate done, int milliseconds = 3000) {
         QTest::qWait(5);
     }
     return true;
+}
+
+// How many pixels of the drawn widget lie near a colour (each channel within
+// `tolerance`): to tell whether a symbol or label is drawn in it.
+inline int pixelsNear(QWidget& widget, const QColor& colour, int tolerance = 45) {
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < tolerance && std::abs(c.green() - colour.green()) < tolerance &&
+                std::abs(c.blue() - colour.blue()) < tolerance)
+                ++count;
+        }
+    return count;
 }
 
 struct Shell {

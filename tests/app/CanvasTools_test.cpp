@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include <QImage>
 #include <QLayout>
 #include <QToolButton>
 
@@ -40,21 +37,6 @@ TEST(CanvasTools, ThePinButtonsFaceFollowsThePin) {
     }
 }
 
-// Pixels of the drawn button near the accent colour.
-int accentPixels(QWidget& button) {
-    const QImage image = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QColor accent = lensCyan();
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - accent.red()) < 40 && std::abs(c.green() - accent.green()) < 40 &&
-                std::abs(c.blue() - accent.blue()) < 40)
-                ++count;
-        }
-    return count;
-}
-
 TEST(CanvasTools, ThePinButtonPinsAndTheStillShowsLeftOfThePicture) {
     test::Shell shell;
     shell.openSet(2);
@@ -69,10 +51,10 @@ TEST(CanvasTools, ThePinButtonPinsAndTheStillShowsLeftOfThePicture) {
     // The tools sit last in the row, after the pin button.
     QLayout* row = canvas.controlRow()->layout();
     EXPECT_GT(row->indexOf(tools->tools()), row->indexOf(button));
-    EXPECT_EQ(accentPixels(*button), 0);
+    EXPECT_EQ(test::pixelsNear(*button, lensCyan(), 40), 0);
     button->click();
     EXPECT_EQ(button->text(), "Unpin");
-    EXPECT_GT(accentPixels(*button), 10);  // the active pin in the accent colour
+    EXPECT_GT(test::pixelsNear(*button, lensCyan(), 40), 10);  // the active pin in the accent colour
     ASSERT_TRUE(shell.main.runUntil([&] { return canvas.pinnedView() != nullptr; }));
     auto* pinned = qobject_cast<PinnedShotView*>(canvas.pinnedView());
     ASSERT_TRUE(pinned);
@@ -85,7 +67,7 @@ TEST(CanvasTools, ThePinButtonPinsAndTheStillShowsLeftOfThePicture) {
     pinned->unpinButton()->click();
     EXPECT_FALSE(canvas.pinnedView());
     EXPECT_EQ(button->text(), "Pin");
-    EXPECT_EQ(accentPixels(*button), 0);
+    EXPECT_EQ(test::pixelsNear(*button, lensCyan(), 40), 0);
     EXPECT_EQ(button->toolTip(), "Keep this graded frame beside other shots  P");
 }
 

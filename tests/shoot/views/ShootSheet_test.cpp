@@ -281,20 +281,6 @@ TEST(ShootSheet, ClickingATileFocusesItAndTheIncludeButtonSkipsIt) {
     EXPECT_EQ(s.saveButton()->text(), "Save 3 to B");
 }
 
-// Pixels of the drawn widget near a colour.
-int pixelsNear(QWidget& widget, const QColor& colour) {
-    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) < 45 && std::abs(c.green() - colour.green()) < 45 &&
-                std::abs(c.blue() - colour.blue()) < 45)
-                ++count;
-        }
-    return count;
-}
-
 TEST(ShootSheet, AShotThatCannotBeShownIsSkippedWithTryAgain) {
     SheetFixture f;
     ShootSheet& s = f.open("IMG_1.jpg");
@@ -323,13 +309,13 @@ TEST(ShootSheet, AShotThatCannotBeShownIsSkippedWithTryAgain) {
     for (LensButton* b : s.findChildren<LensButton*>())
         if (b->isVisible() && b->text() == "Review 1") review = b;
     ASSERT_TRUE(review);
-    EXPECT_GT(pixelsNear(*review, warningOrange()), 5);
-    EXPECT_EQ(pixelsNear(*review, accentColor()), 0);
+    EXPECT_GT(test::pixelsNear(*review, warningOrange()), 5);
+    EXPECT_EQ(test::pixelsNear(*review, accentColor()), 0);
     review->click();
     s.refresh();
     EXPECT_EQ(review->text(), "Show all");
-    EXPECT_GT(pixelsNear(*review, accentColor()), 5);
-    EXPECT_EQ(pixelsNear(*review, warningOrange()), 0);
+    EXPECT_GT(test::pixelsNear(*review, accentColor()), 5);
+    EXPECT_EQ(test::pixelsNear(*review, warningOrange()), 0);
 }
 
 QAbstractButton* button(QMessageBox* alert, const QString& text) {
