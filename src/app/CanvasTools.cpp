@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "ui/Appearance.h"
 #include "app/CanvasView.h"
 #include "ui/LensButton.h"
 #include "studio/Studio.h"
@@ -12,8 +13,8 @@
 namespace kelmo {
 
 PinButtonFace pinButtonFace(bool active, bool available) {
-    if (active) return {"Unpin", "pin.fill", "Unpin preview  P", "Unpin Preview", available};
-    return {"Pin", "pin", "Keep this graded frame beside other shots  P", "Pin Preview", available};
+    if (active) return {"Unpin", "pin.fill", "Unpin preview  P", "Unpin Preview", available, true};
+    return {"Pin", "pin", "Keep this graded frame beside other shots  P", "Pin Preview", available, false};
 }
 
 CanvasTools::CanvasTools(CanvasView& canvas, Studio& studio, ShotPin& pin)
@@ -42,7 +43,7 @@ void CanvasTools::refresh() {
     const PinButtonFace face = pinButtonFace(pin_.isActive(), pin_.isAvailable(studio_));
     LensButton* button = canvas_.pinButton();
     button->setText(QString::fromUtf8(face.title));
-    button->setSymbol(QString::fromUtf8(face.symbol));
+    button->setSymbol(QString::fromUtf8(face.symbol), face.accent ? lensCyan() : QColor(Qt::white));
     button->setToolTip(QString::fromUtf8(face.help));
     button->setAccessibleName(QString::fromUtf8(face.accessibleName));
     button->setEnabled(face.enabled);

@@ -19,6 +19,7 @@ struct PinButtonFace {
     const char* help;
     const char* accessibleName;
     bool enabled;
+    bool accent;  // the symbol in the accent colour (active), else white
 };
 PinButtonFace pinButtonFace(bool active, bool available);
 

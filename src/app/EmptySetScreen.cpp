@@ -1,5 +1,6 @@
 #include "app/EmptySetScreen.h"
 
+#include <QAccessibleWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -10,6 +11,17 @@
 #include "ui/LensButton.h"
 
 namespace kelmo {
+
+namespace {
+
+// Widgets marked as headings are announced with the heading role (and their name).
+QAccessibleInterface* headingInterface(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || !widget->property("accessibleHeading").toBool()) return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Heading);
+}
+
+}  // namespace
 
 EmptySetScreen::EmptySetScreen(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
@@ -25,7 +37,9 @@ EmptySetScreen::EmptySetScreen(QWidget* parent) : QWidget(parent) {
     title_ = new ElidedLabel(Qt::ElideMiddle, this);
     title_->setFont(textFont(TextStyle::largeTitle, QFont::Medium));
     title_->setAlignment(Qt::AlignCenter);
-    title_->setAccessibleName(QStringLiteral("header"));
+    static const bool headings = (QAccessible::installFactory(headingInterface), true);
+    (void)headings;
+    title_->setProperty("accessibleHeading", true);
     layout->addWidget(title_);
 
     auto* invitation = new QLabel(QStringLiteral("Drop photos, videos or a folder here. Originals stay in place."), this);
@@ -55,7 +69,10 @@ EmptySetScreen::EmptySetScreen(QWidget* parent) : QWidget(parent) {
     layout->addStretch(1);
 }
 
-void EmptySetScreen::setTitle(const QString& title) { title_->setText(title); }
+void EmptySetScreen::setTitle(const QString& title) {
+    title_->setText(title);
+    title_->setAccessibleName(title);  // the whole title, also when it is shortened on screen
+}
 
 QString EmptySetScreen::title() const { return title_->text(); }
 

@@ -3,18 +3,20 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
-#include <QOpenGLPixelTransferOptions>
 #include <QOpenGLShaderProgram>
-#include <QOpenGLTexture>
-#include <QOpenGLVertexArrayObject>
+#include <QOpenGLWidget>
+#include <QPainter>
 #include <QWindow>
 
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/BoatShape.h"
-#include "app/LakeMask.h"
+#include "app/LakeRenderer.h"
 #include "app/PowerProfile.h"
 
 namespace kelmo {
@@ -37,16 +39,87 @@ QSurfaceFormat coreFormat() {
     return format;
 }
 
-std::unique_ptr<QOpenGLShaderProgram> linkProgram(const LakeShaders& shaders) {
-    auto program = std::make_unique<QOpenGLShaderProgram>();
-    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, QByteArray::fromStdString(shaders.vertex)) ||
-        !program->addShaderFromSourceCode(QOpenGLShader::Fragment, QByteArray::fromStdString(shaders.fragment)) ||
-        !program->link())
-        return nullptr;
-    return program;
+bool isCore33(const QSurfaceFormat& format) { return format.version() >= qMakePair(3, 3); }
+
+struct PipelineCheck {
+    bool done = false, available = false, software = false;
+};
+PipelineCheck& pipelineCheck() {
+    static PipelineCheck check;
+    return check;
 }
 
-bool isCore33(const QSurfaceFormat& format) { return format.version() >= qMakePair(3, 3); }
+// What shows without a painting, or around a scaled one.
+constexpr float kClear[] = {0.03f, 0.11f, 0.22f, 1};
+
+// The whole frame drawn by the graphics card, into the widget's own framebuffer (or,
+// for a view wider than the painting, apart and scaled up).
+class LakeView : public QOpenGLWidget {
+public:
+    LakeView(const LakeShaders& shaders, std::function<double()> frameTime, QWidget* parent)
+        : QOpenGLWidget(parent), shaders_(shaders), frameTime_(std::move(frameTime)) {
+        setFormat(coreFormat());
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    ~LakeView() override {
+        if (!context()) return;
+        makeCurrent();
+        drop();
+        doneCurrent();
+    }
+    void setPainting(const QImage& painting) {
+        renderer_.setPainting(painting);
+        update();
+    }
+
+protected:
+    void initializeGL() override {
+        renderer_.initialize(shaders_);
+        // The context goes when the widget moves to another window: its objects go with
+        // it and are made again in the next one.
+        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+            makeCurrent();
+            drop();
+            doneCurrent();
+        });
+    }
+    void paintGL() override {
+        QOpenGLExtraFunctions* gl = context()->extraFunctions();
+        gl->glClearColor(kClear[0], kClear[1], kClear[2], kClear[3]);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        if (!renderer_.ready() || !renderer_.hasPainting()) return;
+        const auto size = lakeDrawableSize(width(), devicePixelRatioF());
+        if (!size) return;
+        const int w = int(std::lround(width() * devicePixelRatioF()));
+        const int h = int(std::lround(height() * devicePixelRatioF()));
+        // A drawable of the widget's own size is the widget's framebuffer itself; a
+        // smaller one (a view wider than the painting) is drawn apart and scaled up.
+        const bool direct = size->width == w && size->height == h;
+        if (direct) {
+            drawable_.reset();
+        } else if (!drawable_ || drawable_->width() != size->width || drawable_->height() != size->height) {
+            drawable_ = std::make_unique<QOpenGLFramebufferObject>(size->width, size->height);
+        }
+        renderer_.draw(direct ? defaultFramebufferObject() : drawable_->handle(), 0, 0, size->width, size->height,
+                       frameTime_());
+        if (direct) return;
+        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, drawable_->handle());
+        gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+        gl->glBlitFramebuffer(0, 0, size->width, size->height, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    }
+
+private:
+    void drop() {
+        drawable_.reset();
+        renderer_.release();
+    }
+
+    LakeShaders shaders_;
+    std::function<double()> frameTime_;
+    LakeRenderer renderer_;
+    std::unique_ptr<QOpenGLFramebufferObject> drawable_;
+};
 
 }  // namespace
 
@@ -56,58 +129,66 @@ LakeShaders LakeShaders::read(const std::string& resources) {
     return shaders;
 }
 
-bool lakePipelineAvailable(const LakeShaders& shaders) {
-    static const bool available = [&] {
-        if (shaders.empty() || !QGuiApplication::instance()) return false;
-        QOpenGLContext context;
-        context.setFormat(coreFormat());
-        if (!context.create() || !isCore33(context.format())) return false;
-        QOffscreenSurface surface;
-        surface.setFormat(context.format());
-        surface.create();
-        if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
-        const bool linked = linkProgram(shaders) != nullptr;
-        context.doneCurrent();
-        return linked;
-    }();
-    return available;
+std::unique_ptr<QOpenGLShaderProgram> linkLakeProgram(const LakeShaders& shaders) {
+    auto program = std::make_unique<QOpenGLShaderProgram>();
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, QByteArray::fromStdString(shaders.vertex)) ||
+        !program->addShaderFromSourceCode(QOpenGLShader::Fragment, QByteArray::fromStdString(shaders.fragment)) ||
+        !program->link())
+        return nullptr;
+    return program;
 }
 
+bool lakePipelineAvailable(const LakeShaders& shaders) {
+    PipelineCheck& check = pipelineCheck();
+    if (check.done) return check.available;
+    check.done = true;
+    if (shaders.empty() || !QGuiApplication::instance()) return false;
+    QOpenGLContext context;
+    context.setFormat(coreFormat());
+    if (!context.create() || !isCore33(context.format())) return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
+    check.available = linkLakeProgram(shaders) != nullptr;
+    const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    check.software = renderer && isSoftwareRenderer(renderer);
+    context.doneCurrent();
+    return check.available;
+}
+
+bool lakeRendersInSoftware() { return pipelineCheck().software; }
+
 LakeSurface::LakeSurface(LakeShaders shaders, Clock& clock, QWidget* parent)
-    : QOpenGLWidget(parent), shaders_(std::move(shaders)), clock_source_(clock), power_(new PowerProfile(this)) {
-    setFormat(coreFormat());
+    : QWidget(parent), shaders_(std::move(shaders)), clock_source_(clock), power_(new PowerProfile(this)),
+      software_(lakeRendersInSoftware()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (!software_) view_ = new LakeView(shaders_, [this] { return clock_.frame(clock_source_.now()); }, this);
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&timer_, &QTimer::timeout, this, &LakeSurface::tick);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &LakeSurface::updateRunning);
     connect(power_, &PowerProfile::changed, this, &LakeSurface::updateRunning);
     updateRunning();
 }
 
-LakeSurface::~LakeSurface() { release(); }
-
-void LakeSurface::release() {
+LakeSurface::~LakeSurface() {
     timer_.stop();
     clock_.setPaused(true);
-    if (!context()) return;
-    makeCurrent();
-    dropResources();
-    doneCurrent();
-}
-
-void LakeSurface::dropResources() {
-    drawable_.reset();
-    paintingTexture_.reset();
-    maskTexture_.reset();
-    vao_.reset();
-    program_.reset();
-    ready_ = false;
+    if (!context_ || !offscreen_) return;
+    context_->makeCurrent(offscreen_.get());
+    waterBuffer_.reset();
+    boatBuffer_.reset();
+    renderer_->release();
+    context_->doneCurrent();
 }
 
 void LakeSurface::show(const QImage& painting) {
     const bool fits = painting.width() == kPaintingWidth && painting.height() == kPaintingHeight;
     painting_ = fits ? painting.convertToFormat(QImage::Format_RGBA8888) : QImage();
-    uploaded_ = false;
+    still_ = {};
+    frameDue_ = true;
+    if (renderer_) renderer_->setPainting(painting_);
+    if (view_) static_cast<LakeView*>(view_)->setPainting(painting_);
     updateRunning();
     update();
 }
@@ -131,7 +212,7 @@ bool LakeSurface::event(QEvent* event) {
             break;
         default: break;
     }
-    return QOpenGLWidget::event(event);
+    return QWidget::event(event);
 }
 
 bool LakeSurface::eventFilter(QObject* watched, QEvent* event) {
@@ -147,7 +228,7 @@ bool LakeSurface::eventFilter(QObject* watched, QEvent* event) {
             break;
         default: break;
     }
-    return QOpenGLWidget::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void LakeSurface::updateRunning() {
@@ -169,84 +250,98 @@ void LakeSurface::updateRunning() {
     }
 }
 
-void LakeSurface::initializeGL() {
-    ready_ = false;
-    if (!initializeOpenGLFunctions()) return;
-    program_ = linkProgram(shaders_);
-    if (!program_) return;
-    vao_ = std::make_unique<QOpenGLVertexArrayObject>();
-    if (!vao_->create()) return;
-    const LakeMask mask = makeLakeMask();
-    const std::vector<std::uint8_t> rg = mask.interleaved();
-    if (rg.empty()) return;
-    maskTexture_ = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
-    maskTexture_->setSize(LakeMask::kWidth, LakeMask::kHeight);
-    maskTexture_->setFormat(QOpenGLTexture::RG8_UNorm);
-    maskTexture_->setMipLevels(1);
-    maskTexture_->allocateStorage(QOpenGLTexture::RG, QOpenGLTexture::UInt8);
-    QOpenGLPixelTransferOptions packed;
-    packed.setAlignment(1);
-    maskTexture_->setData(QOpenGLTexture::RG, QOpenGLTexture::UInt8, rg.data(), &packed);
-    maskTexture_->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
-    maskTexture_->setWrapMode(QOpenGLTexture::ClampToEdge);
-    uploaded_ = false;
-    ready_ = true;
-    // The context goes when the widget moves to another window: its objects go with it
-    // and are made again in the next one.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        makeCurrent();
-        dropResources();
-        doneCurrent();
-    });
+void LakeSurface::tick() {
+    if (view_) {
+        view_->update();
+        return;
+    }
+    frameDue_ = true;
+    update(movingRect());
 }
 
-void LakeSurface::paintGL() {
-    glClearColor(0.03f, 0.11f, 0.22f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);  // what shows without a painting, or around a scaled one
-    if (!ready_ || painting_.isNull()) return;
-    if (!uploaded_) {
-        paintingTexture_ = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
-        paintingTexture_->setSize(painting_.width(), painting_.height());
-        paintingTexture_->setFormat(QOpenGLTexture::RGBA8_UNorm);
-        paintingTexture_->setMipLevels(1);
-        paintingTexture_->allocateStorage(QOpenGLTexture::RGBA, QOpenGLTexture::UInt8);
-        paintingTexture_->setData(QOpenGLTexture::RGBA, QOpenGLTexture::UInt8, painting_.constBits());
-        paintingTexture_->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
-        paintingTexture_->setWrapMode(QOpenGLTexture::ClampToEdge);
-        uploaded_ = true;
+void LakeSurface::resizeEvent(QResizeEvent*) {
+    if (view_) view_->setGeometry(rect());
+}
+
+QRect LakeSurface::movingRect() const {
+    if (!drawnFor_) return rect();
+    const double y = height() * double(plan_.moving.y) / plan_.water.height;
+    return QRect(0, int(std::floor(y)), width(), height() - int(std::floor(y)));
+}
+
+void LakeSurface::renderMoving(DrawableSize size) {
+    plan_ = softwareLakePlan(size);
+    drawnFor_ = size;
+    frameDue_ = false;
+    water_ = boat_ = {};
+    const double time = clock_.frame(clock_source_.now());
+    if (contextFailed_) return;
+    if (!context_) {
+        context_ = std::make_unique<QOpenGLContext>();
+        context_->setFormat(coreFormat());
+        offscreen_ = std::make_unique<QOffscreenSurface>();
+        renderer_ = std::make_unique<LakeRenderer>();
+        bool made = context_->create();
+        if (made) {
+            offscreen_->setFormat(context_->format());
+            offscreen_->create();
+            made = offscreen_->isValid() && context_->makeCurrent(offscreen_.get()) && renderer_->initialize(shaders_);
+        }
+        if (!made) {
+            contextFailed_ = true;  // the still picture stays
+            return;
+        }
+        renderer_->setPainting(painting_);
+    } else if (!context_->makeCurrent(offscreen_.get())) {
+        return;
+    }
+    const auto buffer = [](std::unique_ptr<QOpenGLFramebufferObject>& fbo, int width, int height) {
+        if (!fbo || fbo->width() != width || fbo->height() != height)
+            fbo = std::make_unique<QOpenGLFramebufferObject>(width, height);
+        return fbo->handle();
+    };
+    // The water: the whole painting over its own size, of which the framebuffer holds
+    // the bottom rows (the viewport's origin is its bottom left).
+    if (plan_.moving.width > 0 && plan_.moving.height > 0) {
+        renderer_->draw(buffer(waterBuffer_, plan_.moving.width, plan_.moving.height), 0, 0, plan_.water.width,
+                        plan_.water.height, time);
+        water_ = waterBuffer_->toImage();
+    }
+    // The boat: the whole painting at the drawable's size, moved so that its box lands
+    // on the framebuffer.
+    const PixelBox& boat = plan_.boat;
+    if (boat.width > 0 && boat.height > 0) {
+        renderer_->draw(buffer(boatBuffer_, boat.width, boat.height), -boat.x, -(size.height - boat.y - boat.height),
+                        size.width, size.height, time);
+        boat_ = boatBuffer_->toImage();
+    }
+    context_->doneCurrent();
+}
+
+void LakeSurface::paintEvent(QPaintEvent*) {
+    if (view_) return;  // the OpenGL widget draws
+    QPainter painter(this);
+    if (painting_.isNull()) {
+        painter.fillRect(rect(), QColor::fromRgbF(kClear[0], kClear[1], kClear[2]));
+        return;
     }
     const auto size = lakeDrawableSize(width(), devicePixelRatioF());
     if (!size) return;
-    const int w = int(std::lround(width() * devicePixelRatioF()));
-    const int h = int(std::lround(height() * devicePixelRatioF()));
-    // A drawable of the widget's own size is the widget's framebuffer itself; a
-    // smaller one (a view wider than the painting) is drawn apart and scaled up.
-    const bool direct = size->width == w && size->height == h;
-    if (direct) {
-        drawable_.reset();
-    } else if (!drawable_ || drawable_->width() != size->width || drawable_->height() != size->height) {
-        drawable_ = std::make_unique<QOpenGLFramebufferObject>(size->width, size->height);
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(this->size()) * ratio).toSize();
+    if (still_.size() != pixels) {
+        still_ = QPixmap::fromImage(painting_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        still_.setDevicePixelRatio(ratio);
     }
-    const double time = clock_.frame(clock_source_.now());
-
-    glBindFramebuffer(GL_FRAMEBUFFER, direct ? defaultFramebufferObject() : drawable_->handle());
-    glViewport(0, 0, size->width, size->height);
-    program_->bind();
-    paintingTexture_->bind(0);
-    maskTexture_->bind(1);
-    program_->setUniformValue("paintingTexture", 0);
-    program_->setUniformValue("maskTexture", 1);
-    program_->setUniformValue("elapsed", GLfloat(time));
-    vao_->bind();
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    vao_->release();
-    program_->release();
-    if (direct) return;
-
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, drawable_->handle());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
-    glBlitFramebuffer(0, 0, size->width, size->height, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    if (frameDue_ || drawnFor_ != size) renderMoving(*size);
+    painter.drawPixmap(0, 0, still_);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double waterX = width() / double(plan_.water.width), waterY = height() / double(plan_.water.height);
+    if (!water_.isNull())
+        painter.drawImage(QRectF(0, plan_.moving.y * waterY, width(), plan_.moving.height * waterY), water_);
+    const double x = width() / double(size->width), y = height() / double(size->height);
+    const PixelBox& boat = plan_.boat;
+    if (!boat_.isNull()) painter.drawImage(QRectF(boat.x * x, boat.y * y, boat.width * x, boat.height * y), boat_);
 }
 
 }  // namespace kelmo

@@ -32,6 +32,30 @@ struct DrawableSize {
 // height in the painting's proportions; none for a view without width.
 std::optional<DrawableSize> lakeDrawableSize(double points, double scale);
 
+// Whether an OpenGL renderer, by the name it reports (GL_RENDERER), draws on the
+// processor (Mesa's llvmpipe and softpipe, and the like).
+bool isSoftwareRenderer(std::string_view renderer);
+
+// A rectangle of whole pixels, top-down.
+struct PixelBox {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelBox&) const = default;
+};
+
+// What a software renderer draws of each frame. Above the waterline and outside the
+// boat's box the animation shows the painting unchanged, so that part is the still
+// picture; the water is drawn at 0.6 of the drawable's resolution and scaled up, and the
+// boat's box, where fine lines move, at the drawable's own. That keeps the frame's cost on the processor to a
+// small part of the whole picture's.
+struct SoftwareLakePlan {
+    DrawableSize water;  // the whole painting at the water's resolution ...
+    PixelBox moving;     // ... of which these rows are drawn: from the waterline down
+    PixelBox boat;       // the boat's box, in the drawable's pixels
+    bool operator==(const SoftwareLakePlan&) const = default;
+};
+SoftwareLakePlan softwareLakePlan(DrawableSize drawable);
+inline constexpr double kSoftwareWaterScale = 0.6;
+
 // The animation's time in seconds.
 class LakeClock {
 public:

@@ -103,10 +103,33 @@ HelpTopic GradeHelp::resolvedTopic(const HelpSnapshot& snapshot) const {
 
 bool GradeHelp::useLocalHelpModel() const { return defaults_ ? defaults_->boolValue(kUseModelKey, true) : true; }
 
+namespace {
+
+std::vector<std::weak_ptr<std::function<void()>>>& useModelWatchers() {
+    static std::vector<std::weak_ptr<std::function<void()>>> watchers;
+    return watchers;
+}
+
+}  // namespace
+
+std::shared_ptr<void> GradeHelp::watchUseModel(std::function<void()> changed) {
+    auto watcher = std::make_shared<std::function<void()>>(std::move(changed));
+    auto& watchers = useModelWatchers();
+    std::erase_if(watchers, [](const auto& weak) { return weak.expired(); });
+    watchers.push_back(watcher);
+    return watcher;
+}
+
 void GradeHelp::setUseLocalHelpModel(bool on) {
+    const bool was = useLocalHelpModel();
     if (defaults_) defaults_->setBool(kUseModelKey, on);
     cancelLookup();
     changed();
+    if (on == was) return;
+    // A watcher may end another's watch: each is taken only while it is still kept.
+    const auto watchers = useModelWatchers();
+    for (const auto& weak : watchers)
+        if (const auto watcher = weak.lock()) (*watcher)();
 }
 
 std::optional<std::string> GradeHelp::unavailableReason() const {

@@ -66,6 +66,10 @@ public:
     // The user allows the model ("Kelmo.useLocalHelpModel", true when unset).
     bool useLocalHelpModel() const;
     void setUseLocalHelpModel(bool on);
+    // Runs `changed` after every change of that setting made here, for as long as the
+    // returned handle is kept: the grading sheets read their typed prompt again. Main
+    // thread only.
+    static std::shared_ptr<void> watchUseModel(std::function<void()> changed);
     // Why the model cannot answer now, as the footer says it; none when it can.
     std::optional<std::string> unavailableReason() const;
 

@@ -77,14 +77,20 @@ void runStagedWrite(const StagedWrite& write, const CancellationToken& cancel) {
         ::openat(folder.get(), stagingName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!staging) throw FileError::creatingFolder(errno, stagingName);
     write.write({staging.get(), write.stagedName, folderPath + "/" + stagingName + "/" + write.stagedName, targetName});
-    throwIfCancelled(cancel);
 
-    const int failure = write.move(staging.get(), write.stagedName, folder.get(), targetName);
+    // The move and its report happen only while the write is not stopped, and a stop
+    // waits for them: whoever stopped the write knows from the report alone whether the
+    // file is in place.
+    int failure = 0;
+    const bool moved = cancel.runUnlessCancelled([&] {
+        failure = write.move(staging.get(), write.stagedName, folder.get(), targetName);
+        if (!failure && write.published) write.published();
+    });
+    if (!moved) throw Cancelled{};
     if (failure == EEXIST) throw Problem(write.collisionSentence);
     if (failure) throw FileError::saving(failure, targetName);
     // The new name reaches the disk with its folder.
     ::fsync(folder.get());
-    if (write.published) write.published();
 }
 
 }  // namespace kelmo

@@ -32,14 +32,15 @@ struct StagedWrite {
     std::string collisionSentence;   // the failure when the target's name was taken meanwhile
     // Writes the complete file (and flushes it to the disk); throws on failure.
     std::function<void(const StagedFile& file)> write;
-    // Called once the file is under its final name, before the staging folder goes.
+    // Called once the file is under its final name, before the staging folder goes; a
+    // stop of the write waits for it.
     std::function<void()> published;
     // The exclusive move; tests pass the fallback to check it too.
     int (*move)(int, const std::string&, int, const std::string&) = renameExclusively;
 };
 
 // Carries out the write. Throws Cancelled when `cancel` is cancelled before the
-// staging folder is made or once the file is written; FileError when the staging
+// staging folder is made or before the file is moved into place; FileError when the staging
 // folder cannot be made (nothing is left behind); the writer's error unchanged;
 // Problem(collisionSentence) when the target's name is taken; FileError with the
 // system's error number when the move fails otherwise. The target folder is flushed

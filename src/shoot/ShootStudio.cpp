@@ -1,6 +1,7 @@
 // The Grade Shoot sheet's state and flow.
 #include "shoot/ShootStudio.h"
 
+#include "assist/GradeHelp.h"
 #include "platform/core/Problem.h"
 #include "platform/core/Whitespace.h"
 #include "shoot/ShootLabels.h"
@@ -67,6 +68,7 @@ ShootStudio::ShootStudio(ShootHost& host, ShootWork work, UserDefaults& defaults
     selectionOnly_ = host_.choosing() && count > 1 && count < host_.itemCount();
     scope_ = host_.shootScope(selectionOnly_);
     focusURL_ = host_.currentURL();
+    useModelWatch_ = GradeHelp::watchUseModel([this] { useLocalHelpModelChanged(); });
 }
 
 ShootStudio::~ShootStudio() {

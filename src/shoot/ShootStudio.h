@@ -192,6 +192,8 @@ public:
     bool canSave() const;
 
 private:
+    // "Kelmo.useLocalHelpModel" changing while the sheet is open.
+    std::shared_ptr<void> useModelWatch_;
     void refreshTasks();
     // Each starts its run unless one already runs for that identity.
     void runAnalysis(const Uuid& run);

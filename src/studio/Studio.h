@@ -335,8 +335,6 @@ public:
     // apply only while it still holds the value they were made with.
     std::uint64_t deliveryToken() const { return deliveryToken_; }
     static constexpr double kReportDelay = 0.22;
-    // How long a stopped writer may take to wind down before its file is judged.
-    static constexpr double kWriterWindDown = 10;
 
     // --- The long task ---------------------------------------------------------------------
     // Import, matching, batch runs and exports run one at a time as the studio's long
@@ -758,7 +756,6 @@ private:
     void continueExport(std::shared_ptr<ExportRun> run);
     void startExportFile(std::shared_ptr<ExportRun> run, std::size_t index);
     void exportFileOutcome(std::shared_ptr<ExportRun> run, std::shared_ptr<ExportFile> file);
-    void judgeExportFile(std::shared_ptr<ExportRun> run, std::shared_ptr<ExportFile> file);
     void finishExport(std::shared_ptr<ExportRun> run);
 };
 

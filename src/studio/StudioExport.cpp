@@ -42,9 +42,6 @@ struct Studio::ExportFile {
     Outcome first = Outcome::pending;
     std::exception_ptr error;
     bool stalled = false;
-    bool writerEnded = false;
-    bool judged = false;
-    Timer windDown;
 };
 
 struct Studio::ExportRun {
@@ -205,16 +202,12 @@ void Studio::startExportFile(std::shared_ptr<ExportRun> run, std::size_t index) 
             return true;
         },
         [this, alive, run, file](TaskOutcome<bool> outcome) {
-            if (alive.expired()) return;
-            file->writerEnded = true;
-            if (file->first == ExportFile::Outcome::pending) {
-                file->first = outcome.value ? ExportFile::Outcome::done : ExportFile::Outcome::failed;
-                file->error = outcome.error;
-                exportFileOutcome(run, file);
-            } else if (!file->judged) {
-                file->windDown.cancel();
-                judgeExportFile(run, file);
-            }
+            // A writer stopped by the run or the watchdog ends here in its own time, its
+            // file already judged and its staged files gone with it.
+            if (alive.expired() || file->first != ExportFile::Outcome::pending) return;
+            file->first = outcome.value ? ExportFile::Outcome::done : ExportFile::Outcome::failed;
+            file->error = outcome.error;
+            exportFileOutcome(run, file);
         }));
     heartbeat->watch(
         main(), file->writer,
@@ -230,24 +223,11 @@ void Studio::startExportFile(std::shared_ptr<ExportRun> run, std::size_t index) 
 }
 
 void Studio::exportFileOutcome(std::shared_ptr<ExportRun> run, std::shared_ptr<ExportFile> file) {
-    // Whatever came first, the writer and the watchdog stop.
+    // Whatever came first, the writer and the watchdog stop. Stopping the writer waits
+    // for a move into place in progress, and no move follows it, so what the writer
+    // reported so far says whether its file is in place: it is judged at once.
     file->writer.cancel();
     file->watching.cancel();
-    if (file->writerEnded) {
-        judgeExportFile(run, file);
-        return;
-    }
-    // Whether the file made it into place is known once the stopped writer has ended;
-    // a writer that does not wind down is judged by what it reported so far.
-    auto alive = this->alive();
-    file->windDown = main().postAfter(seconds(kWriterWindDown), [this, alive, run, file] {
-        if (!alive.expired()) judgeExportFile(run, file);
-    });
-}
-
-void Studio::judgeExportFile(std::shared_ptr<ExportRun> run, std::shared_ptr<ExportFile> file) {
-    if (file->judged) return;
-    file->judged = true;
     run->current.reset();
     bool published = file->first == ExportFile::Outcome::done;
     if (!published) {

@@ -4,7 +4,8 @@
 namespace kelmo {
 
 void Studio::presentExport(bool setWide, bool wholeSet, bool picks) {
-    if (album_.items.empty() || busy_ || view_.presentExport()) return;
+    // An export report still shown is dismissed first.
+    if (album_.items.empty() || busy_ || view_.presentExport() || receipt_) return;
     ExportScope scope = ExportScope::current;
     if (picks) {
         if (pickCount() == 0) return;

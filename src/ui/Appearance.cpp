@@ -1,6 +1,8 @@
 #include "ui/Appearance.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -9,6 +11,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
+
+#include <cmath>
 
 #include <array>
 
@@ -86,6 +90,27 @@ QFont systemFont(int pixelSize, QFont::Weight weight) {
     result.setPixelSize(pixelSize);
     result.setWeight(weight);
     return result;
+}
+
+bool hasTabularDigits(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (std::abs(metrics.horizontalAdvance(QLatin1Char(digit)) - zero) > 0.01) return false;
+    return true;
+}
+
+QFont tabularFigures(QFont font) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    font.setFeature(QFont::Tag("tnum"), 1);
+#endif
+    if (hasTabularDigits(font)) return font;
+    for (const char* family : {"Noto Sans", "DejaVu Sans", "Liberation Sans", "Nimbus Sans"}) {
+        QFont other = font;
+        other.setFamilies({QString::fromLatin1(family)});
+        if (QFontInfo(other).family() == QLatin1String(family) && hasTabularDigits(other)) return other;
+    }
+    return font;
 }
 
 QFont textFont(TextStyle style) { return textFont(style, textStyleSpec(style).weight); }

@@ -60,6 +60,12 @@ QFont textFont(TextStyle style);
 QFont textFont(TextStyle style, QFont::Weight weight);
 // A font of the system family at a pixel size and weight.
 QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+// The font with equal-width (tabular) digits, for figures that change in place (a
+// zoom percentage, a size, counts, levels): the font itself when its digits are equal
+// already, else the first common desktop family whose digits are, at its size and
+// weight. Whether a font's ten digits all take the same advance:
+QFont tabularFigures(QFont font);
+bool hasTabularDigits(const QFont& font);
 
 // Glass: a translucent dark fill with a hairline border, in a rounded rectangle of
 // the given corner radius (half the height gives a capsule). With high visibility

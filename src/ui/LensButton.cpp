@@ -124,9 +124,16 @@ void LensButton::setLabelFrame(int horizontalPadding, std::optional<int> height)
     restyle();
 }
 
-void LensButton::setSymbol(const QString& name) {
+void LensButton::setSymbol(const QString& name, const QColor& color) {
     symbol_ = name;
+    symbolColor_ = color;
     restyle();
+}
+
+void LensButton::setTint(const QColor& color) {
+    if (color == tint_) return;
+    tint_ = color;
+    update();
 }
 
 void LensButton::restyle() {
@@ -198,6 +205,13 @@ void LensButton::paintEvent(QPaintEvent*) {
         const QRectF bounds(rect());
         const qreal radius = bounds.height() / 2;
         paintLensCapsule(painter, bounds, prominent_);
+        if (tint_.isValid()) {
+            QColor wash = tint_;
+            wash.setAlphaF(0.24f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(wash);
+            painter.drawRoundedRect(bounds, radius, radius);
+        }
         if (hasFocus() && keyboardFocus_) {
             painter.setPen(QPen(QColor(42, 191, 255), 2));
             painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
@@ -211,12 +225,12 @@ void LensButton::paintEvent(QPaintEvent*) {
         const int contentWidth = (hasSymbol ? side : 0) + (hasSymbol && textWidth ? kSymbolSpacing : 0) + textWidth;
         qreal x = bounds.center().x() - contentWidth / 2.0;
         if (hasSymbol) {
-            const QPixmap symbol = symbolPixmap(symbol_, QSize(side, side), Qt::white, ratio);
+            const QPixmap symbol = symbolPixmap(symbol_, QSize(side, side), tint_.isValid() ? tint_ : symbolColor_, ratio);
             painter.drawPixmap(QPointF(std::round(x), std::round(bounds.center().y() - side / 2.0)), symbol);
             x += side + kSymbolSpacing;
         }
         if (textWidth) {
-            painter.setPen(Qt::white);
+            painter.setPen(tint_.isValid() ? tint_ : QColor(Qt::white));
             painter.setFont(font());
             const QRectF line(x, bounds.top(), textWidth + 1, bounds.height());
             painter.drawText(line, Qt::AlignVCenter | Qt::AlignLeft, text());

@@ -6,6 +6,7 @@
 // press darkens and shrinks the button a little, eased over 0.12 s; with reduced
 // motion it only darkens, at once. Disabled buttons are drawn at 0.55 opacity.
 #include <QAbstractButton>
+#include <QColor>
 #include <QGradientStops>
 #include <QSize>
 
@@ -59,8 +60,14 @@ public:
     // The label's own frame, as a label padded and framed by its view: horizontal
     // padding on each side and, when given, a fixed height.
     void setLabelFrame(int horizontalPadding, std::optional<int> height = std::nullopt);
-    // A symbol of the program drawn before the title, in the label's white.
-    void setSymbol(const QString& name);
+    // A symbol of the program drawn before the title, in the label's white unless a
+    // colour is given (the accent of an active state, say).
+    void setSymbol(const QString& name, const QColor& color = Qt::white);
+    QColor symbolColor() const { return symbolColor_; }
+    // A tinted button (a bordered one that stands out by colour): its capsule washed
+    // with the colour and its label in it; an invalid colour is the plain style.
+    void setTint(const QColor& color);
+    QColor tint() const { return tint_; }
 
     // The label's own size: symbol, spacing and title in the button's font, with the
     // label frame.
@@ -88,6 +95,8 @@ private:
     int labelPadding_ = 0;
     std::optional<int> labelHeight_;
     QString symbol_;
+    QColor symbolColor_ = Qt::white;
+    QColor tint_;
     qreal press_ = 0;
     bool keyboardFocus_ = false;  // the focus ring shows only for focus moved by keyboard
     QVariantAnimation* animation_ = nullptr;

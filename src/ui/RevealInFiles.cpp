@@ -17,10 +17,11 @@ void openFolder(const Url& file) {
 
 }  // namespace
 
-void revealInFiles(const std::vector<Url>& files) {
+void revealInFiles(const std::vector<Url>& files) { revealInFiles(files, QDBusConnection::sessionBus()); }
+
+void revealInFiles(const std::vector<Url>& files, const QDBusConnection& bus) {
     if (files.empty()) return;
     const Url first = files.front();
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         openFolder(first);
         return;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+class QDBusConnection;
+
 namespace kelmo {
 
 // The most files one reveal selects; the rest are left out.
@@ -16,5 +18,7 @@ inline constexpr std::size_t kRevealLimit = 100;
 // call, never through a shell. Returns at once; nothing for an empty list.
 void revealInFiles(const std::vector<Url>& files);
 void revealInFiles(const Url& file);
+// The same over a bus of the caller's (the session bus above).
+void revealInFiles(const std::vector<Url>& files, const QDBusConnection& bus);
 
 }  // namespace kelmo

@@ -6,6 +6,8 @@
 #include <QToolButton>
 
 #include "app/AppFixtures.h"
+#include "ui/ImageDifference.h"
+#include "ui/Appearance.h"
 #include "app/CanvasView.h"
 #include "ui/LensButton.h"
 #include "viewer/views/PinnedShotView.h"
@@ -50,8 +52,10 @@ TEST(CanvasTools, ThePinButtonPinsAndTheStillShowsLeftOfThePicture) {
     // The tools sit last in the row, after the pin button.
     QLayout* row = canvas.controlRow()->layout();
     EXPECT_GT(row->indexOf(tools->tools()), row->indexOf(button));
+    EXPECT_EQ(test::pixelsNear(*button, lensCyan(), 40), 0);
     button->click();
     EXPECT_EQ(button->text(), "Unpin");
+    EXPECT_GT(test::pixelsNear(*button, lensCyan(), 40), 10);  // the active pin in the accent colour
     ASSERT_TRUE(shell.main.runUntil([&] { return canvas.pinnedView() != nullptr; }));
     auto* pinned = qobject_cast<PinnedShotView*>(canvas.pinnedView());
     ASSERT_TRUE(pinned);
@@ -64,6 +68,7 @@ TEST(CanvasTools, ThePinButtonPinsAndTheStillShowsLeftOfThePicture) {
     pinned->unpinButton()->click();
     EXPECT_FALSE(canvas.pinnedView());
     EXPECT_EQ(button->text(), "Pin");
+    EXPECT_EQ(test::pixelsNear(*button, lensCyan(), 40), 0);
     EXPECT_EQ(button->toolTip(), "Keep this graded frame beside other shots  P");
 }
 

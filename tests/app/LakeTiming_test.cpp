@@ -82,5 +82,44 @@ TEST(LakeTiming, TheClockNeverJumpsAndStandsStillWhilePaused) {
     EXPECT_NEAR(lake.frame(clock.now()), before + 0.07, 1e-9);
 }
 
+TEST(LakeTiming, SoftwareRenderersAreKnownByName) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"SwiftShader Device (LLVM 10.0.0)", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isSoftwareRenderer(c.renderer), c.software) << c.renderer;
+}
+
+TEST(LakeTiming, ASoftwareRendererDrawsOnlyWhatMoves) {
+    struct Case {
+        DrawableSize drawable;
+        SoftwareLakePlan plan;
+    };
+    const Case cases[] = {
+        // The welcome screen of a 1260 x 830 window: the painting is 1475 x 830.
+        {{1475, 830}, {{885, 498}, {0, 296, 885, 202}, {1005, 403, 160, 196}}},
+        {{1672, 941}, {{1003, 565}, {0, 336, 1003, 229}, {1140, 458, 180, 220}}},
+    };
+    for (const Case& c : cases) {
+        const SoftwareLakePlan plan = softwareLakePlan(c.drawable);
+        EXPECT_EQ(plan, c.plan) << c.drawable.width;
+        // The water and the boat's box are under a fifth of the drawable's pixels.
+        const double drawn = double(plan.moving.width) * plan.moving.height + double(plan.boat.width) * plan.boat.height;
+        EXPECT_LT(drawn, 0.2 * c.drawable.width * c.drawable.height);
+        // The water's rows reach the bottom of the picture.
+        EXPECT_EQ(plan.moving.y + plan.moving.height, plan.water.height);
+    }
+}
+
 }  // namespace
 }  // namespace kelmo

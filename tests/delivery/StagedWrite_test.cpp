@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 namespace kelmo {
 namespace {
@@ -156,6 +159,32 @@ TEST_F(Staged, WithoutAFolderNothingIsStaged) {
         EXPECT_EQ(error.code(), ENOENT);
     }
     EXPECT_TRUE(entries(scratch.path()).empty());
+}
+
+TEST_F(Staged, AStopDuringTheMoveWaitsUntilTheFileIsInPlaceAndReported) {
+    // Whoever stops a write learns from its report alone whether the file got into place:
+    // a stop that comes while the file is being moved returns only after the report.
+    static CancellationToken* stopping;
+    static std::atomic<bool> stopped;
+    static std::thread stopper;
+    stopping = &cancel;
+    stopped = false;
+    StagedWrite write = writing([](const StagedFile& file) { writeBytes(file, "picture"); });
+    write.move = [](int from, const std::string& name, int to, const std::string& target) {
+        stopper = std::thread([] {
+            stopping->cancel();
+            stopped = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return renameExclusively(from, name, to, target);
+    };
+    bool stoppedBeforeReport = true;
+    write.published = [&] { stoppedBeforeReport = stopped; };
+    runStagedWrite(write, cancel);
+    stopper.join();
+    EXPECT_FALSE(stoppedBeforeReport);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(contents(target.path()), "picture");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "shoot/ShootStudio.h"
 
 #include "platform/core/Problem.h"
+#include "assist/GradeHelp.h"
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "studio/GatedExecutor.h"
 #include "support/HeldReport.h"
@@ -503,4 +504,26 @@ TEST(ShootStudio, ClosingWaitsForTheRunOnItsWay) {
     EXPECT_EQ(h.prepares, 1);
     EXPECT_EQ(h.parses, 0) << "the prompt's run, queued behind, never started";
     h.main.runPending();  // the reports find no model
+}TEST(ShootStudio, TurningTheOnDeviceModelOnOrOffReadsThePromptAgain) {
+    Harness h;
+    ShootStudio& s = h.shown();
+    ASSERT_EQ(h.parses, 1);
+    ASSERT_FALSE(s.proposals().empty());
+    GradeHelp help(h.main, nullptr, &h.defaults);  // the help sheet's switch
+    for (bool on : {false, true}) {
+        const Uuid run = s.promptRun();
+        help.setUseLocalHelpModel(on);
+        EXPECT_NE(s.promptRun(), run) << on;
+        EXPECT_FALSE(s.intent());
+        EXPECT_TRUE(s.proposals().empty());
+        h.settle();
+        EXPECT_TRUE(s.intent());
+        EXPECT_FALSE(s.proposals().empty());
+    }
+    EXPECT_EQ(h.parses, 3);
+    help.setUseLocalHelpModel(true);  // no change: nothing is read again
+    h.settle();
+    EXPECT_EQ(h.parses, 3);
 }
+
+

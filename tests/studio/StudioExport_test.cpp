@@ -28,7 +28,7 @@ enum class Script {
     silent,           // nothing; ends with the cancellation once stopped
     hangAfterStart,   // 0.1, then nothing; ends with the cancellation once stopped
     publishThenHang,  // 0, the file in place, 1, then waits to be stopped
-    renameWhenStopped,  // nothing; once stopped, puts its file in place (1) and ends cancelled
+    stuck,            // 0.1, then ignores being stopped until released; ends cancelled
     keepAlive,        // 0, then keepAlive on every tick until released; then writes
     oddProgress,      // 0.3, -0.2, NaN, 1.5, 0.2 on ticks, then writes
 };
@@ -111,10 +111,12 @@ struct FakeDriver {
                 place();
                 waitForStop();
                 throw Cancelled{};
-            case Script::renameWhenStopped:
-                waitForStop();
-                place();
+            case Script::stuck: {
+                heartbeat.beat(0.1, progress);
+                std::unique_lock guard(lock);
+                changed.wait(guard, [&] { return released; });
                 throw Cancelled{};
+            }
             case Script::keepAlive:
             case Script::oddProgress: {
                 heartbeat.beat(0, progress);
@@ -390,19 +392,45 @@ TEST(StudioExport, AWriterThatKeepsAliveIsNeverStopped) {
     EXPECT_TRUE(f.studio->receipt()->messages.empty());
 }
 
-TEST(StudioExport, AFileRenamedAsItWasStoppedCountsAsSaved) {
-    // The watchdog stops the writer, which still puts its file in place before it ends:
-    // judged once it has ended, the file is saved, and a retry does not write it again.
-    Exports f;
-    f.driver->scripts = {{"A.jpg", Script::renameWhenStopped}};
-    f.start(Exports::items({"A.jpg"}));
-    ASSERT_TRUE(f.called(1));
-    f.main.advance(seconds(47));
-    ASSERT_TRUE(f.finished());
-    const DeliveryResult& report = *f.studio->receipt();
-    EXPECT_EQ(f.names(report.saved), std::vector<std::string>{"A" + kSuffix + ".jpg"});
-    EXPECT_TRUE(report.failed.empty());
-    EXPECT_TRUE(report.messages.empty());
+TEST(StudioExport, AStoppedWriterIsJudgedAtOnceAndEndsInTheBackground) {
+    // A writer that does not wind down when stopped (a stalled read, a slow encoder)
+    // holds up neither a cancelled run nor one whose watchdog fired.
+    struct Case {
+        const char* what;
+        bool cancel;
+    };
+    for (const Case& c : {Case{"cancelled", true}, Case{"stalled", false}}) {
+        SCOPED_TRACE(c.what);
+        Exports f;
+        f.driver->scripts = {{"A.jpg", Script::stuck}};
+        f.start(Exports::items({"A.jpg", "B.jpg"}));
+        ASSERT_TRUE(f.called(1));
+        ASSERT_TRUE(f.settle([&] { return f.studio->fileProgress() == 0.05; }));  // its 0.1 arrived
+        if (c.cancel) f.studio->cancelOperation();
+        else {
+            f.main.advance(seconds(Heartbeat::kRunningLimit));
+            f.main.runPending();
+            f.main.advance(seconds(1.5));
+        }
+        // The report comes without any more time passing, the writer still running.
+        ASSERT_TRUE(f.settle([&] { return f.studio->receipt().has_value() && !f.studio->busy(); }));
+        EXPECT_FALSE(f.driver->idle());
+        const DeliveryResult& report = *f.studio->receipt();
+        if (c.cancel) {
+            EXPECT_EQ(f.names(report.unfinished), (std::vector<std::string>{"A.jpg", "B.jpg"}));
+            EXPECT_TRUE(report.messages.empty());
+        } else {
+            EXPECT_EQ(f.names(report.failed), std::vector<std::string>{"A.jpg"});
+            EXPECT_EQ(report.messages, std::vector<std::string>{"A.jpg \u2014 " + std::string(Heartbeat::kStalledMessage)});
+            EXPECT_EQ(f.names(report.saved), std::vector<std::string>{"B" + kSuffix + ".jpg"});
+        }
+        // The writer ends later, changing nothing.
+        const DeliveryResult shown = report;
+        f.driver->release();
+        ASSERT_TRUE(f.settle([&] { return f.driver->idle(); }));
+        f.main.runPending();
+        EXPECT_EQ(f.studio->receipt(), shown);
+    }
 }
 
 TEST(StudioExport, StartsAreRefusedForTheirReasons) {
@@ -614,6 +642,20 @@ TEST(StudioExport, AReadOnlyFolderFailsEveryFile) {
     const std::string line = "good.jpg \u2014 " + std::string(kUnwritableFolderMessage);
     EXPECT_EQ(f.studio->receipt()->messages, (std::vector<std::string>{line, line}));
     EXPECT_TRUE(f.studio->receipt()->saved.empty());
+}
+
+TEST(StudioExport, TheSheetStaysClosedWhileAReportIsShown) {
+    Exports f;
+    f.openSet(2);
+    f.start({f.studio->album().items[0]});
+    ASSERT_TRUE(f.finished());
+    for (bool wide : {false, true}) {
+        f.studio->presentExport(wide, false, false);
+        EXPECT_FALSE(f.studio->view().presentExport());
+    }
+    f.studio->setReceipt(std::nullopt);  // the report is dismissed
+    f.studio->presentExport(false, false, false);
+    EXPECT_TRUE(f.studio->view().presentExport());
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
-// The largest difference of any colour channel between two images of one size, for
-// tests that hold a drawing to the painter's own within its rounding.
+// Comparisons of drawn pictures: the largest channel difference between two images of
+// one size, for tests that hold a drawing to the painter's own within its rounding, and
+// how many pixels of a drawn widget lie near a colour.
+#include <QColor>
 #include <QImage>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +20,21 @@ inline int largestChannelDifference(const QImage& a, const QImage& b) {
                                 std::abs(qBlue(p) - qBlue(q))});
         }
     return largest;
+}
+
+// How many pixels of the drawn widget lie near a colour (each channel within
+// `tolerance`): to tell whether a symbol or label is drawn in it.
+inline int pixelsNear(QWidget& widget, const QColor& colour, int tolerance = 45) {
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < tolerance && std::abs(c.green() - colour.green()) < tolerance &&
+                std::abs(c.blue() - colour.blue()) < tolerance)
+                ++count;
+        }
+    return count;
 }
 
 }  // namespace kelmo::test

@@ -52,13 +52,17 @@ Url awkwardFile(const test::ScratchFolder& folder) {
     return folder.write("IMG 1 'quoted' $(name) `x`; rm.jpg", std::string_view("x"));
 }
 
+// Each test reaches the file manager over a bus of its own, so none depends on
+// another's (or on the session's).
 TEST(RevealInFiles, WithoutAFileManagerOnTheBusTheFolderOpens) {
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelmo-test-bus");
     test::application();
     Opened opened;
     QDesktopServices::setUrlHandler("file", &opened, "open");
     test::ScratchFolder folder;
-    revealInFiles(awkwardFile(folder));
+    const QDBusConnection missing =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/kelmo-test-bus"), QStringLiteral("missing"));
+    ASSERT_FALSE(missing.isConnected());
+    revealInFiles({awkwardFile(folder)}, missing);
     ASSERT_TRUE(runUntil([&] { return !opened.urls.isEmpty(); }));
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString(folder.path())));
     QDesktopServices::unsetUrlHandler("file");
@@ -73,10 +77,9 @@ TEST(RevealInFiles, AFileManagerOnTheBusShowsTheFileItself) {
     ASSERT_TRUE(daemon.waitForStarted(5000));
     ASSERT_TRUE(daemon.waitForReadyRead(5000));
     const QByteArray address = daemon.readLine().trimmed();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     test::application();
     FileManager manager;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("own"));
     ASSERT_TRUE(bus.isConnected());
     ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
     ASSERT_TRUE(bus.registerObject("/org/freedesktop/FileManager1", &manager, QDBusConnection::ExportScriptableSlots));
@@ -85,7 +88,7 @@ TEST(RevealInFiles, AFileManagerOnTheBusShowsTheFileItself) {
 
     test::ScratchFolder folder;
     const Url file = awkwardFile(folder);
-    revealInFiles(file);
+    revealInFiles({file}, bus);
     ASSERT_TRUE(runUntil([&] { return !manager.shown.isEmpty(); }));
     EXPECT_EQ(manager.shown, QStringList{QString::fromStdString(file.string())});
     EXPECT_EQ(manager.startup, "");
@@ -99,7 +102,7 @@ TEST(RevealInFiles, AFileManagerOnTheBusShowsTheFileItself) {
     std::vector<Url> many;
     for (int i = 0; i < 150; ++i) many.push_back(folder.write("out " + std::to_string(i) + ".jpg", std::string_view("x")));
     manager.shown.clear();
-    revealInFiles(many);
+    revealInFiles(many, bus);
     ASSERT_TRUE(runUntil([&] { return !manager.shown.isEmpty(); }));
     ASSERT_EQ(manager.shown.size(), qsizetype(kRevealLimit));
     EXPECT_EQ(manager.shown.front(), QString::fromStdString(many.front().string()));

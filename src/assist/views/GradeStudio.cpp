@@ -67,6 +67,7 @@ GradeStudio::GradeStudio(Studio& studio, UserDefaults* defaults, std::shared_ptr
         return classifyLook(text, token);
     };
     studioChanged_ = connect(&studio_, &Studio::changed, this, [this] { changedState(); });
+    useModelWatch_ = GradeHelp::watchUseModel([this] { localHelpModelChanged(); });
 }
 
 GradeStudio::~GradeStudio() {

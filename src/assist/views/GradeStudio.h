@@ -131,6 +131,8 @@ signals:
     void changed();
 
 private:
+    // "Kelmo.useLocalHelpModel" changing while the sheet is open.
+    std::shared_ptr<void> useModelWatch_;
     void changedState();
     void followTasks();
     void analyze(const CancellationToken& token);

@@ -149,7 +149,7 @@ void DeliverySheet::build() {
             [this](const MovieDeliverySettings& settings) { setMovie(settings); });
     box->addWidget(movie_);
     outputValue_ = new QLabel;
-    QFont digits = outputValue_->font();
+    const QFont digits = tabularFigures(outputValue_->font());
     outputValue_->setFont(digits);
     outputRow_ = exportRow(QStringLiteral("Output"), outputValue_, settings_, &outputName_);
     box->addWidget(outputRow_);

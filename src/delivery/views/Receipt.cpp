@@ -48,8 +48,7 @@ Receipt::Receipt(DeliveryResult result, QDialog& sheet, std::function<void()> re
 
     if (model_.summary) {
         summary_ = new QLabel(q(*model_.summary), this);
-        QFont digits = summary_->font();
-        summary_->setFont(digits);
+        summary_->setFont(tabularFigures(summary_->font()));
         column->addWidget(summary_);
     }
     auto* folder = new QLabel(q(model_.folderPath), this);

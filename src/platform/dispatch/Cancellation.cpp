@@ -15,6 +15,7 @@ void CancellationToken::cancel() const {
     std::vector<std::function<void()>> callbacks;
     std::vector<std::weak_ptr<State>> children;
     {
+        std::lock_guard gate(state_->gate);
         std::lock_guard lock(state_->mutex);
         if (state_->cancelled) return;
         state_->cancelled = true;
@@ -28,6 +29,13 @@ void CancellationToken::cancel() const {
             token.state_ = std::move(state);
             token.cancel();
         }
+}
+
+bool CancellationToken::runUnlessCancelled(const std::function<void()>& step) const {
+    std::lock_guard gate(state_->gate);
+    if (isCancelled()) return false;
+    step();
+    return true;
 }
 
 void CancellationToken::onCancel(std::function<void()> callback) const {

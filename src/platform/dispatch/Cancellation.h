@@ -20,6 +20,13 @@ public:
     // it already is). Callbacks run on the cancelling thread.
     void onCancel(std::function<void()> callback) const;
 
+    // Runs `step` unless the token is cancelled, and holds off a cancellation until the
+    // step is done: the last step of a job that must not happen after the job was
+    // stopped (moving a finished file into place), so that whoever stops it knows, once
+    // `cancel` returns, whether it happened. The step must not wait for other threads.
+    // False when the token was cancelled and the step did not run.
+    bool runUnlessCancelled(const std::function<void()>& step) const;
+
     // A token that is cancelled with this one, and can also be cancelled alone. The
     // parent keeps its children weakly and forgets those gone as it makes new ones, so
     // a long-lived parent of many short jobs does not grow.
@@ -30,6 +37,7 @@ public:
 
 private:
     struct State {
+        mutable std::recursive_mutex gate;  // held by a step of runUnlessCancelled
         mutable std::mutex mutex;
         bool cancelled = false;
         std::vector<std::function<void()>> callbacks;

@@ -817,7 +817,7 @@ void ShootSheet::refreshOptions() {
     review_->setText(qs(reviewButtonTitle(model_->attentionOnly(), attention)));
     review_->setSymbol(model_->attentionOnly() ? QStringLiteral("square.grid.2x2")
                                                : QStringLiteral("exclamationmark.triangle"));
-    review_->setProminent(model_->attentionOnly());
+    review_->setTint(model_->attentionOnly() ? accentColor() : warningOrange());
     const auto& prepared = model_->prepared();
     const std::size_t converted = prepared ? prepared->converted.size() : 0;
     logClips_->setVisible(showsLogClipToggle(prepared.has_value(), model_->convertLogClips(), converted));

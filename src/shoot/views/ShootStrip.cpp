@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace kelmo::shoot {
 
@@ -53,6 +55,8 @@ QVariant ShootStripModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole: return t.name;
         case Qt::ToolTipRole: return t.problem ? *t.problem : t.warning ? *t.warning : t.name;
         case Qt::AccessibleTextRole: return t.isReference ? QStringLiteral("Reference ") + t.name : t.name;
+        // The tile's include button, which item views do not expose by itself.
+        case Qt::AccessibleDescriptionRole: return ShootTileDelegate::includeButtonName(t);
         case urlRole: return QString::fromStdString(t.url.path());
         case includedRole: return t.isIncluded;
         case problemRole: return t.problem.has_value();
@@ -163,6 +167,28 @@ const QPixmap& ShootTileDelegate::overlay(const TileData& t, qreal ratio) const 
     }
     p.end();
     return *overlays_.insert(key, pm);
+}
+
+QString ShootTileDelegate::includeButtonHelp(const TileData& t) {
+    if (t.problem) return {};
+    return t.isIncluded ? QStringLiteral("Skip this shot") : QStringLiteral("Include this shot");
+}
+
+QString ShootTileDelegate::includeButtonName(const TileData& t) {
+    if (t.problem) return {};
+    return (t.isIncluded ? QStringLiteral("Skip ") : QStringLiteral("Include ")) + t.name;
+}
+
+bool ShootTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) {
+    if (event->type() == QEvent::ToolTip && index.isValid() && includeButtonRect(option.rect).contains(event->pos())) {
+        const TileData& t = static_cast<const ShootStripModel*>(index.model())->tiles()[index.row()];
+        if (const QString help = includeButtonHelp(t); !help.isEmpty()) {
+            QToolTip::showText(event->globalPos(), help, view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 bool ShootTileDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -68,6 +68,13 @@ public:
 
     // The include button's square inside a tile's rectangle.
     static QRect includeButtonRect(const QRect& tile);
+    // The include button's help and accessible name (the action a click performs);
+    // empty for a tile without the button (a shot with a problem).
+    static QString includeButtonHelp(const TileData& tile);
+    static QString includeButtonName(const TileData& tile);
+    // Over the include button its own help; elsewhere the tile's.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
     // A 12-point badge symbol over its shadow (black at 0.33, radius 3, no offset),
     // kBadgeMargin points larger on every side.
     static constexpr int kBadge = 12, kBadgeMargin = 4;

@@ -1,6 +1,7 @@
 #include "viewer/views/InspectableFrame.h"
 
 #include <QAccessible>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -102,7 +103,11 @@ void InspectableFrame::setState(ViewerFrameState state) {
                                              state_.comparing);
     detail_->update({request_, state_.snapshot, state_.zoom.isFit(), state_.playing, state_.shot});
     const bool zoomable = !state_.playing && !state_.loading && state_.hasSource;
-    input_.update({state_.layout, state_.zoom, zoomable, state_.picking, state_.comparing, state_.split});
+    // A change of mode or zoom (a key, a menu, the zoom controls) can change the cursor
+    // under a pointer that does not move; a drag keeps its own.
+    if (input_.update({state_.layout, state_.zoom, zoomable, state_.picking, state_.comparing, state_.split}) &&
+        !input_.mode())
+        updateCursor(fromQt(mapFromGlobal(QCursor::pos())));
     setAccessibleName(QStringLiteral("Preview of ") +
                       (state_.shot ? QString::fromStdString(state_.shot->lastPathComponent()) : QStringLiteral("shot")));
     setAccessibleDescription(accessibleValue());

@@ -206,7 +206,7 @@ ViewerTools::ViewerTools(Studio& studio, QWidget* parent) : QWidget(parent), stu
     info->setContentsMargins(0, 0, 0, 0);
     info->setSpacing(6);
     size_ = new QLabel(still_);
-    size_->setFont(textFont(TextStyle::caption));
+    size_->setFont(tabularFigures(textFont(TextStyle::caption)));
     extension_ = new QLabel(still_);
     extension_->setFont(textFont(TextStyle::caption, QFont::Medium));
     for (QLabel* label : {size_, extension_}) {

@@ -75,7 +75,7 @@ ViewerZoomControls::ViewerZoomControls(std::function<void(const ViewerZoom&)> zo
     auto* percentage = new CapsuleButton(QString(), QSize(45, 28), this);
     QFont digits = systemFont(12, QFont::Medium);
     digits.setStyleHint(QFont::SansSerif);
-    percentage->setFont(digits);
+    percentage->setFont(tabularFigures(digits));
     percentage_ = percentage;
     in_ = new CapsuleButton(QStringLiteral("plus"), QSize(26, 28), this);
     for (QAbstractButton* b : {out_, percentage_, in_}) row->addWidget(b, 0, Qt::AlignVCenter);

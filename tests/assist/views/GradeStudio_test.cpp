@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "assist/GradeHelp.h"
 #include "assist/VisualGradeSheet.h"
+#include "platform/defaults/UserDefaults.h"
 #include "studio/GatedExecutor.h"
 #include "studio/StudioFixtures.h"
 #include "support/HeldReport.h"
@@ -263,6 +265,28 @@ TEST(GradeStudio, TheAdjustmentListFollowsTheStrength) {
     f.grade->setStrength(0);
     EXPECT_TRUE(f.grade->adjustmentLines() ==
                 kelmo::adjustmentLines(f.grade->analysis()->grade, f.current().grade));
+}
+
+TEST(GradeStudio, TurningTheOnDeviceModelOnOrOffReadsATypedPromptAgain) {
+    Sheet f;
+    ASSERT_TRUE(f.shown());
+    MemoryUserDefaults defaults;
+    GradeHelp help(f.main, nullptr, &defaults);  // the help sheet's switch
+    // A preset's request stays as it is.
+    const GradeStudio::Request preset = *f.grade->request();
+    help.setUseLocalHelpModel(false);
+    EXPECT_EQ(f.grade->request(), preset);
+    // A typed one is asked again.
+    f.grade->setPrompt("  warmer and brighter ");
+    f.grade->previewPrompt();
+    ASSERT_TRUE(f.shown());
+    const GradeStudio::Request typed = *f.grade->request();
+    help.setUseLocalHelpModel(true);
+    ASSERT_TRUE(f.grade->request());
+    EXPECT_FALSE(*f.grade->request() == typed);
+    EXPECT_EQ(f.grade->request()->prompt, "warmer and brighter");
+    EXPECT_FALSE(f.grade->request()->fromPreset);
+    EXPECT_TRUE(f.shown());
 }
 
 }  // namespace

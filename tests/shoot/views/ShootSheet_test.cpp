@@ -13,7 +13,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "ui/Appearance.h"
+#include "ui/ImageDifference.h"
 #include "ui/StudioShell.h"
+#include "viewer/views/ViewerAccent.h"
 #include "projects/ProjectFixtures.h"
 #include "ui/LensButton.h"
 #include "assist/views/GradeControl.h"
@@ -300,6 +303,20 @@ TEST(ShootSheet, AShotThatCannotBeShownIsSkippedWithTryAgain) {
     const QRect tile = s.strip()->visualRect(s.strip()->model()->index(1, 0));
     QTest::mouseClick(s.strip()->viewport(), Qt::LeftButton, {}, ShootTileDelegate::includeButtonRect(tile).center());
     EXPECT_FALSE(s.model().skipped().count(f.studio().album().items[1].url));
+
+    // The shot needs attention: the review button is orange while the filter is off and
+    // the accent while it is on.
+    LensButton* review = nullptr;
+    for (LensButton* b : s.findChildren<LensButton*>())
+        if (b->isVisible() && b->text() == "Review 1") review = b;
+    ASSERT_TRUE(review);
+    EXPECT_GT(test::pixelsNear(*review, warningOrange()), 5);
+    EXPECT_EQ(test::pixelsNear(*review, accentColor()), 0);
+    review->click();
+    s.refresh();
+    EXPECT_EQ(review->text(), "Show all");
+    EXPECT_GT(test::pixelsNear(*review, accentColor()), 5);
+    EXPECT_EQ(test::pixelsNear(*review, warningOrange()), 0);
 }
 
 QAbstractButton* button(QMessageBox* alert, const QString& text) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
+#include <QToolTip>
 
 #include "ui/StudioShell.h"
 #include "ui/Icons.h"
@@ -81,6 +84,38 @@ TEST(ShootTile, TilesOfOneKindShareTheirDrawingAndShowTheirOwnState) {
     EXPECT_NEAR(poster.blue(), 128, 3);
     const QColor included = at(1, button);
     EXPECT_GT(std::abs(included.blue() - included.red()) + std::abs(included.lightness() - 128), 40);
+}
+
+TEST(ShootTile, TheIncludeButtonSaysWhatAClickDoes) {
+    test::application();
+    ShootStripView view;
+    struct Case {
+        bool included;
+        std::optional<QString> problem;
+        QString help, name;
+    };
+    const Case cases[] = {
+        {true, std::nullopt, "Skip this shot", "Skip IMG_1.jpg"},
+        {false, std::nullopt, "Include this shot", "Include IMG_1.jpg"},
+        {true, QStringLiteral("The file is missing."), "The file is missing.", ""},  // no button: the tile's help
+    };
+    for (const Case& c : cases) {
+        TileData tile;
+        tile.url = Url::fromFilePath("/shoot/IMG_1.jpg");
+        tile.name = QStringLiteral("IMG_1.jpg");
+        tile.isIncluded = c.included;
+        tile.problem = c.problem;
+        view.stripModel().setTiles({tile});
+        view.resize(600, 82);
+        view.show();
+        const QModelIndex index = view.stripModel().index(0);
+        EXPECT_EQ(index.data(Qt::AccessibleDescriptionRole).toString(), c.name);
+        const QPoint button = ShootTileDelegate::includeButtonRect(view.visualRect(index)).center();
+        QHelpEvent help(QEvent::ToolTip, button, view.viewport()->mapToGlobal(button));
+        QApplication::sendEvent(view.viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), c.help) << c.included;
+        QToolTip::hideText();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QPushButton>
 #include <QTest>
 
@@ -54,6 +55,36 @@ TEST_F(InspectableFrameTest, AFailedDetailOffersRetryWithItsSentenceAndRetryRend
     EXPECT_TRUE(frame->detail().shownTile(frame->request()));
     EXPECT_FALSE(frame->loadingBadge()->isVisibleTo(frame.get()));
     EXPECT_FALSE(frame->retryButton()->isVisibleTo(frame.get()));
+}
+
+TEST_F(InspectableFrameTest, TheCursorFollowsAChangeOfModeOrZoomWithoutAMove) {
+    // The pointer rests on the middle of the picture; only the state changes.
+    QCursor::setPos(frame->mapToGlobal(QPoint(int(view.width / 2), int(view.height / 2))));
+    struct Case {
+        const char* what;
+        ViewerZoom zoom;
+        bool picking, comparing;
+        Qt::CursorShape cursor;
+    };
+    const Case cases[] = {
+        {"fitted", ViewerZoom::fit(), false, false, Qt::ArrowCursor},
+        {"white-balance pick on", ViewerZoom::fit(), true, false, Qt::CrossCursor},
+        {"before/after on, the divider under the pointer", ViewerZoom::fit(), false, true, Qt::SizeHorCursor},
+        {"zoomed to actual pixels", ViewerZoom{1.0, {0.5, 0.5}}, false, false, Qt::OpenHandCursor},
+        {"back to fit", ViewerZoom::fit(), false, false, Qt::ArrowCursor},
+    };
+    for (const Case& c : cases) {
+        ViewerFrameState s = frame->state();
+        s.image = QImage(400, 300, QImage::Format_RGB32);
+        s.layout = ViewerLayout::make(view, {4000, 3000}, scale, c.zoom);
+        s.zoom = c.zoom;
+        s.hasSource = true;
+        s.picking = c.picking;
+        s.comparing = c.comparing;
+        s.before = s.image;
+        frame->setState(s);
+        EXPECT_EQ(frame->cursor().shape(), c.cursor) << c.what;
+    }
 }
 
 }  // namespace

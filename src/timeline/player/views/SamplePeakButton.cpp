@@ -24,7 +24,7 @@ SamplePeakButton::SamplePeakButton(MainExecutor& main, std::function<void(const 
       apply_(std::move(apply)) {
     setSymbolSize(12);
     setPadding(7, 3);
-    setFont(systemFont(11));
+    setFont(tabularFigures(systemFont(11)));
     setToolTip(QString::fromUtf8(MixPeakText::kHelp));
     check_.setChanged([this] { refresh(); });
     connect(this, &QAbstractButton::clicked, this, [this] { check_.press(); });

@@ -60,6 +60,7 @@ void tintSlider(QSlider* s, const QColor& tint) {
 
 QLabel* valueLabel(QWidget* parent) {
     auto* label = secondaryLabel({}, parent, false);
+    label->setFont(tabularFigures(label->font()));
     label->setFixedWidth(kValueWidth);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
