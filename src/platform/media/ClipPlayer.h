@@ -3,7 +3,10 @@
 // converted to working-space pixels at a bounded long edge and turned upright as
 // posters are, keeps the clip's time, and plays its sound through an AudioOutput. The
 // caller looks for a new frame for the current time as often as it likes and decides
-// what to do with it; frames it is too slow for are skipped, never queued.
+// what to do with it; frames it is too slow for are skipped, never queued. A decoder
+// that falls behind the clock drops the frames no other frame refers to until its
+// pictures are ahead again, so the pictures catch up with the time instead of
+// drifting behind it.
 //
 // Opening happens on the player's own thread, so open() returns at once: problems
 // arrive as the failed status with the media layer's sentence. The file is opened
@@ -26,6 +29,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +47,9 @@ struct ClipFrame {
     // The segment it belongs to, and its presentation time in that segment's clip.
     std::size_t segment = 0;
     double sourceSeconds = 0;
+    // When it stops being shown (its time plus its duration, within its segment);
+    // infinity when not known. A picture handed out after this is late by a frame.
+    double until = std::numeric_limits<double>::infinity();
 };
 
 // One stretch of a clip placed on the player's time line: the clip's frames of
