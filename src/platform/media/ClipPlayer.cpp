@@ -213,7 +213,7 @@ private:
     // longer than that, so the pictures fall behind the clock) until one leaves it
     // kCaughtUpFrames ahead again. The clock only runs once the first picture is there.
     bool catchingUp(bool dropping, double shownAt, double frameDuration) const {
-        if (!firstReady_ || !clip_.running()) return false;
+        if (!options_.catchUp || !firstReady_ || !clip_.running()) return false;
         const double now = clip_.at(clock_.now());
         if (shownAt < now + frameDuration) return true;
         if (shownAt >= now + kCaughtUpFrames * frameDuration) return false;

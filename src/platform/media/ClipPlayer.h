@@ -83,6 +83,10 @@ public:
         std::shared_ptr<AudioOutput> audio;  // none: no sound
         const Clock* clock = nullptr;        // the system clock when null
         int threads = 0;                     // decoder threads; 0 lets the decoder choose
+        // Whether a decoder that falls behind the clock drops unreferenced frames to
+        // catch up; a caller that steps the clock to each frame's time and waits for
+        // that frame (a test, a benchmark's stepping) turns it off.
+        bool catchUp = true;
         // The conversion of each segment's pictures, given its video track; empty: the
         // track's natural size fitted within longEdge, turned upright.
         std::function<ConversionOptions(const MediaTrack&)> conversion;
