@@ -215,10 +215,9 @@ void LivePlayback::published(std::uint64_t generation, std::optional<pixel::Bitm
                              std::optional<pixel::Bitmap> before, double seconds, double length) {
     if (generation != generation_) return;
     rendering_ = false;
-    // How long taking a frame to its publishing takes: rises at once, settles slowly,
-    // never more than a frame.
+    // How long taking a frame to its publishing takes: rises at once, settles slowly.
     const double took = toSeconds(main_.clock().now() - pulledAt_);
-    lead_ = std::min(interval_, std::max(took, 0.9 * lead_ + 0.1 * took));
+    lead_ = std::min(kLeadFrames * interval_, std::max(took, 0.9 * lead_ + 0.1 * took));
     if (!picture) {
         tell(std::string(kNotRendered));
         return;

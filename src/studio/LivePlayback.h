@@ -7,7 +7,7 @@
 // frame is in flight at most: frames that cannot be developed in time are skipped,
 // never queued. The frame taken is the one due when its picture will be shown (the
 // clock's time plus how long the last frames took from taking to publishing, at most
-// a frame), and a frame whose time will be over by then is dropped, so the picture
+// kLeadFrames frames), and a frame whose time will be over by then is dropped, so the picture
 // never lags the clock, and with it the sound, by more than about a frame. Every stop
 // raises a generation, and results of an older one are dropped.
 // Going, the player waits for the frame in flight, so none reports to a main executor
@@ -33,6 +33,9 @@ public:
     // Without a first frame this long after the start (waiting or playing), the clip
     // cannot be previewed in real time.
     static constexpr double kWatchdogSeconds = 6;
+    // A frame is taken at most this many frames before it is due: a develop slower
+    // than that cannot keep the picture with the sound anyway.
+    static constexpr double kLeadFrames = 3;
 
     static constexpr const char* kCannotPlay = "Cannot play this clip.";
     static constexpr const char* kStopped = "Playback stopped. Check the source file.";

@@ -180,11 +180,11 @@ TEST_F(Controller, OneFrameIsInFlightAndItsPictureIsPublishedAtTheMiddleOfItsFra
     start(clip(), 0.05);
     script().status = Status::playing;
     script().time = 1.0;
-    script().frames = {picture(1.0), picture(1.06)};
+    script().frames = {picture(1.0), picture(1.07)};
     tick();
     ASSERT_EQ(render->tasks.size(), 1u);
     script().time = 1.05;
-    tick(3);  // the frame at 1.06 stays waiting while one renders
+    tick(3);  // the frame at 1.07 stays waiting while one renders
     EXPECT_EQ(render->tasks.size(), 1u);
     EXPECT_EQ(script().frames.size(), 1u);
     renderAll();
@@ -193,14 +193,14 @@ TEST_F(Controller, OneFrameIsInFlightAndItsPictureIsPublishedAtTheMiddleOfItsFra
     EXPECT_FALSE(playback.display().before);  // not comparing
     EXPECT_DOUBLE_EQ(playback.display().position, 0.102);  // 1.0 s and half a frame: a still there is this frame
     EXPECT_EQ(playback.completedFrames(), 1);
-    // The frame due by the time its picture would be shown (rendering took 50 ms, so
-    // at most a frame ahead) goes as soon as the first is published.
+    // The frame due by the time its picture would be shown (rendering took 50 ms) goes
+    // as soon as the first is published.
     EXPECT_EQ(render->tasks.size(), 1u);
     EXPECT_TRUE(script().frames.empty());
     tick();
     EXPECT_EQ(render->tasks.size(), 1u);
     renderAll();
-    EXPECT_DOUBLE_EQ(playback.display().position, 0.108);
+    EXPECT_DOUBLE_EQ(playback.display().position, 0.109);
     EXPECT_EQ(playback.completedFrames(), 2);
     EXPECT_TRUE(told.empty());
 }
