@@ -290,6 +290,7 @@ Frame timedFrame(const std::string& path) {
 
 // The viewer's road: the studio's clip player, each published picture as the canvas gets it.
 Timing playInViewer(MainExecutor& main, const std::string& path) {
+    QObject run;  // its timers go with this pass
     LivePlayback playback(main, LivePlayback::Options{nullptr, std::make_shared<bench::PacedAudioOutput>(), nullptr});
     Timing timing;
     QObject::connect(&playback, &Playback::changed, [&](Playback::Property p) {
@@ -303,12 +304,12 @@ Timing playInViewer(MainExecutor& main, const std::string& path) {
     const Frame frame = timedFrame(path);
     playback.start(
         frame, source, [grade = frame.grade] { return Playback::FrameGrade{grade}; },
-        [&timing](std::optional<std::string> message) {
+        [&timing, &run](std::optional<std::string> message) {
             if (message && !timing.failure) timing.failure = message;
-            QTimer::singleShot(100, [] { QCoreApplication::quit(); });
+            QTimer::singleShot(100, &run, [] { QCoreApplication::quit(); });
         },
         0);
-    QTimer::singleShot(int(1000 * (kTimedPlay + 5)), [] { QCoreApplication::quit(); });
+    QTimer::singleShot(int(1000 * (kTimedPlay + 5)), &run, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
     timing.dropped = playback.droppedFrames();
     playback.stop();
@@ -325,6 +326,7 @@ Timing playInTimeline(MainExecutor& main, const std::string& path) {
         player = made.get();
         return made;
     };
+    QObject run;  // its timers go with this pass
     TimelinePlayback playback(main, options);
     Timing timing;
     bool started = false;
@@ -333,7 +335,7 @@ Timing playInTimeline(MainExecutor& main, const std::string& path) {
             playback.publishedFrames() > timing.shown + timing.unread)
             timing.note(*playback.image(), player->currentTime());
         if (p == TimelinePlayback::Property::playing && !playback.playing() && started)
-            QTimer::singleShot(100, [] { QCoreApplication::quit(); });
+            QTimer::singleShot(100, &run, [] { QCoreApplication::quit(); });
         if (p == TimelinePlayback::Property::issue && playback.issue() && !timing.failure)
             timing.failure = playback.issue();
     };
@@ -349,7 +351,7 @@ Timing playInTimeline(MainExecutor& main, const std::string& path) {
     });
     ticks.start();
     playback.load({timedFrame(path)}, {false}, TimelineMix{{TimelineLevel{}}, {}, 1}, std::nullopt, nullptr, 0);
-    QTimer::singleShot(int(1000 * (kTimedPlay + 10)), [] { QCoreApplication::quit(); });
+    QTimer::singleShot(int(1000 * (kTimedPlay + 10)), &run, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
     ticks.stop();
     playback.unload();

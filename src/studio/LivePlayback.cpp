@@ -169,7 +169,10 @@ double LivePlayback::fractionOf(double t) const {
 void LivePlayback::followClock(double t) { clock_ = fractionOf(t); }
 
 void LivePlayback::pullFrame() {
-    if (!player_ || player_->status() != ClipPlayer::Status::playing) return;
+    // While the player still gathers its first frames (its clock stands at the start),
+    // the first one is developed already, so that it is on show as the clock starts.
+    const ClipPlayer::Status status = player_ ? player_->status() : ClipPlayer::Status::paused;
+    if (status != ClipPlayer::Status::playing && (status != ClipPlayer::Status::waiting || completed_ > 0)) return;
     const double t = player_->currentTime();
     if (!std::isfinite(t)) return;
     followClock(t);

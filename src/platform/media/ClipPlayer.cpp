@@ -155,7 +155,7 @@ private:
         ++seekSerial_;
         seekTime_ = seconds;
         waiting_.clear();
-        firstReady_ = started_ = false;
+        firstReady_ = started_ = pictured_ = false;
         clip_.hold(seconds);
         stopSound();
         // Only a clip that never opened stays failed: a read that failed at one time
@@ -197,8 +197,10 @@ private:
         soundPlaying_ = false;
     }
 
-    // The first picture of the current seek is there (or there will be none): the
-    // clock may start.
+    // Enough pictures of the current seek are there (or there will be no more): the
+    // clock may start. Waiting for a few, not the first alone, lets a decoder whose
+    // first pictures come slowly (its threads filling) start ahead of the clock rather
+    // than behind it.
     void firstPictureReady() {
         if (firstReady_) return;
         firstReady_ = true;
@@ -396,7 +398,8 @@ private:
                 wake_.wait(lock, [&] { return superseded(serial) || waiting_.size() < kWaitingFrames; });
                 if (superseded(serial)) return;
                 waiting_.push_back({std::move(picture), shown, item.segment, source, until});
-                firstPictureReady();
+                pictured_ = true;
+                if (waiting_.size() >= kWaitingFrames) firstPictureReady();
             }
         } catch (const Cancelled&) {
             return;
@@ -501,7 +504,7 @@ private:
     void brokeOff(std::uint64_t serial, const std::optional<std::string>& sentence) {
         std::lock_guard lock(mutex_);
         if (superseded(serial)) return;
-        if (!firstReady_) {
+        if (!pictured_) {
             status_ = Status::failed;
             failure_ = sentence;
             stopSound();
@@ -605,7 +608,8 @@ private:
     std::deque<ClipFrame> waiting_;
     mutable PlaybackClock clip_;
     bool opened_ = false;      // the clips and the first decoder opened: a failure is the seek's
-    bool firstReady_ = false;  // the first picture of the current seek is there
+    bool firstReady_ = false;  // the pictures of the current seek are far enough ahead for the clock to start
+    bool pictured_ = false;    // a picture of the current seek is there
     bool started_ = false;     // the clock ran since the current seek
     bool muted_ = false;
     std::shared_ptr<AudioFeed> feed_;

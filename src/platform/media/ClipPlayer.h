@@ -13,8 +13,8 @@
 // only through MediaAsset::open (a local regular file, the QuickTime / MPEG-4 demuxer,
 // no data references, pixel limits).
 //
-// Time: the clock stands still at the seek time until the first frame there is
-// decoded, then runs steadily; while sound plays it follows the sound's played
+// Time: the clock stands still at the seek time until the first frames there are
+// decoded (kWaitingFrames of them, or all there are), then runs steadily; while sound plays it follows the sound's played
 // position. Reaching the forward end time pauses the player there and reports the end
 // once. Every member is called from one thread (the caller's); the decoding threads
 // touch nothing the caller sees except under the player's lock.
