@@ -124,6 +124,28 @@ struct HandClock {
     }
 };
 
+// A studio whose clip player runs on the hand-driven clock, with one clip in its set.
+struct ClipStudio {
+    HandClock hand;
+    std::shared_ptr<LivePlayback> playback =
+        std::make_shared<LivePlayback>(hand.main, LivePlayback::Options{hand.patient, nullptr, hand.render});
+    StudioEnvironment environment = [this] {
+        StudioEnvironment e{&hand.main, false, nullptr, 8'000'000'000ull};
+        e.player = playback;
+        return e;
+    }();
+    Studio studio{environment};
+    Session session;
+
+    explicit ClipStudio(const Url& clip) {
+        session.items.push_back(Frame{clip});
+        studio.replaceSession(session);
+        studio.reconcilePreviews();
+    }
+    // Waits until the clip is read.
+    bool read() { return hand.main.runUntil([&] { return studio.source() && !studio.loading(); }, seconds(20)); }
+};
+
 TEST(LivePlaybackClip, EachPublishedFrameIsThePosterOfItsTimeUnderTheGrade) {
     test::ScratchFolder folder;
     ClipOptions o;
@@ -193,16 +215,10 @@ TEST(LivePlaybackClip, APauseShowsTheFrameAtThePausedTimeAtOnceAndAfterItIsDevel
     ClipOptions o;
     o.frames = 50;
     test::writeSyntheticClip(folder.pathOf("counter.mov"), o);
-    HandClock hand;
-    auto playback = std::make_shared<LivePlayback>(hand.main, LivePlayback::Options{hand.patient, nullptr, hand.render});
-    StudioEnvironment environment{&hand.main, false, nullptr, 8'000'000'000ull};
-    environment.player = playback;
-    Studio studio(environment);
-    Session session;
-    session.items.push_back(Frame{folder.urlOf("counter.mov")});
-    studio.replaceSession(session);
-    studio.reconcilePreviews();
-    ASSERT_TRUE(hand.main.runUntil([&] { return studio.source() && !studio.loading() && studio.preview(); }, seconds(20)));
+    ClipStudio clip(folder.urlOf("counter.mov"));
+    auto& [hand, playback, environment, studio, session] = clip;
+    ASSERT_TRUE(clip.read());
+    ASSERT_TRUE(hand.main.runUntil([&] { return studio.preview().has_value(); }, seconds(20)));
     ASSERT_EQ(test::readFrameNumber(*studio.preview()), 0);
 
     for (int pause : {0, 1}) {  // a second playback must not show the first one's last frame either
@@ -240,16 +256,9 @@ TEST(LivePlaybackClip, ACutShortClipStopsWithItsSentenceAndTheShotKeepsItsPositi
     bytes.resize(bytes.size() / 2);
     test::detail::writeAll(folder.pathOf("half.mov"), bytes);
 
-    HandClock hand;
-    auto playback = std::make_shared<LivePlayback>(hand.main, LivePlayback::Options{hand.patient, nullptr, hand.render});
-    StudioEnvironment environment{&hand.main, false, nullptr, 8'000'000'000ull};
-    environment.player = playback;
-    Studio studio(environment);
-    Session session;
-    session.items.push_back(Frame{folder.urlOf("half.mov")});
-    studio.replaceSession(session);
-    studio.reconcilePreviews();
-    ASSERT_TRUE(hand.main.runUntil([&] { return studio.source() && !studio.loading(); }, seconds(20)));
+    ClipStudio clip(folder.urlOf("half.mov"));
+    auto& [hand, playback, environment, studio, session] = clip;
+    ASSERT_TRUE(clip.read());
     EXPECT_EQ(studio.feed(), playback.get());
 
     studio.togglePlayback();  // Space
