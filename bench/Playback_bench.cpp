@@ -19,6 +19,15 @@
 // - BM_LivePlayback: the studio's LivePlayback on the real clock and a Qt event loop,
 //   playing the whole 10 s without sound: frames published (published), their share
 //   of the clip's 300 frames (published_share) and the frames published a second.
+// - BM_KeepingTime/0 (4K HEVC Main 10) and /1 (1080p H.264): a 25 fps clip that flashes
+//   and beeps once a second and carries its frame number as a bar code (KeepingTime.h),
+//   played for 10 s against the sound clock (a device-paced sound output) through the
+//   viewer's road (LivePlayback, as the canvas gets it) and the timeline player's
+//   (TimelinePlayback ticked 60 times a second), in turn in every iteration, each
+//   developing with the same grade. For each: frames shown, frames skipped (of the 250
+//   due) and the lag of the shown picture behind the clock when it was published
+//   (the clock then minus the time of the frame read from its bar code): largest, largest
+//   after the first picture (whose develop only starts once the clock runs), and mean, in ms.
 #include "engine/cameras/CameraConversion.h"
 #include "engine/develop/Develop.h"
 #include "platform/media/ClipPictures.h"
@@ -30,10 +39,12 @@
 #include "platform/pixel/RenderContext.h"
 #include "platform/qt/QtMainExecutor.h"
 #include "studio/LivePlayback.h"
+#include "timeline/player/TimelinePlayback.h"
 
 #include "BenchContext.h"
 #include "ClipGrade.h"
 #include "Camera4kClip.h"
+#include "KeepingTime.h"
 #include "PeerProcess.h"
 #include "PlayerPasses.h"
 
@@ -42,6 +53,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -234,5 +246,161 @@ void BM_LivePlayback(benchmark::State& state) {
     state.counters["published_fps"] = published / wall;
 }
 BENCHMARK(BM_LivePlayback)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// ---- Keeping time with the sound ----------------------------------------------------
+
+constexpr double kTimedPlay = 10;  // seconds played of the clip
+
+// The pictures one road showed in one pass.
+struct Timing {
+    int shown = 0;
+    int unread = 0;   // pictures without a readable bar code
+    int dropped = 0;  // frames taken and dropped because they would have shown late (viewer)
+    std::optional<std::string> failure;  // what the player told, when it failed
+    double worstLag = 0, sumLag = 0;
+    double firstLag = 0;  // the first picture's: its develop starts when the clock does
+    void note(const pixel::Bitmap& picture, double clock) {
+        const std::optional<int> number = bench::readTimedCode(picture);
+        if (!number) {
+            ++unread;
+            return;
+        }
+        const double lag = clock - double(*number) / bench::kTimedRate;
+        if (shown == 0) firstLag = lag;
+        else worstLag = std::max(worstLag, lag);
+        sumLag += lag;
+        ++shown;
+    }
+};
+
+Grade timedGrade() {
+    Grade grade;
+    grade.exposure = 0.3;
+    grade.color = 10;
+    grade.contrastAmount = 10;
+    return grade;
+}
+
+Frame timedFrame(const std::string& path) {
+    Frame frame{Url::fromFilePath(path)};
+    frame.trim = ClipRange{0, kTimedPlay};
+    frame.grade = timedGrade();
+    return frame;
+}
+
+// The viewer's road: the studio's clip player, each published picture as the canvas gets it.
+Timing playInViewer(MainExecutor& main, const std::string& path) {
+    QObject run;  // its timers go with this pass
+    LivePlayback playback(main, LivePlayback::Options{nullptr, std::make_shared<bench::PacedAudioOutput>(), nullptr});
+    Timing timing;
+    QObject::connect(&playback, &Playback::changed, [&](Playback::Property p) {
+        if (p == Playback::Property::display && playback.isPlaying() && playback.display().image &&
+            playback.completedFrames() > timing.shown + timing.unread)
+            timing.note(*playback.display().image, playback.clockSeconds());
+    });
+    Source source;
+    source.duration = bench::kTimedSeconds;
+    source.frameRate = bench::kTimedRate;
+    const Frame frame = timedFrame(path);
+    playback.start(
+        frame, source, [grade = frame.grade] { return Playback::FrameGrade{grade}; },
+        [&timing, &run](std::optional<std::string> message) {
+            if (message && !timing.failure) timing.failure = message;
+            QTimer::singleShot(100, &run, [] { QCoreApplication::quit(); });
+        },
+        0);
+    QTimer::singleShot(int(1000 * (kTimedPlay + 5)), &run, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    timing.dropped = playback.droppedFrames();
+    playback.stop();
+    return timing;
+}
+
+// The timeline player's road: one cut of the clip, ticked as its view ticks it.
+Timing playInTimeline(MainExecutor& main, const std::string& path) {
+    ClipPlayer* player = nullptr;  // the playing one, for its clock
+    TimelinePlayback::Options options;
+    options.audio = std::make_shared<bench::PacedAudioOutput>();
+    options.player = [&player](std::vector<PlaybackSegment> segments, ClipPlayer::Options o) {
+        auto made = ClipPlayer::openSegments(std::move(segments), std::move(o));
+        player = made.get();
+        return made;
+    };
+    QObject run;  // its timers go with this pass
+    TimelinePlayback playback(main, options);
+    Timing timing;
+    bool started = false;
+    playback.changed = [&](TimelinePlayback::Property p) {
+        if (p == TimelinePlayback::Property::image && playback.playing() && player && playback.image() &&
+            playback.publishedFrames() > timing.shown + timing.unread)
+            timing.note(*playback.image(), player->currentTime());
+        if (p == TimelinePlayback::Property::playing && !playback.playing() && started)
+            QTimer::singleShot(100, &run, [] { QCoreApplication::quit(); });
+        if (p == TimelinePlayback::Property::issue && playback.issue() && !timing.failure)
+            timing.failure = playback.issue();
+    };
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(16);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (!started && playback.hasProgram()) {
+            started = true;
+            playback.togglePlayback();
+        }
+        playback.tick();
+    });
+    ticks.start();
+    playback.load({timedFrame(path)}, {false}, TimelineMix{{TimelineLevel{}}, {}, 1}, std::nullopt, nullptr, 0);
+    QTimer::singleShot(int(1000 * (kTimedPlay + 10)), &run, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    ticks.stop();
+    playback.unload();
+    return timing;
+}
+
+void BM_KeepingTime(benchmark::State& state) {
+    const bench::TimedClip kind = state.range(0) == 0 ? bench::TimedClip::hevc4k : bench::TimedClip::h264HD;
+    const std::string& path = bench::timedClip(kind);
+    if (path.empty()) {
+        state.SkipWithError("the ffmpeg program (with libx265 and libx264) could not make the clip");
+        return;
+    }
+    state.SetLabel(kind == bench::TimedClip::hevc4k ? "4K HEVC Main 10, 25 fps" : "1080p H.264, 25 fps");
+    application();
+    QtMainExecutor main;
+    Timing viewer, timeline;
+    for (auto _ : state) {
+        const Timing v = playInViewer(main, path);
+        const Timing t = playInTimeline(main, path);
+        for (const Timing* road : {&v, &t})
+            if (road->failure) {
+                state.SkipWithError(((road == &v ? "viewer: " : "timeline: ") + *road->failure).c_str());
+                return;
+            }
+        for (auto [into, from] : {std::pair{&viewer, &v}, std::pair{&timeline, &t}}) {
+            into->shown += from->shown;
+            into->unread += from->unread;
+            into->sumLag += from->sumLag;
+            into->dropped += from->dropped;
+            into->worstLag = std::max(into->worstLag, from->worstLag);
+            into->firstLag = std::max(into->firstLag, from->firstLag);
+        }
+    }
+    const double passes = double(state.iterations());
+    const double due = kTimedPlay * bench::kTimedRate;
+    auto report = [&](const char* road, const Timing& timing) {
+        const std::string name(road);
+        state.counters[name + "_shown"] = timing.shown / passes;
+        state.counters[name + "_skipped"] = due - timing.shown / passes;
+        state.counters[name + "_lag_max_ms"] = 1e3 * std::max(timing.worstLag, timing.firstLag);
+        state.counters[name + "_lag_max_after_first_ms"] = 1e3 * timing.worstLag;
+        state.counters[name + "_lag_mean_ms"] = timing.shown ? 1e3 * timing.sumLag / timing.shown : 0;
+        if (timing.unread) state.counters[name + "_unread"] = timing.unread / passes;
+        if (timing.dropped) state.counters[name + "_dropped_late"] = timing.dropped / passes;
+    };
+    report("viewer", viewer);
+    report("timeline", timeline);
+}
+BENCHMARK(BM_KeepingTime)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace

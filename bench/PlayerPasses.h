@@ -31,6 +31,7 @@ inline int stepPlayer(ClipPlayer::Options options,
                       double rate, const std::function<void(const ClipFrame&)>& take) {
     ManualClock clock;
     options.clock = &clock;
+    options.catchUp = false;  // every frame is waited for
     auto player = open(std::move(options));
     player->seek(0);
     player->play();

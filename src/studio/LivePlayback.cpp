@@ -81,8 +81,9 @@ void LivePlayback::start(const Frame& frame, const Source& source, GradeProvider
     player_ = open_(frame.url);
     if (frame.trim) player_->setEndTime(e);
     player_->setMuted(muted_);
-    completed_ = 0;
-    startedAt_ = main_.clock().now();
+    completed_ = dropped_ = 0;
+    shownSeconds_ = position * (timed ? duration_ : 0);
+    startedAt_ = nextTick_ = main_.clock().now();
     player_->seek(position * (timed ? duration_ : 0));
     player_->play();
     scheduleTick();
@@ -111,10 +112,15 @@ void LivePlayback::setMuted(bool muted) {
     if (player_) player_->setMuted(muted);
 }
 
+double LivePlayback::clockSeconds() const { return player_ ? player_->currentTime() : 0; }
+
 void LivePlayback::scheduleTick() {
     std::weak_ptr<int> alive = life_;
     const std::uint64_t generation = generation_;
-    tickTimer_ = main_.postAfter(seconds(kTickSeconds), [this, alive, generation] {
+    // On a steady cadence: a tick that ran late shortens the wait for the next one.
+    const Clock::TimePoint now = main_.clock().now();
+    nextTick_ = std::max(nextTick_ + seconds(kTickSeconds), now);
+    tickTimer_ = main_.postAfter(nextTick_ - now, [this, alive, generation] {
         if (alive.expired() || generation != generation_) return;
         tick();
     });
@@ -155,27 +161,41 @@ void LivePlayback::tick() {
     pullFrame();
 }
 
-void LivePlayback::followClock(double t) {
+double LivePlayback::fractionOf(double t) const {
     const double fraction = std::isfinite(duration_) && duration_ > 0 ? t / duration_ : 0.0;
-    clock_ = std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
+    return std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
 }
 
+void LivePlayback::followClock(double t) { clock_ = fractionOf(t); }
+
 void LivePlayback::pullFrame() {
-    if (!player_ || player_->status() != ClipPlayer::Status::playing) return;
+    // While the player still gathers its first frames (its clock stands at the start),
+    // the first one is developed already, so that it is on show as the clock starts.
+    const ClipPlayer::Status status = player_ ? player_->status() : ClipPlayer::Status::paused;
+    if (status != ClipPlayer::Status::playing && (status != ClipPlayer::Status::waiting || completed_ > 0)) return;
     const double t = player_->currentTime();
     if (!std::isfinite(t)) return;
     followClock(t);
     if (rendering_) return;
-    std::optional<ClipFrame> frame = player_->newFrame(t);
+    // The frame due when its picture will be on show, which takes about as long as
+    // the last ones took; one whose time is over by then would show late and is dropped.
+    const double due = t + lead_;
+    std::optional<ClipFrame> frame = player_->newFrame(due);
     if (!frame) return;
+    if (due > frame->until) {
+        ++dropped_;
+        return;
+    }
 
     rendering_ = true;
+    pulledAt_ = main_.clock().now();
     const FrameGrade settings = settings_();
     const double time = std::isfinite(frame->seconds) ? frame->seconds : t;
+    const double length = std::isfinite(frame->until) ? std::min(frame->until - time, interval_) : interval_;
     MainExecutor* main = &main_;
     renders_.post(*render_, [main, alive = std::weak_ptr<int>(life_), self = this, generation = generation_,
                    picture = std::move(frame->picture), window = history_, time, interval = interval_, settings,
-                   clock = clock_] {
+                   length] {
         const pixel::Image image = pictureImage(picture);
         const bool temporal = settings.grade.temporalAmount && *settings.grade.temporalAmount > 0;
         const LiveWindow::Pushed pushed = window->push(image, temporal, time, interval);
@@ -186,23 +206,30 @@ void LivePlayback::pullFrame() {
         std::optional<pixel::Bitmap> before;
         if (settings.comparing)
             before = renderPicture(settings.grade.crop ? applyFraming(pushed.frame, *settings.grade.crop) : pushed.frame);
-        main->post([alive, self, generation, shown = std::move(shown), before = std::move(before), clock]() mutable {
+        main->post([alive, self, generation, shown = std::move(shown), before = std::move(before), time,
+                    length]() mutable {
             if (alive.expired()) return;
-            self->published(generation, std::move(shown), std::move(before), clock);
+            self->published(generation, std::move(shown), std::move(before), time, length);
         });
     });
 }
 
 void LivePlayback::published(std::uint64_t generation, std::optional<pixel::Bitmap> picture,
-                             std::optional<pixel::Bitmap> before, double clock) {
+                             std::optional<pixel::Bitmap> before, double seconds, double length) {
     if (generation != generation_) return;
     rendering_ = false;
+    // How long taking a frame to its publishing takes: rises at once, settles slowly.
+    const double took = toSeconds(main_.clock().now() - pulledAt_);
+    lead_ = std::min(kLeadFrames * interval_, std::max(took, 0.9 * lead_ + 0.1 * took));
     if (!picture) {
         tell(std::string(kNotRendered));
         return;
     }
     ++completed_;
-    display_ = {std::move(picture), std::move(before), clock};
+    shownSeconds_ = seconds;
+    // The middle of the frame: a still made at this position (a pause commits it) is
+    // this very frame.
+    display_ = {std::move(picture), std::move(before), fractionOf(seconds + length / 2)};
     emit changed(Property::display);
     // A frame that fell due while this one rendered goes at once, not at the next tick.
     if (generation == generation_) pullFrame();

@@ -5,7 +5,11 @@
 // publishes it, so edits made while a clip plays show on the next frame; a frame that
 // fell due while the last one rendered is taken as soon as that one is published. One
 // frame is in flight at most: frames that cannot be developed in time are skipped,
-// never queued. Every stop raises a generation, and results of an older one are dropped.
+// never queued. The frame taken is the one due when its picture will be shown (the
+// clock's time plus how long the last frames took from taking to publishing, at most
+// kLeadFrames frames), and a frame whose time will be over by then is dropped, so the picture
+// never lags the clock, and with it the sound, by more than about a frame. Every stop
+// raises a generation, and results of an older one are dropped.
 // Going, the player waits for the frame in flight, so none reports to a main executor
 // that is gone.
 #include "platform/dispatch/Executor.h"
@@ -29,6 +33,9 @@ public:
     // Without a first frame this long after the start (waiting or playing), the clip
     // cannot be previewed in real time.
     static constexpr double kWatchdogSeconds = 6;
+    // A frame is taken at most this many frames before it is due: a develop slower
+    // than that cannot keep the picture with the sound anyway.
+    static constexpr double kLeadFrames = 3;
 
     static constexpr const char* kCannotPlay = "Cannot play this clip.";
     static constexpr const char* kStopped = "Playback stopped. Check the source file.";
@@ -61,18 +68,28 @@ public:
 
     // Frames published since the start.
     int completedFrames() const { return completed_; }
+    // Frames taken from the clip player and dropped because their time would be over
+    // before their picture could be shown, since the start.
+    int droppedFrames() const { return dropped_; }
     bool isPlaying() const { return player_ != nullptr; }
+    // The clip second at which the picture on show begins (its frame's time); the
+    // start position's until a frame is published.
+    double shownSeconds() const { return shownSeconds_; }
+    // The playing clip's clock now, in seconds; 0 when idle.
+    double clockSeconds() const;
 
 private:
     void scheduleTick();
     void tick();
     // Takes the newest frame due, unless one is in flight, and renders it.
     void pullFrame();
+    // A clip second as a fraction of the clip, within 0 … 1.
+    double fractionOf(double seconds) const;
     void followClock(double seconds);
     // Tells the owner; false when that stopped (or restarted) the playback.
     bool tell(std::optional<std::string> message);
     void published(std::uint64_t generation, std::optional<pixel::Bitmap> picture,
-                   std::optional<pixel::Bitmap> before, double clock);
+                   std::optional<pixel::Bitmap> before, double seconds, double length);
 
     MainExecutor& main_;
     Opener open_;
@@ -82,7 +99,12 @@ private:
     bool muted_ = true;
     std::unique_ptr<ClipPlayer> player_;
     Timer tickTimer_;
+    Clock::TimePoint nextTick_{};  // ticks keep a steady cadence however long each took
     bool rendering_ = false;
+    Clock::TimePoint pulledAt_{};  // when the frame in flight was taken
+    double lead_ = 0;              // seconds from taking a frame to publishing it, lately (kept across playbacks)
+    double shownSeconds_ = 0;
+    int dropped_ = 0;
     bool failureTold_ = false;
     Clock::TimePoint startedAt_{};
     std::uint64_t generation_ = 0;

@@ -295,6 +295,10 @@ Playback::FrameGrade Studio::playbackGrade() const {
 void Studio::stopPlayback(bool keepPosition) {
     if (!view_.playing()) return;
     double position = environment_.player ? environment_.player->displayPosition() : view_.cursor();
+    // Until the frame at the stopped position is developed anew, the frame last played
+    // (the one at that position) stands for it, not the still from before playback.
+    if (environment_.player && environment_.player->display().image)
+        setPreview(*environment_.player->display().image);
     view_.setPlaying(false);
     if (environment_.player) environment_.player->stop();
     if (keepPosition) setCursor(position);

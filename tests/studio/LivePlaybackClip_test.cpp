@@ -56,7 +56,8 @@ public:
         const double due = std::floor(seconds * rate_ + 1e-6) / rate_;  // the frame shown now
         if (due <= handed_ + 1e-6 || due >= end_ - 1e-6) return inner_->newFrame(seconds);
         for (int i = 0; i < 5000; ++i) {
-            if (auto frame = inner_->newFrame(seconds)) {
+            // A tick a hair before a frame's time (ticks are whole nanoseconds) counts as at it.
+            if (auto frame = inner_->newFrame(seconds + 1e-6)) {
                 handed_ = frame->seconds;
                 return frame;
             }
@@ -94,6 +95,7 @@ struct HandClock {
     LivePlayback::Opener opener = [this](const Url& url) {
         ClipPlayer::Options options;
         options.clock = &main.manualClock();
+        options.catchUp = false;  // the patient player waits for every frame instead
         return ClipPlayer::open(url, options);
     };
     ClipPlayer* opened = nullptr;  // the last patient player made
@@ -120,6 +122,28 @@ struct HandClock {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+};
+
+// A studio whose clip player runs on the hand-driven clock, with one clip in its set.
+struct ClipStudio {
+    HandClock hand;
+    std::shared_ptr<LivePlayback> playback =
+        std::make_shared<LivePlayback>(hand.main, LivePlayback::Options{hand.patient, nullptr, hand.render});
+    StudioEnvironment environment = [this] {
+        StudioEnvironment e{&hand.main, false, nullptr, 8'000'000'000ull};
+        e.player = playback;
+        return e;
+    }();
+    Studio studio{environment};
+    Session session;
+
+    explicit ClipStudio(const Url& clip) {
+        session.items.push_back(Frame{clip});
+        studio.replaceSession(session);
+        studio.reconcilePreviews();
+    }
+    // Waits until the clip is read.
+    bool read() { return hand.main.runUntil([&] { return studio.source() && !studio.loading(); }, seconds(20)); }
 };
 
 TEST(LivePlaybackClip, EachPublishedFrameIsThePosterOfItsTimeUnderTheGrade) {
@@ -186,6 +210,42 @@ TEST(LivePlaybackClip, EachPublishedFrameIsThePosterOfItsTimeUnderTheGrade) {
     EXPECT_EQ(test::readFrameNumber(*shown.front().image), 10);
 }
 
+TEST(LivePlaybackClip, APauseShowsTheFrameAtThePausedTimeAtOnceAndAfterItIsDevelopedAnew) {
+    test::ScratchFolder folder;
+    ClipOptions o;
+    o.frames = 50;
+    test::writeSyntheticClip(folder.pathOf("counter.mov"), o);
+    ClipStudio clip(folder.urlOf("counter.mov"));
+    auto& [hand, playback, environment, studio, session] = clip;
+    ASSERT_TRUE(clip.read());
+    ASSERT_TRUE(hand.main.runUntil([&] { return studio.preview().has_value(); }, seconds(20)));
+    ASSERT_EQ(test::readFrameNumber(*studio.preview()), 0);
+
+    for (int pause : {0, 1}) {  // a second playback must not show the first one's last frame either
+        studio.togglePlayback();  // Space
+        ASSERT_TRUE(hand.waitUntilPlaying());
+        hand.step(30 + 20 * pause);
+        ASSERT_TRUE(playback->display().image);
+        const int played = test::readFrameNumber(*playback->display().image);
+        ASSERT_GT(played, 5);
+        studio.togglePlayback();  // Space again: pause
+        ASSERT_FALSE(studio.view().playing());
+        ASSERT_TRUE(studio.preview());
+        EXPECT_EQ(test::readFrameNumber(*studio.preview()), played) << "at once, playback " << pause;
+        int developed = 0;
+        QMetaObject::Connection counting = QObject::connect(&studio, &Studio::changed, [&](Studio::Property p) {
+            developed += p == Studio::Property::preview;
+        });
+        for (int wait = 0; wait < 20000 && !(developed > 0 && !studio.loading()); ++wait) {
+            hand.main.advance(std::chrono::milliseconds(1));  // the studio's own timers run on
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GT(developed, 0);
+        QObject::disconnect(counting);
+        EXPECT_EQ(test::readFrameNumber(*studio.preview()), played) << "developed anew, playback " << pause;
+    }
+}
+
 TEST(LivePlaybackClip, ACutShortClipStopsWithItsSentenceAndTheShotKeepsItsPosition) {
     test::ScratchFolder folder;
     ClipOptions o;
@@ -196,16 +256,9 @@ TEST(LivePlaybackClip, ACutShortClipStopsWithItsSentenceAndTheShotKeepsItsPositi
     bytes.resize(bytes.size() / 2);
     test::detail::writeAll(folder.pathOf("half.mov"), bytes);
 
-    HandClock hand;
-    auto playback = std::make_shared<LivePlayback>(hand.main, LivePlayback::Options{hand.patient, nullptr, hand.render});
-    StudioEnvironment environment{&hand.main, false, nullptr, 8'000'000'000ull};
-    environment.player = playback;
-    Studio studio(environment);
-    Session session;
-    session.items.push_back(Frame{folder.urlOf("half.mov")});
-    studio.replaceSession(session);
-    studio.reconcilePreviews();
-    ASSERT_TRUE(hand.main.runUntil([&] { return studio.source() && !studio.loading(); }, seconds(20)));
+    ClipStudio clip(folder.urlOf("half.mov"));
+    auto& [hand, playback, environment, studio, session] = clip;
+    ASSERT_TRUE(clip.read());
     EXPECT_EQ(studio.feed(), playback.get());
 
     studio.togglePlayback();  // Space

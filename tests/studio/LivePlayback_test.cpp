@@ -73,7 +73,7 @@ ClipFrame picture(double seconds, float level = 0.5f) {
             p[0] = p[1] = p[2] = level;
             p[3] = 1;
         }
-    return {buffer, seconds};
+    return {buffer, seconds, 0, seconds, seconds + 0.04};
 }
 
 Source clipSource(double duration, double rate) {
@@ -176,32 +176,74 @@ TEST_F(Controller, AnInvalidTrimPlaysTheWholeClipAndEndsAtItsDuration) {
     EXPECT_DOUBLE_EQ(script().seeks.at(0), 2.0);
 }
 
-TEST_F(Controller, OneFrameIsInFlightAndItsPictureIsPublishedWithTheTickPosition) {
+TEST_F(Controller, OneFrameIsInFlightAndItsPictureIsPublishedAtTheMiddleOfItsFrame) {
     start(clip(), 0.05);
     script().status = Status::playing;
     script().time = 1.0;
-    script().frames = {picture(1.0), picture(1.04)};
+    script().frames = {picture(1.0), picture(1.07)};
     tick();
     ASSERT_EQ(render->tasks.size(), 1u);
     script().time = 1.05;
-    tick(3);  // the frame at 1.04 stays waiting while one renders
+    tick(3);  // the frame at 1.07 stays waiting while one renders
     EXPECT_EQ(render->tasks.size(), 1u);
     EXPECT_EQ(script().frames.size(), 1u);
     renderAll();
     ASSERT_TRUE(playback.display().image);
     EXPECT_EQ(playback.display().image->width(), 8);
     EXPECT_FALSE(playback.display().before);  // not comparing
-    EXPECT_DOUBLE_EQ(playback.display().position, 0.1);  // the clock at the tick that pulled it
+    EXPECT_DOUBLE_EQ(playback.display().position, 0.102);  // 1.0 s and half a frame: a still there is this frame
     EXPECT_EQ(playback.completedFrames(), 1);
-    // The frame that fell due meanwhile goes as soon as the first is published.
+    // The frame due by the time its picture would be shown (rendering took 50 ms) goes
+    // as soon as the first is published.
     EXPECT_EQ(render->tasks.size(), 1u);
     EXPECT_TRUE(script().frames.empty());
     tick();
     EXPECT_EQ(render->tasks.size(), 1u);
     renderAll();
-    EXPECT_DOUBLE_EQ(playback.display().position, 0.105);
+    EXPECT_DOUBLE_EQ(playback.display().position, 0.109);
     EXPECT_EQ(playback.completedFrames(), 2);
     EXPECT_TRUE(told.empty());
+}
+
+TEST_F(Controller, ThePictureStaysWithinAFrameOfTheClockWhenDevelopingIsSlowAndDecodingFallsBehind) {
+    // A 25 fps clip on the hand-driven clock, in steps of a millisecond: each frame
+    // takes 30 ms from its taking to its publishing; the decoder has every frame
+    // 0.1 s early, except from 2 s to 3 s, where it has each 50 ms late.
+    constexpr double kInterval = 0.04, kDevelop = 0.03;
+    start(clip(), 0);
+    Script& s = script();
+    s.status = Status::playing;
+    const Clock::TimePoint begun = main.clock().now();
+    auto elapsed = [&] { return toSeconds(main.clock().now() - begun); };
+    auto late = [](int frame) { return frame * kInterval >= 2 && frame * kInterval < 3; };
+    int decoded = 0, shown = 0, shownLate = 0;
+    double worst = 0;
+    std::optional<double> developing;  // since when the frame in flight develops
+    QObject::connect(&playback, &Playback::changed, [&](Playback::Property p) {
+        if (p != Playback::Property::display || !playback.display().image) return;
+        const double lag = elapsed() - playback.shownSeconds();
+        // The first frame waits for a tick and its develop before any was measured.
+        if (shown == 0) EXPECT_LE(lag, LivePlayback::kTickSeconds + kDevelop + 0.002);
+        else worst = std::max(worst, lag);
+        ++shown;
+        shownLate += late(int(std::lround(playback.shownSeconds() / kInterval)));
+    });
+    for (int ms = 0; ms < 5000; ++ms) {
+        main.advance(std::chrono::milliseconds(1));
+        const double now = elapsed();
+        s.time = now;
+        while (decoded < 125 && now >= decoded * kInterval + (late(decoded) ? 0.05 : -0.1))
+            s.frames.push_back(picture(decoded++ * kInterval));
+        if (!render->tasks.empty() && !developing) developing = now;
+        if (developing && now - *developing >= kDevelop - 1e-9) {
+            developing.reset();
+            renderAll();
+        }
+    }
+    EXPECT_LE(worst, kInterval + 1e-9);
+    EXPECT_EQ(shownLate, 0);  // every late frame was dropped, none shown behind the sound
+    EXPECT_GE(shown, 90);     // of the 100 frames that came in time
+    EXPECT_GE(playback.droppedFrames(), 10);
 }
 
 TEST_F(Controller, AStopMidRenderDropsTheFrameKeepsThePositionAndClearsThePictures) {
@@ -217,11 +259,11 @@ TEST_F(Controller, AStopMidRenderDropsTheFrameKeepsThePositionAndClearsThePictur
     playback.stop();
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(playback.display().image);
-    EXPECT_DOUBLE_EQ(playback.display().position, 0.2);
+    EXPECT_DOUBLE_EQ(playback.display().position, 0.202);
     EXPECT_FALSE(playback.isPlaying());
     renderAll();  // the frame in flight arrives and is dropped
     EXPECT_FALSE(playback.display().image);
-    EXPECT_DOUBLE_EQ(playback.display().position, 0.2);
+    EXPECT_DOUBLE_EQ(playback.display().position, 0.202);
     EXPECT_EQ(changes, 1);
     playback.stop();  // idle: nothing happens
     EXPECT_EQ(changes, 1);

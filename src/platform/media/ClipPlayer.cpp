@@ -32,6 +32,12 @@ namespace {
 // row: a converter that falls behind the clock still shows every third picture,
 // rather than one now and then.
 constexpr int kSkipLimit = 2;
+// A decoder that dropped unreferenced frames to catch up stops doing so once its
+// pictures leave it this many frames ahead of the clock.
+constexpr double kCaughtUpFrames = 3;
+// Pictures that end this many frames short of their segment's end count as its end
+// while the decoder dropped frames there: the dropped ones were its last.
+constexpr double kDroppedTailFrames = 8;
 
 class MovieClipPlayer final : public ClipPlayer {
 public:
@@ -149,7 +155,7 @@ private:
         ++seekSerial_;
         seekTime_ = seconds;
         waiting_.clear();
-        firstReady_ = started_ = false;
+        firstReady_ = started_ = pictured_ = false;
         clip_.hold(seconds);
         stopSound();
         // Only a clip that never opened stays failed: a read that failed at one time
@@ -191,8 +197,10 @@ private:
         soundPlaying_ = false;
     }
 
-    // The first picture of the current seek is there (or there will be none): the
-    // clock may start.
+    // Enough pictures of the current seek are there (or there will be no more): the
+    // clock may start. Waiting for a few, not the first alone, lets a decoder whose
+    // first pictures come slowly (its threads filling) start ahead of the clock rather
+    // than behind it.
     void firstPictureReady() {
         if (firstReady_) return;
         firstReady_ = true;
@@ -200,6 +208,19 @@ private:
     }
 
     bool superseded(std::uint64_t serial) const { return stopping_ || seekSerial_ != serial; }
+
+    // Whether the decoder should drop the frames nothing refers to, given whether it
+    // does now and when the picture it just gave is shown: from the moment a picture
+    // leaves it less than a frame before it is due (converting and developing it takes
+    // longer than that, so the pictures fall behind the clock) until one leaves it
+    // kCaughtUpFrames ahead again. The clock only runs once the first picture is there.
+    bool catchingUp(bool dropping, double shownAt, double frameDuration) const {
+        if (!options_.catchUp || !firstReady_ || !clip_.running()) return false;
+        const double now = clip_.at(clock_.now());
+        if (shownAt < now + frameDuration) return true;
+        if (shownAt >= now + kCaughtUpFrames * frameDuration) return false;
+        return dropping;
+    }
 
     // ---- On the decoding thread ----------------------------------------------------------
 
@@ -315,10 +336,12 @@ private:
         std::optional<std::size_t> current;  // the segment whose pictures came last
         double reached = from;  // where the pictures read so far stop being shown
         // The pictures of segment `index` ended: short of its end (or of `to`), its data broke off.
+        bool tailDropped = false;  // the decoder was dropping frames after the last picture read
         auto brokeShort = [&](std::size_t index) {
             const Placed& p = placed[index];
             const double expected = std::min(to, p.end);
-            return std::isfinite(expected) && reached < expected - 0.5 * p.frameDuration;
+            const double slack = tailDropped ? kDroppedTailFrames : 0.5;
+            return std::isfinite(expected) && reached < expected - slack * p.frameDuration;
         };
         try {
             for (;;) {
@@ -346,6 +369,7 @@ private:
                     current = item.segment;
                     reached = std::max(reached, std::max(from, p.start));
                 }
+                tailDropped = item.dropping;
                 const DecodedFrame& frame = item.frame;
                 const double source = frame.seconds();
                 // A segment's first picture may begin before its cut: it is shown from the cut on.
@@ -373,8 +397,9 @@ private:
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [&] { return superseded(serial) || waiting_.size() < kWaitingFrames; });
                 if (superseded(serial)) return;
-                waiting_.push_back({std::move(picture), shown, item.segment, source});
-                firstPictureReady();
+                waiting_.push_back({std::move(picture), shown, item.segment, source, until});
+                pictured_ = true;
+                if (waiting_.size() >= kWaitingFrames) firstPictureReady();
             }
         } catch (const Cancelled&) {
             return;
@@ -404,6 +429,7 @@ private:
         struct Item {
             DecodedFrame frame;
             std::size_t segment = 0;
+            bool dropping = false;  // the decoder was dropping unreferenced frames after it
         };
         std::deque<Item> frames;
         WorkerEnd end;           // no more will come, and why decoding stopped short if it did
@@ -429,6 +455,8 @@ private:
                     const double begin = std::max(from, p.start) - p.offset;
                     const double end = std::min(to, p.end) - p.offset;
                     reader->startReading(MediaTimeRange::fromSeconds(begin, std::max(begin, end)));
+                    bool dropping = false;
+                    reader->setDroppingUnreferenced(false);
                     bool first = true;
                     for (;;) {
                         {
@@ -449,7 +477,12 @@ private:
                             return decoded.abandoned || superseded(serial) || decoded.frames.size() < kDecodedAhead;
                         });
                         if (decoded.abandoned || superseded(serial)) return;
-                        decoded.frames.push_back({std::move(*frame), index});
+                        if (const bool behind = catchingUp(dropping, frame->seconds() + p.offset, p.frameDuration);
+                            behind != dropping) {
+                            dropping = behind;
+                            reader->setDroppingUnreferenced(dropping);
+                        }
+                        decoded.frames.push_back({std::move(*frame), index, dropping});
                         lock.unlock();
                         wake_.notify_all();
                     }
@@ -471,7 +504,7 @@ private:
     void brokeOff(std::uint64_t serial, const std::optional<std::string>& sentence) {
         std::lock_guard lock(mutex_);
         if (superseded(serial)) return;
-        if (!firstReady_) {
+        if (!pictured_) {
             status_ = Status::failed;
             failure_ = sentence;
             stopSound();
@@ -575,7 +608,8 @@ private:
     std::deque<ClipFrame> waiting_;
     mutable PlaybackClock clip_;
     bool opened_ = false;      // the clips and the first decoder opened: a failure is the seek's
-    bool firstReady_ = false;  // the first picture of the current seek is there
+    bool firstReady_ = false;  // the pictures of the current seek are far enough ahead for the clock to start
+    bool pictured_ = false;    // a picture of the current seek is there
     bool started_ = false;     // the clock ran since the current seek
     bool muted_ = false;
     std::shared_ptr<AudioFeed> feed_;

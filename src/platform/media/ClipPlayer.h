@@ -3,15 +3,18 @@
 // converted to working-space pixels at a bounded long edge and turned upright as
 // posters are, keeps the clip's time, and plays its sound through an AudioOutput. The
 // caller looks for a new frame for the current time as often as it likes and decides
-// what to do with it; frames it is too slow for are skipped, never queued.
+// what to do with it; frames it is too slow for are skipped, never queued. A decoder
+// that falls behind the clock drops the frames no other frame refers to until its
+// pictures are ahead again, so the pictures catch up with the time instead of
+// drifting behind it.
 //
 // Opening happens on the player's own thread, so open() returns at once: problems
 // arrive as the failed status with the media layer's sentence. The file is opened
 // only through MediaAsset::open (a local regular file, the QuickTime / MPEG-4 demuxer,
 // no data references, pixel limits).
 //
-// Time: the clock stands still at the seek time until the first frame there is
-// decoded, then runs steadily; while sound plays it follows the sound's played
+// Time: the clock stands still at the seek time until the first frames there are
+// decoded (kWaitingFrames of them, or all there are), then runs steadily; while sound plays it follows the sound's played
 // position. Reaching the forward end time pauses the player there and reports the end
 // once. Every member is called from one thread (the caller's); the decoding threads
 // touch nothing the caller sees except under the player's lock.
@@ -26,6 +29,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +47,9 @@ struct ClipFrame {
     // The segment it belongs to, and its presentation time in that segment's clip.
     std::size_t segment = 0;
     double sourceSeconds = 0;
+    // When it stops being shown (its time plus its duration, within its segment);
+    // infinity when not known. A picture handed out after this is late by a frame.
+    double until = std::numeric_limits<double>::infinity();
 };
 
 // One stretch of a clip placed on the player's time line: the clip's frames of
@@ -76,6 +83,10 @@ public:
         std::shared_ptr<AudioOutput> audio;  // none: no sound
         const Clock* clock = nullptr;        // the system clock when null
         int threads = 0;                     // decoder threads; 0 lets the decoder choose
+        // Whether a decoder that falls behind the clock drops unreferenced frames to
+        // catch up; a caller that steps the clock to each frame's time and waits for
+        // that frame (a test, a benchmark's stepping) turns it off.
+        bool catchUp = true;
         // The conversion of each segment's pictures, given its video track; empty: the
         // track's natural size fitted within longEdge, turned upright.
         std::function<ConversionOptions(const MediaTrack&)> conversion;

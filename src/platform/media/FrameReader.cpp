@@ -240,6 +240,10 @@ DecodedFrame FrameReader::frameAt(const MediaTime& time, const MediaTime& tolera
     throw Problem(MediaErrors::noFrame(s.name()));
 }
 
+void FrameReader::setDroppingUnreferenced(bool dropping) {
+    state_->codec->skip_frame = dropping ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
 void FrameReader::startReading(const MediaTimeRange& range) {
     State& s = *state_;
     if (range.isValid()) {

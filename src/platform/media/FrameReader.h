@@ -42,6 +42,11 @@ public:
     void startReading(const MediaTimeRange& range = {});
     // The next frame, or none at the end of the range.
     std::optional<DecodedFrame> nextFrame();
+    // While set, the decoder drops the frames no other frame refers to without
+    // decoding them, so a player that fell behind its clock catches up at the cost of
+    // those pictures; the frames handed out are whole frames either way. Takes effect
+    // from the next packet on.
+    void setDroppingUnreferenced(bool dropping);
 
     // Stops every read in progress and every later one with Cancelled.
     void cancel();

@@ -152,12 +152,7 @@ void Transport::refresh() {
 
 void Transport::pressed() {
     // Editing began: playback stops at once and keeps the position on show.
-    if (!studio_.view().playing()) return;
-    Playback* feed = studio_.feed();
-    const double position = feed ? feed->displayPosition() : studio_.view().cursor();
-    studio_.view().setPlaying(false);
-    if (feed) feed->stop();
-    studio_.view().setCursor(position);
+    studio_.stopPlayback(false);
 }
 
 void Transport::moved(int value) {

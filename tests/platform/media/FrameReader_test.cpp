@@ -128,6 +128,24 @@ TEST_P(NumberedClip, ARangeEndsWithTheLastFrameShownBeforeItsEnd) {
 INSTANTIATE_TEST_SUITE_P(Codecs, NumberedClip, ::testing::Values(ClipCodec::mpeg4, ClipCodec::h264),
                          [](const auto& info) { return info.param == ClipCodec::mpeg4 ? "mpeg4" : "h264"; });
 
+TEST_P(NumberedClip, DroppingUnreferencedFramesReadsOnlyTheFramesOthersReferTo) {
+    FrameReader r = reader();
+    r.startReading(MediaTimeRange::fromSeconds(0, 60 / 25.0));
+    std::vector<int> numbers;
+    for (int k = 0; k < 6; ++k) numbers.push_back(numberOf(*r.nextFrame()));
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    r.setDroppingUnreferenced(true);
+    std::vector<int> dropping;
+    while (std::optional<DecodedFrame> f = r.nextFrame()) dropping.push_back(numberOf(*f));
+    // Whole frames in order to the end; with B-frames (the H.264 clip) fewer of them,
+    // once the frames the decoder's threads held already are through.
+    ASSERT_FALSE(dropping.empty());
+    for (std::size_t k = 1; k < dropping.size(); ++k) EXPECT_GT(dropping[k], dropping[k - 1]);
+    EXPECT_GE(dropping.back(), 57);
+    if (GetParam() == ClipCodec::h264) EXPECT_LT(dropping.size(), 50u);
+    else EXPECT_EQ(dropping.size(), 54u);  // nothing to drop
+}
+
 TEST(FrameReader, VariableFrameRateReadsByTime) {
     ScratchFolder folder;
     ClipOptions o;
