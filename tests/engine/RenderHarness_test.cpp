@@ -182,6 +182,21 @@ TEST_F(RenderHarness, AnExportRunsAloneWithoutAWholePictureRenderBesideIt) {
                                               "small.jpg", "stderr.txt", "stdout.txt"}));
 }
 
+TEST_F(RenderHarness, AFullSizeExportHoldsAWindowOfItsSourceNotAllOfIt) {
+    // A tall JPEG exported at full size: its rows are decoded into blocks that are
+    // freed as the strips go down, so the export holds far less than the 30 MB of the
+    // decoded picture above what a small picture's export holds.
+    const std::string tall = scratch.pathOf("tall.jpg"), small = scratch.pathOf("small.jpg");
+    test::writeBytes(tall, test::jpegBytes(1500, 5000, test::photoLikeRgb(1500, 5000, 9), 90));
+    test::writeBytes(small, test::jpegBytes(64, 48, test::photoLikeRgb(64, 48, 9), 90));
+    const HarnessRun base = runHarness(scratch, {"--in", small, "--out", scratch.pathOf("small-out.jpg")});
+    const HarnessRun run = runHarness(scratch, {"--in", tall, "--out", scratch.pathOf("tall-out.jpg")});
+    ASSERT_EQ(base.exitCode, 0) << base.err;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const double decoded = 1500.0 * 5000 * 4;
+    EXPECT_LT(run.peakBytes - base.peakBytes, 0.5 * decoded) << run.peakBytes << " " << base.peakBytes;
+}
+
 TEST_F(RenderHarness, DevelopsTheGradeIntoALinearFloatTiff) {
     const std::string grade = scratch.pathOf("grade.json");
     writeText(grade, R"({"look":"Clean","mix":1,"exposure":1,"warmth":0,"tint":0,"shadows":0,
