@@ -127,15 +127,8 @@ TEST_F(StillWriting, StripsOfAStreamedSourceStitchIntoThePictureDecodedWhole) {
     // source decoded whole: TIFF sample for sample, JPEG pixel for pixel against the
     // same coder fed the whole render.
     constexpr int kWidth = 150, kHeight = 7 * Engine::kStillStripRows + 69;
-    Framing cropped;
-    cropped.aspect = 1;
-    cropped.zoom = 1.6;
-    cropped.centerX = 0.4;
-    cropped.centerY = 0.7;
-    Framing straightened;
-    straightened.zoom = 1.2;
-    straightened.angle = 8;
-    straightened.centerY = 0.35;
+    const Framing cropped{.aspect = 1, .zoom = 1.6, .centerX = 0.4, .centerY = 0.7};
+    const Framing straightened{.zoom = 1.2, .angle = 8, .centerY = 0.35};
     struct Case {
         const char* name;
         int orientation;  // stored turned: decoded whole, then turned
