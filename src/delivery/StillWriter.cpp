@@ -91,11 +91,11 @@ public:
         const std::optional<pixel::Rect> read = image_.regionRead(source_.source.image, bounds);
         // A recipe that reads the source where the plan cannot see keeps every row.
         if (!read) return;
-        const double top = read->isEmpty() ? 0 : read->y + read->height;
-        // Rows above the top of what is still read: the source's height less that top,
-        // counted from the source's own extent.
+        // The rows from the source's top down to the top edge of what is still read
+        // (picture space grows upwards).
         const pixel::Rect extent = source_.source.image.extent();
-        const int done = read->isEmpty() ? sourceHeight() : int(std::floor(extent.y + extent.height - top));
+        const int done = read->isEmpty() ? sourceHeight()
+                                         : int(std::floor(extent.y + extent.height - (read->y + read->height)));
         // The decode may run two strips ahead of the strip in flight.
         source_.release(done, 3 * kStillStripRows);
     }
@@ -109,7 +109,7 @@ private:
     const ExportSource& source_;
 };
 
-// `decoded` says, after the last strip, whether the source's pixels were whole.
+// `source.finished` says, after the last strip, whether the source's pixels were whole.
 void encodeInStrips(const pixel::Image& image, int width, int height, StillFileType type, const StillEncoding& encoding,
                     int fd, Heartbeat& heartbeat, const CancellationToken& cancel, const ExportSource& source) {
     const SourceRelease release(image, source);
