@@ -28,7 +28,9 @@ std::array<float, 4> premultiplied(const Color& c) {
 
 const float* detail::codeTable(const TransferCurve& curve, int bits) {
     static std::mutex mutex;
-    static std::map<std::tuple<int, double, int>, std::vector<float>> tables;
+    // Never destroyed: a decode running on a thread of its own may still make pictures
+    // while the program exits.
+    static auto& tables = *new std::map<std::tuple<int, double, int>, std::vector<float>>;
     std::lock_guard lock(mutex);
     auto& table = tables[{int(curve.kind), curve.gamma, bits}];
     if (table.empty()) {
