@@ -85,7 +85,9 @@ private:
 
     int width_, height_;
     mutable std::mutex lock_;
-    mutable std::condition_variable changed_;
+    // Drawers wait for rows on the one, a producer held back for its window on the other.
+    mutable std::condition_variable rowsChanged_;
+    mutable std::condition_variable producerFree_;
     bool begun_ = false;
     bool inRows_ = false;
     int rows_ = 0;
@@ -100,6 +102,7 @@ private:
     int ahead_ = 0;
     bool releasing_ = false;
     mutable int drawersWaiting_ = 0;
+    bool producerWaiting_ = false;
 };
 
 }  // namespace kelmo::pixel

@@ -15,7 +15,7 @@ void RowArrival::begin(Image picture) {
     if (begun_) return;
     blocks_.assign(1, Block{picture.node(), nullptr, {}});
     begun_ = true;
-    changed_.notify_all();
+    rowsChanged_.notify_all();
 }
 
 void RowArrival::beginRows(PixelFormat format, std::optional<ColorSpace> space) {
@@ -26,7 +26,7 @@ void RowArrival::beginRows(PixelFormat format, std::optional<ColorSpace> space) 
     rowBytes_ = bytesPerPixel(format) * std::size_t(width_);
     blocks_.resize(std::size_t((height_ + kBlockRows - 1) / kBlockRows));
     inRows_ = begun_ = true;
-    changed_.notify_all();
+    rowsChanged_.notify_all();
 }
 
 int RowArrival::blockRows(std::size_t index) const {
@@ -37,7 +37,12 @@ int RowArrival::blockRows(std::size_t index) const {
 std::byte* RowArrival::rowMemory(int row) {
     std::unique_lock guard(lock_);
     if (!inRows_ || row < 0 || row >= height_) return nullptr;
-    changed_.wait(guard, [&] { return !releasing_ || row < released_ + ahead_ || drawersWaiting_ > 0; });
+    const auto free = [&] { return !releasing_ || row < released_ + ahead_ || drawersWaiting_ > 0; };
+    if (!free()) {
+        producerWaiting_ = true;
+        producerFree_.wait(guard, free);
+        producerWaiting_ = false;
+    }
     if (row < released_) {
         if (!discard_) discard_.reset(new (std::nothrow) std::byte[rowBytes_]);
         return discard_.get();
@@ -61,7 +66,7 @@ void RowArrival::arrived(int rows) {
     if (!begun_ || rows <= rows_) return;
     rows_ = std::min(rows, height_);
     freeReleased();
-    changed_.notify_all();
+    if (drawersWaiting_ > 0) rowsChanged_.notify_all();
 }
 
 void RowArrival::end() {
@@ -72,7 +77,8 @@ void RowArrival::end() {
     freeReleased();
     // Nothing is written any more: a producer held back goes free.
     releasing_ = false;
-    changed_.notify_all();
+    rowsChanged_.notify_all();
+    producerFree_.notify_all();
 }
 
 void RowArrival::release(int rows, int ahead) {
@@ -82,7 +88,7 @@ void RowArrival::release(int rows, int ahead) {
     ahead_ = std::max(ahead, 1);
     released_ = std::max(released_, rows);
     freeReleased();
-    changed_.notify_all();
+    if (producerWaiting_) producerFree_.notify_all();
 }
 
 void RowArrival::freeReleased() {
@@ -119,9 +125,8 @@ RowArrival::Segment RowArrival::segment(int row, const TransferCurve* curve, con
     row = std::clamp(row, 0, height_ - 1);
     if (!(begun_ && rows_ > row)) {
         // A producer held back must go on while a drawer waits for it.
-        ++drawersWaiting_;
-        changed_.notify_all();
-        changed_.wait(guard, [&] { return begun_ && rows_ > row; });
+        if (drawersWaiting_++ == 0 && producerWaiting_) producerFree_.notify_all();
+        rowsChanged_.wait(guard, [&] { return begun_ && rows_ > row; });
         --drawersWaiting_;
     }
     return segmentOf(inRows_ ? std::size_t(row / kBlockRows) : 0, curve, encode);
