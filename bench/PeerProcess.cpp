@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,6 +39,23 @@ std::optional<PeerRun> runPeer(const std::vector<std::string>& argv) {
     auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
     run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+std::optional<PeerRun> runPeerWithPeak(const std::vector<std::string>& argv) {
+    char report[] = "/tmp/kelmo-peak-XXXXXX";
+    const int fd = ::mkstemp(report);
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    std::vector<std::string> wrapped = {"/usr/bin/time", "-f", "%M", "-o", report};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    std::optional<PeerRun> run = runPeer(wrapped);
+    std::ifstream in(report);
+    double kilobytes = 0;
+    const bool read = bool(in >> kilobytes);
+    std::remove(report);
+    if (!run || !read) return std::nullopt;
+    run->peakBytes = 1024.0 * kilobytes;
     return run;
 }
 

@@ -13,12 +13,19 @@ namespace kelmo::bench {
 struct PeerRun {
     double wallSeconds = 0;  // from the spawn to the exit
     double cpuSeconds = 0;   // user and system time of the process and all its threads
+    double peakBytes = 0;    // the largest resident set it reached (runPeerWithPeak only)
     bool succeeded = false;  // exited with status 0
 };
 
 // Runs argv[0], found on PATH, with the other arguments, its standard input, output
 // and error on /dev/null, and waits for it. Nothing when it cannot be started.
 std::optional<PeerRun> runPeer(const std::vector<std::string>& argv);
+
+// The same, with the peak resident set of the program itself. The kernel counts the
+// resident set a process had before its exec into its peak, and a process spawned from
+// this one starts as this one, so the program is run under /usr/bin/time, whose fresh
+// process forks it and reads its peak. Nothing when the peak cannot be read.
+std::optional<PeerRun> runPeerWithPeak(const std::vector<std::string>& argv);
 
 // Runs `argv` once per iteration of a benchmark registered with UseManualTime, each
 // run's wall time as its iteration's time, and returns the CPU time of all the runs

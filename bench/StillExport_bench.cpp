@@ -1,11 +1,17 @@
-// Exporting a 24-megapixel JPEG (6,000 x 4,000, photograph-like) at full size with a
-// neutral grade as JPEG at quality 95 without chroma subsampling, through the export
-// driver (load, develop, render strip by strip, encode, flush, read back, move into
-// place), beside libvips (`vips copy in.jpg out.jpg[Q=95,subsample-mode=off]`) and
-// ImageMagick (`convert-im6.q16 in.jpg -quality 95 -sampling-factor 1x1 out.jpg`)
-// writing the same JPEG, alternating run by run: the wall milliseconds of each, their
-// CPU milliseconds (all threads; the peers' as child processes) and the ratios of the
-// wall times (the aims: at most 1.2 against vips, at most 1 against convert).
+// Exporting a 24-megapixel JPEG (6,000 x 4,000, photograph-like) at full size as JPEG
+// at quality 95 without chroma subsampling, through the export driver (load, develop,
+// render strip by strip, encode, flush, read back, move into place), with a neutral
+// grade and with a small exposure change (+0.3 stop), beside libvips (`vips copy
+// in.jpg out.jpg[Q=95,subsample-mode=off]`) and ImageMagick (`convert-im6.q16 in.jpg
+// -quality 95 -sampling-factor 1x1 out.jpg`) writing the same JPEG, alternating run by
+// run: the wall milliseconds of each, their CPU milliseconds (all threads; the peers'
+// as child processes) and the ratios of the wall times (the aims: at most 1.2 against
+// vips, at most 1 against convert).
+//
+// Then the same export as a process of its own, the render harness beside it
+// (kelmo-render --in in.jpg --out out.jpg --grade exposure.json), alternating with
+// vips copy: the medians of the wall and CPU milliseconds, of the wall ratio pair by
+// pair, and each one's peak resident set in MiB (both under /usr/bin/time).
 //
 // Then the parts of ours alone: the decode of the source as the export's first strip
 // draws it, and the coder on one thread over an already decoded picture.
@@ -27,12 +33,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,7 +55,7 @@ public:
                                                                   kelmo::test::photoLikeRgb(kWidth, kHeight, 3), 92));
     }
     std::string source() const { return folder_.file("source.jpg"); }
-    std::string output(const char* name) const { return folder_.file(name); }
+    std::string output(const std::string& name) const { return folder_.file(name); }
 
 private:
     kelmo::bench::BenchFolder folder_{"kelmo-export-bench"};
@@ -57,9 +66,13 @@ const ExportFolder& folder() {
     return f;
 }
 
+constexpr double kExposureChange = 0.3;
+
+// The argument: 0 for the neutral grade, 1 for the exposure change.
 void exportBesidePeers(benchmark::State& state) {
     const ExportFolder& f = folder();
-    const kelmo::Frame frame{kelmo::Url::fromFilePath(f.source())};
+    kelmo::Frame frame{kelmo::Url::fromFilePath(f.source())};
+    if (state.range(0)) frame.grade.exposure = kExposureChange;
     const kelmo::Engine::CubeLibrary library;
     const std::string ours = f.output("ours.jpg"), vips = f.output("vips.jpg"), convert = f.output("convert.jpg");
     kelmo::bench::Tally oursTally, vipsTally, convertTally;
@@ -92,6 +105,49 @@ void exportBesidePeers(benchmark::State& state) {
     state.counters["convert_MB"] = bytes(convert);
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void exportProcessBesideVips(benchmark::State& state) {
+    const ExportFolder& f = folder();
+    const std::string harness =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kelmo-render").string();
+    const std::string grade = f.output("exposure.json");
+    std::ofstream(grade) << R"({"look":"Clean","mix":1,"exposure":)" << kExposureChange
+                         << R"(,"warmth":0,"tint":0,"shadows":0,"highlights":0,"color":0})";
+    const std::string vips = f.output("vips-process.jpg");
+    std::vector<double> oursWall, oursCpu, oursPeak, vipsWall, vipsCpu, vipsPeak, ratio;
+    int run = 0;
+    for (auto _ : state) {
+        const std::string ours = f.output("process-" + std::to_string(run++) + ".jpg");
+        const auto o = kelmo::bench::runPeerWithPeak({harness, "--in", f.source(), "--out", ours, "--grade", grade});
+        std::filesystem::remove(ours);
+        const auto v = kelmo::bench::runPeerWithPeak({"vips", "copy", f.source(), vips + "[Q=95,subsample-mode=off]"});
+        if (!o || !o->succeeded || !v || !v->succeeded) {
+            state.SkipWithError("kelmo-render (built beside this program), vips (Debian: libvips-tools) or /usr/bin/time (time) failed");
+            return;
+        }
+        state.SetIterationTime(o->wallSeconds);
+        oursWall.push_back(o->wallSeconds * 1e3);
+        oursCpu.push_back(o->cpuSeconds * 1e3);
+        oursPeak.push_back(o->peakBytes / (1 << 20));
+        vipsWall.push_back(v->wallSeconds * 1e3);
+        vipsCpu.push_back(v->cpuSeconds * 1e3);
+        vipsPeak.push_back(v->peakBytes / (1 << 20));
+        ratio.push_back(o->wallSeconds / v->wallSeconds);
+    }
+    state.counters["ours_ms"] = median(oursWall);
+    state.counters["ours_cpu_ms"] = median(oursCpu);
+    state.counters["ours_MiB"] = median(oursPeak);
+    state.counters["vips_ms"] = median(vipsWall);
+    state.counters["vips_cpu_ms"] = median(vipsCpu);
+    state.counters["vips_MiB"] = median(vipsPeak);
+    state.counters["ratio_vips"] = median(ratio);
+}
+
 // The source decoded at full size, as the export's first strip draws it.
 void decodeSource(benchmark::State& state) {
     const kelmo::Frame frame{kelmo::Url::fromFilePath(folder().source())};
@@ -120,6 +176,7 @@ void encodeOnly(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(exportBesidePeers)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(exportBesidePeers)->ArgName("exposure")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(exportProcessBesideVips)->Unit(benchmark::kMillisecond)->Iterations(11)->UseManualTime();
 BENCHMARK(decodeSource)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(encodeOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -76,9 +76,43 @@ pixel::Rect stripBounds(int width, int height, int top, int rows) {
     return {0, double(height - top - rows), double(width), double(rows)};
 }
 
-// `decoded` says, after the last strip, whether the source's pixels were whole.
+// Tells the source, as the strips go down the picture, which of its rows the strips
+// still to come read no more, so that only a window of a streamed source is held;
+// and, however the writing ends, that none is read any more.
+class SourceRelease {
+public:
+    SourceRelease(const pixel::Image& image, const ExportSource& source) : image_(image), source_(source) {}
+    ~SourceRelease() { source_.release(sourceHeight(), kStillStripRows); }
+    SourceRelease(const SourceRelease&) = delete;
+    SourceRelease& operator=(const SourceRelease&) = delete;
+
+    // Every strip from `bounds` down is still to be drawn; nothing above it is.
+    void before(const pixel::Rect& bounds) const {
+        const std::optional<pixel::Rect> read = image_.regionRead(source_.source.image, bounds);
+        // A recipe that reads the source where the plan cannot see keeps every row.
+        if (!read) return;
+        // The rows from the source's top down to the top edge of what is still read
+        // (picture space grows upwards).
+        const pixel::Rect extent = source_.source.image.extent();
+        const int done = read->isEmpty() ? sourceHeight()
+                                         : int(std::floor(extent.y + extent.height - (read->y + read->height)));
+        // The decode may run two strips ahead of the strip in flight.
+        source_.release(done, 3 * kStillStripRows);
+    }
+
+private:
+    int sourceHeight() const {
+        const pixel::Rect extent = source_.source.image.extent();
+        return extent.isInfinite() ? 0 : int(extent.height);
+    }
+    const pixel::Image& image_;
+    const ExportSource& source_;
+};
+
+// `source.finished` says, after the last strip, whether the source's pixels were whole.
 void encodeInStrips(const pixel::Image& image, int width, int height, StillFileType type, const StillEncoding& encoding,
-                    int fd, Heartbeat& heartbeat, const CancellationToken& cancel, const std::function<void()>& decoded) {
+                    int fd, Heartbeat& heartbeat, const CancellationToken& cancel, const ExportSource& source) {
+    const SourceRelease release(image, source);
     const pixel::PixelFormat format = type == StillFileType::tiff ? pixel::PixelFormat::RGBA16 : pixel::PixelFormat::RGBA8;
     const std::unique_ptr<StillEncoder> encoder = makeStillEncoder(type);
     const std::unique_ptr<StillSink> sink = encoder->start(fd, {width, height, format}, encoding);
@@ -98,6 +132,7 @@ void encodeInStrips(const pixel::Image& image, int width, int height, StillFileT
         current->finish();
         throwIfCancelled(cancel);
         const int rows = std::min(stripRows, height - top);
+        release.before(stripBounds(width, height, top + rows, height - top - rows));
         if (top + rows < height) next = render(top + rows, strips[index ^ 1]);
         if (!sink->write(strips[index].data(), strips[index].rowBytes(), rows)) {
             if (next) next->finish();
@@ -106,7 +141,7 @@ void encodeInStrips(const pixel::Image& image, int width, int height, StillFileT
         heartbeat.keepAlive();
     }
     throwIfCancelled(cancel);
-    decoded();
+    source.finished();
     if (!sink->finish() || ::fsync(fd) != 0) throw Problem(kCouldNotSaveImageMessage);
 }
 
@@ -148,7 +183,7 @@ void writeStill(const Frame& item, const CubeLibrary& library, LongEdge longEdge
         ::openat(file.folder, file.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd) throw Problem(kCannotCreateImageMessage);
     const StillEncoding encoding{type, sRGBProfile(), source.dates};
-    encodeInStrips(image, width, height, type, encoding, fd.get(), heartbeat, cancel, loaded.finished);
+    encodeInStrips(image, width, height, type, encoding, fd.get(), heartbeat, cancel, loaded);
     throwIfCancelled(cancel);
     verifyWrittenStill(file.path, width, height, type);
 }

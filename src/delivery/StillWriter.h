@@ -1,10 +1,11 @@
 #pragma once
 // Engine::writeStill: one shot of the set written as one photo. The shot's source is
-// loaded once at full size (a still's rows decoded as the writer reaches them),
-// developed with its grade, scaled to the long edge (never enlarged) and rendered
-// strip by strip, each strip rendered while the coder encodes the one before, as an
-// 8-bit JPEG or a 16-bit TIFF in sRGB with orientation 1 and the source's capture
-// dates; the written file is read back and checked.
+// loaded once at full size (a still's rows decoded as the writer reaches them, and
+// those its later strips no longer read let go, so that an upright JPEG is held only a
+// window at a time), developed with its grade, scaled to the long edge (never
+// enlarged) and rendered strip by strip, each strip rendered while the coder encodes
+// the one before, as an 8-bit JPEG or a 16-bit TIFF in sRGB with orientation 1 and
+// the source's capture dates; the written file is read back and checked.
 #include "delivery/ExportRequest.h"
 #include "delivery/Heartbeat.h"
 #include "delivery/StagedWrite.h"

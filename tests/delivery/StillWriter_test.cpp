@@ -4,6 +4,7 @@
 #include "engine/cameras/CameraConversion.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/stills/StandardProfiles.h"
+#include "platform/stills/StillEncoder.h"
 #include "support/FailureText.h"
 #include "records/FileKinds.h"
 #include "support/SyntheticDng.h"
@@ -13,6 +14,7 @@
 #include <lcms2.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -140,6 +142,88 @@ TEST_F(StillWriting, AtFullSizeTheFileIsTheDevelopedPicture) {
     const StillPixels jpeg = decodeStill(Url::fromFilePath(write(item, "full.jpg")));
     ASSERT_EQ(jpeg.width, reference.width());
     EXPECT_GE(test::psnr8(jpeg, reference), 40);
+}
+
+// The pixels of a written photo, samples in order (alpha left out).
+std::vector<int> colourSamples(const StillPixels& p) {
+    std::vector<int> out;
+    const std::size_t n = std::size_t(p.width) * p.height;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < 3; ++c)
+            out.push_back(p.layout() == PixelLayout::rgba16 ? p.as<std::uint16_t>()[4 * i + c]
+                                                            : p.as<std::uint8_t>()[4 * i + c]);
+    return out;
+}
+
+TEST_F(StillWriting, StripsOfAStreamedSourceStitchIntoThePictureDecodedWhole) {
+    // A tall picture whose height is a multiple of neither the strip nor the decoded
+    // block: the writer releases the source's rows as its strips go down while the
+    // decode runs ahead. Every case must give exactly what the recipe gives over the
+    // source decoded whole: TIFF sample for sample, JPEG pixel for pixel against the
+    // same coder fed the whole render.
+    constexpr int kWidth = 150, kHeight = 7 * Engine::kStillStripRows + 69;
+    const Framing cropped{.aspect = 1, .zoom = 1.6, .centerX = 0.4, .centerY = 0.7};
+    const Framing straightened{.zoom = 1.2, .angle = 8, .centerY = 0.35};
+    struct Case {
+        const char* name;
+        int orientation;  // stored turned: decoded whole, then turned
+        std::optional<Framing> crop;
+        LongEdge edge;
+        std::optional<double> reduction;  // a neighbourhood filter: drawn in tiles
+    };
+    const std::vector<Case> cases = {
+        {"full size", 1, std::nullopt, std::nullopt},
+        {"cropped", 1, cropped, std::nullopt},
+        {"straightened", 1, straightened, std::nullopt},
+        {"scaled down", 1, std::nullopt, 700},
+        {"cropped and scaled", 1, cropped, 333},
+        {"turned a quarter", 6, std::nullopt, std::nullopt},
+        {"turned a half and cropped", 3, cropped, std::nullopt},
+        {"noise reduced", 1, std::nullopt, std::nullopt, 40},
+        {"noise reduced, straightened and scaled", 1, straightened, 900, 60},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const bool quarter = c.orientation >= 5;
+        Frame item{test::writeCameraJpeg(scratch, "source" + std::to_string(i) + ".jpg", quarter ? kHeight : kWidth,
+                                         quarter ? kWidth : kHeight, c.orientation)};
+        item.grade.exposure = 0.3;
+        item.grade.crop = c.crop;
+        item.grade.reduction = c.reduction;
+
+        const Source whole = Engine::loadSource(item, 0, 0);
+        const pixel::Image developed = Engine::develop(whole.image, item.grade, library, {}, std::nullopt, 0);
+        const Engine::PixelSize size = stillOutputSize(developed.extent().width, developed.extent().height, c.edge);
+        const pixel::Image sized = Engine::resizeImage(developed, int(size.width), int(size.height));
+        const auto reference = [&](pixel::PixelFormat format) {
+            return Engine::rasterContext().render(sized, sized.extent(), format, pixel::ColorSpace::sRGB());
+        };
+
+        const StillPixels tiff = decodeStill(Url::fromFilePath(write(item, "tall" + std::to_string(i) + ".tif", c.edge)));
+        const pixel::Bitmap wide = reference(pixel::PixelFormat::RGBA16);
+        ASSERT_EQ(tiff.width, wide.width());
+        ASSERT_EQ(tiff.height, wide.height());
+        StillPixels expected = StillPixels::allocate(wide.width(), wide.height(), PixelLayout::rgba16);
+        for (int y = 0; y < wide.height(); ++y)
+            std::memcpy(expected.as<std::uint16_t>().data() + std::size_t(y) * wide.width() * 4, wide.row<std::uint16_t>(y),
+                        std::size_t(wide.width()) * 8);
+        EXPECT_TRUE(colourSamples(tiff) == colourSamples(expected));
+
+        const std::string jpeg = write(item, "tall" + std::to_string(i) + ".jpg", c.edge);
+        const std::string coded = scratch.pathOf("whole" + std::to_string(i) + ".jpg");
+        const FileDescriptor out(::open(coded.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        ASSERT_TRUE(encodeStill(reference(pixel::PixelFormat::RGBA8),
+                                {StillFileType::jpeg, standardProfile(StandardProfile::sRGB), whole.dates}, out.get()));
+        EXPECT_TRUE(colourSamples(decodeStill(Url::fromFilePath(jpeg))) ==
+                    colourSamples(decodeStill(Url::fromFilePath(coded))));
+        // The same file facts either way: upright, sRGB, the capture dates.
+        const StillInfo info = readStillInfo(Url::fromFilePath(jpeg));
+        EXPECT_EQ(info.orientation, 1);
+        EXPECT_EQ(info.icc, standardProfile(StandardProfile::sRGB));
+        EXPECT_EQ(info.dates, test::cameraDates());
+        EXPECT_EQ(test::metadataKeys(jpeg), test::exportedMetadataKeys());
+    }
 }
 
 TEST_F(StillWriting, RawFilesKeepTheirDates) {

@@ -9,9 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,7 @@ struct HarnessRun {
     int exitCode = -1;
     std::string out;
     std::string err;
+    double peakBytes = 0;  // the largest resident set the run reached
 };
 
 std::string slurp(const std::string& path) {
@@ -57,7 +60,9 @@ HarnessRun runHarness(const ScratchFolder& scratch, std::vector<std::string> arg
     }
     HarnessRun run;
     int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    rusage usage{};
+    if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.peakBytes = 1024.0 * double(usage.ru_maxrss);
     run.out = slurp(outPath);
     run.err = slurp(errPath);
     return run;
@@ -149,6 +154,47 @@ TEST_F(RenderHarness, WritesWhatAnExportWritesAndNeverReplacesAFile) {
     EXPECT_EQ(runHarness(scratch, {"--in", input, "--out", scratch.pathOf("small.tif"), "--long-edge", "127"}).err,
               "Choose a long edge from 128 to 16,384 pixels.\n");
     EXPECT_FALSE(fs::exists(scratch.pathOf("small.tif")));
+}
+
+TEST_F(RenderHarness, AnExportRunsAloneWithoutAWholePictureRenderBesideIt) {
+    // Timing an export is timing the export: the harness holds no picture of its own
+    // beside it. At 6 MP a decoded 8-bit picture is 24 MB; a render of the whole
+    // picture beside the export would add a 16-bit picture (48 MB) and a decode of
+    // its own (24 MB) to the peak of a small picture's export.
+    const std::string big = scratch.pathOf("big.jpg"), small = scratch.pathOf("small.jpg");
+    test::writeBytes(big, test::jpegBytes(3000, 2000, test::photoLikeRgb(3000, 2000, 5), 90));
+    test::writeBytes(small, test::jpegBytes(64, 48, test::photoLikeRgb(64, 48, 5), 90));
+    const std::string grade = scratch.pathOf("grade.json");
+    writeText(grade, R"({"look":"Clean","mix":1,"exposure":0.3,"warmth":0,"tint":0,"shadows":0,"highlights":0,"color":0})");
+    const HarnessRun base = runHarness(scratch, {"--in", small, "--out", scratch.pathOf("small-out.jpg"), "--grade", grade});
+    const HarnessRun run = runHarness(scratch, {"--in", big, "--out", scratch.pathOf("big-out.jpg"), "--grade", grade,
+                                                "--repeat", "2"});
+    ASSERT_EQ(base.exitCode, 0) << base.err;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const double decoded = 3000.0 * 2000 * 4;
+    EXPECT_LT(run.peakBytes - base.peakBytes, 1.8 * decoded) << run.peakBytes << " " << base.peakBytes;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["width"], 3000);
+    // The earlier timed export went into the harness's own folder, now gone.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"big-out.jpg", "big.jpg", "grade.json", "in.png", "small-out.jpg",
+                                              "small.jpg", "stderr.txt", "stdout.txt"}));
+}
+
+TEST_F(RenderHarness, AFullSizeExportHoldsAWindowOfItsSourceNotAllOfIt) {
+    // A tall JPEG exported at full size: its rows are decoded into blocks that are
+    // freed as the strips go down, so the export holds far less than the 30 MB of the
+    // decoded picture above what a small picture's export holds.
+    const std::string tall = scratch.pathOf("tall.jpg"), small = scratch.pathOf("small.jpg");
+    test::writeBytes(tall, test::jpegBytes(1500, 5000, test::photoLikeRgb(1500, 5000, 9), 90));
+    test::writeBytes(small, test::jpegBytes(64, 48, test::photoLikeRgb(64, 48, 9), 90));
+    const HarnessRun base = runHarness(scratch, {"--in", small, "--out", scratch.pathOf("small-out.jpg")});
+    const HarnessRun run = runHarness(scratch, {"--in", tall, "--out", scratch.pathOf("tall-out.jpg")});
+    ASSERT_EQ(base.exitCode, 0) << base.err;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const double decoded = 1500.0 * 5000 * 4;
+    EXPECT_LT(run.peakBytes - base.peakBytes, 0.5 * decoded) << run.peakBytes << " " << base.peakBytes;
 }
 
 TEST_F(RenderHarness, DevelopsTheGradeIntoALinearFloatTiff) {

@@ -16,21 +16,23 @@
 // export loads it: at full size. GRADE.json holds one grade as a project stores it.
 // The cube table holds the built-in camera conversions, the "Winter" look and every
 // --cube given (a later name replaces an earlier one). The grade develops step by
-// step, as previews and exports do, and the timing covers develop plus a render of
-// the whole picture into 16-bit sRGB, --repeat times.
+// step, as previews and exports do.
 //
 // OUT names the file to make; one already there is refused, never replaced. Without
 // --linear and --fold the file is written by the export driver, so it is exactly what
 // exporting the shot gives: a JPEG (".jpg", ".jpeg") or a 16-bit TIFF (".tif",
 // ".tiff"), at the export long edge --long-edge (0 or none: full size; else 128 to
-// 16,384). With --linear the output is the timed render as a 32-bit float TIFF in the
-// working space (extended linear sRGB); --fold lets the camera conversion and the
-// per-pixel steps after it fold into one lattice wherever the grade allows it, and
-// writes its timed 16-bit render. Both write ".tif" files only, through the same
-// staged write as an export.
+// 16,384); the timing is then of the whole export (load, develop, render, encode,
+// read back, move into place), --repeat times, the earlier runs written into a
+// folder of the harness's own beside OUT and removed. With --linear the output is a
+// render of the whole developed picture as a 32-bit float TIFF in the working space
+// (extended linear sRGB); --fold lets the camera conversion and the per-pixel steps
+// after it fold into one lattice wherever the grade allows it, and writes a 16-bit
+// render. Both write ".tif" files only, through the same staged write as an export,
+// and time develop plus that render, --repeat times.
 //
 // On success it prints one JSON line: the developed picture's width and height, the
-// median wall and process-CPU milliseconds of develop plus render over --repeat runs,
+// median wall and process-CPU milliseconds of the timed runs,
 // the path that ran ("folded" or "steps"), the instruction-set level of the pixel
 // kernels, how the cube lookup fetches its corners, and the written file's width,
 // height and format ("JPEG", "16-bit TIFF" or "32-bit float TIFF"). A failure prints
@@ -252,58 +254,109 @@ int runMovie(const Options& options, const Grade& grade, const Engine::CubeLibra
     return 0;
 }
 
-int run(const Options& options) {
-    if (isClipFile(options.input)) {
-        const Grade grade = options.grade ? readGrade(*options.grade) : Grade();
-        return runMovie(options, grade, readCubes(options));
+struct Timings {
+    std::vector<double> wall, cpu;
+};
+
+// Times `step` `repeat` times (wall and process-CPU milliseconds).
+template <typename Step>
+Timings timed(int repeat, const Step& step) {
+    Timings t;
+    for (int i = 0; i < repeat; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuMilliseconds();
+        step(i);
+        t.cpu.push_back(cpuMilliseconds() - cpuStart);
+        t.wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    return t;
+}
+
+// A folder of the harness's own beside the output, for the exports that are timed
+// before the last one; removed with what it holds when the run ends.
+class ScratchExports {
+public:
+    explicit ScratchExports(const Url& target) {
+        std::string pattern = std::filesystem::path(target.path()).parent_path().string() + "/.kelmo-render-XXXXXX";
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchExports() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchExports(const ScratchExports&) = delete;
+    ScratchExports& operator=(const ScratchExports&) = delete;
+
+    // The target of timed run `index` (each its own name, so none is ever replaced).
+    Url target(int index, const Url& final) const {
+        if (path_.empty()) throw Problem(Engine::kCouldNotSaveImageMessage);
+        return Url::fromFilePath(path_ + "/" + std::to_string(index) + "." + lowercaseExtension(final.path()));
+    }
+
+private:
+    std::string path_;
+};
+
+int run(const Options& options) {
     const Grade grade = options.grade ? readGrade(*options.grade) : Grade();
     const Engine::CubeLibrary cubes = readCubes(options);
+    if (isClipFile(options.input)) return runMovie(options, grade, cubes);
     Frame frame;
     frame.url = fileUrl(options.input);
     frame.grade = grade;
+    // At full size a still's source stays undecoded until it is drawn: developing it
+    // here only tells the developed size and the road the grade takes.
     const Source source = Engine::loadSource(frame, 0, 0);
-
-    const pixel::PixelFormat format = options.linear ? pixel::PixelFormat::RGBAf : pixel::PixelFormat::RGBA16;
-    const pixel::ColorSpace& space =
-        options.linear ? pixel::ColorSpace::extendedLinearSRGB() : pixel::ColorSpace::sRGB();
-    const pixel::RenderContext& context = Engine::rasterContext();
-
-    pixel::Bitmap result;
-    std::vector<double> wall, cpu;
-    Engine::DevelopReport report;
+    const bool render = options.linear || options.fold;
     const Engine::Folding folding = options.fold ? Engine::Folding::always : Engine::Folding::never;
-    for (int i = 0; i < options.repeat; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = cpuMilliseconds();
-        const pixel::Image developed =
-            Engine::develop(source.image, grade, cubes, source.frames, std::nullopt, source.time, folding, &report);
-        const pixel::Rect extent = developed.extent();
+    const auto developed = [&](Engine::DevelopReport* report) {
+        const pixel::Image image =
+            Engine::develop(source.image, grade, cubes, source.frames, std::nullopt, source.time, folding, report);
+        const pixel::Rect extent = image.extent();
         if (extent.isEmpty() || extent.isInfinite()) throw Problem("The grade leaves no picture to write.");
-        const int width = int(std::lround(extent.width)), height = int(std::lround(extent.height));
-        if (result.empty() || result.width() != width || result.height() != height)
-            result = pixel::Bitmap(width, height, format);
-        context.render(developed, extent, result.data(), result.rowBytes(), format, space);
-        cpu.push_back(cpuMilliseconds() - cpuStart);
-        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
+        return image;
+    };
+    Engine::DevelopReport report;
+    const pixel::Rect extent = developed(&report).extent();
+    const int width = int(std::lround(extent.width)), height = int(std::lround(extent.height));
 
+    Timings timings;
     std::string written;
-    if (options.linear || options.fold) {
+    if (render) {
+        // The develop chain and one render of the whole picture, timed: what --linear
+        // and --fold write.
+        const pixel::PixelFormat format = options.linear ? pixel::PixelFormat::RGBAf : pixel::PixelFormat::RGBA16;
+        const pixel::ColorSpace& space =
+            options.linear ? pixel::ColorSpace::extendedLinearSRGB() : pixel::ColorSpace::sRGB();
+        pixel::Bitmap result(width, height, format);
+        timings = timed(options.repeat, [&](int) {
+            Engine::rasterContext().render(developed(nullptr), extent, result.data(), result.rowBytes(), format, space);
+        });
         writeRender(result, options);
         written = options.linear ? "32-bit float TIFF" : std::string(label(StillFormat::tiff16));
     } else {
+        // The export itself, timed whole (load, develop, render strip by strip, encode,
+        // read back, move into place), as exporting the shot runs it: the earlier runs
+        // into a folder of the harness's own, the last to the output. A taken output is
+        // refused before any run.
+        const Url target = fileUrl(options.output);
+        struct stat existing {};
+        if (::stat(target.path().c_str(), &existing) == 0) throw Problem(Engine::kTargetExistsMessage);
         const LongEdge edge = options.longEdge > 0 ? LongEdge(options.longEdge) : std::nullopt;
-        const std::shared_ptr<Heartbeat> heartbeat = Heartbeat::make();
-        Engine::exportStillOrMovie(frame, fileUrl(options.output), cubes, edge, *heartbeat, {});
+        const ScratchExports scratch(target);
+        timings = timed(options.repeat, [&](int i) {
+            const std::shared_ptr<Heartbeat> heartbeat = Heartbeat::make();
+            const bool last = i + 1 == options.repeat;
+            Engine::exportStillOrMovie(frame, last ? target : scratch.target(i, target), cubes, edge, *heartbeat, {});
+        });
         const bool tiff = lowercaseExtension(options.output).starts_with("tif");
         written = label(tiff ? StillFormat::tiff16 : StillFormat::jpeg);
     }
     const StillInfo output = readStillInfo(fileUrl(options.output));
-    const nlohmann::ordered_json line = {{"width", result.width()},
-                                         {"height", result.height()},
-                                         {"develop_ms_median", median(wall)},
-                                         {"develop_cpu_ms_median", median(cpu)},
+    const nlohmann::ordered_json line = {{"width", width},
+                                         {"height", height},
+                                         {"develop_ms_median", median(timings.wall)},
+                                         {"develop_cpu_ms_median", median(timings.cpu)},
                                          {"path", report.folded ? "folded" : "steps"},
                                          {"kernels", pixel::kernels::levelName(pixel::kernels::level())},
                                          {"cube_lookup", pixel::kernels::cubePathName(pixel::kernels::cubePath())},

@@ -189,13 +189,13 @@ ExportSource loadExportSource(const Frame& frame, const CancellationToken& cance
                               const std::function<void()>& working) {
     const std::string extension = lowercaseExtension(frame.url.lastPathComponent());
     if (clipExtensions().count(extension) || rawExtensions().count(extension))
-        return {loadSource(frame, 0, kExportPosterPosition, cancel, working), [] {}};
+        return {loadSource(frame, 0, kExportPosterPosition, cancel, working), [] {}, [](int, int) {}};
     throwIfCancelled(cancel);
     const StillFile file = StillFile::open(frame.url);
     StillStream stream = file.stream();
     return {stillSource(std::move(stream.image), file.info().orientedWidth(), file.info().orientedHeight(),
                         file.info().dates),
-            std::move(stream.finish)};
+            std::move(stream.finish), std::move(stream.release)};
 }
 
 Source loadSource(const Frame& frame, double longEdge, double position, const CancellationToken& cancel,

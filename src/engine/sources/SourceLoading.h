@@ -55,10 +55,14 @@ Source loadSource(const Frame& frame, double longEdge, double position,
 // StillFile::stream), so decoding runs beside encoding; `finished` waits for that
 // decode and throws the open message when the pixels turned out broken, which the
 // drawn picture cannot tell. RAW files and clips load as loadSource loads them at full
-// size, and their `finished` does nothing. Throws as loadSource does.
+// size, and their `finished` does nothing. A writer that draws the picture once from
+// the top calls `release(rows, ahead)` as it goes (StillStream::release): only a
+// window of a still's rows is then held at a time; for RAW files and clips it does
+// nothing.
 struct ExportSource {
     Source source;
     std::function<void()> finished;
+    std::function<void(int rows, int ahead)> release;
 };
 ExportSource loadExportSource(const Frame& frame, const CancellationToken& cancel = CancellationToken::none(),
                               const std::function<void()>& working = {});

@@ -7,6 +7,7 @@
 #include "platform/pixel/ColorOps.h"
 #include "platform/pixel/LanczosTaps.h"
 #include "platform/pixel/Nodes.h"
+#include "platform/pixel/Schedule.h"
 
 namespace kelmo::pixel {
 
@@ -27,7 +28,9 @@ std::array<float, 4> premultiplied(const Color& c) {
 
 const float* detail::codeTable(const TransferCurve& curve, int bits) {
     static std::mutex mutex;
-    static std::map<std::tuple<int, double, int>, std::vector<float>> tables;
+    // Never destroyed: a decode running on a thread of its own may still make pictures
+    // while the program exits.
+    static auto& tables = *new std::map<std::tuple<int, double, int>, std::vector<float>>;
     std::lock_guard lock(mutex);
     auto& table = tables[{int(curve.kind), curve.gamma, bits}];
     if (table.empty()) {
@@ -127,6 +130,14 @@ Image Image::radialGradient(Point center, double radius0, double radius1, const 
 // ---- Facts --------------------------------------------------------------------------
 
 Rect Image::extent() const { return node_ ? node_->extent().toRect() : Rect{}; }
+
+std::optional<Rect> Image::regionRead(const Image& input, const Rect& bounds) const {
+    if (!node_ || !input.node_) return std::nullopt;
+    const std::optional<detail::IRect> region =
+        detail::Schedule(*node_).regionOf(*input.node_, detail::IRect::rounded(bounds));
+    if (!region) return std::nullopt;
+    return region->empty() ? Rect{} : region->toRect();
+}
 
 bool Image::isOpaque() const { return node_ && node_->opaque(); }
 bool Image::isEmpty() const { return !node_ || node_->extent().empty(); }

@@ -86,6 +86,9 @@ public:
     // The colour space the picture was linearised from, carried through every step.
     const std::optional<ColorSpace>& colorSpace() const { return space_; }
     Image withColorSpace(std::optional<ColorSpace> space) const;
+    // The part of `input`'s extent that drawing `bounds` of this picture reads (empty
+    // when it reads none of it), or none when `input` is not part of its recipe.
+    std::optional<Rect> regionRead(const Image& input, const Rect& bounds) const;
     // True when both handles share one recipe (an operation returned its input).
     bool isSameRecipe(const Image& other) const { return node_ == other.node_; }
 

@@ -176,6 +176,14 @@ double Schedule::work(const IRect& rect) const {
     return sum;
 }
 
+std::optional<IRect> Schedule::regionOf(const Node& node, const IRect& rect) const {
+    const int index = indexOf(&node);
+    if (index < 0) return std::nullopt;
+    std::vector<IRect> region;
+    plan(rect, region, nullptr);
+    return region[std::size_t(index)];
+}
+
 bool Schedule::prepareNodes(const IRect& bounds, const Node::ParallelFor& parallel) {
     std::vector<IRect> region;
     plan(bounds, region, nullptr);

@@ -27,6 +27,7 @@
 // tiles, so tiled renders agree bit for bit.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
     // Pixels computed over all nodes to fill `rect` of the root: compared with the
     // rectangle's own area it tells how much the filters pad.
     double work(const IRect& rect) const;
+    // The rectangle of `node` (inside its extent) that filling `rect` of the root
+    // reads, empty when it reads none of it; none when `node` is not in the recipe.
+    std::optional<IRect> regionOf(const Node& node, const IRect& rect) const;
     // Prepares, inputs first, every node that can prepare itself for what the render
     // of `bounds` needs of it (Node::preparedOver), spread over `parallel`; the work
     // items then read the prepared nodes in their place. True when any was.

@@ -203,6 +203,19 @@ public:
         if (rowsDecoded) rowsDecoded(pixels.height);
     }
 
+    bool decodeRows(StillRowSink& sink) override {
+        if (!haveHeader_) readInfo();
+        if (info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK) return false;
+        info_.out_color_space = JCS_EXT_RGBA;
+        info_.scale_num = info_.scale_denom = 1;
+        if (!guardedCalcDimensions()) throw StillError("unreadable JPEG");
+        requireStillLimits(info_.output_width, info_.output_height);
+        if (info_.output_components != 4) throw StillError("unexpected JPEG output");
+        if (!guardedDecodeRows(sink)) throw StillError("broken or truncated JPEG data");
+        sink.decoded(static_cast<int>(info_.output_height));
+        return true;
+    }
+
 private:
     bool guardedCreate() {
         if (setjmp(errors_.jump)) return false;
@@ -241,6 +254,32 @@ private:
             if (progress && info_.output_scanline - told >= 64) {
                 told = info_.output_scanline;
                 (*progress)(static_cast<int>(told));
+            }
+        }
+        jpeg_abort_decompress(&info_);
+        return true;
+    }
+
+    // The rows go where the sink says, a few at a time; it hears of every 64 finished
+    // rows. Nothing can throw out of the sink past libjpeg: it only hands out memory
+    // and publishes a count.
+    bool guardedDecodeRows(StillRowSink& sink) {
+        if (setjmp(errors_.jump)) return false;
+        if (!jpeg_start_decompress(&info_)) return false;
+        const JDIMENSION height = info_.output_height;
+        JDIMENSION told = 0;
+        JSAMPROW rows[16];
+        while (info_.output_scanline < height) {
+            const JDIMENSION done = info_.output_scanline;
+            const JDIMENSION count = std::min<JDIMENSION>(16, height - done);
+            for (JDIMENSION k = 0; k < count; ++k) {
+                rows[k] = static_cast<JSAMPROW>(sink.row(static_cast<int>(done + k)));
+                if (!rows[k]) return false;
+            }
+            if (jpeg_read_scanlines(&info_, rows, count) == 0) return false;
+            if (info_.output_scanline - told >= 64) {
+                told = info_.output_scanline;
+                sink.decoded(static_cast<int>(told));
             }
         }
         jpeg_abort_decompress(&info_);

@@ -35,6 +35,18 @@ inline bool withinStillLimits(std::int64_t width, std::int64_t height) {
 // Throws StillError unless the size passes withinStillLimits.
 void requireStillLimits(std::int64_t width, std::int64_t height);
 
+// Where a decoder that decodes row by row writes the rows of a picture it does not
+// hold itself.
+class StillRowSink {
+public:
+    virtual ~StillRowSink() = default;
+    // The memory of row `row` (0 is the top) to fill with the picture's width of
+    // pixels. May wait. Null stops the decode (no memory for the row).
+    virtual void* row(int row) = 0;
+    // The top `rows` rows are final.
+    virtual void decoded(int rows) = 0;
+};
+
 class StillDecoder {
 public:
     virtual ~StillDecoder() = default;
@@ -66,6 +78,13 @@ public:
         into = decode(reduction);
         if (rowsDecoded) rowsDecoded(into.height);
     }
+
+    // Decodes the picture as stored, at full size, row by row into `sink` as 8-bit RGBA
+    // with the profile of readInfo, and returns true, for a format that decodes row by
+    // row into such rows as they stand (not a CMYK JPEG, whose light is known only
+    // once all rows are there). Returns false, before touching the sink, for the
+    // others. Call readInfo first. Throws StillError (rows already written stay).
+    virtual bool decodeRows(StillRowSink& /*sink*/) { return false; }
 };
 
 std::unique_ptr<StillDecoder> makeJpegDecoder(const StillInput& input);

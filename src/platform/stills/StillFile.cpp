@@ -60,11 +60,35 @@ pixel::Image uprightFullSize(const StillInput& input) {
     return managedPicture(applyOrientation(decoder->decode(1), info.orientation));
 }
 
-// The picture of an sRGB file that needs no turning, decoded on this thread into a
-// buffer whose rows the arrival announces as they come. Throws StillError.
+// Rows a decoder writes straight into an arrival's own memory.
+class ArrivalRows final : public StillRowSink {
+public:
+    explicit ArrivalRows(pixel::RowArrival& arrival) : arrival_(arrival) {}
+    void* row(int row) override {
+        if (!begun_) {
+            arrival_.beginRows(pixel::PixelFormat::RGBA8, pixel::ColorSpace::sRGB());
+            begun_ = true;
+        }
+        return arrival_.rowMemory(row);
+    }
+    void decoded(int rows) override { arrival_.arrived(rows); }
+
+private:
+    pixel::RowArrival& arrival_;
+    bool begun_ = false;
+};
+
+// The picture of an sRGB file that needs no turning, decoded on this thread. A format
+// that decodes row by row writes its rows into the arrival's own memory, which a
+// drawer that releases rows keeps to a window of the picture; the others decode into
+// a buffer whose rows the arrival announces as they come. Throws StillError.
 void decodeArriving(const StillInput& input, pixel::RowArrival& arrival) {
     const std::unique_ptr<StillDecoder> decoder = makeStillDecoder(input);
-    decoder->readInfo();
+    const StillInfo info = decoder->readInfo();
+    if (info.width == arrival.width() && info.height == arrival.height() && info.icc.empty()) {
+        ArrivalRows rows(arrival);
+        if (decoder->decodeRows(rows)) return;
+    }
     auto pixels = std::make_shared<StillPixels>();
     bool begun = false;
     decoder->decodeInto(1, *pixels, [&](int rows) {
@@ -196,6 +220,7 @@ StillStream StillFile::stream() const {
     }).detach();
     StillStream stream;
     stream.image = pixel::Image::streamed(state->arrival, stillColorSpace(info_));
+    stream.release = [arrival = state->arrival](int rows, int ahead) { arrival->release(rows, ahead); };
     stream.finish = [state, message = stillOpenMessage(fileName_)] {
         std::unique_lock guard(state->lock);
         state->changed.wait(guard, [&] { return state->done; });

@@ -30,10 +30,16 @@ std::string stillOpenMessage(const std::string& fileName);
 
 // A picture being decoded while it is drawn. A broken file cannot say so through
 // the picture (its missing rows draw as whatever they hold): `finish` waits for the
-// decode to end and throws Problem with the open message when it failed.
+// decode to end and throws Problem with the open message when it failed. A drawer
+// that goes down the picture once calls `release(rows, ahead)` as it goes: it will
+// not draw the top `rows` rows again, and the decode is to stay at most `ahead` rows
+// past them, so that only a window of the picture is held at a time where the file
+// decodes row by row (RowArrival::release). Released rows draw as transparent black;
+// a drawer that stops early releases every row, so that the decode runs to its end.
 struct StillStream {
     pixel::Image image;
     std::function<void()> finish;
+    std::function<void(int rows, int ahead)> release;
 };
 
 class StillFile {
