@@ -27,7 +27,7 @@
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "platform/dispatch/QueueExecutor.h"
 #include "studio/Studio.h"
-#include "support/SyntheticClip.h"
+#include "TimelineBenchProject.h"
 #include "timeline/editor/TimelineStudio.h"
 #include "timeline/editor/views/TimelineEditorSheet.h"
 
@@ -43,38 +43,9 @@ QApplication& application() {
     return *app;
 }
 
-constexpr double kCutSeconds = 1.0;
+constexpr double kCutSeconds = bench::TimelineBenchProject::kCutSeconds;
+using Project = bench::TimelineBenchProject;
 
-// Four 2-second clips and a saved timeline of `count` one-second cuts over them.
-struct Project {
-    std::string folder;
-    Session session;
-    explicit Project(std::size_t count) {
-        std::string pattern = "/tmp/kelmo-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
-        folder = pattern;
-        test::ClipOptions clip;
-        clip.frames = 50;
-        for (int i = 0; i < 4; ++i) {
-            const std::string path = folder + "/clip" + std::to_string(i) + ".mov";
-            test::writeSyntheticClip(path, clip);
-            session.items.push_back(Frame{Url::fromFilePath(path)});
-        }
-        std::vector<TimelineCut> cuts;
-        for (std::size_t i = 0; i < count; ++i) {
-            TimelineCut cut;
-            cut.source = session.items[i % 4].url;
-            cut.start = 0.5;
-            cut.end = 0.5 + kCutSeconds;
-            cuts.push_back(cut);
-        }
-        session.timeline = cuts;
-    }
-    ~Project() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-};
 
 // The playhead inside cut `i`, away from its frames' edges.
 double insideCut(std::size_t i) { return double(i) * kCutSeconds + 0.42; }

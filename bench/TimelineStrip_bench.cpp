@@ -43,7 +43,7 @@
 #include "platform/dispatch/ManualMainExecutor.h"
 #include "platform/qt/QtMainExecutor.h"
 #include "studio/Studio.h"
-#include "support/SyntheticClip.h"
+#include "TimelineBenchProject.h"
 #include "timeline/editor/TimelineStudio.h"
 #include "timeline/editor/views/PlayerPreview.h"
 #include "timeline/editor/views/TimelineEditorSheet.h"
@@ -258,38 +258,6 @@ void qtGraphicsBench(benchmark::State& state) {
 }
 
 
-// Four 2-second clips and a saved timeline of `count` one-second cuts over them.
-struct PlayedProject {
-    std::string folder;
-    Session session;
-    explicit PlayedProject(std::size_t count) {
-        std::string pattern = "/tmp/kelmo-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
-        folder = pattern;
-        test::ClipOptions clip;
-        clip.frames = 50;
-        clip.width = 640;
-        clip.height = 360;
-        for (int i = 0; i < 4; ++i) {
-            const std::string path = folder + "/clip" + std::to_string(i) + ".mov";
-            test::writeSyntheticClip(path, clip);
-            session.items.push_back(Frame{Url::fromFilePath(path)});
-        }
-        std::vector<TimelineCut> cuts;
-        for (std::size_t i = 0; i < count; ++i) {
-            TimelineCut cut;
-            cut.source = session.items[i % 4].url;
-            cut.start = 0.5;
-            cut.end = 1.5;
-            cuts.push_back(cut);
-        }
-        session.timeline = cuts;
-    }
-    ~PlayedProject() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-};
 
 double threadSeconds() {
     timespec t{};
@@ -300,7 +268,7 @@ double threadSeconds() {
 void playbackFrameBench(benchmark::State& state) {
     application();
     constexpr std::size_t kPlayedCuts = 200;
-    PlayedProject project(kPlayedCuts);
+    bench::TimelineBenchProject project(kPlayedCuts, 640, 360);
     static QtMainExecutor& main = *new QtMainExecutor;  // background results may still arrive at exit
     StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
     environment.loader = [](const Frame&, double, double) -> Source { throw Problem("not decoded here"); };
