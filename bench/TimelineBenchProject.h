@@ -1,14 +1,21 @@
 #pragma once
 // The timeline benchmarks' project: four 2-second clips in a scratch folder and a saved
-// timeline of `count` one-second cuts over them; the folder goes with the project.
+// timeline of `count` one-second cuts over them (the folder goes with the project), and
+// the editor window open on it over a studio that decodes no stills.
+#include <QDialog>
+#include <QVBoxLayout>
+
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "projects/Session.h"
+#include "platform/core/Problem.h"
+#include "studio/Studio.h"
 #include "support/SyntheticClip.h"
+#include "timeline/editor/views/TimelineEditorSheet.h"
 
 namespace kelmo::bench {
 
@@ -45,6 +52,25 @@ struct TimelineBenchProject {
     }
     TimelineBenchProject(const TimelineBenchProject&) = delete;
     TimelineBenchProject& operator=(const TimelineBenchProject&) = delete;
+};
+
+struct TimelineBenchWindow {
+    std::unique_ptr<Studio> studio;
+    QDialog dialog;
+    TimelineEditorSheet* sheet = nullptr;
+    // `activeProcessors` 0 asks the machine.
+    TimelineBenchWindow(MainExecutor& main, const Session& session, unsigned activeProcessors = 0) {
+        StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
+        environment.activeProcessors = activeProcessors;
+        environment.loader = [](const Frame&, double, double) -> Source { throw Problem("not decoded here"); };
+        studio = std::make_unique<Studio>(environment);
+        studio->replaceSession(session);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        sheet = new TimelineEditorSheet(*studio, dialog, main);
+        layout->addWidget(sheet);
+        dialog.show();
+    }
 };
 
 }  // namespace kelmo::bench

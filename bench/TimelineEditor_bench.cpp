@@ -56,17 +56,8 @@ void window(benchmark::State& state) {
     Project project(count);
     // Never destroyed: the player's program builds post to it from their own threads.
     static ManualMainExecutor& main = *new ManualMainExecutor;
-    StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
-    environment.activeProcessors = 4;
-    environment.loader = [](const Frame&, double, double) -> Source { throw Problem("not decoded here"); };
-    Studio studio(environment);
-    studio.replaceSession(project.session);
-    QDialog dialog;
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new TimelineEditorSheet(studio, dialog, main);
-    layout->addWidget(sheet);
-    dialog.show();
+    bench::TimelineBenchWindow opened(main, project.session, 4);
+    TimelineEditorSheet* sheet = opened.sheet;
     TimelineStudio& editor = sheet->editor();
     for (int i = 0; i < 2000 && !editor.draft(); ++i) {
         main.runPending();

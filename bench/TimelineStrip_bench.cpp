@@ -270,17 +270,8 @@ void playbackFrameBench(benchmark::State& state) {
     constexpr std::size_t kPlayedCuts = 200;
     bench::TimelineBenchProject project(kPlayedCuts, 640, 360);
     static QtMainExecutor& main = *new QtMainExecutor;  // background results may still arrive at exit
-    StudioEnvironment environment{&main, false, nullptr, 8'000'000'000ull};
-    environment.loader = [](const Frame&, double, double) -> Source { throw Problem("not decoded here"); };
-    Studio studio(environment);
-    studio.replaceSession(project.session);
-    QDialog dialog;
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new TimelineEditorSheet(studio, dialog, main);
-    layout->addWidget(sheet);
-    dialog.show();
-    TimelineStudio& editor = sheet->editor();
+    bench::TimelineBenchWindow window(main, project.session);
+    TimelineStudio& editor = window.sheet->editor();
     TimelinePlayer& player = dynamic_cast<PlayerPreview&>(editor.player()).player();
     QElapsedTimer waited;
     waited.start();
