@@ -145,24 +145,7 @@ TEST_F(TimelineExportDriverTest, AFileMadeAtTheDestinationMidExportStaysAndTheEx
 }
 
 TEST_F(TimelineExportDriverTest, ASoundThatCannotBeDecodedSaysSoAndLeavesNothing) {
-    // A second of AAC whose coded data is overwritten: the file opens, its packets
-    // do not decode.
-    test::writeSound(folder.pathOf("song.m4a"), test::SoundFormat::m4a,
-                     {{std::vector<float>(2 * 48000, 0.25f), 2}});
-    std::string bytes;
-    {
-        std::ifstream in(folder.pathOf("song.m4a"), std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const std::size_t mdat = bytes.find("mdat");
-    ASSERT_NE(mdat, std::string::npos);
-    std::uint32_t noise = 12345;
-    for (std::size_t i = mdat + 4; i < bytes.size() && i < mdat + 4 + 20000; ++i) {
-        noise = noise * 1103515245u + 12345u;
-        bytes[i] = char(noise >> 24);
-    }
-    folder.write("song.m4a", bytes);
-
+    test::writeDamagedM4A(folder.pathOf("song.m4a"));
     TimelineExportRequest request = requestOf({cutOf(clip, 0, 1)}, folder.urlOf("out.mov"));
     TimelineSound sound;
     sound.source = folder.urlOf("song.m4a");
