@@ -1,12 +1,15 @@
 #include "app/SheetHost.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "ui/Icons.h"
 #include "app/Kelmo.h"
@@ -212,7 +215,49 @@ void SheetHost::presentAlerts() {
             returnFocus();
         });
     }
-    alert->open();
+    showAbove(alert);
+}
+
+namespace {
+// Runs `then` once, on the next turn of the event loop after `window` is shown; goes
+// away with `owner`.
+class AfterShown final : public QObject {
+public:
+    AfterShown(QWidget* window, QObject* owner, std::function<void()> then)
+        : QObject(owner), window_(window), then_(std::move(then)) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Show) {
+            window_->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), std::move(then_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void()> then_;
+};
+}  // namespace
+
+void SheetHost::showAbove(QMessageBox* alert) {
+    // Opened before its window is shown (a project named at launch), an alert would
+    // have no window to stay above: the window manager stacks the window over it and
+    // every command waits on an alert nobody sees. So it opens once the window shows,
+    // and is raised and activated.
+    const auto show = [alert = QPointer<QMessageBox>(alert)] {
+        if (!alert) return;
+        alert->open();
+        alert->raise();
+        alert->activateWindow();
+    };
+    QWidget* below = alert->parentWidget() ? alert->parentWidget()->window() : nullptr;
+    if (below && !below->isVisible())
+        new AfterShown(below, alert, show);
+    else
+        show();
 }
 
 }  // namespace kelmo

@@ -55,6 +55,8 @@ private:
     void dismissed(SheetKind kind);
     void closeSheet();
     void presentAlerts();
+    // Opens a window-modal alert above its window, waiting for the window to be shown.
+    void showAbove(QMessageBox* alert);
     // Gives the keyboard back to what is left showing: the sheet under a closed alert,
     // or the window once no sheet is open. Without this nothing would take the
     // keys after a sheet closed where no window manager hands activation back.

@@ -46,7 +46,7 @@ void applyDarkAppearance(QApplication& app);
 
 // The text styles the screens name, from the largest down. Sizes are in device-
 // independent pixels, so layouts measured in points keep their proportions.
-enum class TextStyle { largeTitle, title3, headline, body, caption, caption2 };
+enum class TextStyle { largeTitle, title2, title3, headline, body, callout, caption, caption2 };
 
 struct TextStyleSpec {
     TextStyle style;

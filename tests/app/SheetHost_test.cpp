@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include "AppFixtures.h"
 #include "app/SheetHost.h"
@@ -178,6 +179,23 @@ TEST(SheetHost, OpenProjectAsksWithTheFileName) {
         EXPECT_EQ(h.studio().issue().has_value(), open);
         EXPECT_FALSE(h.host->alert());
     }
+}
+
+TEST(SheetHost, AnAlertAskedForBeforeItsWindowShowsOpensAboveItOnceShown) {
+    test::Shell shell;
+    QWidget window;
+    window.resize(800, 600);
+    SheetHost host(*shell.kelmo, &window);
+    shell.kelmo->openURL(Url::fromFilePath("/p/Trip.kelmo"));  // as a project named at launch
+    host.refresh();
+    QMessageBox* alert = host.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_FALSE(alert->isVisible()) << "nothing to stay above yet";
+    window.show();
+    ASSERT_TRUE(test::waitFor([&] { return alert->isVisible(); }));
+    ASSERT_TRUE(alert->windowHandle());
+    EXPECT_EQ(alert->windowHandle()->transientParent(), window.windowHandle());
+    EXPECT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == alert; }));
 }
 
 TEST(SheetHost, TheProblemAlertIsTitledKelmoAndOkClearsIt) {

@@ -11,6 +11,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -125,6 +127,25 @@ inline void writeSound(const std::string& path, SoundFormat format, const std::v
     for (Encoding& e : encodings) avcodec_free_context(&e.codec);
     avio_closep(&out->pb);
     avformat_free_context(out);
+}
+
+// A second of stereo AAC in an M4A whose coded data is then overwritten with noise:
+// the file opens and states its sound, its packets do not decode.
+inline void writeDamagedM4A(const std::string& path) {
+    writeSound(path, SoundFormat::m4a, {{std::vector<float>(2 * 48000, 0.25f), 2}});
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t mdat = bytes.find("mdat");
+    if (mdat == std::string::npos) throw std::runtime_error("mdat");
+    std::uint32_t noise = 12345;
+    for (std::size_t i = mdat + 4; i < bytes.size() && i < mdat + 4 + 20000; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        bytes[i] = char(noise >> 24);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 }  // namespace kelmo::test

@@ -22,8 +22,9 @@ TEST(Appearance, OneTableOfTextStyles) {
         QFont::Weight weight;
     };
     const Case cases[] = {
-        {TextStyle::largeTitle, "large title", 26, QFont::Normal}, {TextStyle::title3, "title 3", 15, QFont::Normal},
-        {TextStyle::headline, "headline", 13, QFont::DemiBold},    {TextStyle::body, "body", 13, QFont::Normal},
+        {TextStyle::largeTitle, "large title", 26, QFont::Normal}, {TextStyle::title2, "title 2", 17, QFont::Normal},
+        {TextStyle::title3, "title 3", 15, QFont::Normal},         {TextStyle::headline, "headline", 13, QFont::DemiBold},
+        {TextStyle::body, "body", 13, QFont::Normal},              {TextStyle::callout, "callout", 12, QFont::Normal},
         {TextStyle::caption, "caption", 11, QFont::Normal},        {TextStyle::caption2, "caption 2", 10, QFont::Normal},
     };
     test::application();

@@ -78,7 +78,7 @@ void GradeHelpSheet::build() {
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(label(QStringLiteral("Ask Kelmo"), systemFont(22, QFont::Bold), false, this));
+    titles->addWidget(label(QStringLiteral("Ask Kelmo"), textFont(TextStyle::title2, QFont::Bold), false, this));
     statusLine_ = label({}, systemFont(15), true, this);
     statusLine_->setObjectName(QStringLiteral("helpStatusLine"));
     titles->addWidget(statusLine_);

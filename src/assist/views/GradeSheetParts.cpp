@@ -74,7 +74,7 @@ GradePreviewBox::GradePreviewBox(QWidget* parent) : QWidget(parent) {
     row->setSpacing(8);
     row->addWidget(new Spinner(14, capsule_));
     capsuleText_ = new QLabel(capsule_);
-    capsuleText_->setFont(systemFont(12));
+    capsuleText_->setFont(textFont(TextStyle::callout));
     capsuleText_->setStyleSheet(QStringLiteral("background: transparent;"));
     row->addWidget(capsuleText_);
     capsule_->hide();
@@ -152,7 +152,7 @@ void PresetCard::paintEvent(QPaintEvent*) {
     shade.setColorAt(1, QColor(0, 0, 0, 209));
     painter.fillRect(bounds, shade);
     painter.setPen(Qt::white);
-    painter.setFont(systemFont(12, QFont::DemiBold));
+    painter.setFont(textFont(TextStyle::callout, QFont::DemiBold));
     painter.drawText(bounds.adjusted(9, 0, -9, -7), Qt::AlignLeft | Qt::AlignBottom, text());
     if (selected_) {
         const QRectF check(bounds.right() - 6 - 16, bounds.top() + 6, 16, 16);
@@ -218,7 +218,7 @@ GradeSummary::GradeSummary(QWidget* parent) : QWidget(parent) {
     column->setSpacing(0);
     warning_ = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), QString(), this);
     warning_->setWrap(true);
-    warning_->label().setFont(systemFont(12));
+    warning_->label().setFont(textFont(TextStyle::callout));
     column->addWidget(warning_);
 
     details_ = new QWidget(this);
@@ -246,10 +246,10 @@ GradeSummary::GradeSummary(QWidget* parent) : QWidget(parent) {
     row->setSpacing(5);
     lines_ = new ElidedLabel(Qt::ElideRight, button);
     lines_->setColor(accentColor());
-    lines_->setFont(systemFont(12));
+    lines_->setFont(textFont(TextStyle::callout));
     row->addWidget(lines_, 1);
     more_ = new QLabel(button);
-    more_->setFont(systemFont(12));
+    more_->setFont(textFont(TextStyle::callout));
     more_->setStyleSheet(colorStyle(accentColor()));
     row->addWidget(more_);
     auto* chevron = new QLabel(button);
@@ -265,7 +265,7 @@ GradeSummary::GradeSummary(QWidget* parent) : QWidget(parent) {
     stack->addWidget(button);
 
     hint_ = new QLabel(details_);
-    hint_->setFont(systemFont(12));
+    hint_->setFont(textFont(TextStyle::callout));
     hint_->setWordWrap(true);
     hint_->setStyleSheet(colorStyle(secondaryText()));
     stack->addWidget(hint_);

@@ -120,7 +120,7 @@ QWidget* GradeStudioSheet::makeHeader() {
     title->setFont(systemFont(20, QFont::Bold));
     row->addWidget(title);
     fileName_ = new ElidedLabel(Qt::ElideMiddle, header);
-    fileName_->setFont(systemFont(12));
+    fileName_->setFont(textFont(TextStyle::callout));
     fileName_->setColor(secondaryText());
     fileName_->setText(q(model_->fileName()));
     row->addWidget(fileName_, 1);
@@ -132,7 +132,7 @@ QWidget* GradeStudioSheet::makeHeader() {
     privacy_->setIconSize({12, 12});
     privacy_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     privacy_->setPopupMode(QToolButton::InstantPopup);
-    privacy_->setFont(systemFont(12));
+    privacy_->setFont(textFont(TextStyle::callout));
     privacy_->setToolTip(QStringLiteral("On-device prompt settings. No photo, video or prompt uploads."));
     privacy_->setStyleSheet(QStringLiteral("QToolButton { color: white; background: rgba(255,255,255,0.08);"
                                            " border: 1px solid rgba(255,255,255,0.14); border-radius: 13px;"
@@ -189,7 +189,7 @@ QWidget* GradeStudioSheet::makeLeft() {
     row->addWidget(picker);
     row->addStretch();
     dragHint_ = new QLabel(modeRow_);
-    dragHint_->setFont(systemFont(12));
+    dragHint_->setFont(textFont(TextStyle::callout));
     dragHint_->setStyleSheet(colorStyle(secondaryText()));
     dragHint_->setText(QStringLiteral("Drag to compare"));
     auto* dragSymbol = new QLabel(modeRow_);
@@ -280,7 +280,7 @@ QWidget* GradeStudioSheet::makeFooter() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     note_ = new SymbolLabel(QString(), QString(), footer);
-    note_->label().setFont(systemFont(12));
+    note_->label().setFont(textFont(TextStyle::callout));
     row->addWidget(note_);
     row->addStretch();
     row->addSpacing(6);

@@ -100,7 +100,7 @@ void DeliverySheet::build() {
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     title_ = new QLabel(this);
-    title_->setFont(systemFont(22, QFont::Bold));
+    title_->setFont(textFont(TextStyle::title2, QFont::Bold));
     subtitle_ = new ElidedLabel(Qt::ElideMiddle, this);
     subtitle_->setColor(secondaryText());
     titles->addWidget(title_);

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/Appearance.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Icons.h"
 #include "ui/LensButton.h"
@@ -36,7 +37,8 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // Digits of one width, for value texts that change while a control moves.
 // Pixel sizes of the sheet's text styles.
-constexpr int kCallout = 13, kCaption = 11, kTitle = 19;
+const int kCallout = textStyleSpec(TextStyle::callout).pixelSize, kCaption = textStyleSpec(TextStyle::caption).pixelSize,
+          kTitle = textStyleSpec(TextStyle::title2).pixelSize;
 
 QFont digitsFont(int pixelSize = kCallout) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);

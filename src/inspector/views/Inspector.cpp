@@ -30,7 +30,7 @@ namespace {
 constexpr std::array<Studio::MatchMode, 4> kMatchModes = {Studio::MatchMode::matchAll, Studio::MatchMode::exposureOnly,
                                                           Studio::MatchMode::lookOnly, Studio::MatchMode::copyExactly};
 
-QFont calloutFont(QFont::Weight weight) { return systemFont(12, weight); }
+QFont calloutFont(QFont::Weight weight) { return textFont(TextStyle::callout, weight); }
 
 QHBoxLayout* row(QWidget* owner, int spacing) {
     auto* layout = new QHBoxLayout(owner);

@@ -99,7 +99,7 @@ NoiseStudio::NoiseStudio(std::unique_ptr<DenoiseSheet> state, QDialog* sheet, QW
     auto* icon = new QLabel(this);
     icon->setPixmap(symbolPixmap(QStringLiteral("circle.dotted"), QSize(22, 22), Qt::white, devicePixelRatioF()));
     auto* title = new QLabel(QStringLiteral("Denoise"), this);
-    title->setFont(textFont(TextStyle::title3, QFont::Bold));
+    title->setFont(textFont(TextStyle::title2, QFont::Bold));
     auto* name = new ElidedLabel(Qt::ElideMiddle, this);
     name->setText(q(model.shot().url.lastPathComponent()));
     name->setColor(secondaryText());

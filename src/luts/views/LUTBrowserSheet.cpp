@@ -172,7 +172,7 @@ QWidget* LUTBrowserSheet::makeHeader() {
     row->setContentsMargins(20, 15, 20, 15);
     row->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("LUT browser"), header);
-    title->setFont(systemFont(17, QFont::DemiBold));
+    title->setFont(textFont(TextStyle::title2, QFont::DemiBold));
     fileName_ = new ElidedLabel(Qt::ElideMiddle, header);
     fileName_->setColor(secondaryText());
     row->addWidget(title);
@@ -416,7 +416,7 @@ QWidget* LUTBrowserSheet::makePlaceholder() {
     layout->addStretch();
     placeholderSymbol_ = new QLabel(page);
     placeholderTitle_ = new QLabel(page);
-    placeholderTitle_->setFont(systemFont(17, QFont::DemiBold));
+    placeholderTitle_->setFont(textFont(TextStyle::title2, QFont::DemiBold));
     placeholderNote_ = new QLabel(page);
     placeholderNote_->setStyleSheet(secondaryStyle());
     for (QLabel* label : {placeholderSymbol_, placeholderTitle_, placeholderNote_})

@@ -2,6 +2,7 @@
 
 #include "platform/core/Problem.h"
 #include "platform/media/MediaErrors.h"
+#include "platform/media/MediaFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +97,7 @@ void AudioMixRenderer::addTrack(std::size_t index, std::int64_t from, std::int64
         const MediaAsset& asset = assetFor(piece.file);
         const auto& all = asset.tracks();
         const auto track = std::find_if(all.begin(), all.end(), [&](const MediaTrack& t) { return t.index == piece.trackIndex; });
-        if (track == all.end()) throw Problem(MediaErrors::unreadable(asset.name()));
+        if (track == all.end()) throw Problem(asset.file()->unreadable());
         auto active = std::make_unique<Active>();
         active->piece = state.next;
         active->first = first;

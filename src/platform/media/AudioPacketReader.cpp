@@ -3,6 +3,7 @@
 #include "platform/core/Problem.h"
 #include "platform/media/FFmpegSupport.h"
 #include "platform/media/MediaErrors.h"
+#include "platform/media/MediaFile.h"
 #include "platform/media/PacketAccess.h"
 
 namespace kelmo {
@@ -31,10 +32,10 @@ AudioPacketReader::AudioPacketReader(const MediaAsset& asset, const MediaTrack& 
     : state_(std::make_unique<State>(asset, track, options)) {
     State& s = *state_;
     s.stop->throwIfStopped(asset.name());
-    if (track.kind != MediaKind::audio) throw Problem(MediaErrors::unreadable(asset.name()));
+    if (track.kind != MediaKind::audio) throw Problem(asset.file()->unreadable());
     s.demuxer = std::make_unique<Demuxer>(asset.file(), s.stop);
     AVFormatContext* format = s.demuxer->context();
-    if (track.index < 0 || unsigned(track.index) >= format->nb_streams) throw Problem(MediaErrors::unreadable(asset.name()));
+    if (track.index < 0 || unsigned(track.index) >= format->nb_streams) throw Problem(asset.file()->unreadable());
     s.stream = format->streams[track.index];
     for (unsigned i = 0; i < format->nb_streams; ++i)
         if (int(i) != track.index) format->streams[i]->discard = AVDISCARD_ALL;

@@ -3,6 +3,7 @@
 #include "platform/core/Problem.h"
 #include "platform/media/FFmpegSupport.h"
 #include "platform/media/MediaErrors.h"
+#include "platform/media/MediaFile.h"
 #include "platform/media/TrackDecoder.h"
 
 extern "C" {
@@ -80,7 +81,7 @@ struct AudioReader::State : TrackDecoder {
         const bool matrixSet = made >= 0 && (in.nb_channels != 1 || swr_set_matrix(resampler, monoToBoth, 1) >= 0);
         const bool ready = made >= 0 && matrixSet && swr_init(resampler) >= 0;
         av_channel_layout_uninit(&in);
-        if (!ready) throw Problem(MediaErrors::undecodable(name()));
+        if (!ready) throw Problem(asset.file()->undecodable());
         // The frame's layout as the decoder gives it (an unspecified order too): a
         // resampler made again for the next frame would drop the samples it holds, and
         // the sound would fall behind by that much a frame.
@@ -170,7 +171,7 @@ struct AudioReader::State : TrackDecoder {
         std::uint8_t* out[] = {reinterpret_cast<std::uint8_t*>(block.samples.data())};
         const int got = swr_convert(resampler, out, room, const_cast<const std::uint8_t**>(f->extended_data),
                                     f->nb_samples);
-        if (got < 0) throw Problem(MediaErrors::undecodable(name()));
+        if (got < 0) throw Problem(asset.file()->undecodable());
         block.samples.resize(static_cast<std::size_t>(got) * kChannels);
         *position += got;
         return block;

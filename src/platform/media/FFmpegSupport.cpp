@@ -89,7 +89,7 @@ Demuxer::Demuxer(std::shared_ptr<const MediaFile> file, std::shared_ptr<MediaSto
             avio_context_free(&io_);
         }
         stop_->throwIfStopped(name);
-        throw Problem(MediaErrors::unreadable(name));
+        throw Problem(file_->unreadable());
     }
 }
 
@@ -103,7 +103,7 @@ Demuxer::~Demuxer() {
 
 void Demuxer::fail(bool decoding) const {
     stop_->throwIfStopped(file_->name());
-    throw Problem(decoding ? MediaErrors::undecodable(file_->name()) : MediaErrors::unreadable(file_->name()));
+    throw Problem(decoding ? file_->undecodable() : file_->unreadable());
 }
 
 int Demuxer::readPacket(void* opaque, std::uint8_t* buffer, int size) {

@@ -152,10 +152,14 @@ MediaTrack describe(AVStream* stream, int index, const QuickTimeMetadata& metada
 }  // namespace
 
 MediaAsset MediaAsset::open(const Url& url, const MediaReadOptions& options) {
+    return openQuickTime(url, options, false);
+}
+
+MediaAsset MediaAsset::openQuickTime(const Url& url, const MediaReadOptions& options, bool sound) {
     auto stop = std::make_shared<MediaStop>(options);
     const std::string name = url.lastPathComponent();
     stop->throwIfStopped(name);
-    auto file = MediaFile::open(url);
+    auto file = MediaFile::open(url, "mov", sound ? MediaFile::Kind::sound : MediaFile::Kind::movie);
     Demuxer demuxer(file, stop);
     AVFormatContext* format = demuxer.context();
 
@@ -167,7 +171,7 @@ MediaAsset MediaAsset::open(const Url& url, const MediaReadOptions& options) {
             return file->readAt(offset, into, size) == static_cast<long long>(size);
         },
         file->size());
-    if (metadata.externalData) throw Problem(MediaErrors::unreadable(name));
+    if (metadata.externalData) throw Problem(file->unreadable());
     checkPictureLimits(format, name);
     std::vector<AVDictionary*> probeOptions(format->nb_streams, nullptr);
     for (auto& o : probeOptions) o = decoderOptions(1);
@@ -190,8 +194,8 @@ MediaAsset MediaAsset::open(const Url& url, const MediaReadOptions& options) {
         }
         state->tracks.push_back(std::move(track));
     }
-    if (anyVideo && !anyPlayableVideo) throw Problem(MediaErrors::unreadable(name));
-    if (state->tracks.empty()) throw Problem(MediaErrors::unreadable(name));
+    if (anyVideo && !anyPlayableVideo) throw Problem(file->unreadable());
+    if (state->tracks.empty()) throw Problem(file->unreadable());
 
     if (format->duration != AV_NOPTS_VALUE && format->duration >= 0) {
         state->duration = MediaTime(format->duration, AV_TIME_BASE);
@@ -220,12 +224,12 @@ std::optional<std::string> MediaAsset::soundDemuxer(const std::string& extension
 MediaAsset MediaAsset::openSound(const Url& url, const MediaReadOptions& options) {
     const std::string name = url.lastPathComponent();
     const std::optional<std::string> demuxerName = soundDemuxer(url.pathExtension());
-    if (!demuxerName) throw Problem(MediaErrors::unreadable(name));
-    if (*demuxerName == "mov") return open(url, options);
+    if (!demuxerName) throw Problem(MediaErrors::soundUndecodable(name));
+    if (*demuxerName == "mov") return openQuickTime(url, options, true);
 
     auto stop = std::make_shared<MediaStop>(options);
     stop->throwIfStopped(name);
-    auto file = MediaFile::open(url, *demuxerName);
+    auto file = MediaFile::open(url, *demuxerName, MediaFile::Kind::sound);
     Demuxer demuxer(file, stop);
     AVFormatContext* format = demuxer.context();
     std::vector<AVDictionary*> probeOptions(format->nb_streams, nullptr);
@@ -243,7 +247,7 @@ MediaAsset MediaAsset::openSound(const Url& url, const MediaReadOptions& options
         track.priming = mediaTime(unstatedPriming(*demuxerName, format->streams[i]), format->streams[i]->time_base);
         if (track.kind == MediaKind::audio) state->tracks.push_back(std::move(track));
     }
-    if (state->tracks.empty()) throw Problem(MediaErrors::unreadable(name));
+    if (state->tracks.empty()) throw Problem(MediaErrors::noAudioTrack(name));
 
     // An encoder's delay and padding (an MP3's LAME tag) are stated on the packets
     // that hold them, as samples the decoder drops; the stream's start past 0 tells

@@ -30,7 +30,10 @@ public:
     // Opens a sound file of one of the sound kinds the same safe way, with only its
     // kind's demuxer (MP3, ADTS AAC, WAV, AIFF, FLAC, CAF; the movie demuxer for
     // m4a, mp4, mov and m4v), so a playlist or a text file given such a name is
-    // refused as unreadable. Where the container states no exact duration (an MP3
+    // refused. Its failures, and those of the readers made from it, carry the sound
+    // sentences: a file that cannot be had at all (missing, no access, empty, not a
+    // regular file), data that is not a sound or does not decode, a file without
+    // audio (one of the sound kinds with no audio stream). Where the container states no exact duration (an MP3
     // without an index, ADTS AAC) the packets are counted once.
     static MediaAsset openSound(const Url& url, const MediaReadOptions& options = {});
     // The demuxer openSound uses for a file extension (any case), or none.
@@ -62,6 +65,8 @@ public:
 private:
     struct State;
     explicit MediaAsset(std::shared_ptr<const State> state);
+    // A QuickTime / MPEG-4 file, opened as a movie or as a sound.
+    static MediaAsset openQuickTime(const Url& url, const MediaReadOptions& options, bool sound);
     std::shared_ptr<const State> state_;
 };
 

@@ -22,4 +22,12 @@ std::string timedOut(const std::string& name) {
     return "Reading “" + name + "” took too long. Check drive access and retry.";
 }
 
+std::string soundUnreadable(const std::string& name) {
+    return "Cannot read " + name + ". Check the original audio file.";
+}
+
+std::string soundUndecodable(const std::string& name) { return "Cannot decode audio in " + name + "."; }
+
+std::string noAudioTrack(const std::string& name) { return "No audio track in " + name + "."; }
+
 }  // namespace kelmo::MediaErrors

@@ -17,4 +17,12 @@ std::string noFrame(const std::string& name);
 // A read passed its deadline.
 std::string timedOut(const std::string& name);
 
+// A sound file that cannot be read at all: missing, not accessible, empty, or not a
+// regular local file.
+std::string soundUnreadable(const std::string& name);
+// A sound file whose data is not a sound that can be read, or does not decode.
+std::string soundUndecodable(const std::string& name);
+// A sound file with no audio in it.
+std::string noAudioTrack(const std::string& name);
+
 }  // namespace kelmo::MediaErrors

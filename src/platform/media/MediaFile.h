@@ -15,10 +15,13 @@ namespace kelmo {
 
 class MediaFile {
 public:
-    // Throws Problem (the unreadable-movie sentence) for a URL that fails the safe
-    // local file check or a file that is not a regular file of at least one byte.
-    // `demuxer` is the one FFmpeg demuxer every reader of the file uses.
-    static std::shared_ptr<const MediaFile> open(const Url& url, std::string demuxer = "mov");
+    // What the file was opened as: it chooses the sentences its failures carry.
+    enum class Kind { movie, sound };
+
+    // Throws Problem (the unreadable sentence of its kind) for a URL that fails the
+    // safe local file check or a file that is not a regular file of at least one
+    // byte. `demuxer` is the one FFmpeg demuxer every reader of the file uses.
+    static std::shared_ptr<const MediaFile> open(const Url& url, std::string demuxer = "mov", Kind kind = Kind::movie);
     MediaFile(const MediaFile&) = delete;
     MediaFile& operator=(const MediaFile&) = delete;
 
@@ -31,13 +34,20 @@ public:
     const std::string& name() const { return name_; }  // last path component, for messages
     const Url& url() const { return url_; }
     const std::string& demuxer() const { return demuxer_; }
+    Kind kind() const { return kind_; }
+
+    // The failure sentences of this file's kind: its data cannot be read as that
+    // kind, or it does not decode.
+    std::string unreadable() const;
+    std::string undecodable() const;
 
 private:
-    MediaFile(RegularFile file, Url url, std::string name, std::string demuxer);
+    MediaFile(RegularFile file, Url url, std::string name, std::string demuxer, Kind kind);
     RegularFile file_;
     Url url_;
     std::string name_;
     std::string demuxer_;
+    Kind kind_;
 };
 
 }  // namespace kelmo

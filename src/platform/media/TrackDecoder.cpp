@@ -4,6 +4,7 @@
 #include "platform/dispatch/ThreadPriority.h"
 #include "platform/media/MediaCounts.h"
 #include "platform/media/MediaErrors.h"
+#include "platform/media/MediaFile.h"
 
 #include <new>
 
@@ -23,11 +24,11 @@ void TrackDecoder::openTrack(const MediaAsset& asset, const MediaTrack& track, M
                              const std::shared_ptr<MediaStop>& stop, int threads, int niceness) {
     const std::string& name = asset.name();
     stop->throwIfStopped(name);
-    if (track.kind != kind) throw Problem(MediaErrors::undecodable(name));
+    if (track.kind != kind) throw Problem(asset.file()->undecodable());
     demuxer = std::make_unique<Demuxer>(asset.file(), stop);
     AVFormatContext* format = demuxer->context();
     if (track.index < 0 || static_cast<unsigned>(track.index) >= format->nb_streams)
-        throw Problem(MediaErrors::unreadable(name));
+        throw Problem(asset.file()->unreadable());
     streamIndex = track.index;
     stream = format->streams[track.index];
     for (unsigned i = 0; i < format->nb_streams; ++i)
@@ -41,12 +42,12 @@ void TrackDecoder::openTrack(const MediaAsset& asset, const MediaTrack& track, M
                   ((par->width || par->height) && !pictureWithinLimits(par->width, par->height))))
         throw Problem(MediaErrors::tooLarge(name));
     const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
-    if (!decoder) throw Problem(MediaErrors::undecodable(name));
+    if (!decoder) throw Problem(asset.file()->undecodable());
     codec = avcodec_alloc_context3(decoder);
     packet = av_packet_alloc();
     frame = av_frame_alloc();
     if (!codec || !packet || !frame) throw std::bad_alloc();
-    if (avcodec_parameters_to_context(codec, par) < 0) throw Problem(MediaErrors::undecodable(name));
+    if (avcodec_parameters_to_context(codec, par) < 0) throw Problem(asset.file()->undecodable());
     codec->pkt_timebase = stream->time_base;
     AVDictionary* options = video ? decoderOptions(threads) : nullptr;
     const std::unique_ptr<AVDictionary*, void (*)(AVDictionary**)> freeOptions(&options, av_dict_free);
@@ -55,7 +56,7 @@ void TrackDecoder::openTrack(const MediaAsset& asset, const MediaTrack& track, M
     const auto open = [&] { opened = avcodec_open2(codec, decoder, &options); };
     if (niceness > 0) runLowered(niceness, open);
     else open();
-    if (opened < 0) throw Problem(MediaErrors::undecodable(name));
+    if (opened < 0) throw Problem(asset.file()->undecodable());
 }
 
 }  // namespace kelmo::media

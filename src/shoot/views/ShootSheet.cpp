@@ -306,7 +306,7 @@ QWidget* ShootSheet::buildHeader() {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
     h->addWidget(symbolLabel("square.stack.3d.up", 22, accentColor(), header));
-    h->addWidget(textLabel(QStringLiteral("Grade Shoot"), TextStyle::title3, header));
+    h->addWidget(textLabel(QStringLiteral("Grade Shoot"), TextStyle::title2, header));
     h->addStretch();
     counts_ = textLabel({}, TextStyle::body, header, true);
     h->addWidget(counts_);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kelmo::timeline_export {
 
@@ -90,9 +91,27 @@ void mixdownSoundtrack(const std::vector<AudioSlice>& slices, const MediaTime& d
         const std::int64_t startFrame = AudioMixRenderer::sampleOfTick(slice.start);
         const std::int64_t endFrame = AudioMixRenderer::sampleOfTick(slice.end);
         appendSilence(startFrame, position, sink, cancel);
-        AudioMixRenderer renderer(slice.composition, slice.ramps, slice.start, slice.end, options);
-        renderer.shareAssets(slice.assets);
-        while (const std::optional<std::int64_t> at = renderer.nextBlock(block)) {
+        // A source that cannot be read or decoded part way is reported by the slice's
+        // name; a cancel and the sink's own failures pass unchanged.
+        const auto unreadable = [&] {
+            throwIfCancelled(cancel);
+            return Problem("Couldn’t read audio from " + slice.name + ".");
+        };
+        std::optional<AudioMixRenderer> renderer;
+        try {
+            renderer.emplace(slice.composition, slice.ramps, slice.start, slice.end, options);
+            renderer->shareAssets(slice.assets);
+        } catch (const Problem&) {
+            throw unreadable();
+        }
+        const auto next = [&]() -> std::optional<std::int64_t> {
+            try {
+                return renderer->nextBlock(block);
+            } catch (const Problem&) {
+                throw unreadable();
+            }
+        };
+        while (const std::optional<std::int64_t> at = next()) {
             throwIfCancelled(cancel);
             const std::int64_t sampleFrame = *at;
             const auto n = std::int64_t(block.size() / 2);

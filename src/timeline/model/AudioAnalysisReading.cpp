@@ -15,12 +15,14 @@ AudioAnalysis AudioAnalysis::analyze(const Url& url, const CancellationToken& ca
     const std::string name = url.lastPathComponent();
     MediaReadOptions options;
     options.cancellation = cancellation;
+    // The sound reader's own sentence (missing, not a sound, damaged) passes on;
+    // a cancel comes first.
     std::optional<MediaAsset> asset;
     try {
         asset = MediaAsset::openSound(url, options);
     } catch (const Problem&) {
         throwIfCancelled(cancellation);
-        throw Problem("Couldn’t read audio in " + name + ".");
+        throw;
     }
     const std::vector<const MediaTrack*> tracks = asset->tracks(MediaKind::audio);
     if (tracks.empty()) throw Problem("No audio track in " + name + ".");

@@ -151,7 +151,7 @@ TrimStudio::TrimStudio(Studio& studio, GradeSnapshot snapshot, Source source, QD
     auto* symbol = new QLabel(this);
     symbol->setPixmap(symbolPixmap(QStringLiteral("scissors"), QSize(20, 20), Qt::white, devicePixelRatioF()));
     auto* title = new QLabel(QStringLiteral("Trim clip"), this);
-    title->setFont(systemFont(22, QFont::Bold));
+    title->setFont(textFont(TextStyle::title2, QFont::Bold));
     name_ = new ElidedLabel(Qt::ElideMiddle, this);
     name_->setText(text(snapshot_.frame.url.lastPathComponent()));
     name_->setColor(secondaryText());

@@ -143,7 +143,7 @@ TEST(SoundOpening, EveryKindOpensWithItsOwnDemuxer) {
     }
 }
 
-TEST(SoundOpening, BadInputIsUnreadable) {
+TEST(SoundOpening, BadInputIsRefusedWithTheSoundSentences) {
     test::ScratchFolder folder;
     test::writeSound(folder.pathOf("whole.wav"), SoundFormat::wav16, {{std::vector<float>(96000, 0.1f), 2}});
     std::string whole;
@@ -153,21 +153,25 @@ TEST(SoundOpening, BadInputIsUnreadable) {
         for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) whole.append(buffer, n);
         std::fclose(f);
     }
-    const std::pair<const char*, std::string> files[] = {
-        {"notes.mp3", "These are my notes, not a song.\n"},
-        {"list.m4a", "#EXTM3U\n#EXTINF:10,\nfile:///etc/hostname\n"},
-        {"concat.mp3", "ffconcat version 1.0\nfile '/etc/hostname'\n"},
-        {"cut.wav", whole.substr(0, 30)},
-        {"empty.wav", ""},
-        {"plain.txt", "text"},
+    const struct {
+        const char* name;
+        std::string contents;
+        std::string (*sentence)(const std::string&);
+    } files[] = {
+        {"notes.mp3", "These are my notes, not a song.\n", MediaErrors::soundUndecodable},
+        {"list.m4a", "#EXTM3U\n#EXTINF:10,\nfile:///etc/hostname\n", MediaErrors::soundUndecodable},
+        {"concat.mp3", "ffconcat version 1.0\nfile '/etc/hostname'\n", MediaErrors::soundUndecodable},
+        {"cut.wav", whole.substr(0, 30), MediaErrors::soundUndecodable},
+        {"empty.wav", "", MediaErrors::soundUnreadable},
+        {"plain.txt", "text", MediaErrors::soundUndecodable},
     };
-    for (const auto& [name, contents] : files) {
+    for (const auto& [name, contents, sentence] : files) {
         const Url url = folder.write(name, contents);
         try {
             MediaAsset::openSound(url);
             ADD_FAILURE() << name << " opened";
         } catch (const Problem& p) {
-            EXPECT_EQ(p.what(), MediaErrors::unreadable(name)) << name;
+            EXPECT_EQ(p.what(), sentence(name)) << name;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/files/ExclusiveRename.h"
 #include "timeline/export/ExportFixtures.h"
 #include "timeline/export/TimelineShot.h"
+#include "support/SyntheticSound.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -141,6 +142,18 @@ TEST_F(TimelineExportDriverTest, AFileMadeAtTheDestinationMidExportStaysAndTheEx
     std::string text((std::istreambuf_iterator<char>(kept)), {});
     EXPECT_EQ(text, "someone else's");
     EXPECT_EQ(folderEntries(folder.path()).size(), 2u);
+}
+
+TEST_F(TimelineExportDriverTest, ASoundThatCannotBeDecodedSaysSoAndLeavesNothing) {
+    test::writeDamagedM4A(folder.pathOf("song.m4a"));
+    TimelineExportRequest request = requestOf({cutOf(clip, 0, 1)}, folder.urlOf("out.mov"));
+    TimelineSound sound;
+    sound.source = folder.urlOf("song.m4a");
+    sound.end = 1;
+    request.mix.sounds.push_back(sound);
+    request.mix.levels.resize(1);
+    EXPECT_EQ(run(request), "Couldn’t read audio from the timeline.");
+    EXPECT_EQ(folderEntries(folder.path()).size(), 2u);  // a.mov and song.m4a
 }
 
 int linkCalls = 0;

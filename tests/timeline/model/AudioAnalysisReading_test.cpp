@@ -3,12 +3,17 @@
 #include "platform/core/Problem.h"
 #include "platform/media/AudioReader.h"
 #include "support/BoxWriter.h"
+#include "support/SyntheticClip.h"
 #include "support/SyntheticSound.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kelmo {
 namespace {
@@ -86,27 +91,45 @@ TEST(AudioAnalysisReading, TwoTracksAreReadAtHalfVolumeEachAndMonoAtFull) {
     EXPECT_NEAR(two.peaks[750], 0.4f, 0.02);
 }
 
-TEST(AudioAnalysisReading, BadFilesGiveTheirSentence) {
+TEST(AudioAnalysisReading, BadFilesGiveTheSoundReadersSentence) {
     test::ScratchFolder folder;
+    folder.write("locked.wav", "RIFF");
+    ::chmod(folder.pathOf("locked.wav").c_str(), 0);
+    ::mkdir(folder.pathOf("folder.wav").c_str(), 0700);
+    test::ClipOptions picture;
+    picture.frames = 3;
+    picture.audioTracks = 0;
+    test::writeSyntheticClip(folder.pathOf("picture.m4a"), picture);
+    test::writeDamagedM4A(folder.pathOf("damaged.m4a"));
     struct Case {
         const char* name;
-        std::string contents;
+        std::optional<std::string> contents;  // none: made above, or missing
         std::string sentence;
     };
     const Case cases[] = {
-        {"notes.mp3", "These are my notes.\n", "Couldn’t read audio in notes.mp3."},
-        {"list.m4a", "#EXTM3U\nfile:///etc/hostname\n", "Couldn’t read audio in list.m4a."},
-        {"empty.wav", "", "Couldn’t read audio in empty.wav."},
-        {"cut.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16), "Couldn’t read audio in cut.wav."},
+        {"gone.wav", std::nullopt, "Cannot read gone.wav. Check the original audio file."},
+        {"locked.wav", std::nullopt, "Cannot read locked.wav. Check the original audio file."},
+        {"folder.wav", std::nullopt, "Cannot read folder.wav. Check the original audio file."},
+        {"empty.wav", "", "Cannot read empty.wav. Check the original audio file."},
+        {"notes.mp3", "These are my notes.\n", "Cannot decode audio in notes.mp3."},
+        {"list.m4a", "#EXTM3U\nfile:///etc/hostname\n", "Cannot decode audio in list.m4a."},
+        {"cut.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16), "Cannot decode audio in cut.wav."},
+        {"damaged.m4a", std::nullopt, "Cannot decode audio in damaged.m4a."},
+        {"picture.m4a", std::nullopt, "No audio track in picture.m4a."},
     };
     for (const Case& c : cases) {
-        const Url url = folder.write(c.name, c.contents);
+        if (c.contents) folder.write(c.name, *c.contents);
+        // Root reads any file: the locked one is asked for as nobody.
+        const bool asNobody = std::string(c.name) == "locked.wav" && ::geteuid() == 0;
+        if (asNobody) ASSERT_EQ(::seteuid(65534), 0);
+        std::string said = "analysed";
         try {
-            AudioAnalysis::analyze(url);
-            ADD_FAILURE() << c.name << " analysed";
+            AudioAnalysis::analyze(folder.urlOf(c.name));
         } catch (const Problem& p) {
-            EXPECT_EQ(std::string(p.what()), c.sentence) << c.name;
+            said = p.what();
         }
+        if (asNobody) ASSERT_EQ(::seteuid(0), 0);
+        EXPECT_EQ(said, c.sentence) << c.name;
     }
 }
 

@@ -385,7 +385,7 @@ QWidget* TimelineEditorSheet::buildToolbar() {
     auto* icon = new QLabel(bar);
     icon->setPixmap(symbolPixmap(QStringLiteral("film.stack"), QSize(20, 20), Qt::white, devicePixelRatioF()));
     titleLabel_ = new QLabel(QStringLiteral("Timeline"), bar);
-    titleLabel_->setFont(textFont(TextStyle::title3, QFont::DemiBold));
+    titleLabel_->setFont(textFont(TextStyle::title2, QFont::DemiBold));
     titleLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     summary_ = new FirstFitLabel(bar);
     summary_->setObjectName(QStringLiteral("summary"));
@@ -556,11 +556,11 @@ QWidget* TimelineEditorSheet::buildHintBar() {
     hint_ = new QLabel(bar);
     hint_->setObjectName(QStringLiteral("hint"));
     hint_->setStyleSheet(secondary);
-    hint_->setFont(textFont(TextStyle::caption));
+    hint_->setFont(textFont(TextStyle::callout));
     hint_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* keys = new QLabel(qs(kHintShortcuts), bar);
     keys->setStyleSheet(secondary);
-    keys->setFont(textFont(TextStyle::caption));
+    keys->setFont(textFont(TextStyle::callout));
     row->addWidget(exportedRow_);
     row->addWidget(soloRow_);
     row->addWidget(hint_, 1);

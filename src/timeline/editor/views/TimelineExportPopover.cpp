@@ -45,13 +45,13 @@ TimelineExportPopover::TimelineExportPopover(TimelineStudio& editor, QWidget* pa
     layout->addWidget(summary_);
     note_ = new QLabel(qs(kTimelineExportNote), this);
     note_->setWordWrap(true);
-    note_->setFont(textFont(TextStyle::caption));
+    note_->setFont(textFont(TextStyle::callout));
     note_->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryText().name()));
     layout->addWidget(note_);
     sizeMessage_ = new QLabel(this);
     sizeMessage_->setObjectName(QStringLiteral("exportSizeMessage"));
     sizeMessage_->setWordWrap(true);
-    sizeMessage_->setFont(textFont(TextStyle::caption));
+    sizeMessage_->setFont(textFont(TextStyle::callout));
     sizeMessage_->setStyleSheet(QStringLiteral("color: %1;").arg(warningOrange().name()));
     layout->addWidget(sizeMessage_);
 

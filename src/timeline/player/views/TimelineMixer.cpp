@@ -31,7 +31,7 @@ constexpr int kValueWidth = 49;
 
 QColor colorOf(const MixerColor& c) { return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue)); }
 
-QFont calloutFont() { return systemFont(12); }
+QFont calloutFont() { return textFont(TextStyle::callout); }
 
 QWidget* divider(QWidget* parent) { return separatorLine(Qt::Horizontal, parent); }
 

@@ -42,7 +42,7 @@ CanvasDimensions::CanvasDimensions(CanvasSize size, Commit commit, QWidget* pare
     column->addLayout(fields);
 
     auto* note = secondaryNote(QStringLiteral("Even pixel values from 128 to 8,192. Maximum area is 8,192 × 4,320."), this);
-    note->setFont(textFont(TextStyle::caption));
+    note->setFont(textFont(TextStyle::callout));
     note->setFixedWidth(240);
     column->addWidget(note);
 

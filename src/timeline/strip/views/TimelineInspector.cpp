@@ -87,6 +87,7 @@ private:
 TimelineInspector::TimelineInspector(MainExecutor& main, Inputs inputs, Callbacks callbacks, QWidget* parent)
     : QWidget(parent), main_(main), inputs_(std::move(inputs)), callbacks_(std::move(callbacks)) {
     setFixedWidth(IP::kWidth);
+    setFont(textFont(TextStyle::callout));  // the panel's text, which its rows inherit
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(28, 28, 32, 235));

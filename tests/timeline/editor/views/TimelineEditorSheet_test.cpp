@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "ui/Appearance.h"
 #include "ui/LensButton.h"
 #include "ui/TestApplication.h"
 #include "platform/dispatch/ManualMainExecutor.h"
@@ -24,6 +25,7 @@
 #include "timeline/editor/views/TimelineOpenPanels.h"
 #include "timeline/editor/views/TimelineViewer.h"
 #include "timeline/strip/views/TimelineHandles.h"
+#include "timeline/strip/views/TimelineInspector.h"
 #include "timeline/strip/views/TimelineStrip.h"
 #include "timeline/strip/views/TimelineStripContent.h"
 #include "timeline/strip/views/TimelinePlayheadOverlay.h"
@@ -114,6 +116,29 @@ TEST(TimelineEditorSheet, OpensWithItsSizesAndShowsTheOpeningFirst) {
     EXPECT_FALSE(opening->isVisible());
     EXPECT_EQ(w.editor().cutCount(), 2u);
     EXPECT_EQ(w.sheet->action(C::split)->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+}
+
+TEST(TimelineEditorSheet, TheTitleIsInTheSecondTitleStyleAndTheHintBarInTheCallout) {
+    Window w;
+    ASSERT_TRUE(w.opened());
+    w.sheet->action(C::canvas)->trigger();  // the inspector panel
+    ASSERT_TRUE(w.waitFor([&] { return w.dialog->findChild<TimelineInspector*>() != nullptr; }));
+    const struct {
+        const char* name;
+        QWidget* widget;
+        TextStyle style;
+    } cases[] = {
+        {"title", w.label(QStringLiteral("Timeline")), TextStyle::title2},
+        {"hint", w.dialog->findChild<QLabel*>(QStringLiteral("hint")), TextStyle::callout},
+        {"export note", w.dialog->findChild<QLabel*>(QStringLiteral("exportSizeMessage")), TextStyle::callout},
+        {"inspector", w.dialog->findChild<TimelineInspector*>(), TextStyle::callout},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.widget) << c.name;
+        EXPECT_EQ(c.widget->font().pixelSize(), textStyleSpec(c.style).pixelSize) << c.name;
+    }
+    EXPECT_EQ(textStyleSpec(TextStyle::title2).pixelSize, 17);
+    EXPECT_EQ(textStyleSpec(TextStyle::callout).pixelSize, 12);
 }
 
 TEST(TimelineEditorSheet, ThePlayButtonNamesWhatItDoesAndTogglesPlayback) {
