@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace kelmo {
@@ -57,9 +59,15 @@ public:
                     total_ -= kept_.front().bytes;
                     kept_.erase(kept_.begin());
                 }
+                const bool first = kept_.empty();
                 kept_.push_back({block, rounded, now});
                 total_ += rounded;
                 keep = true;
+                if (!sweeping_) {
+                    std::thread([this] { sweep(); }).detach();
+                    sweeping_ = true;
+                }
+                if (first) woken_.notify_one();
             }
         } catch (...) {
             // No room to note the block: it goes back now.
@@ -84,6 +92,24 @@ public:
     }
 
 private:
+    // Gives back what was not asked for again in time, also when nothing asks.
+    [[noreturn]] void sweep() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            woken_.wait(lock, [&] { return !kept_.empty(); });
+            woken_.wait_until(lock, kept_.front().freed + keptFor());
+            std::vector<void*> expired;
+            expire(Clock::now(), expired);
+            lock.unlock();
+            for (void* block : expired) std::free(block);
+            lock.lock();
+        }
+    }
+
+    static Clock::duration keptFor() {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kKeptBlockSeconds));
+    }
+
     struct Kept {
         void* block;
         std::size_t bytes;
@@ -91,7 +117,7 @@ private:
     };
 
     void expire(Clock::time_point now, std::vector<void*>& into) {
-        const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kKeptBlockSeconds));
+        const auto limit = keptFor();
         const auto stale = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return now - k.freed < limit; });
         for (auto it = kept_.begin(); it != stale; ++it) {
             into.push_back(it->block);
@@ -101,11 +127,14 @@ private:
     }
 
     std::mutex mutex_;
+    std::condition_variable woken_;
+    bool sweeping_ = false;
     std::vector<Kept> kept_;  // oldest first
     std::size_t total_ = 0;
 };
 
-// Never destroyed: blocks may be freed by threads still running while the program exits.
+// Never destroyed: blocks may be freed by threads still running while the program
+// exits, and the sweeping thread runs to the end.
 KeptBlocks& kept() {
     static auto* blocks = new KeptBlocks;
     return *blocks;

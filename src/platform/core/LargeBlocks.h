@@ -9,8 +9,8 @@
 // by the system again. A freed block is kept instead, for the next request of its
 // size: playback and export ask for the same few sizes frame after frame. What is
 // kept is bounded (kKeptBlockBytes), a block not asked for again within
-// kKeptBlockSeconds goes back at the next request or release, and
-// releaseKeptBlocks() gives every kept block back.
+// kKeptBlockSeconds goes back (a thread of the pool's own sees to it), and
+// releaseKeptBlocks() gives every kept block back at once.
 #include <cstddef>
 
 namespace kelmo {

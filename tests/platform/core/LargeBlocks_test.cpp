@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace kelmo {
@@ -50,6 +52,17 @@ TEST_F(LargeBlocks, WhatIsKeptIsBoundedAndGivenBack) {
 
     // A closed window gives back what the allocator and the kept blocks hold.
     returnFreedMemory();
+    EXPECT_EQ(keptBlockBytes(), 0u);
+}
+
+// After playback stops nothing asks for its frames again: they still go back.
+TEST_F(LargeBlocks, AKeptBlockGoesBackWhenNotAskedForInTime) {
+    const std::size_t frameBytes = std::size_t(24) << 20;
+    freeLargeBlock(allocateLargeBlock(frameBytes), frameBytes);
+    EXPECT_GT(keptBlockBytes(), 0u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kKeptBlockSeconds + 2);
+    while (keptBlockBytes() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(keptBlockBytes(), 0u);
 }
 
