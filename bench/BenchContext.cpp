@@ -1,9 +1,11 @@
 #include "BenchContext.h"
 
+#include "platform/core/FreedMemory.h"
 #include "platform/pixel/Kernels.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -42,9 +44,21 @@ double processCpuSeconds() {
 
 namespace {
 
+// The allocator the application runs with: its main fixes the allocator's thresholds
+// first thing, and they change what large frame buffers cost (a fresh mapping each
+// time, or a block reused from a pool). The programs measure that allocator unless
+// KELMO_BENCH_SYSTEM_ALLOCATOR=1 asks for the C library's own behaviour, to compare.
+const char* chooseAllocator() {
+    const char* system = std::getenv("KELMO_BENCH_SYSTEM_ALLOCATOR");
+    if (system && std::string(system) == "1") return "system";
+    limitRetainedMemory();
+    return "application";
+}
+
 // Runs while the program starts, before benchmark_main reads its flags; the context
 // is a plain table the library creates on first use.
 [[maybe_unused]] const bool registered = [] {
+    benchmark::AddCustomContext("allocator", chooseAllocator());
     benchmark::AddCustomContext("cpu_model", processorModel());
     benchmark::AddCustomContext("pixel_kernels", pixel::kernels::levelName(pixel::kernels::level()));
     benchmark::AddCustomContext("cube_lookup", pixel::kernels::cubePathName(pixel::kernels::cubePath()));

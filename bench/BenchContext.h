@@ -3,7 +3,9 @@
 // figures: the processor model, the instruction-set level of the pixel kernels the
 // loader picked and how the cube lookup fetches its corners there. BenchContext.cpp adds both to Google Benchmark's context before the
 // first benchmark runs (the console header and the JSON "context"), in every program
-// built from bench/.
+// built from bench/. It also sets the allocator up as the application's main does
+// ("allocator: application"; KELMO_BENCH_SYSTEM_ALLOCATOR=1 leaves the C library's
+// own, "allocator: system").
 #include <sched.h>
 
 #include <string>

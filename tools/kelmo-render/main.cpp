@@ -53,6 +53,7 @@
 #include "records/Grade.h"
 #include "records/JsonCoding.h"
 #include "engine/sources/SourceLoading.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Problem.h"
 #include "platform/core/Url.h"
 #include "platform/files/FileDescriptor.h"
@@ -370,6 +371,7 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kelmo::limitRetainedMemory();  // the allocator the application exports with
     const std::optional<Options> options = parseArguments(argc, argv);
     if (!options) {
         std::fprintf(stderr, "%.*s\n", int(kUsage.size()), kUsage.data());

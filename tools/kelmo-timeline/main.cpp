@@ -26,6 +26,7 @@
 #include "AudioCommands.h"
 #include "PlayerCommands.h"
 #include "ExportCommand.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Problem.h"
 #include "timeline/model/TimelineDraft.h"
 
@@ -56,6 +57,7 @@ std::vector<double> parseBeats(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kelmo::limitRetainedMemory();  // the allocator the application plays and exports with
     if (const int status = kelmo::tool::runAudioCommand(argc, argv); status >= 0) return status;
     if (const int status = kelmo::tool::runPlayerCommand(argc, argv); status >= 0) return status;
     if (const int status = kelmo::tool::runExportCommand(argc, argv); status >= 0) return status;

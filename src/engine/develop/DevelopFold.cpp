@@ -25,8 +25,8 @@ namespace {
 // thousand page faults, in huge pages a few dozen.
 template <typename T>
 std::shared_ptr<T[]> bakeBuffer(std::size_t count) {
-    return std::shared_ptr<T[]>(static_cast<T*>(allocateLargeBlock(count * sizeof(T))),
-                                [](T* p) { freeLargeBlock(p); });
+    const std::size_t bytes = count * sizeof(T);
+    return std::shared_ptr<T[]>(static_cast<T*>(allocateLargeBlock(bytes)), [bytes](T* p) { freeLargeBlock(p, bytes); });
 }
 
 // Every lattice point's codes as a picture of n² × n pixels: the red code varies

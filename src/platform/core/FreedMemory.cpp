@@ -1,5 +1,7 @@
 #include "platform/core/FreedMemory.h"
 
+#include "platform/core/LargeBlocks.h"
+
 #include <malloc.h>
 
 #include <algorithm>
@@ -13,6 +15,9 @@ void limitRetainedMemory() {
     ::mallopt(M_ARENA_MAX, int(std::max(2u, std::thread::hardware_concurrency())));
 }
 
-void returnFreedMemory() { ::malloc_trim(0); }
+void returnFreedMemory() {
+    releaseKeptBlocks();
+    ::malloc_trim(0);
+}
 
 }  // namespace kelmo

@@ -9,7 +9,7 @@
 namespace kelmo {
 
 void FloatRGBABuffer::Free::operator()(float* p) const {
-    if (large) freeLargeBlock(p);
+    if (bytes) freeLargeBlock(p, bytes);
     else std::free(p);
 }
 
@@ -22,12 +22,13 @@ void FloatRGBABuffer::resize(int width, int height) {
     const std::size_t needed = rowFloats * static_cast<std::size_t>(height);
     if (needed > capacity_) {
         // A picture of some megabytes comes from huge pages, so writing it the first
-        // time costs a few page faults instead of one for every 4 KB.
+        // time costs a few page faults instead of one for every 4 KB, and the next
+        // picture of its size reuses it.
         const std::size_t bytes = needed * sizeof(float);
-        const bool large = bytes >= kLargeBlockBytes;
+        const bool large = bytes >= kKeptBlockMinimum;
         void* p = large ? allocateLargeBlock(bytes) : std::aligned_alloc(64, (bytes + 63) & ~std::size_t(63));
         if (!p) throw std::bad_alloc();
-        data_ = std::unique_ptr<float[], Free>(static_cast<float*>(p), Free{large});
+        data_ = std::unique_ptr<float[], Free>(static_cast<float*>(p), Free{large ? bytes : 0});
         capacity_ = needed;
     }
     width_ = width;

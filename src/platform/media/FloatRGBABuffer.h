@@ -40,9 +40,9 @@ public:
 
 private:
     struct Free {
-        Free() noexcept : large(false) {}
-        explicit Free(bool fromLargeBlocks) noexcept : large(fromLargeBlocks) {}
-        bool large;  // from allocateLargeBlock
+        Free() noexcept : bytes(0) {}
+        explicit Free(std::size_t largeBlockBytes) noexcept : bytes(largeBlockBytes) {}
+        std::size_t bytes;  // the size asked of allocateLargeBlock, or 0 for the C library's
         void operator()(float* p) const;
     };
     int width_ = 0;

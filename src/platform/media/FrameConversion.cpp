@@ -1,5 +1,6 @@
 #include "platform/media/FrameConversion.h"
 
+#include "platform/core/LargeBlocks.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/media/ColorMath.h"
 #include "platform/media/FrameAccess.h"
@@ -7,6 +8,7 @@
 #include "platform/media/PixelKernel.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -15,6 +17,7 @@ extern "C" {
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -461,6 +464,32 @@ struct ScalerLease {
     ScalerLease& operator=(const ScalerLease&) = delete;
 };
 
+// The scaled planes of one frame. Large ones come in one block that the next frame of
+// its size takes again (a 1,600-pixel frame's are some 9 MB, made and freed for every
+// frame played).
+void giveScaledPlanes(AVFrame& frame) {
+    const auto format = static_cast<AVPixelFormat>(frame.format);
+    constexpr int kAlign = 64;
+    const int size = av_image_get_buffer_size(format, frame.width, frame.height, kAlign);
+    if (size < 0) throw std::bad_alloc();
+    // Room past the last row for the scaler's vector stores.
+    const std::size_t bytes = std::size_t(size) + 4 * kAlign;
+    if (bytes < kKeptBlockMinimum) {
+        if (av_frame_get_buffer(&frame, kAlign) < 0) throw std::bad_alloc();
+        return;
+    }
+    auto* block = static_cast<std::uint8_t*>(allocateLargeBlock(bytes));
+    frame.buf[0] = av_buffer_create(
+        block, size, [](void* opaque, std::uint8_t* data) { freeLargeBlock(data, reinterpret_cast<std::size_t>(opaque)); },
+        reinterpret_cast<void*>(bytes), 0);
+    if (!frame.buf[0]) {
+        freeLargeBlock(block, bytes);
+        throw std::bad_alloc();
+    }
+    if (av_image_fill_arrays(frame.data, frame.linesize, block, format, frame.width, frame.height, kAlign) < 0)
+        throw std::bad_alloc();
+}
+
 void rescale(const AVFrame* source, const AVPixFmtDescriptor* d, const ColorTags& tags, int width, int height,
              ScaledFrame& into) {
     const bool rgb = (d->flags & AV_PIX_FMT_FLAG_RGB) || (d->flags & AV_PIX_FMT_FLAG_PAL) || d->nb_components < 3;
@@ -474,7 +503,7 @@ void rescale(const AVFrame* source, const AVPixFmtDescriptor* d, const ColorTags
     into.frame->format = target;
     into.frame->width = width;
     into.frame->height = height;
-    if (av_frame_get_buffer(into.frame, 64) < 0) throw std::bad_alloc();
+    giveScaledPlanes(*into.frame);
 
     const bool down = width < source->width || height < source->height;
     const int flags = (down ? SWS_AREA : SWS_BICUBIC) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;

@@ -38,12 +38,12 @@ Bitmap::Bitmap(int width, int height, PixelFormat format, Unfilled) : format_(fo
     height_ = height;
     rowBytes_ = static_cast<std::ptrdiff_t>(bytesPerPixel(format) * static_cast<std::size_t>(width));
     std::size_t bytes = static_cast<std::size_t>(rowBytes_) * static_cast<std::size_t>(height);
-    if (bytes >= kLargeBlockBytes) {
+    if (bytes >= kKeptBlockMinimum) {
         // A frame of some megabytes lives in huge pages: filling it faults a few dozen
         // times instead of once for every 4 KB, and reading it through misses the
-        // address translations less often.
+        // address translations less often. The next frame of its size reuses it.
         auto* block = static_cast<std::byte*>(allocateLargeBlock(bytes));
-        storage_ = std::shared_ptr<std::byte[]>(block, [](std::byte* p) { freeLargeBlock(p); });
+        storage_ = std::shared_ptr<std::byte[]>(block, [bytes](std::byte* p) { freeLargeBlock(p, bytes); });
     } else {
         storage_ = std::shared_ptr<std::byte[]>(new std::byte[bytes]);
     }

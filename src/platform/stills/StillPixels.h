@@ -43,7 +43,7 @@ struct UninitialisedAllocator : std::allocator<T> {
         if (n <= kLargeBlockBytes / sizeof(T) || n > std::numeric_limits<std::size_t>::max() / sizeof(T))
             std::allocator<T>::deallocate(p, n);
         else
-            freeLargeBlock(p);
+            freeLargeBlock(p, n * sizeof(T));
     }
     template <typename U>
     struct rebind {
