@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/core/Problem.h"
+#include "platform/media/MediaErrors.h"
 #include "records/FileKinds.h"
 #include "timeline/editor/TimelineJobs.h"
 #include "timeline/editor/TimelineStudio.h"
@@ -115,7 +116,7 @@ void TimelineStudio::addAudio(const std::vector<Url>& urls) {
                         file.analysis = found->second;
                     } else {
                         try {
-                            if (!analyze) throw Problem("No audio track in " + url.lastPathComponent() + ".");
+                            if (!analyze) throw Problem(MediaErrors::noAudioTrack(url.lastPathComponent()));
                             file.analysis = analyze(url, t);
                         } catch (const Cancelled&) {
                             outcome.cancelled = true;
@@ -196,7 +197,7 @@ void TimelineStudio::reconnectRecording(const Url& recording, const Url& replace
         runJob<AudioAnalysis>(
             *options_.worker, line_, token,
             [analyze, replacement](const CancellationToken& t) {
-                if (!analyze) throw Problem("No audio track in " + replacement.lastPathComponent() + ".");
+                if (!analyze) throw Problem(MediaErrors::noAudioTrack(replacement.lastPathComponent()));
                 return analyze(replacement, t);
             },
             [this, generation, recording, replacement](JobOutcome<AudioAnalysis> outcome) {

@@ -5,6 +5,7 @@
 #include "platform/core/Problem.h"
 #include "platform/media/AudioMixRenderer.h"
 #include "platform/media/MediaAsset.h"
+#include "platform/media/MediaErrors.h"
 
 #include <cmath>
 
@@ -25,7 +26,7 @@ AudioAnalysis AudioAnalysis::analyze(const Url& url, const CancellationToken& ca
         throw;
     }
     const std::vector<const MediaTrack*> tracks = asset->tracks(MediaKind::audio);
-    if (tracks.empty()) throw Problem("No audio track in " + name + ".");
+    if (tracks.empty()) throw Problem(MediaErrors::noAudioTrack(name));
     const double duration = asset->duration().seconds();
     if (!std::isfinite(duration) || !(duration > 0)) throw Problem("Couldn’t determine the duration of " + name + ".");
     throwIfCancelled(cancellation);

@@ -5,6 +5,7 @@
 
 #include "platform/core/Problem.h"
 #include "platform/media/MediaAsset.h"
+#include "platform/media/MediaErrors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +114,7 @@ TimelineAudioMix TimelineAudioMix::build(AudioComposition& composition, const st
             entry = &b.source(sound->source, true);
         } catch (const Problem&) {
             throwIfCancelled(cancellation);
-            throw Problem("Cannot read " + name + ". Check the original audio file.");
+            throw Problem(MediaErrors::soundUnreadable(name));
         }
         const double fileDuration = entry->asset->duration().seconds();
         if (!std::isfinite(fileDuration) || !(sound->end <= fileDuration + 0.0001))
